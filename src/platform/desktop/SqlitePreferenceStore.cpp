@@ -1,0 +1,174 @@
+#include "platform/desktop/SqlitePreferenceStore.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include <string>
+
+#include "platform/Diagnostics.h"
+
+namespace platform::desktop {
+
+namespace {
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS prefs ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " kind INTEGER NOT NULL,"  // 0 integer, 1 text
+    " value NOT NULL) WITHOUT ROWID;";
+
+bool Exec(sqlite3* db, const char* sql, std::string* error) {
+  char* msg = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
+  if (error) *error = msg ? msg : sqlite3_errmsg(db);
+  sqlite3_free(msg);
+  return false;
+}
+
+bool IsUnreadable(int code) { return code == SQLITE_NOTADB || code == SQLITE_CORRUPT; }
+}  // namespace
+
+std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path, std::string* error,
+                                                                    int busyTimeoutMs) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) fs::create_directories(parent, ec);
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
+    store->path_ = path;
+    int rc = sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::string why;
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(store->db_, busyTimeoutMs);
+      if (Exec(store->db_, "PRAGMA journal_mode=WAL;", &why) && Exec(store->db_, "PRAGMA synchronous=FULL;", &why) &&
+          Exec(store->db_, kSchema, &why) && store->Prepare(&why) && store->Load(&why))
+        return store;
+      rc = sqlite3_extended_errcode(store->db_) & 0xff;
+    } else {
+      why = store->db_ ? sqlite3_errmsg(store->db_) : "out of memory";
+    }
+    store.reset();
+    if (attempt == 0 && IsUnreadable(rc) && fs::exists(path)) {
+      auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch()).count();
+      std::string aside = path + ".unreadable-" + std::to_string(stamp);
+      fs::rename(path, aside, ec);
+      fs::remove(path + "-wal", ec);
+      fs::remove(path + "-shm", ec);
+      ReportError("preference store " + path + " is not a readable database (" + why + "); moved to " + aside);
+      continue;
+    }
+    if (error) *error = "cannot open preference store " + path + ": " + why;
+    return nullptr;
+  }
+  if (error) *error = "cannot open preference store " + path;
+  return nullptr;
+}
+
+SqlitePreferenceStore::~SqlitePreferenceStore() {
+  for (sqlite3_stmt* s : {putText_, putInt_, del_, delAll_}) sqlite3_finalize(s);
+  if (db_) sqlite3_close(db_);
+}
+
+bool SqlitePreferenceStore::Prepare(std::string* error) {
+  auto prep = [&](const char* sql, sqlite3_stmt** out) {
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, out, nullptr) == SQLITE_OK) return true;
+    if (error) *error = sqlite3_errmsg(db_);
+    return false;
+  };
+  return prep("INSERT INTO prefs(key, kind, value) VALUES(?1, 1, ?2) "
+              "ON CONFLICT(key) DO UPDATE SET kind = 1, value = excluded.value;", &putText_) &&
+         prep("INSERT INTO prefs(key, kind, value) VALUES(?1, 0, ?2) "
+              "ON CONFLICT(key) DO UPDATE SET kind = 0, value = excluded.value;", &putInt_) &&
+         prep("DELETE FROM prefs WHERE key = ?1;", &del_) && prep("DELETE FROM prefs;", &delAll_);
+}
+
+bool SqlitePreferenceStore::Load(std::string* error) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs;", -1, &q, nullptr) != SQLITE_OK) {
+    if (error) *error = sqlite3_errmsg(db_);
+    return false;
+  }
+  int rc;
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+    std::string key(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), sqlite3_column_bytes(q, 0));
+    if (sqlite3_column_int(q, 1) == 0) {
+      cache_.emplace(std::move(key), static_cast<int>(sqlite3_column_int64(q, 2)));
+    } else {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+      cache_.emplace(std::move(key), std::string(text ? text : "", sqlite3_column_bytes(q, 2)));
+    }
+  }
+  sqlite3_finalize(q);
+  if (rc != SQLITE_DONE) {
+    if (error) *error = sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+bool SqlitePreferenceStore::Step(sqlite3_stmt* stmt, const char* what, std::string_view key) {
+  int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  if (rc == SQLITE_DONE) return true;
+  ReportError(std::string("preference store: ") + what + " of \"" + std::string(key) + "\" failed: " +
+              sqlite3_errmsg(db_));
+  return false;
+}
+
+bool SqlitePreferenceStore::HasKey(std::string_view key) const { return cache_.find(key) != cache_.end(); }
+
+std::optional<std::string> SqlitePreferenceStore::GetString(std::string_view key) const {
+  auto it = cache_.find(key);
+  if (it == cache_.end() || !std::holds_alternative<std::string>(it->second)) return std::nullopt;
+  return std::get<std::string>(it->second);
+}
+
+std::optional<int> SqlitePreferenceStore::GetInt(std::string_view key) const {
+  auto it = cache_.find(key);
+  if (it == cache_.end() || !std::holds_alternative<int>(it->second)) return std::nullopt;
+  return std::get<int>(it->second);
+}
+
+bool SqlitePreferenceStore::SetString(std::string_view key, std::string_view value) {
+  sqlite3_bind_text(putText_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  sqlite3_bind_text(putText_, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
+  if (!Step(putText_, "write", key)) return false;
+  cache_.insert_or_assign(std::string(key), std::string(value));
+  return true;
+}
+
+bool SqlitePreferenceStore::SetInt(std::string_view key, int value) {
+  sqlite3_bind_text(putInt_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  sqlite3_bind_int(putInt_, 2, value);
+  if (!Step(putInt_, "write", key)) return false;
+  cache_.insert_or_assign(std::string(key), value);
+  return true;
+}
+
+bool SqlitePreferenceStore::DeleteKey(std::string_view key) {
+  sqlite3_bind_text(del_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  if (!Step(del_, "delete", key)) return false;
+  if (auto it = cache_.find(key); it != cache_.end()) cache_.erase(it);
+  return true;
+}
+
+bool SqlitePreferenceStore::DeleteAll() {
+  if (!Step(delAll_, "delete", "*")) return false;
+  cache_.clear();
+  return true;
+}
+
+bool SqlitePreferenceStore::Flush() { return true; }
+
+std::vector<std::string> SqlitePreferenceStore::Keys() const {
+  std::vector<std::string> out;
+  for (auto& [k, v] : cache_) out.push_back(k);
+  return out;
+}
+
+}  // namespace platform::desktop

@@ -1,0 +1,32 @@
+#pragma once
+// An in-memory preference store for tests and headless runs. It counts flushes so tests can see
+// which operations flush, and can be told to fail writes, to exercise the failure paths.
+#include <map>
+#include <variant>
+
+#include "platform/PreferenceStore.h"
+
+namespace platform::headless {
+
+class MemoryPreferenceStore final : public IPreferenceStore {
+ public:
+  bool HasKey(std::string_view key) const override;
+  std::optional<std::string> GetString(std::string_view key) const override;
+  std::optional<int> GetInt(std::string_view key) const override;
+  bool SetString(std::string_view key, std::string_view value) override;
+  bool SetInt(std::string_view key, int value) override;
+  bool DeleteKey(std::string_view key) override;
+  bool DeleteAll() override;
+  bool Flush() override;
+  std::vector<std::string> Keys() const override;
+
+  int FlushCount() const { return flushes_; }
+  void SetFailWrites(bool fail) { failWrites_ = fail; }
+
+ private:
+  std::map<std::string, std::variant<int, std::string>, std::less<>> values_;
+  int flushes_ = 0;
+  bool failWrites_ = false;
+};
+
+}  // namespace platform::headless
