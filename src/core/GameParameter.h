@@ -1,0 +1,34 @@
+#pragma once
+// Fixed constants and process-wide flags of the game.
+#include <string>
+#include <string_view>
+
+class GameParameter {
+ public:
+  GameParameter() = delete;
+
+  // Keys of the save store.
+  static constexpr std::string_view USER_DATA_KEY = "userData";
+  static constexpr std::string_view TRACKING_DATA_KEY = "trackingData";
+  static constexpr std::string_view OWNED_PACK_ORDER_KEY = "ownedPackOrder";
+  static constexpr std::string_view PACK_KEY_PREFIX = "pack_";
+  static constexpr std::string_view STICKER_KEY_PREFIX = "sticker_";
+  static constexpr std::string_view STICKER_PACK_INFIX = "_pack_";
+  static constexpr std::string_view BOOTUP_DATA_KEY = "bootupData";
+  static constexpr std::string_view ICONS_CRC_KEY = "iconsCRC";
+  static constexpr std::string_view PROMOS_CRC_KEY = "promosCRC";
+  static constexpr std::string_view TIME_URL_KEY = "timeURL";
+
+  // "pack_" + pack id in decimal.
+  static std::string PackKey(int packId) { return std::string(PACK_KEY_PREFIX) + std::to_string(packId); }
+  // "sticker_" + sticker id + "_pack_" + pack id.
+  static std::string StickerKey(int stickerId, int packId) {
+    return std::string(STICKER_KEY_PREFIX) + std::to_string(stickerId) + std::string(STICKER_PACK_INFIX) +
+           std::to_string(packId);
+  }
+
+  static constexpr int MAXLETTERSPERWORD = 10;
+
+  // Whether input is accepted now; follows OnEventSystemChanged.
+  static inline bool isInteractable = true;
+};
