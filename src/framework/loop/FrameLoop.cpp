@@ -1,0 +1,101 @@
+#include "framework/loop/FrameLoop.h"
+
+#include <algorithm>
+
+#include "framework/anim/Animator.h"
+#include "framework/scene/Behaviour.h"
+#include "framework/scene/Node.h"
+#include "framework/tasks/FrameContext.h"
+
+namespace ADVFramework {
+
+void FrameLoop::Tick(float dt) {
+  ++frames_;
+  FrameContext& context = FrameContext::Current();
+  context.BeginFrame(dt);
+  if (onInput) {
+    onInput(root_);
+    Collect();
+  }
+  Walk([dt](Behaviour& b) { b.RunUpdate(dt); });
+  Collect();
+  Walk([](Behaviour& b) { b.ResumeTasks(TaskPhase::Update); });
+  Collect();
+  Walk([dt](Behaviour& b) {
+    if (auto* animator = dynamic_cast<Animator*>(&b)) animator->Advance(dt);
+  });
+  Collect();  // end-of-state callbacks are game code too
+  if (onLayout) onLayout(root_);
+  if (onRender) onRender(root_);
+  context.BeginEndOfFrame();
+  Walk([](Behaviour& b) { b.ResumeTasks(TaskPhase::EndOfFrame); });
+  Collect();
+}
+
+int FrameLoop::Advance(float seconds, float step) {
+  if (step <= 0) return 0;
+  carry_ += seconds;
+  int frames = 0;
+  // The tolerance keeps 0.5 s at 1/60 to 30 frames despite float steps.
+  while (carry_ + 1e-6 >= step) {
+    Tick(step);
+    carry_ -= step;
+    ++frames;
+  }
+  carry_ = std::max(carry_, 0.0);
+  return frames;
+}
+
+void FrameLoop::Run(platform::IFrameClock& clock, const std::function<bool()>& keepGoing) {
+  while (keepGoing()) Tick(clock.BeginFrame());
+}
+
+void FrameLoop::Walk(const std::function<void(Behaviour&)>& visit) {
+  path_.assign(1, {&root_, 0});
+  pending_.clear();
+  Visit(visit);
+}
+
+void FrameLoop::Visit(const std::function<void(Behaviour&)>& visit) {
+  if (!PathLive()) return;
+  Node* node = path_.back().first;
+  // Behaviours are never removed from a live node, so indices below the count stay valid;
+  // ones added meanwhile wait for the next walk.
+  const size_t behaviours = node->Behaviours().size();
+  for (size_t i = 0; i < behaviours; ++i) {
+    visit(*node->Behaviours()[i]);
+    if (!PathLive()) return;
+  }
+  const size_t begin = pending_.size();
+  for (auto& child : node->Children()) pending_.push_back(child.get());
+  const size_t end = pending_.size();
+  for (size_t i = begin; i < end; ++i) {
+    path_.emplace_back(pending_[i], i - begin);
+    Visit(visit);
+    path_.pop_back();
+    if (!PathLive()) break;
+  }
+  pending_.resize(begin);
+}
+
+// Whether the node being visited is still in the tree, alive, active and not marked. Only
+// pointers are compared until a link is confirmed, so a node freed during the walk is never
+// touched.
+bool FrameLoop::PathLive() {
+  for (size_t i = 1; i < path_.size(); ++i) {
+    Node* parent = path_[i - 1].first;
+    auto& [child, hint] = path_[i];
+    if (parent->Child(hint) != child) {
+      auto& kids = parent->Children();
+      auto it = std::find_if(kids.begin(), kids.end(), [c = child](auto& k) { return k.get() == c; });
+      if (it == kids.end()) return false;
+      hint = static_cast<size_t>(it - kids.begin());
+    }
+    if (child->PendingDestroy()) return false;
+  }
+  return path_.back().first->ActiveInHierarchy();
+}
+
+void FrameLoop::Collect() { root_.CollectDestroyed(); }
+
+}  // namespace ADVFramework

@@ -1,0 +1,50 @@
+#include "framework/scene/Behaviour.h"
+
+#include "framework/scene/Node.h"
+#include "framework/tasks/TaskList.h"
+
+namespace ADVFramework {
+
+Behaviour::Behaviour() : tasks_(std::make_unique<TaskList>()) {}
+
+Behaviour::~Behaviour() = default;
+
+void Behaviour::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  Refresh();
+}
+
+void Behaviour::Refresh() {
+  if (destroyed_ || !node_) return;
+  bool active = node_->ActiveInHierarchy();
+  if (active && !awoken_) {
+    awoken_ = true;
+    Awake();
+    // Awake may have deactivated the node.
+    active = node_->ActiveInHierarchy();
+  }
+  bool now = active && enabled_;
+  if (now == live_) return;
+  live_ = now;
+  if (now) {
+    OnEnable();
+  } else {
+    tasks_->StopAll();
+    OnDisable();
+  }
+}
+
+void Behaviour::DestroyNow() {
+  if (destroyed_) return;
+  if (live_) {
+    live_ = false;
+    tasks_->StopAll();
+    OnDisable();
+  }
+  destroyed_ = true;
+  tasks_->StopAll();
+  if (awoken_) OnDestroy();
+}
+
+}  // namespace ADVFramework

@@ -1,0 +1,10 @@
+#include "framework/tasks/FrameContext.h"
+
+namespace ADVFramework {
+
+FrameContext& FrameContext::Current() {
+  static FrameContext context;
+  return context;
+}
+
+}  // namespace ADVFramework

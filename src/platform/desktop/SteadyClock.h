@@ -1,0 +1,32 @@
+#pragma once
+// The desktop frame clock: real time from std::chrono::steady_clock. BeginFrame sleeps to hold
+// the target frame rate, and a frame longer than the cap (a stall, a breakpoint, a window drag)
+// is reported as the cap, so animations and waits step on instead of jumping.
+#include <chrono>
+
+#include "platform/FrameClock.h"
+
+namespace platform::desktop {
+
+class SteadyClock final : public IFrameClock {
+ public:
+  // fps <= 0 runs unthrottled.
+  explicit SteadyClock(int targetFps = 60, float maxFrameSeconds = 0.1f);
+
+  float FrameDuration() const override { return frameDuration_; }
+  double SecondsSinceStartup() const override { return sinceStartup_; }
+  int TargetFrameRate() const override { return targetFps_; }
+  void SetTargetFrameRate(int fps) override { targetFps_ = fps; }
+  float BeginFrame() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start_;
+  Clock::time_point frameStart_;
+  int targetFps_;
+  float maxFrame_;
+  float frameDuration_ = 0;
+  double sinceStartup_ = 0;
+};
+
+}  // namespace platform::desktop
