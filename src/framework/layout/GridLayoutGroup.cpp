@@ -1,0 +1,52 @@
+#include "framework/layout/GridLayoutGroup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/scene/Node.h"
+
+namespace ADVFramework {
+
+int GridLayoutGroup::Columns(size_t childCount) const {
+  const int n = static_cast<int>(std::max<size_t>(childCount, 1));
+  const int count = std::max(1, constraintCount);
+  switch (constraint) {
+    case Constraint::FixedColumnCount: return count;
+    case Constraint::FixedRowCount: return (n + count - 1) / count;
+    case Constraint::Flexible: break;
+  }
+  // The small epsilon keeps an exact fit from losing a column to rounding.
+  float step = cellSize.x + spacing.x;
+  if (step <= 0) return n;
+  return std::max(1, static_cast<int>(std::floor((InnerRect().w + spacing.x) / step + 1e-4f)));
+}
+
+Vec2 GridLayoutGroup::BlockSize(size_t childCount) const {
+  if (childCount == 0) return {};
+  int cols = std::min<int>(Columns(childCount), static_cast<int>(childCount));
+  int rows = (static_cast<int>(childCount) + cols - 1) / cols;
+  return {cols * cellSize.x + (cols - 1) * spacing.x, rows * cellSize.y + (rows - 1) * spacing.y};
+}
+
+void GridLayoutGroup::Arrange() {
+  std::vector<Node*> kids = LayoutChildren();
+  if (kids.empty()) return;
+  const int cols = Columns(kids.size());
+  Rect inner = InnerRect();
+  Vec2 block = BlockSize(kids.size());
+  Vec2 align = AlignmentFraction();
+  Vec2 start{inner.x + (inner.w - block.x) * align.x, inner.y + (inner.h - block.y) * align.y};
+  for (size_t i = 0; i < kids.size(); ++i) {
+    float col = static_cast<float>(static_cast<int>(i) % cols), row = static_cast<float>(static_cast<int>(i) / cols);
+    Place(*kids[i], start + Vec2{col * (cellSize.x + spacing.x), row * (cellSize.y + spacing.y)}, cellSize);
+  }
+}
+
+Vec2 GridLayoutGroup::PreferredSize() const {
+  Vec2 block = BlockSize(LayoutChildren().size());
+  Vec2 pad{padding.left + padding.right, padding.top + padding.bottom};
+  float w = constraint == Constraint::Flexible ? GetNode().LocalRect().w : block.x + pad.x;
+  return {w, block.y + pad.y};
+}
+
+}  // namespace ADVFramework

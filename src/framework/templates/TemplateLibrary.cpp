@@ -1,0 +1,100 @@
+#include "framework/templates/TemplateLibrary.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "framework/log/Logger.h"
+#include "framework/scene/Node.h"
+#include "framework/templates/TemplateParser.h"
+
+namespace ADVFramework {
+
+namespace {
+
+bool Fail(std::string* error, const std::string& message) {
+  Logger::Error(std::string_view(message));
+  if (error) *error = message;
+  return false;
+}
+
+void Build(Node& n, const TemplateNode& s) {
+  if (s.ref) Build(n, s.ref->root);  // a reference's own fields override its template's
+  if (!s.name.empty()) n.SetName(s.name);
+  s.rect.ApplyTo(n.rect);
+  if (s.alpha) n.alpha = *s.alpha;
+  if (s.tint) n.tint = *s.tint;
+  for (auto& add : s.components) add(n);
+  for (auto& cs : s.children) {
+    Node* c = n.CreateChild({});
+    Build(*c, cs);
+    c->SetActive(cs.EffectiveActive());
+  }
+}
+
+}  // namespace
+
+TemplateLibrary::TemplateLibrary(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+std::shared_ptr<const ViewTemplate> TemplateLibrary::Load(const std::string& name, std::string* error) {
+  std::string why;
+  auto t = LoadInner(name, &why);
+  if (!t) Fail(error, why);
+  return t;
+}
+
+std::shared_ptr<const ViewTemplate> TemplateLibrary::LoadInner(const std::string& name, std::string* error) {
+  if (auto it = cache_.find(name); it != cache_.end()) return it->second;
+  const std::string file = name + ".json";
+  if (std::find(loading_.begin(), loading_.end(), name) != loading_.end()) {
+    std::string chain;
+    for (auto& n : loading_) chain += n + " -> ";
+    *error = file + ": template reference cycle: " + chain + name;
+    return nullptr;
+  }
+  std::ifstream in(folder_ / file, std::ios::binary);
+  if (!in) {
+    *error = file + ": no such template in " + folder_.string();
+    return nullptr;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  loading_.push_back(name);
+  auto resolve = [this](const std::string& ref, std::string* why) { return LoadInner(ref, why); };
+  std::shared_ptr<const ViewTemplate> t = TemplateParser::Parse(text.str(), name, file, resolve, error);
+  loading_.pop_back();
+  if (t) cache_.emplace(name, t);
+  return t;
+}
+
+Node* TemplateLibrary::Instantiate(const std::string& name, Node& parent, std::string* error) {
+  auto t = Load(name, error);
+  if (!t) return nullptr;
+  auto root = std::make_unique<Node>(name);
+  root->SetActive(false);  // nothing awakes until the tree is complete
+  Build(*root, t->root);
+  Node* raw = parent.AddChild(std::move(root));
+  raw->SetActive(t->root.EffectiveActive());
+  return raw;
+}
+
+bool TemplateLibrary::Validate(const std::string& name, const std::vector<std::string>& requiredPaths, std::string* error) {
+  auto t = Load(name, error);
+  if (!t) return false;
+  std::string missing;
+  for (auto& path : requiredPaths)
+    if (!t->root.Find(path)) missing += (missing.empty() ? "" : ", ") + path;
+  if (missing.empty()) return true;
+  return Fail(error, t->file + ": missing required children: " + missing);
+}
+
+std::vector<std::string> TemplateLibrary::Available() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto& entry : std::filesystem::directory_iterator(folder_, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace ADVFramework

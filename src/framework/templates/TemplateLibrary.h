@@ -1,0 +1,43 @@
+#pragma once
+// View templates by name, read from a folder of JSON files (name = file stem, see
+// TemplateParser for the format). A template is parsed and checked once, with the templates
+// it refers to, and kept; failures are reported to the caller and to Logger::Error.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/templates/ViewTemplate.h"
+
+namespace ADVFramework {
+
+class Node;
+
+class TemplateLibrary {
+ public:
+  explicit TemplateLibrary(std::filesystem::path folder);
+
+  // The parsed template, loading it on first use; nullptr with `error` on failure
+  // (a missing file, bad JSON, a checking error, a reference cycle).
+  std::shared_ptr<const ViewTemplate> Load(const std::string& name, std::string* error = nullptr);
+  // Builds the template as the last child of `parent`. Components are set up before the
+  // tree goes live, so their Awake sees the finished tree.
+  Node* Instantiate(const std::string& name, Node& parent, std::string* error = nullptr);
+  // Loads the template and checks that it has every child that code will ask for; one
+  // message names all the missing paths.
+  bool Validate(const std::string& name, const std::vector<std::string>& requiredPaths, std::string* error = nullptr);
+  // The names of the template files in the folder, sorted.
+  std::vector<std::string> Available() const;
+  void ClearCache() { cache_.clear(); }
+  const std::filesystem::path& Folder() const { return folder_; }
+
+ private:
+  std::shared_ptr<const ViewTemplate> LoadInner(const std::string& name, std::string* error);
+
+  std::filesystem::path folder_;
+  std::map<std::string, std::shared_ptr<const ViewTemplate>, std::less<>> cache_;
+  std::vector<std::string> loading_;  // the chain of references being loaded, for cycles
+};
+
+}  // namespace ADVFramework

@@ -1,0 +1,377 @@
+#include "framework/templates/TemplateParser.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+#include "framework/anim/Animator.h"
+#include "framework/layout/ContentSizeFitter.h"
+#include "framework/layout/GridLayoutGroup.h"
+#include "framework/layout/HorizontalLayoutGroup.h"
+#include "framework/layout/VerticalLayoutGroup.h"
+#include "framework/scene/Node.h"
+#include "framework/widgets/Button.h"
+#include "framework/widgets/CanvasGroup.h"
+#include "framework/widgets/Image.h"
+#include "framework/widgets/ScrollView.h"
+#include "framework/widgets/Text.h"
+
+namespace ADVFramework {
+
+namespace {
+
+using simdjson::SUCCESS;
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+template <class E>
+using Name = std::pair<std::string_view, E>;
+template <class E>
+using Names = std::span<const Name<E>>;
+
+const Name<HAlign> kHAlign[]{{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}};
+const Name<VAlign> kVAlign[]{{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}};
+const Name<ChildAlignment> kAlignment[]{
+    {"upper-left", ChildAlignment::UpperLeft},     {"upper-center", ChildAlignment::UpperCenter},
+    {"upper-right", ChildAlignment::UpperRight},   {"middle-left", ChildAlignment::MiddleLeft},
+    {"middle-center", ChildAlignment::MiddleCenter}, {"middle-right", ChildAlignment::MiddleRight},
+    {"lower-left", ChildAlignment::LowerLeft},     {"lower-center", ChildAlignment::LowerCenter},
+    {"lower-right", ChildAlignment::LowerRight}};
+const Name<GridLayoutGroup::Constraint> kConstraint[]{
+    {"flexible", GridLayoutGroup::Constraint::Flexible},
+    {"fixedColumnCount", GridLayoutGroup::Constraint::FixedColumnCount},
+    {"fixedRowCount", GridLayoutGroup::Constraint::FixedRowCount}};
+const Name<ContentSizeFitter::FitMode> kFit[]{{"unconstrained", ContentSizeFitter::FitMode::Unconstrained},
+                                                 {"preferred", ContentSizeFitter::FitMode::PreferredSize}};
+
+class Reader;
+
+// A component is read key by key into setters, applied to the behaviour once it is added,
+// so the defaults stay those of the behaviour itself.
+template <class B>
+using Setters = std::vector<std::function<void(B&)>>;
+
+template <class B>
+struct Field {
+  std::string_view key;
+  std::function<void(Reader&, element, const std::string&, Setters<B>&)> read;
+};
+
+class Reader {
+ public:
+  Reader(std::string file, const TemplateParser::Resolver& resolve) : file_(std::move(file)), resolve_(resolve) {}
+
+  std::vector<std::string> errors;
+
+  void Error(const std::string& path, const std::string& what) { errors.push_back(file_ + ": " + path + ": " + what); }
+
+  bool Read(element e, const std::string& path, float& out) {
+    double d;
+    if (e.get_double().get(d) != SUCCESS) return Error(path, "expected a number"), false;
+    out = static_cast<float>(d);
+    return true;
+  }
+  bool Read(element e, const std::string& path, int& out) {
+    int64_t i;
+    if (e.get_int64().get(i) != SUCCESS) return Error(path, "expected a whole number"), false;
+    out = static_cast<int>(i);
+    return true;
+  }
+  bool Read(element e, const std::string& path, bool& out) {
+    if (e.get_bool().get(out) != SUCCESS) return Error(path, "expected true or false"), false;
+    return true;
+  }
+  bool Read(element e, const std::string& path, std::string& out) {
+    std::string_view s;
+    if (e.get_string().get(s) != SUCCESS) return Error(path, "expected a string"), false;
+    out = s;
+    return true;
+  }
+  bool Read(element e, const std::string& path, Vec2& out, const char* shape = "[x,y]") {
+    array a;
+    double x, y;
+    if (e.get_array().get(a) != SUCCESS || a.size() != 2 || a.at(0).get_double().get(x) != SUCCESS ||
+        a.at(1).get_double().get(y) != SUCCESS)
+      return Error(path, std::string("expected ") + shape), false;
+    out = {static_cast<float>(x), static_cast<float>(y)};
+    return true;
+  }
+  bool Read(element e, const std::string& path, Color& out) {
+    static const char* kShape = "expected \"#rrggbb\", \"#rrggbbaa\", [r,g,b] or [r,g,b,a]";
+    std::string_view s;
+    array a;
+    if (e.get_string().get(s) == SUCCESS) {
+      bool hex = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
+                 std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+      if (!hex) return Error(path, kShape), false;
+      auto byte = [&](size_t i) { return static_cast<float>(std::strtol(std::string(s.substr(i, 2)).c_str(), nullptr, 16)) / 255.0f; };
+      out = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
+      return true;
+    }
+    if (e.get_array().get(a) == SUCCESS && (a.size() == 3 || a.size() == 4)) {
+      float c[4] = {0, 0, 0, 1};
+      size_t i = 0;
+      for (element v : a) {
+        double d;
+        if (v.get_double().get(d) != SUCCESS) return Error(path, kShape), false;
+        c[i++] = static_cast<float>(d);
+      }
+      out = {c[0], c[1], c[2], c[3]};
+      return true;
+    }
+    return Error(path, kShape), false;
+  }
+  bool Read(element e, const std::string& path, Padding& out) {
+    double all;
+    object o;
+    if (e.get_double().get(all) == SUCCESS) {
+      float a = static_cast<float>(all);
+      out = {a, a, a, a};
+      return true;
+    }
+    if (e.get_object().get(o) != SUCCESS) return Error(path, "expected a number or {left,right,top,bottom}"), false;
+    bool ok = true;
+    for (auto f : o) {
+      std::string at = path + "." + std::string(f.key);
+      float* side = f.key == "left" ? &out.left : f.key == "right" ? &out.right : f.key == "top" ? &out.top
+                  : f.key == "bottom" ? &out.bottom : nullptr;
+      if (!side) ok = false, Error(at, "unknown key");
+      else ok = Read(f.value, at, *side) && ok;
+    }
+    return ok;
+  }
+  template <class E>
+  bool ReadEnum(element e, const std::string& path, Names<E> names, E& out) {
+    std::string_view s;
+    if (e.get_string().get(s) == SUCCESS)
+      for (auto& [n, v] : names)
+        if (n == s) return out = v, true;
+    std::string list;
+    for (auto& [n, v] : names) list += (list.empty() ? "" : ", ") + std::string(n);
+    return Error(path, "expected one of " + list), false;
+  }
+
+  template <class B>
+  std::function<void(Node&)> Component(element e, const std::string& path, const std::vector<Field<B>>& fields) {
+    object o;
+    if (e.get_object().get(o) != SUCCESS) return Error(path, "expected an object"), nullptr;
+    auto sets = std::make_shared<Setters<B>>();
+    for (auto f : o) {
+      std::string at = path + "." + std::string(f.key);
+      auto it = std::find_if(fields.begin(), fields.end(), [&](auto& fd) { return fd.key == f.key; });
+      if (it == fields.end()) Error(at, "unknown key");
+      else it->read(*this, f.value, at, *sets);
+    }
+    return [sets](Node& n) {
+      B* b = n.AddBehaviour<B>();
+      for (auto& s : *sets) s(*b);
+    };
+  }
+
+  void ReadNode(element e, const std::string& path, TemplateNode& out);
+
+ private:
+  void ReadRect(element e, const std::string& path, RectFields& out);
+  void ReadReference(object o, const std::string& path, TemplateNode& out);
+  bool ReadComponent(std::string_view key, element value, const std::string& path, TemplateNode& out);
+  std::string Prefix(const std::string& path, std::string_view key) const {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+  }
+
+  std::string file_;
+  const TemplateParser::Resolver& resolve_;
+};
+
+// A field stored straight into a member (which may be a base class's).
+template <class B, class M>
+Field<B> Member(std::string_view key, M member) {
+  return {key, [member](Reader& r, element e, const std::string& path, Setters<B>& out) {
+            std::remove_cvref_t<decltype(std::declval<B&>().*member)> v{};
+            if (r.Read(e, path, v)) out.push_back([member, v](B& b) { b.*member = v; });
+          }};
+}
+
+template <class B, class M, class E, size_t N>
+Field<B> EnumMember(std::string_view key, M member, const Name<E> (&table)[N]) {
+  Names<E> names(table);
+  return {key, [member, names](Reader& r, element e, const std::string& path, Setters<B>& out) {
+            E v{};
+            if (r.ReadEnum(e, path, names, v)) out.push_back([member, v](B& b) { b.*member = v; });
+          }};
+}
+
+template <class B>
+std::vector<Field<B>> LinearLayoutFields() {
+  return {Member<B>("padding", &LayoutGroup::padding),
+          EnumMember<B>("childAlignment", &LayoutGroup::childAlignment, kAlignment),
+          Member<B>("spacing", &LinearLayoutGroup::spacing),
+          Member<B>("controlChildWidth", &LinearLayoutGroup::controlChildWidth),
+          Member<B>("controlChildHeight", &LinearLayoutGroup::controlChildHeight),
+          Member<B>("expandChildWidth", &LinearLayoutGroup::expandChildWidth),
+          Member<B>("expandChildHeight", &LinearLayoutGroup::expandChildHeight)};
+}
+
+bool Reader::ReadComponent(std::string_view key, element v, const std::string& path, TemplateNode& out) {
+  static const std::vector<Field<Text>> text{
+      Member<Text>("text", &Text::text), Member<Text>("font", &Text::font),
+      Member<Text>("fontSize", &Text::fontSize), Member<Text>("color", &Text::color),
+      EnumMember<Text>("hAlign", &Text::hAlign, kHAlign), EnumMember<Text>("vAlign", &Text::vAlign, kVAlign),
+      Member<Text>("wrap", &Text::wrap)};
+  static const std::vector<Field<Image>> image{
+      Member<Image>("sprite", &Image::sprite), Member<Image>("color", &Image::color),
+      Member<Image>("preserveAspect", &Image::preserveAspect), Member<Image>("cornerRadius", &Image::cornerRadius),
+      Member<Image>("raycastTarget", &Image::raycastTarget)};
+  static const std::vector<Field<Button>> button{Member<Button>("interactable", &Button::interactable)};
+  static const std::vector<Field<ScrollView>> scroll{Member<ScrollView>("content", &ScrollView::contentPath),
+                                                     Member<ScrollView>("vertical", &ScrollView::vertical),
+                                                     Member<ScrollView>("horizontal", &ScrollView::horizontal)};
+  static const std::vector<Field<CanvasGroup>> group{
+      {"alpha",
+       [](Reader& r, element e, const std::string& p, Setters<CanvasGroup>& s) {
+         float a;
+         if (r.Read(e, p, a)) s.push_back([a](CanvasGroup& g) { g.SetAlpha(a); });
+       }},
+      Member<CanvasGroup>("interactable", &CanvasGroup::interactable),
+      Member<CanvasGroup>("blocksRaycasts", &CanvasGroup::blocksRaycasts)};
+  static const std::vector<Field<HorizontalLayoutGroup>> hlayout = LinearLayoutFields<HorizontalLayoutGroup>();
+  static const std::vector<Field<VerticalLayoutGroup>> vlayout = LinearLayoutFields<VerticalLayoutGroup>();
+  static const std::vector<Field<GridLayoutGroup>> grid{
+      Member<GridLayoutGroup>("padding", &LayoutGroup::padding),
+      EnumMember<GridLayoutGroup>("childAlignment", &LayoutGroup::childAlignment, kAlignment),
+      Member<GridLayoutGroup>("cellSize", &GridLayoutGroup::cellSize),
+      Member<GridLayoutGroup>("spacing", &GridLayoutGroup::spacing),
+      EnumMember<GridLayoutGroup>("constraint", &GridLayoutGroup::constraint, kConstraint),
+      Member<GridLayoutGroup>("constraintCount", &GridLayoutGroup::constraintCount)};
+  static const std::vector<Field<ContentSizeFitter>> fitter{
+      EnumMember<ContentSizeFitter>("horizontal", &ContentSizeFitter::horizontal, kFit),
+      EnumMember<ContentSizeFitter>("vertical", &ContentSizeFitter::vertical, kFit)};
+
+  std::function<void(Node&)> add;
+  if (key == "text") add = Component(v, path, text);
+  else if (key == "image") add = Component(v, path, image);
+  else if (key == "button") add = Component(v, path, button);
+  else if (key == "scroll") add = Component(v, path, scroll);
+  else if (key == "canvasGroup") add = Component(v, path, group);
+  else if (key == "hlayout") add = Component(v, path, hlayout);
+  else if (key == "vlayout") add = Component(v, path, vlayout);
+  else if (key == "grid") add = Component(v, path, grid);
+  else if (key == "fitter") add = Component(v, path, fitter);
+  else if (key == "animator") {
+    std::string why;
+    auto controller = AnimatorController::FromJson(v, &why);
+    if (!controller) Error(path, why);
+    else {
+      auto shared = std::make_shared<const AnimatorController>(std::move(*controller));
+      add = [shared](Node& n) { n.AddBehaviour<Animator>()->SetController(shared); };
+    }
+  } else {
+    return false;
+  }
+  if (add) out.components.push_back(std::move(add));
+  return true;
+}
+
+void Reader::ReadRect(element e, const std::string& path, RectFields& out) {
+  std::string_view word;
+  if (e.get_string().get(word) == SUCCESS && word == "fill") {
+    RectTransform fill = RectTransform::Fill();
+    out = {fill.anchorMin, fill.anchorMax, fill.pivot, fill.anchoredPosition, fill.sizeDelta, std::nullopt};
+    return;
+  }
+  object o;
+  if (e.get_object().get(o) != SUCCESS) return Error(path, "expected an object or \"fill\"");
+  for (auto f : o) {
+    std::string at = path + "." + std::string(f.key);
+    std::optional<Vec2>* slot = f.key == "anchorMin" ? &out.anchorMin : f.key == "anchorMax" ? &out.anchorMax
+                              : f.key == "pivot" ? &out.pivot : f.key == "pos" ? &out.pos
+                              : f.key == "size" ? &out.size : f.key == "scale" ? &out.scale : nullptr;
+    Vec2 v;
+    if (!slot) Error(at, "unknown key");
+    else if (Read(f.value, at, v, f.key == "size" ? "[w,h]" : "[x,y]")) *slot = v;
+  }
+}
+
+void Reader::ReadReference(object o, const std::string& path, TemplateNode& out) {
+  std::string name;
+  element ref;
+  if (o["template"].get(ref) != SUCCESS || !Read(ref, Prefix(path, "template"), name)) return;
+  for (auto f : o) {
+    std::string at = Prefix(path, f.key);
+    if (f.key == "template") continue;
+    if (f.key == "name") Read(f.value, at, out.name);
+    else if (f.key == "active") { bool b; if (Read(f.value, at, b)) out.active = b; }
+    else if (f.key == "alpha") { float a; if (Read(f.value, at, a)) out.alpha = a; }
+    else if (f.key == "rect") ReadRect(f.value, at, out.rect);
+    else Error(at, "not allowed on a template reference (put it in the referenced template)");
+  }
+  std::string why;
+  out.ref = resolve_(name, &why);
+  if (!out.ref) Error(Prefix(path, "template"), "cannot use \"" + name + "\": " + why);
+}
+
+void Reader::ReadNode(element e, const std::string& path, TemplateNode& out) {
+  object o;
+  const std::string here = path.empty() ? "(root)" : path;
+  if (e.get_object().get(o) != SUCCESS) return Error(here, "expected an object");
+  if (o["template"].error() == SUCCESS) return ReadReference(o, path, out);
+  if (o["name"].error() != SUCCESS && !path.empty()) Error(here, "has no \"name\"");
+  bool hasLayout = false;
+  for (auto f : o) {
+    std::string at = Prefix(path, f.key);
+    if (f.key == "name") Read(f.value, at, out.name);
+    else if (f.key == "active") { bool b; if (Read(f.value, at, b)) out.active = b; }
+    else if (f.key == "alpha") { float a; if (Read(f.value, at, a)) out.alpha = a; }
+    else if (f.key == "tint") { Color c; if (Read(f.value, at, c)) out.tint = c; }
+    else if (f.key == "rect") ReadRect(f.value, at, out.rect);
+    else if (f.key == "children") {
+      array kids;
+      if (f.value.get_array().get(kids) != SUCCESS) { Error(at, "expected an array"); continue; }
+      size_t i = 0;
+      for (element kid : kids) {
+        out.children.emplace_back();
+        ReadNode(kid, at + "[" + std::to_string(i++) + "]", out.children.back());
+      }
+    } else {
+      bool layout = f.key == "hlayout" || f.key == "vlayout" || f.key == "grid";
+      if (layout && hasLayout) Error(at, "a node has at most one of hlayout, vlayout, grid");
+      hasLayout = hasLayout || layout;
+      if (!ReadComponent(f.key, f.value, at, out)) Error(at, "unknown key");
+    }
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<ViewTemplate> TemplateParser::Parse(std::string_view json, const std::string& name,
+                                                    const std::string& file, const Resolver& resolve,
+                                                    std::string* error) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string text(json);
+  element root;
+  if (auto code = parser.parse(text).get(root); code != SUCCESS) {
+    if (error) *error = file + ": not valid JSON: " + simdjson::error_message(code);
+    return nullptr;
+  }
+  auto out = std::make_shared<ViewTemplate>();
+  out->name = name;
+  out->file = file;
+  Reader reader(file, resolve);
+  reader.ReadNode(root, "", out->root);
+  if (!reader.errors.empty()) {
+    if (error) {
+      error->clear();
+      for (auto& e : reader.errors) *error += (error->empty() ? "" : "\n") + e;
+    }
+    return nullptr;
+  }
+  if (out->root.name.empty() && !out->root.ref) out->root.name = name;
+  return out;
+}
+
+}  // namespace ADVFramework
