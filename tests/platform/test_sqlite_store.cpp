@@ -35,6 +35,15 @@ TEST(SqlitePreferenceStore, ValuesSurviveReopen) {
     ASSERT_TRUE(s->SetString("swap", "now text"));
   }
   auto s = OpenOrFail(path);
+  // The file is in write-ahead-log mode, which is what makes each write cheap and durable.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  sqlite3_stmt* q = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode;", -1, &q, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), "wal");
+  sqlite3_finalize(q);
+  sqlite3_close(raw);
   EXPECT_EQ(s->GetString("userData"), "{\"coins\":600}");
   EXPECT_EQ(s->GetInt("n"), -7);
   EXPECT_FALSE(s->HasKey("gone"));
