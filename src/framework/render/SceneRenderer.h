@@ -1,0 +1,36 @@
+#pragma once
+// Turns the live scene tree into the platform's draw list: depth first in tree order, so later
+// siblings draw over earlier ones and children over their parent. Per node, the graphics of its
+// behaviours (Image panels and sprites, Text) in the order they were attached; a ScrollView
+// clips everything below it to its own rect. A graphic's colour is multiplied by its node's
+// tint, and its alpha by the node's world alpha (which carries canvas groups' alpha).
+#include "framework/scene/Geometry.h"
+#include "platform/Renderer.h"
+
+namespace ADVFramework {
+
+class Node;
+class Text;
+
+class SceneRenderer {
+ public:
+  explicit SceneRenderer(platform::IRenderer& renderer) : renderer_(renderer) {}
+
+  // The draw list for `root` and what is below it (nothing when it is inactive).
+  void Build(const Node& root, platform::DrawList& out);
+  // Builds and draws a frame of the canvas `root` (its rect is the canvas).
+  void Render(const Node& root);
+  // The size, in canvas units, `text` takes with its font and size; wrapped at wrapWidth when
+  // the label wraps and wrapWidth > 0.
+  Vec2 MeasureText(const Text& text, float wrapWidth = 0);
+
+  const platform::DrawList& LastFrame() const { return frame_; }
+
+ private:
+  void Visit(const Node& node, float parentAlpha, platform::DrawList& out);
+
+  platform::IRenderer& renderer_;
+  platform::DrawList frame_;
+};
+
+}  // namespace ADVFramework

@@ -1,0 +1,752 @@
+#include "platform/desktop/SdlRenderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "platform/Diagnostics.h"
+
+namespace platform::desktop {
+
+namespace {
+
+// The colour emoji font has one bitmap strike; its glyphs are drawn at this size and scaled.
+constexpr int kEmojiStrike = 109;
+// Text textures unused for this many frames are let go.
+constexpr uint64_t kTextKeepFrames = 30;
+constexpr size_t kMaxOpenFonts = 48;
+
+int Round(float v) { return static_cast<int>(std::floor(v + 0.5f)); }
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(Round(v * 255.0f), 0, 255)); }
+
+// Decodes one code point at `i` and moves past it; bytes that are not UTF-8 read as U+FFFD.
+char32_t NextCodePoint(const std::string& s, size_t& i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) { ++i; return 0xFFFD; }
+  char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+  for (int k = 1; k < len; ++k) {
+    auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  i += len;
+  return cp;
+}
+
+bool IsEmoji(char32_t c) {
+  return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0x231A || c == 0x231B ||
+         (c >= 0x23E9 && c <= 0x23FA) || (c >= 0x2B05 && c <= 0x2B55) || c == 0x00A9 || c == 0x00AE;
+}
+
+// Code points that only modify the emoji before them, so they stay in its run.
+bool IsEmojiJoiner(char32_t c) { return c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F); }
+
+struct Run {
+  std::string text;
+  bool emoji = false;
+};
+
+std::string RTrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+
+struct CachedTexture {
+  SDL_Texture* tex = nullptr;
+  SDL_Surface* surface = nullptr;  // images keep their pixels for rounded copies
+  int w = 0;
+  int h = 0;
+  uint64_t lastUsed = 0;
+};
+
+void Release(CachedTexture& t) {
+  if (t.tex) SDL_DestroyTexture(t.tex);
+  if (t.surface) SDL_FreeSurface(t.surface);
+  t = {};
+}
+
+bool HasExtension(const std::string& key) { return std::filesystem::path(key).has_extension(); }
+
+// Coverage of a pixel by a disc of radius r centred at (cx, cy), 4×4 samples.
+float DiscCoverage(int px, int py, float cx, float cy, float r) {
+  int in = 0;
+  for (int sy = 0; sy < 4; ++sy)
+    for (int sx = 0; sx < 4; ++sx) {
+      float dx = px + (sx + 0.5f) / 4 - cx, dy = py + (sy + 0.5f) / 4 - cy;
+      if (dx * dx + dy * dy <= r * r) ++in;
+    }
+  return in / 16.0f;
+}
+
+// Coverage of pixel (x, y) by a w×h rect with corners of radius r.
+float RoundedCoverage(int x, int y, int w, int h, int r) {
+  float cx, cy;
+  if (x < r) cx = static_cast<float>(r);
+  else if (x >= w - r) cx = static_cast<float>(w - r);
+  else return 1;
+  if (y < r) cy = static_cast<float>(r);
+  else if (y >= h - r) cy = static_cast<float>(h - r);
+  else return 1;
+  return DiscCoverage(x, y, cx, cy, static_cast<float>(r));
+}
+
+}  // namespace
+
+struct SdlRenderer::Impl {
+  SdlRendererOptions opt;
+  SDL_Renderer* renderer = nullptr;
+  bool ownsRenderer = false;
+  SDL_Surface* surface = nullptr;  // offscreen target
+  SDL_Texture* frame = nullptr;    // window target
+  int width = 0;
+  int height = 0;
+  bool drawn = false;
+  bool ttfStarted = false;
+  uint64_t frameNo = 0;
+
+  // Canvas to pixels of the current (or last) frame.
+  float scale = 1;
+  float ox = 0;
+  float oy = 0;
+
+  std::map<std::string, std::string> fontPaths;
+  std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+  std::set<std::string> reportedFonts;
+  TTF_Font* emoji = nullptr;
+  bool emojiTried = false;
+
+  std::map<std::string, std::vector<uint8_t>> registered;
+  std::unordered_map<std::string, CachedTexture> images;
+  std::set<std::string> missingImages;
+  std::unordered_map<std::string, CachedTexture> transient;  // text runs, rounded image copies
+  std::map<int, SDL_Texture*> discs;                         // by radius in pixels
+
+  std::vector<SDL_Rect> clips;
+  bool clippedOut = false;
+
+  ~Impl() {
+    DropTextures();
+    for (auto& [k, f] : fonts) TTF_CloseFont(f);
+    if (emoji) TTF_CloseFont(emoji);
+    if (frame) SDL_DestroyTexture(frame);
+    if (ownsRenderer && renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    if (ttfStarted) TTF_Quit();
+  }
+
+  void DropTextures() {
+    for (auto& [k, t] : images) Release(t);
+    for (auto& [k, t] : transient) Release(t);
+    for (auto& [k, t] : discs) SDL_DestroyTexture(t);
+    images.clear();
+    transient.clear();
+    discs.clear();
+  }
+
+  bool Start(std::string* error) {
+    if (TTF_Init() != 0) {
+      if (error) *error = std::string("font engine: ") + TTF_GetError();
+      return false;
+    }
+    ttfStarted = true;
+    IMG_Init(IMG_INIT_PNG);
+    if (opt.fontsDir.empty()) opt.fontsDir = opt.assetsDir + "/fonts";
+    fontPaths["default"] = opt.fontsDir + "/DejaVuSans.ttf";
+    fontPaths["bold"] = opt.fontsDir + "/DejaVuSans-Bold.ttf";
+    return true;
+  }
+
+  bool MakeOffscreen(int w, int h, std::string* error) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+      if (error) *error = std::string("offscreen surface: ") + SDL_GetError();
+      return false;
+    }
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+    if (!r) {
+      if (error) *error = std::string("software renderer: ") + SDL_GetError();
+      SDL_FreeSurface(s);
+      return false;
+    }
+    // Textures belong to the old renderer, so they go with it.
+    DropTextures();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (surface) SDL_FreeSurface(surface);
+    surface = s;
+    renderer = r;
+    ownsRenderer = true;
+    width = w;
+    height = h;
+    drawn = false;
+    return true;
+  }
+
+  bool MakeFrameTexture(int w, int h, std::string* error) {
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!t) {
+      if (error) *error = std::string("frame texture: ") + SDL_GetError();
+      return false;
+    }
+    if (frame) SDL_DestroyTexture(frame);
+    frame = t;
+    width = w;
+    height = h;
+    drawn = false;
+    return true;
+  }
+
+  void SetMapping(float cw, float ch) {
+    if (cw <= 0 || ch <= 0) { scale = 1; ox = oy = 0; return; }
+    scale = std::min(width / cw, height / ch);
+    ox = (width - cw * scale) / 2;
+    oy = (height - ch * scale) / 2;
+  }
+
+  SDL_Rect ToPixels(const RectF& r) const {
+    int x0 = Round(ox + r.x * scale), y0 = Round(oy + r.y * scale);
+    int x1 = Round(ox + (r.x + r.w) * scale), y1 = Round(oy + (r.y + r.h) * scale);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+  }
+
+  // --- fonts ---
+
+  std::string FontPath(const std::string& key) {
+    if (auto it = fontPaths.find(key); it != fontPaths.end()) return it->second;
+    std::string path = opt.fontsDir + "/" + key + (HasExtension(key) ? "" : ".ttf");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+      if (reportedFonts.insert(key).second) ReportError("font '" + key + "' not found; drawing it with the default font");
+      path = fontPaths["default"];
+    }
+    fontPaths[key] = path;
+    return path;
+  }
+
+  TTF_Font* Font(const std::string& key, int px) {
+    std::string path = FontPath(key);
+    auto id = std::make_pair(path, px);
+    if (auto it = fonts.find(id); it != fonts.end()) return it->second;
+    if (fonts.size() >= kMaxOpenFonts) {
+      for (auto& [k, f] : fonts) TTF_CloseFont(f);
+      fonts.clear();
+    }
+    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    if (!f) {
+      if (reportedFonts.insert(path).second) ReportError("font '" + path + "' did not open: " + TTF_GetError());
+      return nullptr;
+    }
+    fonts[id] = f;
+    return f;
+  }
+
+  TTF_Font* Emoji() {
+    if (!emojiTried) {
+      emojiTried = true;
+      std::error_code ec;
+      if (!opt.emojiFontPath.empty() && std::filesystem::exists(opt.emojiFontPath, ec))
+        emoji = TTF_OpenFont(opt.emojiFontPath.c_str(), kEmojiStrike);
+    }
+    return emoji;
+  }
+
+  // --- text layout, in pixels at a pixel font size ---
+
+  std::vector<Run> SplitRuns(const std::string& line) {
+    std::vector<Run> runs;
+    bool useEmoji = Emoji() != nullptr;
+    for (size_t i = 0; i < line.size();) {
+      size_t start = i;
+      char32_t cp = NextCodePoint(line, i);
+      bool isEmoji = useEmoji && IsEmoji(cp);
+      if (!runs.empty() && IsEmojiJoiner(cp)) isEmoji = runs.back().emoji;
+      if (runs.empty() || runs.back().emoji != isEmoji) runs.push_back({"", isEmoji});
+      runs.back().text.append(line, start, i - start);
+    }
+    return runs;
+  }
+
+  int RunWidth(TTF_Font* font, int px, const Run& run) {
+    int w = 0, h = 0;
+    if (run.text.empty()) return 0;
+    if (run.emoji) {
+      if (TTF_SizeUTF8(Emoji(), run.text.c_str(), &w, &h) != 0) return 0;
+      return Round(w * static_cast<float>(px) / kEmojiStrike);
+    }
+    if (TTF_SizeUTF8(font, run.text.c_str(), &w, &h) != 0) return 0;
+    return w;
+  }
+
+  int LineWidth(TTF_Font* font, int px, const std::string& line) {
+    int w = 0;
+    for (auto& run : SplitRuns(line)) w += RunWidth(font, px, run);
+    return w;
+  }
+
+  struct Layout {
+    std::vector<std::string> lines;
+    std::vector<int> widths;
+    int lineSkip = 0;
+    int lineHeight = 0;
+    int w = 0;
+    int h = 0;
+  };
+
+  // Breaks `text` into lines: at each '\n', and at spaces when a line would pass `wrapPx`
+  // (a word longer than the width is broken between characters).
+  Layout LayOut(TTF_Font* font, int px, const std::string& text, int wrapPx) {
+    Layout out;
+    out.lineSkip = TTF_FontLineSkip(font);
+    out.lineHeight = TTF_FontHeight(font);
+    size_t from = 0;
+    while (true) {
+      size_t nl = text.find('\n', from);
+      std::string para = text.substr(from, nl == std::string::npos ? std::string::npos : nl - from);
+      if (!para.empty() && para.back() == '\r') para.pop_back();
+      if (wrapPx <= 0) {
+        out.lines.push_back(para);
+      } else {
+        WrapParagraph(font, px, para, wrapPx, out.lines);
+      }
+      if (nl == std::string::npos) break;
+      from = nl + 1;
+    }
+    for (auto& l : out.lines) {
+      out.widths.push_back(LineWidth(font, px, l));
+      out.w = std::max(out.w, out.widths.back());
+    }
+    out.h = static_cast<int>(out.lines.size() - 1) * out.lineSkip + out.lineHeight;
+    return out;
+  }
+
+  void WrapParagraph(TTF_Font* font, int px, const std::string& para, int wrapPx, std::vector<std::string>& lines) {
+    // Words with the spaces after them.
+    std::vector<std::string> words;
+    for (size_t i = 0; i < para.size();) {
+      size_t end = para.find(' ', i);
+      if (end == std::string::npos) end = para.size();
+      while (end < para.size() && para[end] == ' ') ++end;
+      words.push_back(para.substr(i, end - i));
+      i = end;
+    }
+    std::string cur;
+    for (auto& word : words) {
+      std::string cand = cur + word;
+      if (cur.empty() || LineWidth(font, px, RTrim(cand)) <= wrapPx) {
+        cur = std::move(cand);
+      } else {
+        lines.push_back(RTrim(cur));
+        cur = word;
+      }
+      // A single word wider than the line: cut it where it stops fitting.
+      while (LineWidth(font, px, RTrim(cur)) > wrapPx) {
+        size_t cut = 0, i = 0;
+        while (i < cur.size()) {
+          size_t next = i;
+          NextCodePoint(cur, next);
+          if (cut > 0 && LineWidth(font, px, cur.substr(0, next)) > wrapPx) break;
+          cut = i = next;
+        }
+        if (cut == 0 || cut >= cur.size()) break;
+        lines.push_back(cur.substr(0, cut));
+        cur = cur.substr(cut);
+      }
+    }
+    lines.push_back(RTrim(cur));
+  }
+
+  // --- textures ---
+
+  CachedTexture* Image(const std::string& key) {
+    if (auto it = images.find(key); it != images.end()) return &it->second;
+    if (missingImages.count(key)) return nullptr;
+    SDL_Surface* loaded = nullptr;
+    if (auto it = registered.find(key); it != registered.end()) {
+      loaded = IMG_Load_RW(SDL_RWFromConstMem(it->second.data(), static_cast<int>(it->second.size())), 1);
+    } else {
+      std::string path = opt.assetsDir + "/" + key;
+      std::error_code ec;
+      if (!HasExtension(key) && !std::filesystem::exists(path, ec)) path += ".png";
+      loaded = IMG_Load(path.c_str());
+    }
+    if (!loaded) {
+      missingImages.insert(key);
+      ReportError("image '" + key + "' did not load: " + IMG_GetError());
+      return nullptr;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) return nullptr;
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, rgba);
+    if (!tex) {
+      SDL_FreeSurface(rgba);
+      missingImages.insert(key);
+      ReportError("image '" + key + "' has no texture: " + SDL_GetError());
+      return nullptr;
+    }
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    auto& slot = images[key];
+    slot = CachedTexture{tex, rgba, rgba->w, rgba->h, frameNo};
+    return &slot;
+  }
+
+  // The sprite scaled to w×h with its corners cut round, made once and kept while in use.
+  CachedTexture* RoundedImage(const std::string& key, CachedTexture& src, int w, int h, int r) {
+    std::string id = "img\x1f" + key + "\x1f" + std::to_string(w) + "x" + std::to_string(h) + "r" + std::to_string(r);
+    if (auto it = transient.find(id); it != transient.end()) return &it->second;
+    SDL_Surface* dst = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!dst) return nullptr;
+    SDL_SetSurfaceBlendMode(src.surface, SDL_BLENDMODE_NONE);
+    SDL_Rect all{0, 0, w, h};
+    SDL_BlitScaled(src.surface, nullptr, dst, &all);
+    SDL_LockSurface(dst);
+    for (int y = 0; y < h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) + y * dst->pitch);
+      for (int x = 0; x < w; ++x) {
+        float c = RoundedCoverage(x, y, w, h, r);
+        if (c >= 1) continue;
+        Uint32 a = (row[x] >> 24) & 0xFF;
+        row[x] = (row[x] & 0x00FFFFFF) | (static_cast<Uint32>(Round(a * c)) << 24);
+      }
+    }
+    SDL_UnlockSurface(dst);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, dst);
+    SDL_FreeSurface(dst);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    auto& slot = transient[id];
+    slot = CachedTexture{tex, nullptr, w, h, frameNo};
+    return &slot;
+  }
+
+  CachedTexture* RunTexture(TTF_Font* font, const std::string& fontPath, int px, const Run& run) {
+    std::string id = (run.emoji ? "emoji\x1f" : "text\x1f" + fontPath + "\x1f" + std::to_string(px) + "\x1f") + run.text;
+    if (auto it = transient.find(id); it != transient.end()) return &it->second;
+    SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* s = TTF_RenderUTF8_Blended(run.emoji ? Emoji() : font, run.text.c_str(), white);
+    if (!s) return nullptr;  // nothing visible, such as a run of spaces at the end
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, s);
+    int w = s->w, h = s->h;
+    SDL_FreeSurface(s);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    if (run.emoji) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    auto& slot = transient[id];
+    slot = CachedTexture{tex, nullptr, w, h, frameNo};
+    return &slot;
+  }
+
+  // A white disc of radius r with smooth edges; its quarters are the corners of round panels.
+  SDL_Texture* Disc(int r) {
+    if (auto it = discs.find(r); it != discs.end()) return it->second;
+    int d = 2 * r;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, d, d, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    SDL_LockSurface(s);
+    for (int y = 0; y < d; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < d; ++x) {
+        auto a = static_cast<Uint32>(Round(DiscCoverage(x, y, static_cast<float>(r), static_cast<float>(r), static_cast<float>(r)) * 255));
+        row[x] = (a << 24) | 0x00FFFFFF;
+      }
+    }
+    SDL_UnlockSurface(s);
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, s);
+    SDL_FreeSurface(s);
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    discs[r] = tex;
+    return tex;
+  }
+
+  // --- drawing ---
+
+  void ApplyClip() {
+    const SDL_Rect& c = clips.back();
+    clippedOut = c.w <= 0 || c.h <= 0;
+    // SDL takes an empty clip rect as "no clipping", so an empty clip draws nothing instead.
+    if (!clippedOut) SDL_RenderSetClipRect(renderer, &c);
+  }
+
+  void Fill(const SDL_Rect& r, const Rgba& c) {
+    if (r.w <= 0 || r.h <= 0) return;
+    SDL_SetRenderDrawColor(renderer, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+    SDL_RenderFillRect(renderer, &r);
+  }
+
+  int CornerPixels(float radius, const SDL_Rect& d) const {
+    int r = Round(radius * scale);
+    return std::clamp(r, 0, std::min(d.w, d.h) / 2);
+  }
+
+  void operator()(const FillRectCmd& cmd) {
+    SDL_Rect d = ToPixels(cmd.rect);
+    if (d.w <= 0 || d.h <= 0 || cmd.color.a <= 0) return;
+    int r = CornerPixels(cmd.cornerRadius, d);
+    SDL_Texture* disc = r > 0 ? Disc(r) : nullptr;
+    if (!disc) { Fill(d, cmd.color); return; }
+    SDL_SetTextureColorMod(disc, Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b));
+    SDL_SetTextureAlphaMod(disc, Channel(cmd.color.a));
+    // Four corner quarters and three bands that do not overlap, so translucent panels blend once.
+    const SDL_Rect src[4] = {{0, 0, r, r}, {r, 0, r, r}, {0, r, r, r}, {r, r, r, r}};
+    const SDL_Rect dst[4] = {{d.x, d.y, r, r},
+                             {d.x + d.w - r, d.y, r, r},
+                             {d.x, d.y + d.h - r, r, r},
+                             {d.x + d.w - r, d.y + d.h - r, r, r}};
+    for (int i = 0; i < 4; ++i) SDL_RenderCopy(renderer, disc, &src[i], &dst[i]);
+    Fill({d.x + r, d.y, d.w - 2 * r, r}, cmd.color);
+    Fill({d.x + r, d.y + d.h - r, d.w - 2 * r, r}, cmd.color);
+    Fill({d.x, d.y + r, d.w, d.h - 2 * r}, cmd.color);
+  }
+
+  void operator()(const ImageCmd& cmd) {
+    SDL_Rect d = ToPixels(cmd.rect);
+    if (d.w <= 0 || d.h <= 0 || cmd.color.a <= 0) return;
+    CachedTexture* img = Image(cmd.texture);
+    if (!img) return;
+    img->lastUsed = frameNo;
+    CachedTexture* use = img;
+    if (int r = CornerPixels(cmd.cornerRadius, d); r > 0)
+      if (CachedTexture* rounded = RoundedImage(cmd.texture, *img, d.w, d.h, r)) use = rounded;
+    use->lastUsed = frameNo;
+    SDL_SetTextureColorMod(use->tex, Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b));
+    SDL_SetTextureAlphaMod(use->tex, Channel(cmd.color.a));
+    SDL_RenderCopy(renderer, use->tex, nullptr, &d);
+  }
+
+  void operator()(const TextCmd& cmd) {
+    if (cmd.text.empty() || cmd.color.a <= 0) return;
+    SDL_Rect d = ToPixels(cmd.rect);
+    int px = std::max(1, Round(cmd.size * scale));
+    TTF_Font* font = Font(cmd.font, px);
+    if (!font) return;
+    std::string fontPath = FontPath(cmd.font);
+    Layout lay = LayOut(font, px, cmd.text, cmd.wrap ? std::max(1, d.w) : 0);
+    int y = d.y;
+    if (cmd.vAlign == TextVAlign::Middle) y += (d.h - lay.h) / 2;
+    else if (cmd.vAlign == TextVAlign::Bottom) y += d.h - lay.h;
+    for (size_t i = 0; i < lay.lines.size(); ++i, y += lay.lineSkip) {
+      int x = d.x;
+      if (cmd.hAlign == TextHAlign::Center) x += (d.w - lay.widths[i]) / 2;
+      else if (cmd.hAlign == TextHAlign::Right) x += d.w - lay.widths[i];
+      for (auto& run : SplitRuns(lay.lines[i])) {
+        int advance = RunWidth(font, px, run);
+        if (CachedTexture* t = RunTexture(font, fontPath, px, run)) {
+          t->lastUsed = frameNo;
+          SDL_Rect dst{x, y, t->w, t->h};
+          if (run.emoji) {
+            float k = static_cast<float>(px) / kEmojiStrike;
+            dst.w = Round(t->w * k);
+            dst.h = Round(t->h * k);
+            dst.y = y + (lay.lineHeight - dst.h) / 2;
+            SDL_SetTextureColorMod(t->tex, 255, 255, 255);
+          } else {
+            SDL_SetTextureColorMod(t->tex, Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b));
+          }
+          SDL_SetTextureAlphaMod(t->tex, Channel(cmd.color.a));
+          SDL_RenderCopy(renderer, t->tex, nullptr, &dst);
+        }
+        x += advance;
+      }
+    }
+  }
+
+  void operator()(const PushClipCmd& cmd) {
+    SDL_Rect r = ToPixels(cmd.rect), out{};
+    const SDL_Rect& top = clips.back();
+    if (!SDL_IntersectRect(&top, &r, &out)) out = {top.x, top.y, 0, 0};
+    clips.push_back(out);
+    ApplyClip();
+  }
+
+  void operator()(const PopClipCmd&) {
+    if (clips.size() <= 1) return;  // the canvas clip stays
+    clips.pop_back();
+    ApplyClip();
+  }
+
+  void Draw(const DrawList& list, float cw, float ch) {
+    ++frameNo;
+    SetMapping(cw, ch);
+    if (frame) SDL_SetRenderTarget(renderer, frame);
+    SDL_RenderSetClipRect(renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    const Rgba& lb = opt.letterbox;
+    SDL_SetRenderDrawColor(renderer, Channel(lb.r), Channel(lb.g), Channel(lb.b), Channel(lb.a));
+    SDL_RenderClear(renderer);
+    SDL_Rect canvas = ToPixels({0, 0, cw, ch});
+    Fill(canvas, opt.background);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    clips.assign(1, canvas);
+    ApplyClip();
+    for (auto& cmd : list.Commands()) {
+      bool isClip = std::holds_alternative<PushClipCmd>(cmd) || std::holds_alternative<PopClipCmd>(cmd);
+      if (clippedOut && !isClip) continue;
+      std::visit(*this, cmd);
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+    if (frame) SDL_SetRenderTarget(renderer, nullptr);
+    SDL_RenderFlush(renderer);
+    for (auto it = transient.begin(); it != transient.end();) {
+      if (it->second.lastUsed + kTextKeepFrames < frameNo) {
+        Release(it->second);
+        it = transient.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    drawn = true;
+  }
+};
+
+SdlRenderer::SdlRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlRenderer::~SdlRenderer() = default;
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateOffscreen(int width, int height, SdlRendererOptions options,
+                                                          std::string* error) {
+  if (width <= 0 || height <= 0) {
+    if (error) *error = "offscreen size must be positive";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->opt = std::move(options);
+  if (!impl->Start(error) || !impl->MakeOffscreen(width, height, error)) return nullptr;
+  impl->SetMapping(1334.0f * width / height, 1334.0f);
+  return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+std::unique_ptr<SdlRenderer> SdlRenderer::CreateForRenderer(SDL_Renderer* renderer, int width, int height,
+                                                            SdlRendererOptions options, std::string* error) {
+  if (!renderer || width <= 0 || height <= 0) {
+    if (error) *error = "a renderer and a positive size are needed";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->opt = std::move(options);
+  impl->renderer = renderer;
+  if (!impl->Start(error) || !impl->MakeFrameTexture(width, height, error)) return nullptr;
+  impl->SetMapping(1334.0f * width / height, 1334.0f);
+  return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(impl)));
+}
+
+TextSize SdlRenderer::MeasureText(const std::string& font, float size, const std::string& text, float wrapWidth) {
+  if (text.empty()) return {};
+  // Measured at the pixel size it is drawn at, so layout and drawing agree.
+  Impl& m = *impl_;
+  int px = std::max(1, Round(size * m.scale));
+  TTF_Font* f = m.Font(font, px);
+  if (!f) return {};
+  int wrapPx = wrapWidth > 0 ? std::max(1, Round(wrapWidth * m.scale)) : 0;
+  auto lay = m.LayOut(f, px, text, wrapPx);
+  return {lay.w / m.scale, lay.h / m.scale};
+}
+
+bool SdlRenderer::TextureSize(const std::string& texture, int* w, int* h) {
+  auto* t = impl_->Image(texture);
+  if (!t) return false;
+  if (w) *w = t->w;
+  if (h) *h = t->h;
+  return true;
+}
+
+void SdlRenderer::Draw(const DrawList& list, float canvasW, float canvasH) { impl_->Draw(list, canvasW, canvasH); }
+
+PixelBuffer SdlRenderer::ReadPixels() {
+  Impl& m = *impl_;
+  PixelBuffer out;
+  if (!m.drawn) return out;
+  out.width = m.width;
+  out.height = m.height;
+  out.rgba.resize(static_cast<size_t>(m.width) * m.height * 4);
+  if (m.frame) SDL_SetRenderTarget(m.renderer, m.frame);
+  int rc = SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), m.width * 4);
+  if (m.frame) SDL_SetRenderTarget(m.renderer, nullptr);
+  if (rc != 0) {
+    ReportError(std::string("reading the frame back failed: ") + SDL_GetError());
+    return {};
+  }
+  return out;
+}
+
+bool SdlRenderer::SavePng(const std::string& path, std::string* error) {
+  PixelBuffer px = ReadPixels();
+  if (px.Empty()) {
+    if (error) *error = "nothing has been drawn yet";
+    return false;
+  }
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32, px.width * 4,
+                                                      SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    if (error) *error = SDL_GetError();
+    return false;
+  }
+  int rc = IMG_SavePNG(s, path.c_str());
+  SDL_FreeSurface(s);
+  if (rc != 0) {
+    if (error) *error = std::string("writing ") + path + ": " + IMG_GetError();
+    return false;
+  }
+  return true;
+}
+
+bool SdlRenderer::RegisterImage(const std::string& key, const std::vector<uint8_t>& bytes, std::string* error) {
+  Impl& m = *impl_;
+  SDL_Surface* probe = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+  if (!probe) {
+    if (error) *error = std::string("image '") + key + "' is not readable: " + IMG_GetError();
+    return false;
+  }
+  SDL_FreeSurface(probe);
+  m.registered[key] = bytes;
+  m.missingImages.erase(key);
+  if (auto it = m.images.find(key); it != m.images.end()) {
+    Release(it->second);
+    m.images.erase(it);
+  }
+  // Rounded copies of the old pixels go too.
+  std::string prefix = "img\x1f" + key + "\x1f";
+  for (auto it = m.transient.begin(); it != m.transient.end();) {
+    if (it->first.rfind(prefix, 0) == 0) {
+      Release(it->second);
+      it = m.transient.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return true;
+}
+
+void SdlRenderer::RegisterFont(const std::string& key, const std::string& path) { impl_->fontPaths[key] = path; }
+
+void SdlRenderer::SetBackground(Rgba canvas, Rgba letterbox) {
+  impl_->opt.background = canvas;
+  impl_->opt.letterbox = letterbox;
+}
+
+bool SdlRenderer::Resize(int width, int height, std::string* error) {
+  Impl& m = *impl_;
+  if (width <= 0 || height <= 0) {
+    if (error) *error = "size must be positive";
+    return false;
+  }
+  if (width == m.width && height == m.height) return true;
+  bool ok = m.frame ? m.MakeFrameTexture(width, height, error) : m.MakeOffscreen(width, height, error);
+  if (ok) m.SetMapping(1334.0f * width / height, 1334.0f);
+  return ok;
+}
+
+int SdlRenderer::PixelWidth() const { return impl_->width; }
+int SdlRenderer::PixelHeight() const { return impl_->height; }
+SDL_Texture* SdlRenderer::FrameTexture() const { return impl_->frame; }
+bool SdlRenderer::HasEmojiFont() { return impl_->Emoji() != nullptr; }
+
+}  // namespace platform::desktop

@@ -1,0 +1,70 @@
+#pragma once
+// The desktop renderer, on SDL_Renderer. Two targets:
+// - offscreen: a software renderer over a surface of a fixed pixel size, no display or video
+//   subsystem needed (tests, the QA driver's captures);
+// - window: the window's own renderer, drawing into a texture the size of the window so the
+//   last frame can still be read back after it was presented.
+//
+// Textures are found by key: bytes registered with RegisterImage first, otherwise a file under
+// the assets folder (the key as a relative path, ".png" added when the key has no extension).
+// Fonts by key: "default" and "bold" are the shipped DejaVu Sans faces, any other key is a
+// file name under the fonts folder. Runs of emoji are drawn with the colour emoji font when it
+// is installed, and with the text font otherwise.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Renderer.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace platform::desktop {
+
+struct SdlRendererOptions {
+  std::string assetsDir = "assets";
+  std::string fontsDir;  // empty: assetsDir + "/fonts"
+  std::string emojiFontPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
+  Rgba background{0, 0, 0, 1};  // the canvas under everything drawn
+  Rgba letterbox{0, 0, 0, 1};   // the target outside the canvas
+};
+
+class SdlRenderer final : public IRenderer {
+ public:
+  static std::unique_ptr<SdlRenderer> CreateOffscreen(int width, int height, SdlRendererOptions options,
+                                                      std::string* error);
+  // Draws through `renderer`, which the caller keeps alive longer than this object.
+  static std::unique_ptr<SdlRenderer> CreateForRenderer(SDL_Renderer* renderer, int width, int height,
+                                                        SdlRendererOptions options, std::string* error);
+  ~SdlRenderer() override;
+  SdlRenderer(const SdlRenderer&) = delete;
+  SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+  TextSize MeasureText(const std::string& font, float size, const std::string& text, float wrapWidth) override;
+  bool TextureSize(const std::string& texture, int* w, int* h) override;
+  void Draw(const DrawList& list, float canvasW, float canvasH) override;
+  PixelBuffer ReadPixels() override;
+  bool SavePng(const std::string& path, std::string* error) override;
+
+  // PNG (or any format SDL_image reads) bytes under `key`; replaces an earlier texture.
+  bool RegisterImage(const std::string& key, const std::vector<uint8_t>& bytes, std::string* error);
+  void RegisterFont(const std::string& key, const std::string& path);
+  void SetBackground(Rgba canvas, Rgba letterbox);
+
+  // A new pixel size for the target; the next Draw fills it.
+  bool Resize(int width, int height, std::string* error);
+  int PixelWidth() const;
+  int PixelHeight() const;
+  // The window target, for the window to copy to the screen; nullptr offscreen.
+  SDL_Texture* FrameTexture() const;
+  // Whether the colour emoji font was found and opened.
+  bool HasEmojiFont();
+
+  struct Impl;
+
+ private:
+  explicit SdlRenderer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::desktop

@@ -1,0 +1,167 @@
+#include "platform/desktop/SdlWindow.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "platform/Diagnostics.h"
+
+namespace platform::desktop {
+
+std::unique_ptr<SdlWindow> SdlWindow::Open(SdlWindowOptions options, std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what + ": " + SDL_GetError();
+    return nullptr;
+  };
+  std::unique_ptr<SdlWindow> w(new SdlWindow());
+  if (!options.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
+  // Touch screens report fingers; the mouse copies SDL makes of them would count twice.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("video");
+  w->videoStarted_ = true;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.width, options.height, flags);
+  if (!w->window_) return fail("window");
+  w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (!w->sdlRenderer_) w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (!w->sdlRenderer_) return fail("renderer");
+  int pw = 0, ph = 0;
+  SDL_GetRendererOutputSize(w->sdlRenderer_, &pw, &ph);
+  w->renderer_ = SdlRenderer::CreateForRenderer(w->sdlRenderer_, std::max(1, pw), std::max(1, ph), options.renderer, error);
+  if (!w->renderer_) return nullptr;
+  return w;
+}
+
+SdlWindow::~SdlWindow() {
+  renderer_.reset();  // its textures belong to the SDL renderer
+  if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+float SdlWindow::CanvasWidth() const {
+  ScreenSize s = Size();
+  return s.height > 0 ? kCanvasHeight * static_cast<float>(s.width) / static_cast<float>(s.height) : kCanvasHeight;
+}
+
+ScreenSize SdlWindow::Size() const {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(sdlRenderer_, &w, &h);
+  return {w, h};
+}
+
+float SdlWindow::Dpi() const {
+  float dpi = 0;
+  int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0 || dpi <= 0) return 96;
+  return dpi;
+}
+
+bool SdlWindow::CaptureToPng(const std::string& path, std::string* error) { return renderer_->SavePng(path, error); }
+
+void SdlWindow::SyncSize() {
+  ScreenSize s = Size();
+  if (s.width <= 0 || s.height <= 0) return;
+  std::string error;
+  if (!renderer_->Resize(s.width, s.height, &error)) ReportError("window resize: " + error);
+}
+
+void SdlWindow::Present() {
+  SDL_Texture* frame = renderer_->FrameTexture();
+  SDL_SetRenderTarget(sdlRenderer_, nullptr);
+  SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
+  SDL_RenderClear(sdlRenderer_);
+  if (frame) {
+    // Mid-resize the frame may not match the window yet: keep its shape, centred.
+    ScreenSize s = Size();
+    float fw = static_cast<float>(renderer_->PixelWidth()), fh = static_cast<float>(renderer_->PixelHeight());
+    float k = std::min(s.width / fw, s.height / fh);
+    SDL_Rect dst{static_cast<int>((s.width - fw * k) / 2), static_cast<int>((s.height - fh * k) / 2),
+                 static_cast<int>(fw * k + 0.5f), static_cast<int>(fh * k + 0.5f)};
+    SDL_RenderCopy(sdlRenderer_, frame, nullptr, &dst);
+  }
+  SDL_RenderPresent(sdlRenderer_);
+}
+
+void SdlWindow::ToCanvas(float wx, float wy, float* cx, float* cy) const {
+  // Window points → drawable pixels (they differ on high-dpi screens) → canvas, the way the
+  // renderer fits the canvas into its target.
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  float pw = static_cast<float>(renderer_->PixelWidth()), ph = static_cast<float>(renderer_->PixelHeight());
+  float px = ww > 0 ? wx * pw / ww : wx, py = wh > 0 ? wy * ph / wh : wy;
+  float canvasW = kCanvasHeight * pw / ph;
+  float scale = std::min(pw / canvasW, ph / kCanvasHeight);
+  *cx = (px - (pw - canvasW * scale) / 2) / scale;
+  *cy = (py - (ph - kCanvasHeight * scale) / 2) / scale;
+}
+
+std::vector<InputEvent> SdlWindow::Poll() {
+  std::vector<InputEvent> out;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Handle(e, out);
+  return out;
+}
+
+void SdlWindow::Handle(const SDL_Event& e, std::vector<InputEvent>& out) {
+  using K = InputEvent::Kind;
+  auto push = [&](K kind, float wx, float wy, int id) {
+    InputEvent ev{kind};
+    ToCanvas(wx, wy, &ev.x, &ev.y);
+    ev.pointerId = id;
+    out.push_back(ev);
+  };
+  switch (e.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) SyncSize();
+      break;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) out.push_back({K::Back});
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      mouseDown_ = true;
+      push(K::PointerDown, static_cast<float>(e.button.x), static_cast<float>(e.button.y), 0);
+      break;
+    case SDL_MOUSEMOTION:
+      // A finger only moves while touching; the mouse is treated the same.
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+      push(K::PointerMove, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), 0);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+      mouseDown_ = false;
+      push(K::PointerUp, static_cast<float>(e.button.x), static_cast<float>(e.button.y), 0);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP: {
+      auto it = fingers_.find(e.tfinger.fingerId);
+      if (e.type == SDL_FINGERDOWN) {
+        if (it != fingers_.end()) break;
+        if (!multiTouch_ && !fingers_.empty()) break;  // one finger at a time
+        it = fingers_.emplace(e.tfinger.fingerId, nextFingerId_++).first;
+      } else if (it == fingers_.end()) {
+        break;  // a finger we chose to ignore
+      }
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(window_, &ww, &wh);
+      K kind = e.type == SDL_FINGERDOWN ? K::PointerDown : e.type == SDL_FINGERUP ? K::PointerUp : K::PointerMove;
+      push(kind, e.tfinger.x * ww, e.tfinger.y * wh, it->second);
+      if (e.type == SDL_FINGERUP) {
+        fingers_.erase(it);
+        if (fingers_.empty()) nextFingerId_ = 1;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace platform::desktop

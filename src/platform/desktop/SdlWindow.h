@@ -1,0 +1,77 @@
+#pragma once
+// The desktop window: a resizable portrait window whose canvas is 1334 units high and as wide as
+// the window's shape allows (width ÷ height × 1334). It is the screen (size, dpi, capture of the
+// last frame) and the input source: mouse and touch become pointer events in canvas units,
+// Escape and the Android back key become Back.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/InputEvents.h"
+#include "platform/Screen.h"
+#include "platform/desktop/SdlRenderer.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+union SDL_Event;
+
+namespace platform::desktop {
+
+struct SdlWindowOptions {
+  std::string title = "Pellumo";
+  int width = 450;  // window size in screen points
+  int height = 800;
+  bool hidden = false;
+  std::string videoDriver;  // empty: SDL's choice; "dummy" runs without a display
+  SdlRendererOptions renderer;
+};
+
+class SdlWindow final : public IScreen, public IInputEvents {
+ public:
+  static constexpr float kCanvasHeight = 1334;
+
+  static std::unique_ptr<SdlWindow> Open(SdlWindowOptions options, std::string* error);
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  SdlRenderer& Renderer() { return *renderer_; }
+  // The canvas for the window's current shape.
+  float CanvasWidth() const;
+  float CanvasHeight() const { return kCanvasHeight; }
+  // Shows the renderer's last frame, scaled to fit the window.
+  void Present();
+  // Set once the user closed the window.
+  bool QuitRequested() const { return quit_; }
+
+  // IScreen: the drawable size in pixels.
+  ScreenSize Size() const override;
+  float Dpi() const override;
+  bool CaptureToPng(const std::string& path, std::string* error) override;
+
+  // IInputEvents: handles everything SDL has queued (resizes and quit too).
+  std::vector<InputEvent> Poll() override;
+  void SetMultiTouchEnabled(bool enabled) override { multiTouch_ = enabled; }
+  bool MultiTouchEnabled() const override { return multiTouch_; }
+
+ private:
+  SdlWindow() = default;
+  void Handle(const SDL_Event& e, std::vector<InputEvent>& out);
+  // Window points to canvas units.
+  void ToCanvas(float wx, float wy, float* cx, float* cy) const;
+  void SyncSize();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* sdlRenderer_ = nullptr;
+  std::unique_ptr<SdlRenderer> renderer_;
+  bool videoStarted_ = false;
+  bool quit_ = false;
+  bool multiTouch_ = true;
+  bool mouseDown_ = false;
+  std::map<int64_t, int> fingers_;  // SDL finger id → our pointer id
+  int nextFingerId_ = 1;
+};
+
+}  // namespace platform::desktop
