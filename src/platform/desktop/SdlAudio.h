@@ -1,0 +1,53 @@
+#pragma once
+// Sound effects through SDL_mixer. Each effect is converted once, at load, to the device's
+// format, so playing is only a channel pick. Only one may be open at a time: SDL_mixer's
+// device and channels are process-wide.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Audio.h"
+
+struct Mix_Chunk;
+
+namespace platform::desktop {
+
+class SdlAudio final : public IAudio {
+ public:
+  static constexpr int kChannels = 16;  // simultaneous effects; a burst beyond this drops sounds
+
+  // nullptr with a reason when there is no usable audio device; the game then runs silent.
+  // SDL_AUDIODRIVER picks the driver ("dummy" or "disk" for machines without sound).
+  static std::unique_ptr<SdlAudio> Open(std::string* error);
+  ~SdlAudio() override;
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  bool LoadEffect(const std::string& name, const std::vector<int16_t>& monoSamples, int sampleRate,
+                  std::string* error) override;
+  void Play(const std::string& name, float volume = 1) override;
+  void SetMuted(bool muted) override;
+  bool Muted() const override { return muted_; }
+  void StopAll() override;
+
+  // Channels currently sounding.
+  int PlayingCount() const;
+  // What the device actually opened with.
+  int DeviceRate() const { return rate_; }
+  int DeviceChannels() const { return channels_; }
+
+ private:
+  SdlAudio() = default;
+
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::set<std::string> reportedUnknown_;
+  bool audioStarted_ = false;
+  bool mixerOpen_ = false;
+  bool muted_ = false;
+  int rate_ = 0;
+  int channels_ = 0;
+};
+
+}  // namespace platform::desktop
