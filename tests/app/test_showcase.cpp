@@ -15,17 +15,25 @@ namespace {
 
 using namespace ADVFramework;
 
-TEST(Showcase, TemplatesLoadAndHaveTheBoundChildren) {
-  TemplateLibrary library(std::string(PELLUMO_ASSETS_DIR) + "/ui");
+// The showcase instantiated on a portrait canvas, with its controller bound.
+class ShowcaseView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root.SetCanvasSize({750, 1334});
+    view = library.Instantiate(pellumo::app::kShowcaseTemplate, root, &error);
+    ASSERT_NE(view, nullptr) << error;
+    controller = view->AddBehaviour<pellumo::app::ShowcaseController>();
+    ASSERT_TRUE(controller->Bind(*view, &error)) << error;
+  }
+  TemplateLibrary library{std::string(PELLUMO_ASSETS_DIR) + "/ui"};
   std::string error;
-  ASSERT_TRUE(library.Validate(pellumo::app::kShowcaseTemplate, pellumo::app::ShowcasePaths(), &error)) << error;
+  Node root{"Canvas"};
+  Node* view = nullptr;
+  pellumo::app::ShowcaseController* controller = nullptr;
+};
 
-  Node root("Canvas");
-  root.SetCanvasSize({750, 1334});
-  Node* view = library.Instantiate(pellumo::app::kShowcaseTemplate, root, &error);
-  ASSERT_NE(view, nullptr) << error;
-  auto* controller = view->AddBehaviour<pellumo::app::ShowcaseController>();
-  ASSERT_TRUE(controller->Bind(*view, &error)) << error;
+TEST_F(ShowcaseView, TemplatesLoadAndHaveTheBoundChildren) {
+  ASSERT_TRUE(library.Validate(pellumo::app::kShowcaseTemplate, pellumo::app::ShowcasePaths(), &error)) << error;
 
   ViewBinding bind(*view);
   auto* disabled = bind.Require<Button>("Buttons/Disabled");
@@ -33,13 +41,7 @@ TEST(Showcase, TemplatesLoadAndHaveTheBoundChildren) {
   EXPECT_FALSE(disabled->IsInteractable());
 }
 
-TEST(Showcase, TileGridPlacesTilesInFixedColumns) {
-  TemplateLibrary library(std::string(PELLUMO_ASSETS_DIR) + "/ui");
-  std::string error;
-  Node root("Canvas");
-  root.SetCanvasSize({750, 1334});
-  Node* view = library.Instantiate(pellumo::app::kShowcaseTemplate, root, &error);
-  ASSERT_NE(view, nullptr) << error;
+TEST_F(ShowcaseView, TileGridPlacesTilesInFixedColumns) {
   LayoutSystem::Apply(root);
 
   Node* tiles = view->Find("Tiles");
@@ -64,15 +66,7 @@ TEST(Showcase, TileGridPlacesTilesInFixedColumns) {
   }
 }
 
-TEST(Showcase, TappingButtonsChangesTheView) {
-  TemplateLibrary library(std::string(PELLUMO_ASSETS_DIR) + "/ui");
-  std::string error;
-  Node root("Canvas");
-  root.SetCanvasSize({750, 1334});
-  Node* view = library.Instantiate(pellumo::app::kShowcaseTemplate, root, &error);
-  ASSERT_NE(view, nullptr) << error;
-  auto* controller = view->AddBehaviour<pellumo::app::ShowcaseController>();
-  ASSERT_TRUE(controller->Bind(*view, &error)) << error;
+TEST_F(ShowcaseView, TappingButtonsChangesTheView) {
 
   auto* letter = view->Find("Slots/Slot3/Letter")->GetBehaviour<Text>();
   ASSERT_TRUE(view->Find("Tiles/Tile3")->GetBehaviour<Button>()->Click());
@@ -85,15 +79,7 @@ TEST(Showcase, TappingButtonsChangesTheView) {
 
 // The window routes pointer events, so a tap at a tile's centre must reach that tile's button
 // (nothing in the view may cover the grid).
-TEST(Showcase, PointerTapOnATileFillsTheSlot) {
-  TemplateLibrary library(std::string(PELLUMO_ASSETS_DIR) + "/ui");
-  std::string error;
-  Node root("Canvas");
-  root.SetCanvasSize({750, 1334});
-  Node* view = library.Instantiate(pellumo::app::kShowcaseTemplate, root, &error);
-  ASSERT_NE(view, nullptr) << error;
-  auto* controller = view->AddBehaviour<pellumo::app::ShowcaseController>();
-  ASSERT_TRUE(controller->Bind(*view, &error)) << error;
+TEST_F(ShowcaseView, PointerTapOnATileFillsTheSlot) {
   LayoutSystem::Apply(root);
 
   Rect tile = view->Find("Tiles/Tile8")->WorldRect();  // "E"

@@ -65,7 +65,7 @@ std::unique_ptr<SdlAudio> SdlAudio::Open(std::string* error) {
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return fail("mixer");
   a->mixerOpen_ = true;
   Uint16 format = 0;
-  if (Mix_QuerySpec(&a->rate_, &format, &a->channels_) == 0) return fail("mixer spec");
+  if (Mix_QuerySpec(&a->rate_, &format, &a->channels_) == 0) return fail("mixer format query");
   Mix_AllocateChannels(kChannels);
   return a;
 }
