@@ -96,10 +96,10 @@ bool SqlitePreferenceStore::Load(std::string* error) {
   while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
     std::string key(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), sqlite3_column_bytes(q, 0));
     if (sqlite3_column_int(q, 1) == 0) {
-      cache_.emplace(std::move(key), static_cast<int>(sqlite3_column_int64(q, 2)));
+      cache_.Put(key, static_cast<int>(sqlite3_column_int64(q, 2)));
     } else {
       const char* text = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
-      cache_.emplace(std::move(key), std::string(text ? text : "", sqlite3_column_bytes(q, 2)));
+      cache_.Put(key, std::string(text ? text : "", sqlite3_column_bytes(q, 2)));
     }
   }
   sqlite3_finalize(q);
@@ -120,25 +120,15 @@ bool SqlitePreferenceStore::Step(sqlite3_stmt* stmt, const char* what, std::stri
   return false;
 }
 
-bool SqlitePreferenceStore::HasKey(std::string_view key) const { return cache_.find(key) != cache_.end(); }
-
-std::optional<std::string> SqlitePreferenceStore::GetString(std::string_view key) const {
-  auto it = cache_.find(key);
-  if (it == cache_.end() || !std::holds_alternative<std::string>(it->second)) return std::nullopt;
-  return std::get<std::string>(it->second);
-}
-
-std::optional<int> SqlitePreferenceStore::GetInt(std::string_view key) const {
-  auto it = cache_.find(key);
-  if (it == cache_.end() || !std::holds_alternative<int>(it->second)) return std::nullopt;
-  return std::get<int>(it->second);
-}
+bool SqlitePreferenceStore::HasKey(std::string_view key) const { return cache_.Has(key); }
+std::optional<std::string> SqlitePreferenceStore::GetString(std::string_view key) const { return cache_.Text(key); }
+std::optional<int> SqlitePreferenceStore::GetInt(std::string_view key) const { return cache_.Int(key); }
 
 bool SqlitePreferenceStore::SetString(std::string_view key, std::string_view value) {
   sqlite3_bind_text(putText_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   sqlite3_bind_text(putText_, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
   if (!Step(putText_, "write", key)) return false;
-  cache_.insert_or_assign(std::string(key), std::string(value));
+  cache_.Put(key, std::string(value));
   return true;
 }
 
@@ -146,29 +136,25 @@ bool SqlitePreferenceStore::SetInt(std::string_view key, int value) {
   sqlite3_bind_text(putInt_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   sqlite3_bind_int(putInt_, 2, value);
   if (!Step(putInt_, "write", key)) return false;
-  cache_.insert_or_assign(std::string(key), value);
+  cache_.Put(key, value);
   return true;
 }
 
 bool SqlitePreferenceStore::DeleteKey(std::string_view key) {
   sqlite3_bind_text(del_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   if (!Step(del_, "delete", key)) return false;
-  if (auto it = cache_.find(key); it != cache_.end()) cache_.erase(it);
+  cache_.Erase(key);
   return true;
 }
 
 bool SqlitePreferenceStore::DeleteAll() {
   if (!Step(delAll_, "delete", "*")) return false;
-  cache_.clear();
+  cache_.Clear();
   return true;
 }
 
 bool SqlitePreferenceStore::Flush() { return true; }
 
-std::vector<std::string> SqlitePreferenceStore::Keys() const {
-  std::vector<std::string> out;
-  for (auto& [k, v] : cache_) out.push_back(k);
-  return out;
-}
+std::vector<std::string> SqlitePreferenceStore::Keys() const { return cache_.Keys(); }
 
 }  // namespace platform::desktop

@@ -5,12 +5,11 @@
 //
 // A file that SQLite cannot read as a database is moved aside (".unreadable-<time>") and a new
 // store is started, so the game still starts; the old file is kept for recovery.
-#include <map>
 #include <memory>
-#include <variant>
 
 #include "platform/Diagnostics.h"
 #include "platform/PreferenceStore.h"
+#include "platform/PreferenceValues.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -49,7 +48,7 @@ class SqlitePreferenceStore final : public IPreferenceStore {
   sqlite3_stmt* putInt_ = nullptr;
   sqlite3_stmt* del_ = nullptr;
   sqlite3_stmt* delAll_ = nullptr;
-  std::map<std::string, std::variant<int, std::string>, std::less<>> cache_;
+  PreferenceValues cache_;  // what is on disk
 };
 
 }  // namespace platform::desktop

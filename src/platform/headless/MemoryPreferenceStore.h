@@ -1,10 +1,8 @@
 #pragma once
 // An in-memory preference store for tests and headless runs. It counts flushes so tests can see
 // which operations flush, and can be told to fail writes, to exercise the failure paths.
-#include <map>
-#include <variant>
-
 #include "platform/PreferenceStore.h"
+#include "platform/PreferenceValues.h"
 
 namespace platform::headless {
 
@@ -24,7 +22,7 @@ class MemoryPreferenceStore final : public IPreferenceStore {
   void SetFailWrites(bool fail) { failWrites_ = fail; }
 
  private:
-  std::map<std::string, std::variant<int, std::string>, std::less<>> values_;
+  PreferenceValues values_;
   int flushes_ = 0;
   bool failWrites_ = false;
 };
