@@ -48,34 +48,38 @@ std::string DefaultDataDir() {
 bool Parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (a == "--headless") { o.headless = true; continue; }
-    if (a == "--showcase") { o.showcase = true; continue; }
-    if (a == "--help" || a == "-h") { o.help = true; continue; }
-    if (a == "--data-dir") {
-      const char* v = value();
-      if (!v) return false;
-      o.dataDir = v;
-    } else if (a == "--screenshot") {
-      const char* v = value();
-      if (!v) return false;
-      o.screenshot = v;
-    } else if (a == "--capture") {
-      const char* v = value();
-      if (!v) return false;
-      o.capture = v;
-    } else if (a == "--quit-after") {
-      const char* v = value();
-      if (!v) return false;
-      o.quitAfter = std::strtof(v, nullptr);
-      if (!(o.quitAfter > 0 && o.quitAfter < 86400)) return false;
-    } else if (a == "--seconds") {
-      const char* v = value();
-      if (!v) return false;
-      o.seconds = std::strtof(v, nullptr);
-      if (!(o.seconds > 0 && o.seconds < 3600)) return false;
-    } else {
+    // The option's value: the next argument, which must be there.
+    auto text = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    // A number of seconds in (0, max]; "3s" or "abc" is refused rather than read as 3 or 0.
+    auto seconds = [&](float& out, float max) {
+      std::string v;
+      if (!text(v)) return false;
+      char* end = nullptr;
+      float f = std::strtof(v.c_str(), &end);
+      if (end == v.c_str() || *end != '\0' || !(f > 0 && f <= max)) return false;
+      out = f;
+      return true;
+    };
+    bool ok = true;
+    if (a == "--headless") o.headless = true;
+    else if (a == "--showcase") o.showcase = true;
+    else if (a == "--help" || a == "-h") o.help = true;
+    else if (a == "--data-dir") ok = text(o.dataDir);
+    else if (a == "--screenshot") ok = text(o.screenshot);
+    else if (a == "--capture") ok = text(o.capture);
+    else if (a == "--quit-after") ok = seconds(o.quitAfter, 86400);
+    else if (a == "--seconds") ok = seconds(o.seconds, 3600);
+    else {
       std::fprintf(stderr, "pellumo: unknown option %s\n", a.c_str());
+      return false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "pellumo: %s needs a %s\n", a.c_str(),
+                   a == "--seconds" || a == "--quit-after" ? "positive number of seconds" : "value");
       return false;
     }
   }
