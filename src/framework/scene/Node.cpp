@@ -127,21 +127,52 @@ void Node::Attach(std::unique_ptr<Behaviour> b) {
   behaviours_.back()->Refresh();
 }
 
+namespace {
+// The root's own rect: the canvas size once set, otherwise its sizeDelta.
+Rect RootRect(bool isCanvas, Vec2 canvasSize, const RectTransform& rect) {
+  return {0, 0, isCanvas ? canvasSize.x : rect.sizeDelta.x, isCanvas ? canvasSize.y : rect.sizeDelta.y};
+}
+
+// Maps a node's local space (its rect's top-left at the origin) into its parent's, with the
+// node's scale applied about its pivot.
+Transform2D ToParent(const Rect& r, const RectTransform& rect) {
+  Vec2 pivotPos{r.x + rect.pivot.x * r.w, r.y + rect.pivot.y * r.h};
+  Transform2D scaleAboutPivot{pivotPos - pivotPos * rect.localScale, rect.localScale};
+  return scaleAboutPivot.Then(Transform2D{{r.x, r.y}, {1, 1}});
+}
+}  // namespace
+
+// Geometry is resolved root-down in one pass over the ancestors, so asking every node of a tree
+// for its rect each frame stays linear in the depth.
+template <class F>
+void Node::WalkFromRoot(F&& visit) const {
+  const Node* chain[64];
+  std::vector<const Node*> deep;
+  size_t n = 0;
+  for (const Node* p = this; p; p = p->parent_) {
+    if (n < 64) chain[n++] = p;
+    else deep.push_back(p);
+  }
+  for (size_t i = deep.size(); i-- > 0;) visit(*deep[i]);
+  for (size_t i = n; i-- > 0;) visit(*chain[i]);
+}
+
 Rect Node::LocalRect() const {
-  if (!parent_) return {0, 0, isCanvas_ ? canvasSize_.x : rect.sizeDelta.x, isCanvas_ ? canvasSize_.y : rect.sizeDelta.y};
-  Rect p = parent_->LocalRect();
-  return rect.Resolve(Rect{0, 0, p.w, p.h});
+  Rect r{};
+  WalkFromRoot([&](const Node& node) {
+    r = node.parent_ ? node.rect.Resolve(Rect{0, 0, r.w, r.h}) : RootRect(node.isCanvas_, node.canvasSize_, node.rect);
+  });
+  return r;
 }
 
 Transform2D Node::WorldTransform() const {
-  // Each node's local space has its own rect's top-left at the origin; its scale applies
-  // about its pivot.
-  Rect r = LocalRect();
-  Vec2 pivotPos{r.x + rect.pivot.x * r.w, r.y + rect.pivot.y * r.h};
-  Transform2D scaleAboutPivot{pivotPos - pivotPos * rect.localScale, rect.localScale};
-  Transform2D toParent = scaleAboutPivot.Then(Transform2D{{r.x, r.y}, {1, 1}});
-  if (!parent_) return toParent;
-  return parent_->WorldTransform().Then(toParent);
+  Rect r{};
+  Transform2D world{};
+  WalkFromRoot([&](const Node& node) {
+    r = node.parent_ ? node.rect.Resolve(Rect{0, 0, r.w, r.h}) : RootRect(node.isCanvas_, node.canvasSize_, node.rect);
+    world = node.parent_ ? world.Then(ToParent(r, node.rect)) : ToParent(r, node.rect);
+  });
+  return world;
 }
 
 Rect Node::WorldRect() const {

@@ -107,6 +107,8 @@ class Node {
   void Attach(std::unique_ptr<Behaviour> b);
   void RefreshActive(bool parentActive);
   void DestroyBehaviours();
+  template <class F>
+  void WalkFromRoot(F&& visit) const;  // visit(ancestor) from the root down to this node
 
   std::string name_;
   Node* parent_ = nullptr;
