@@ -1,0 +1,289 @@
+// The desktop bridge's parts that need no display: link checks, mail links, starting xdg-open
+// (a stand-in script on PATH), connectivity, and the clipboard on SDL's display-less driver.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/desktop/DesktopNativePlugin.h"
+#include "platform/desktop/SdlWindow.h"
+#include "platform/ErrorCapture.h"
+#include "support/TempDir.h"
+
+using platform::DevicePermission;
+using platform::desktop::DesktopNativeOptions;
+using platform::desktop::DesktopNativePlugin;
+using testsupport::ErrorCapture;
+namespace cb = platform::native_callback;
+
+namespace {
+
+using Reports = std::vector<std::pair<std::string, std::string>>;
+
+void Collect(DesktopNativePlugin& plugin, Reports& into) {
+  plugin.SetCallbackReceiver([&into](std::string_view m, std::string_view a) {
+    into.emplace_back(std::string(m), std::string(a));
+  });
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Puts `dir` first on PATH for the scope.
+class PathPrefix {
+ public:
+  explicit PathPrefix(const std::string& dir) {
+    const char* old = std::getenv("PATH");
+    hadPath_ = old != nullptr;
+    if (old) old_ = old;
+    setenv("PATH", (dir + (hadPath_ ? ":" + old_ : "")).c_str(), 1);
+  }
+  ~PathPrefix() {
+    if (hadPath_)
+      setenv("PATH", old_.c_str(), 1);
+    else
+      unsetenv("PATH");
+  }
+
+ private:
+  bool hadPath_ = false;
+  std::string old_;
+};
+
+TEST(DesktopNativePlugin, OnlyPlainWebAndMailLinksAreOpenable) {
+  struct Case {
+    std::string url;
+    bool openable;
+  };
+  const Case cases[] = {
+      {"https://pellumo.example/privacy", true},
+      {"http://pellumo.example", true},
+      {"HTTPS://Pellumo.Example/a?b=c#d", true},
+      {"https://pellumo.example:8443/x", true},
+      {"mailto:help@pellumo.example?subject=Hi%20there", true},
+      {"market://details?id=com.pellumo.game", false},
+      {"itms-apps://itunes.apple.com/app/id1", false},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"httpx://pellumo.example", false},
+      {"http:pellumo.example", false},
+      {"https://", false},
+      {"https:///path", false},
+      {"https://?q", false},
+      {"//pellumo.example", false},
+      {"pellumo.example", false},
+      {"", false},
+      {"-https://pellumo.example", false},
+      {"https://pellumo.example/\nrm -rf", false},
+      {"https://pellumo.example/\r", false},
+      {std::string("https://pellumo.example/\0x", 26), false},
+      {"https://pellumo.example/a b", false},
+      {"https://pellumo.example/\x7f", false},
+      {"https://pellumo.example/caf\xc3\xa9", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DesktopNativePlugin::IsOpenableUrl(c.url), c.openable) << c.url;
+}
+
+TEST(DesktopNativePlugin, MailLinksEncodeEverythingThatCouldChangeTheirMeaning) {
+  struct Case {
+    std::string recipient, subject, body, url;
+  };
+  const Case cases[] = {
+      {"help@pellumo.example", "Hi there", "Line 1\nLine 2",
+       "mailto:help@pellumo.example?subject=Hi%20there&body=Line%201%0D%0ALine%202"},
+      {"a+b@x.io", "Q&A?", "x=1&cc=evil@x.io",
+       "mailto:a%2Bb@x.io?subject=Q%26A%3F&body=x%3D1%26cc%3Devil%40x.io"},
+      {"x@y.z?bcc=a@b.c", "100%", "a\r\nb",
+       "mailto:x@y.z%3Fbcc%3Da@b.c?subject=100%25&body=a%0D%0Ab"},
+      {"", "\xc3\x87ok g\xc3\xbczel", "#1 \"best\"",
+       "mailto:?subject=%C3%87ok%20g%C3%BCzel&body=%231%20%22best%22"},
+  };
+  for (const auto& c : cases) {
+    std::string url = DesktopNativePlugin::MailtoUrl(c.recipient, c.subject, c.body);
+    EXPECT_EQ(url, c.url);
+    EXPECT_TRUE(DesktopNativePlugin::IsOpenableUrl(url)) << url;
+  }
+}
+
+// Mail goes out as a link; refused links never reach the system and are reported.
+TEST(DesktopNativePlugin, LinksReachTheLauncherOnlyWhenOpenable) {
+  ErrorCapture errors;
+  std::vector<std::string> launched;
+  bool launcherWorks = true;
+  DesktopNativeOptions options;
+  options.connectivityProbe = [] { return true; };
+  options.launcher = [&](const std::string& url, std::string* error) {
+    launched.push_back(url);
+    if (!launcherWorks) *error = "no handler";
+    return launcherWorks;
+  };
+  DesktopNativePlugin plugin(options);
+
+  plugin.SendMail("help@pellumo.example", "Bug", "It broke");
+  plugin.OpenUrl("https://pellumo.example/privacy");
+  plugin.OpenUrl("market://details?id=com.pellumo.game");
+  plugin.OpenUrl("https://pellumo.example/\n");
+  EXPECT_EQ(launched, (std::vector<std::string>{
+                          "mailto:help@pellumo.example?subject=Bug&body=It%20broke",
+                          "https://pellumo.example/privacy"}));
+  ASSERT_EQ(errors.messages.size(), 2u);
+  EXPECT_NE(errors.messages[0].find("market://details"), std::string::npos);
+  EXPECT_EQ(errors.messages[1].find('\n'), std::string::npos);  // the URL is made printable
+
+  launcherWorks = false;
+  plugin.OpenUrl("https://pellumo.example/");
+  ASSERT_EQ(errors.messages.size(), 3u);
+  EXPECT_NE(errors.messages[2].find("no handler"), std::string::npos);
+}
+
+// xdg-open gets the link as its one argument, untouched by any shell.
+TEST(DesktopNativePlugin, XdgOpenGetsTheUrlAsItsOnlyArgument) {
+  testsupport::TempDir dir;
+  std::string script = dir.File("xdg-open");
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\nprintf '%s' \"$#\" > '" << dir.File("count") << "'\nprintf '%s' \"$1\" > '"
+        << dir.File("arg") << "'\n";
+  }
+  ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+  PathPrefix path(dir.Path().string());
+
+  const std::string url = "https://pellumo.example/a;touch${IFS}pwned&b|c$(id)`id`'\"*";
+  std::string error;
+  int pid = DesktopNativePlugin::SpawnXdgOpen(url, &error);
+  ASSERT_GT(pid, 0) << error;
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadAll(dir.File("count")), "1");
+  EXPECT_EQ(ReadAll(dir.File("arg")), url);
+}
+
+TEST(DesktopNativePlugin, MissingXdgOpenIsAnErrorNotACrash) {
+  testsupport::TempDir empty;
+  const char* old = std::getenv("PATH");
+  std::string saved = old ? old : "";
+  setenv("PATH", empty.Path().c_str(), 1);
+  std::string error;
+  int pid = DesktopNativePlugin::SpawnXdgOpen("https://pellumo.example/", &error);
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(pid, -1);
+  EXPECT_NE(error.find("xdg-open"), std::string::npos);
+}
+
+TEST(DesktopNativePlugin, RealInterfaceCheckRunsCleanly) {
+  ErrorCapture errors;
+  DesktopNativePlugin::HasActiveNetworkInterface();
+  DesktopNativePlugin plugin;  // asks the interfaces at construction
+  plugin.Poll();
+  EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
+}
+
+// Connectivity is re-asked only once the interval has passed on the clock; ForceOffline wins
+// over what the interfaces say, and each change of the reported state is one report.
+TEST(DesktopNativePlugin, ConnectivityChangesAreReportedOnce) {
+  bool interfacesUp = true;
+  double now = 100;
+  DesktopNativeOptions options;
+  options.connectivityProbe = [&] { return interfacesUp; };
+  options.monotonicSeconds = [&] { return now; };
+  options.connectivityRecheckSeconds = 3;
+  DesktopNativePlugin plugin(options);
+  Reports got;
+  Collect(plugin, got);
+  EXPECT_TRUE(plugin.IsInternetAvailable());
+
+  plugin.ForceOffline(true);
+  EXPECT_FALSE(plugin.IsInternetAvailable());
+  plugin.ForceOffline(true);
+  plugin.Poll();
+  EXPECT_EQ(got, (Reports{{std::string(cb::kInternetAvailabilityChanged), "0"}}));
+  plugin.ForceOffline(false);
+  plugin.Poll();
+  EXPECT_EQ(got.back(), (std::pair<std::string, std::string>(cb::kInternetAvailabilityChanged, "1")));
+  got.clear();
+
+  interfacesUp = false;
+  now = 102.9;
+  plugin.Poll();
+  EXPECT_TRUE(plugin.IsInternetAvailable());  // not re-asked yet
+  now = 103;
+  plugin.Poll();
+  EXPECT_FALSE(plugin.IsInternetAvailable());
+  plugin.Poll();
+  EXPECT_EQ(got, (Reports{{std::string(cb::kInternetAvailabilityChanged), "0"}}));
+
+  got.clear();
+  plugin.ForceOffline(true);  // already offline: nothing changes
+  plugin.ForceOffline(false);
+  plugin.Poll();
+  EXPECT_TRUE(got.empty());
+}
+
+TEST(DesktopNativePlugin, PermissionsAreGrantedAndFocusLossMarksBackground) {
+  DesktopNativeOptions options;
+  options.connectivityProbe = [] { return true; };
+  DesktopNativePlugin plugin(options);
+  Reports got;
+  Collect(plugin, got);
+  EXPECT_TRUE(plugin.HasPermission(DevicePermission::Storage));
+  plugin.RequestPermission(DevicePermission::Storage);
+  plugin.ScheduleLocalNotification("Daily", "Reward", 60, 4, 0);
+  plugin.Poll();
+  EXPECT_EQ(got, (Reports{{std::string(cb::kPermissionRequested), "1"}}));
+  EXPECT_EQ(plugin.Scheduled().at(4).title, "Daily");
+
+  EXPECT_FALSE(plugin.IsFromBackground());
+  plugin.OnFocusLost();
+  EXPECT_TRUE(plugin.IsFromBackground());
+  plugin.ClearFromBackgroundFlag();
+  EXPECT_FALSE(plugin.IsFromBackground());
+}
+
+// The clipboard belongs to the video subsystem: without a window sharing fails (and says so),
+// with one the text is there to paste.
+TEST(DesktopNativePlugin, ShareCopiesTheTextToTheClipboard) {
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "an earlier test left SDL video running";
+  ErrorCapture errors;
+  DesktopNativeOptions options;
+  options.connectivityProbe = [] { return true; };
+  DesktopNativePlugin plugin(options);
+  Reports got;
+  Collect(plugin, got);
+
+  plugin.Share({"no window yet", "", ""});
+  plugin.Poll();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, cb::kShareFailed);
+  EXPECT_EQ(errors.messages.size(), 1u);
+
+  platform::desktop::SdlWindowOptions windowOptions;
+  windowOptions.videoDriver = "dummy";
+  windowOptions.hidden = true;
+  windowOptions.renderer.assetsDir = PELLUMO_ASSETS_DIR;
+  std::string error;
+  auto window = platform::desktop::SdlWindow::Open(windowOptions, &error);
+  ASSERT_NE(window, nullptr) << error;
+  got.clear();
+  plugin.Share({"I solved pack 3 in Pellumo! \xf0\x9f\x8e\x89", "Pellumo", ""});
+  plugin.Poll();
+  EXPECT_EQ(got, (Reports{{std::string(cb::kShareSuccess), "clipboard"}}));
+  char* text = SDL_GetClipboardText();
+  EXPECT_STREQ(text, "I solved pack 3 in Pellumo! \xf0\x9f\x8e\x89");
+  SDL_free(text);
+}
+
+}  // namespace
