@@ -24,9 +24,18 @@
 #include "platform/desktop/SteadyClock.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
 #include "platform/headless/ManualClock.h"
+#include "Driver.h"
+#include "GameHost.h"
 #include "Showcase.h"
+#include "core/GameState.h"
+#include "core/Main.h"
+#include <iostream>
 
 namespace {
+
+using pellumo::app::Driver;
+using pellumo::app::GameHost;
+using pellumo::app::HostOptions;
 
 struct Options {
   std::string dataDir;
@@ -36,7 +45,10 @@ struct Options {
   float quitAfter = 0;    // window mode: seconds of real time, 0 = until closed
   bool headless = false;
   bool showcase = false;
+  bool drive = false;
   bool help = false;
+  std::string appVersion = "1.0.0";
+  std::string contentUrl;
 };
 
 std::string DefaultDataDir() {
@@ -67,6 +79,9 @@ bool Parse(int argc, char** argv, Options& o) {
     bool ok = true;
     if (a == "--headless") o.headless = true;
     else if (a == "--showcase") o.showcase = true;
+    else if (a == "--drive") o.drive = true;
+    else if (a == "--app-version") ok = text(o.appVersion) && !o.appVersion.empty();
+    else if (a == "--content-url") ok = text(o.contentUrl) && !o.contentUrl.empty();
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--data-dir") ok = text(o.dataDir);
     else if (a == "--screenshot") ok = text(o.screenshot);
@@ -84,55 +99,11 @@ bool Parse(int argc, char** argv, Options& o) {
     }
   }
   if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
-  return true;
-}
-
-// Counts frames and marks each simulated second with a frame task.
-class Heartbeat : public ADVFramework::Behaviour {
- public:
-  int frames = 0;
-  int beats = 0;
-
- protected:
-  void OnEnable() override { StartTask(Beat()); }
-  void Update(float) override { ++frames; }
-
- private:
-  ADVFramework::FrameTask Beat() {
-    for (;;) {
-      co_await ADVFramework::Wait(1.0f);
-      ++beats;
-    }
+  if (o.drive && !o.headless) {
+    std::fprintf(stderr, "pellumo: --drive needs --headless\n");
+    return false;
   }
-};
-
-// The boot screen shown until the game's own screens exist.
-void BuildBootScreen(ADVFramework::Node& root, const std::string& status) {
-  using namespace ADVFramework;
-  Node* bg = root.CreateChild("Background");
-  bg->rect = RectTransform::Fill();
-  bg->AddBehaviour<Image>()->color = {0.38f, 0.62f, 0.98f, 1};
-  Node* card = bg->CreateChild("Card");
-  card->rect.sizeDelta = {600, 420};
-  auto* panel = card->AddBehaviour<Image>();
-  panel->color = {1, 1, 1, 1};
-  panel->cornerRadius = 40;
-  auto addText = [](Node* parent, const char* name, const std::string& text, float size, Vec2 pos, Vec2 box,
-                    Color colour) {
-    Node* n = parent->CreateChild(name);
-    n->rect = RectTransform::TopLeft(pos, box);
-    auto* t = n->AddBehaviour<Text>();
-    t->text = text;
-    t->fontSize = size;
-    t->color = colour;
-    t->font = size > 60 ? "bold" : "default";
-    t->hAlign = HAlign::Center;
-    t->vAlign = VAlign::Middle;
-    t->wrap = true;
-  };
-  addText(card, "Title", "Pellumo", 96, {0, 40}, {600, 120}, {0.18f, 0.2f, 0.35f, 1});
-  addText(card, "Pictures", "\xF0\x9F\x90\xB1 \xF0\x9F\x8D\x95 \xF0\x9F\x9A\x80", 72, {0, 170}, {600, 100}, {1, 1, 1, 1});
-  addText(card, "Status", status, 30, {30, 290}, {540, 100}, {0.35f, 0.37f, 0.5f, 1});
+  return true;
 }
 
 // Builds the showcase under `root`; false (reported) when its templates do not load or lack
@@ -218,75 +189,98 @@ bool WriteScreenshot(const ADVFramework::Node& root, const std::string& path) {
   return true;
 }
 
+
+// The state of the game in a line: what a person running it wants to know.
+void Report(GameHost& host, const char* how, uint64_t frames) {
+  Main& main = host.GetMain();
+  std::printf("Pellumo (%s): %llu frames; screen %s%s, %d coins, game %s\n", how,
+              static_cast<unsigned long long>(frames), std::string(GameStateName(main.gameStateManager.currentState)).c_str(),
+              main.gameStateManager.PopUpCount() > 0
+                  ? (" under " + std::string(GameStateName(main.gameStateManager.GetCurrentPopUpState()))).c_str()
+                  : "",
+              main.userData.coin, main.gameReady ? "ready" : "still booting");
+}
+
+int RunGame(const Options& opt) {
+  HostOptions ho;
+  ho.dataDir = opt.dataDir;
+  ho.assetsDir = PELLUMO_ASSETS_DIR;
+  ho.appVersion = opt.appVersion;
+  ho.contentUrl = opt.contentUrl;
+  ho.engagementResources = std::string(PELLUMO_ASSETS_DIR) + "/devkit/remote_values.json";
+  ho.window = !opt.headless && opt.screenshot.empty();
+  std::string error;
+  auto host = GameHost::Start(ho, &error);
+  if (!host) {
+    std::fprintf(stderr, "pellumo: %s\n", error.c_str());
+    return 1;
+  }
+  if (opt.drive) {
+    Driver driver(*host);
+    driver.Run(std::cin, std::cout);
+    if (!driver.Finished()) host->Quit();  // input ended: the app closes as on quit
+    return 0;
+  }
+  if (ho.window) {
+    uint64_t frames = host->RunWindow(opt.quitAfter);
+    if (!opt.capture.empty()) {
+      if (!host->Screenshot(opt.capture, &error)) {
+        std::fprintf(stderr, "pellumo: %s\n", error.c_str());
+        return 1;
+      }
+      std::printf("  capture: %s\n", opt.capture.c_str());
+    }
+    host->Quit();
+    Report(*host, "window", frames);
+    return 0;
+  }
+  int frames = host->Wait(opt.seconds);
+  Report(*host, "headless", static_cast<uint64_t>(frames));
+  std::printf("  save store: %s\n", (std::filesystem::path(opt.dataDir) / "prefs.db").string().c_str());
+  if (!opt.screenshot.empty()) {
+    if (!host->Screenshot(opt.screenshot, &error)) {
+      std::fprintf(stderr, "pellumo: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("  screenshot: %s\n", opt.screenshot.c_str());
+  }
+  host->Quit();
+  return host->GetMain().gameReady ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options opt;
   if (!Parse(argc, argv, opt) || opt.help) {
     std::fprintf(opt.help ? stdout : stderr,
-                 "usage: pellumo [--headless] [--showcase] [--data-dir DIR] [--seconds S] [--screenshot FILE.png]\n"
-                 "               [--quit-after S] [--capture FILE.png]\n"
+                 "usage: pellumo [--headless [--drive]] [--showcase] [--data-dir DIR] [--seconds S]\n"
+                 "               [--screenshot FILE.png] [--quit-after S] [--capture FILE.png]\n"
+                 "               [--app-version TEXT] [--content-url URL]\n"
                  "  --headless      no display: run S simulated seconds (default 3) and exit\n"
+                 "  --drive         with --headless: read QA commands from standard input, one a line\n"
                  "  --screenshot    no display: render the canvas offscreen to FILE.png at the end\n"
-                 "  --showcase      show the UI kit instead of the boot card\n"
+                 "  --showcase      show the UI kit instead of the game\n"
                  "  --quit-after    window: close after S seconds of real time\n"
-                 "  --capture       window: write the last frame to FILE.png on exit\n");
+                 "  --capture       window: write the last frame to FILE.png on exit\n"
+                 "  --app-version   the version the platform reports (default 1.0.0)\n"
+                 "  --content-url   the catalogue address (replaces the settings' one)\n");
     return opt.help ? 0 : 2;
   }
-
-  std::string error;
-  std::string storePath = (std::filesystem::path(opt.dataDir) / "prefs.db").string();
-  auto store = platform::desktop::SqlitePreferenceStore::Open(storePath, &error);
-  if (!store) {
-    std::fprintf(stderr, "pellumo: %s\n", error.c_str());
-    return 1;
-  }
-  ADVFramework::Utilities::SaveDataManager save(*store);
-  save.Init();
-  ADV::InstallSave(&save);
-  struct Uninstall {
-    ~Uninstall() { ADV::InstallSave(nullptr); }
-  } uninstall;
+  if (!opt.showcase) return RunGame(opt);
 
   const bool windowed = !opt.headless && opt.screenshot.empty();
-  if (windowed) {
-    size_t keys = store->Keys().size();
-    return RunWindow(opt, [&](ADVFramework::Node& root) {
-      if (opt.showcase) return BuildShowcase(root);
-      BuildBootScreen(root, "Pellumo is booting: " + std::to_string(keys) + " saved keys");
-      return true;
-    });
-  }
+  if (windowed) return RunWindow(opt, BuildShowcase);
 
   ADVFramework::Node root("Canvas");
   root.SetCanvasSize({750, 1334});
-  auto* heart = root.CreateChild("Heartbeat")->AddBehaviour<Heartbeat>();
-  platform::headless::ManualClock clock;
   ADVFramework::FrameLoop loop(root);
-
-  if (opt.showcase) {
-    if (!BuildShowcase(root)) return 1;
-    loop.onLayout = [](ADVFramework::Node& r) { ADVFramework::LayoutSystem::Apply(r); };
-    // A screenshot waits about a second, so the badge's entrance has played into its pulse.
-    float seconds = opt.screenshot.empty() ? opt.seconds : 1.0f;
-    int frames = loop.Advance(seconds, clock.Step());
-    std::printf("Pellumo showcase (headless): %d frames, %.1f simulated seconds\n", frames, seconds);
-    if (!opt.screenshot.empty() && !WriteScreenshot(root, opt.screenshot)) return 1;
-    return heart->frames == frames ? 0 : 1;
-  }
-
-  int frames = loop.Advance(opt.seconds, clock.Step());
-  std::printf("Pellumo (headless)\n");
-  std::printf("  save store: %s (%zu keys, %s)\n", storePath.c_str(), store->Keys().size(),
-              save.HasKey("userData") ? "a player record is stored" : "no player record yet");
-  std::printf("  frame loop: %d frames at %.0f fps, %.1f simulated seconds, %d frame-task waits of 1 s\n", frames,
-              1.0f / clock.Step(), opt.seconds, heart->beats);
-  std::printf("  the game screens are not built yet; nothing else to do\n");
-
-  if (!opt.screenshot.empty()) {
-    BuildBootScreen(root, "Booted headless: " + std::to_string(frames) + " frames, " +
-                              std::to_string(store->Keys().size()) + " saved keys");
-    if (!WriteScreenshot(root, opt.screenshot)) return 1;
-  }
-  return heart->frames == frames ? 0 : 1;
+  if (!BuildShowcase(root)) return 1;
+  loop.onLayout = [](ADVFramework::Node& r) { ADVFramework::LayoutSystem::Apply(r); };
+  // A screenshot waits about a second, so the badge's entrance has played into its pulse.
+  float seconds = opt.screenshot.empty() ? opt.seconds : 1.0f;
+  int frames = loop.Advance(seconds, 1.0f / 60.0f);
+  std::printf("Pellumo showcase (headless): %d frames, %.1f simulated seconds\n", frames, seconds);
+  if (!opt.screenshot.empty() && !WriteScreenshot(root, opt.screenshot)) return 1;
+  return 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Static access points to the framework services, as the game reaches them: ADV::Log,
-// ADV::Save(). The services are installed by whoever owns them (the app's root, a test) and
-// can be torn down and rebuilt, so every run starts from a clean process state.
+// ADV::Save(), ADV::Copy(), ADV::Audio(), ADV::Input(), ADV::Prefab(). The framework root
+// installs them; they can be torn down and rebuilt, so every run starts from a clean state.
 #include <string_view>
 
 #include "data/SaveDataManager.h"
@@ -9,6 +9,17 @@
 #include "framework/log/Logger.h"
 
 using ADVFramework::ADVLogType;
+
+namespace ADVFramework {
+class InputManager;
+class PrefabManager;
+namespace Audio {
+class AudioManager;
+}
+namespace Copy {
+class CopyManager;
+}
+}  // namespace ADVFramework
 
 class ADV {
  public:
@@ -20,11 +31,33 @@ class ADV {
     ADVFramework::Logger::Write(type, ADVFramework::Format(format, args...));
   }
 
-  // The shared save store; installed by the framework root.
   static ADVFramework::Utilities::SaveDataManager& Save();
   static bool HasSave() { return save_ != nullptr; }
   static void InstallSave(ADVFramework::Utilities::SaveDataManager* save) { save_ = save; }
 
+  static ADVFramework::Copy::CopyManager& Copy() { return *copy_; }
+  static ADVFramework::Audio::AudioManager& Audio() { return *audio_; }
+  static ADVFramework::InputManager& Input() { return *input_; }
+  static ADVFramework::PrefabManager& Prefab() { return *prefab_; }
+  static bool HasInput() { return input_ != nullptr; }
+
+  struct Services {
+    ADVFramework::Copy::CopyManager* copy = nullptr;
+    ADVFramework::Audio::AudioManager* audio = nullptr;
+    ADVFramework::InputManager* input = nullptr;
+    ADVFramework::PrefabManager* prefab = nullptr;
+  };
+  static void InstallServices(const Services& s) {
+    copy_ = s.copy;
+    audio_ = s.audio;
+    input_ = s.input;
+    prefab_ = s.prefab;
+  }
+
  private:
   static inline ADVFramework::Utilities::SaveDataManager* save_ = nullptr;
+  static inline ADVFramework::Copy::CopyManager* copy_ = nullptr;
+  static inline ADVFramework::Audio::AudioManager* audio_ = nullptr;
+  static inline ADVFramework::InputManager* input_ = nullptr;
+  static inline ADVFramework::PrefabManager* prefab_ = nullptr;
 };

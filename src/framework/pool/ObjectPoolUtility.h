@@ -11,6 +11,9 @@ namespace ADVFramework {
 
 class ObjectPoolUtility {
  public:
+  // Marks the pools ready for the views that were just created; pools already added stay.
+  void Init() { initialized_ = true; }
+  bool Initialized() const { return initialized_; }
   // Replaces a pool of the same name.
   ObjectPool& Add(std::string name, ObjectPool::Factory factory, size_t prewarm = 0);
   ObjectPool& Add(std::string name, TemplateLibrary& library, std::string templateName, size_t prewarm = 0);
@@ -26,6 +29,7 @@ class ObjectPoolUtility {
  private:
   ObjectPool& Insert(std::unique_ptr<ObjectPool> pool, size_t prewarm);
   std::map<std::string, std::unique_ptr<ObjectPool>, std::less<>> pools_;
+  bool initialized_ = false;
 };
 
 }  // namespace ADVFramework

@@ -1,0 +1,271 @@
+#include "GameHost.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/ADV.h"
+#include "core/AppManager.h"
+#include "core/FirstScene.h"
+#include "core/GameEvents.h"
+#include "core/GameParameter.h"
+#include "core/Main.h"
+#include "framework/input/InputManager.h"
+#include "framework/layout/LayoutSystem.h"
+#include "framework/render/SceneRenderer.h"
+#include "framework/widgets/Button.h"
+#include "platform/desktop/DesktopNativePlugin.h"
+#include "platform/desktop/SdlAudio.h"
+#include "platform/desktop/SdlRenderer.h"
+#include "platform/desktop/SdlWindow.h"
+#include "platform/desktop/SqlitePreferenceStore.h"
+#include "platform/desktop/SteadyClock.h"
+#include "platform/desktop/SystemWallClock.h"
+#include "platform/devkit/LocalEngagementService.h"
+#include "platform/headless/DirFolders.h"
+#include "platform/headless/HeadlessNativePlugin.h"
+#include "platform/headless/HeadlessScreen.h"
+#include "platform/headless/ManualClock.h"
+#include "platform/headless/ManualWallClock.h"
+#include "platform/headless/ScriptedInput.h"
+#include "platform/headless/SilentAudio.h"
+#include "platform/headless/StaticAppInfo.h"
+
+namespace pellumo::app {
+
+namespace fs = std::filesystem;
+
+struct GameHost::Parts {
+  std::unique_ptr<platform::desktop::SqlitePreferenceStore> store;
+  std::unique_ptr<platform::headless::StaticAppInfo> app;
+  std::unique_ptr<platform::headless::DirFolders> folders;
+  std::unique_ptr<platform::devkit::LocalEngagementService> engagement;
+  // Headless.
+  std::unique_ptr<platform::headless::ManualClock> manualClock;
+  std::unique_ptr<platform::headless::ManualWallClock> manualWall;
+  std::unique_ptr<platform::headless::HeadlessNativePlugin> headlessNative;
+  std::unique_ptr<platform::headless::ScriptedInput> scriptedInput;
+  std::unique_ptr<platform::headless::HeadlessScreen> headlessScreen;
+  std::unique_ptr<platform::headless::SilentAudio> silentAudio;
+  // Window.
+  std::unique_ptr<platform::desktop::SdlWindow> window;
+  std::unique_ptr<platform::desktop::SteadyClock> steadyClock;
+  std::unique_ptr<platform::desktop::SystemWallClock> systemWall;
+  std::unique_ptr<platform::desktop::DesktopNativePlugin> desktopNative;
+  std::unique_ptr<platform::desktop::SdlAudio> sdlAudio;
+  std::unique_ptr<ADVFramework::SceneRenderer> sceneRenderer;
+
+  platform::IFrameClock* clock = nullptr;
+  platform::INativePlugin* native = nullptr;
+};
+
+GameHost::GameHost() : parts_(std::make_unique<Parts>()) {}
+
+GameHost::~GameHost() {
+  // The scene goes first: its views and handlers unsubscribe while the services still exist.
+  while (root_.ChildCount() > 0) root_.DetachChild(root_.Child(root_.ChildCount() - 1));
+  scene_.reset();
+  GameEvents::ClearAll();
+  GameParameter::isInteractable = true;
+  ADVFramework::AppManager::Destroy();
+}
+
+std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* error) {
+  std::unique_ptr<GameHost> host(new GameHost());
+  Parts& p = *host->parts_;
+  std::error_code ec;
+  fs::create_directories(o.dataDir, ec);
+  p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), error);
+  if (!p.store) return nullptr;
+  p.app = std::make_unique<platform::headless::StaticAppInfo>(o.appVersion, "Pellumo", "com.kestrova.vexo");
+  const std::string streaming = o.streamingDir.empty() ? o.assetsDir + "/streaming" : o.streamingDir;
+  p.folders = std::make_unique<platform::headless::DirFolders>(o.dataDir, streaming);
+
+  GamePlatform gp;
+  if (o.window) {
+    platform::desktop::SdlWindowOptions wo;
+    wo.renderer.assetsDir = o.assetsDir;
+    p.window = platform::desktop::SdlWindow::Open(wo, error);
+    if (!p.window) return nullptr;
+    p.steadyClock = std::make_unique<platform::desktop::SteadyClock>(60);
+    p.systemWall = std::make_unique<platform::desktop::SystemWallClock>();
+    p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>();
+    std::string audioError;
+    p.sdlAudio = platform::desktop::SdlAudio::Open(&audioError);
+    if (!p.sdlAudio) std::fprintf(stderr, "pellumo: no sound: %s\n", audioError.c_str());
+    p.sceneRenderer = std::make_unique<ADVFramework::SceneRenderer>(p.window->Renderer());
+    p.clock = p.steadyClock.get();
+    p.native = p.desktopNative.get();
+    gp.wallClock = p.systemWall.get();
+    gp.screen = p.window.get();
+    gp.input = p.window.get();
+    if (p.sdlAudio) gp.audio = p.sdlAudio.get();
+    host->root_.SetCanvasSize({p.window->CanvasWidth(), p.window->CanvasHeight()});
+  } else {
+    p.manualClock = std::make_unique<platform::headless::ManualClock>();
+    // Dates are real; time then moves only with the simulated frames.
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    p.manualWall = std::make_unique<platform::headless::ManualWallClock>(std::floor(now));
+    p.headlessNative = std::make_unique<platform::headless::HeadlessNativePlugin>();
+    p.scriptedInput = std::make_unique<platform::headless::ScriptedInput>();
+    p.headlessScreen = std::make_unique<platform::headless::HeadlessScreen>();
+    p.silentAudio = std::make_unique<platform::headless::SilentAudio>();
+    p.clock = p.manualClock.get();
+    p.native = p.headlessNative.get();
+    gp.wallClock = p.manualWall.get();
+    gp.screen = p.headlessScreen.get();
+    gp.input = p.scriptedInput.get();
+    gp.audio = p.silentAudio.get();
+    host->root_.SetCanvasSize({750, 1334});
+  }
+
+  platform::devkit::LocalEngagementOptions eo;
+  platform::IFrameClock* clock = p.clock;
+  eo.now = [clock] { return clock->SecondsSinceStartup(); };
+  eo.resourcesPath = o.engagementResources;
+  eo.resourcesDelaySeconds = o.engagementDelaySeconds;
+  eo.eventLogPath = (fs::path(o.dataDir) / "engagement.log").string();
+  p.engagement = std::make_unique<platform::devkit::LocalEngagementService>(eo);
+
+  gp.clock = p.clock;
+  gp.app = p.app.get();
+  gp.folders = p.folders.get();
+  gp.store = p.store.get();
+  gp.native = p.native;
+  gp.engagement = p.engagement.get();
+  gp.assetsDir = o.assetsDir;
+  gp.contentUrl = o.contentUrl;
+  gp.analyticsLogPath = (fs::path(o.dataDir) / "analytics.log").string();
+  ADVFramework::AppManager::InstallPlatform(gp);
+
+  host->scene_ = FirstScene::Build(host->root_);
+  Main* main = host->scene_->main;
+  // The native layer's reports reach "Main" as messages with one string.
+  p.native->SetCallbackReceiver([main](std::string_view method, std::string_view arg) { main->SendMessage(method, arg); });
+
+  host->loop_ = std::make_unique<ADVFramework::FrameLoop>(host->root_);
+  GameHost* self = host.get();
+  host->loop_->onInput = [self](ADVFramework::Node& root) {
+    Parts& parts = *self->parts_;
+    if (parts.window) root.SetCanvasSize({parts.window->CanvasWidth(), parts.window->CanvasHeight()});
+    parts.native->Poll();
+    parts.engagement->Poll();
+    ADV::Input().BeginFrame(root);
+  };
+  host->loop_->onLayout = [](ADVFramework::Node& root) { ADVFramework::LayoutSystem::Apply(root); };
+  host->loop_->onRender = [self](ADVFramework::Node& root) {
+    Parts& parts = *self->parts_;
+    if (!parts.window) return;
+    parts.sceneRenderer->Render(root);
+    parts.window->Present();
+  };
+  return host;
+}
+
+void GameHost::Frame() {
+  const float dt = parts_->clock->BeginFrame();
+  if (parts_->manualWall) parts_->manualWall->Advance(dt);
+  loop_->Tick(dt);
+}
+
+void GameHost::Frames(int n) {
+  for (int i = 0; i < n; ++i) Frame();
+}
+
+int GameHost::Wait(double seconds) {
+  if (!parts_->manualClock) return 0;
+  const int frames = static_cast<int>(std::ceil(seconds / parts_->manualClock->Step() - 1e-6));
+  Frames(frames);
+  return frames;
+}
+
+uint64_t GameHost::RunWindow(double seconds) {
+  if (!parts_->window) return 0;
+  const uint64_t start = loop_->FrameCount();
+  Main& main = GetMain();
+  while (!parts_->window->QuitRequested() && !main.QuitRequested() &&
+         (seconds <= 0 || parts_->clock->SecondsSinceStartup() < seconds))
+    Frame();
+  return loop_->FrameCount() - start;
+}
+
+Main& GameHost::GetMain() const { return *scene_->main; }
+platform::IPreferenceStore& GameHost::Store() const { return *parts_->store; }
+bool GameHost::Windowed() const { return parts_->window != nullptr; }
+
+ADVFramework::Node* GameHost::FindNode(const std::string& path) {
+  std::string_view rest = path;
+  const std::string& rootName = root_.Name();
+  if (rest == rootName) return &root_;
+  if (rest.substr(0, rootName.size() + 1) == rootName + "/") rest.remove_prefix(rootName.size() + 1);
+  return root_.Find(rest);
+}
+
+bool GameHost::Tap(const std::string& path, bool* hit, std::string* error) {
+  ADVFramework::Node* node = FindNode(path);
+  if (!node) {
+    if (error) *error = "no node " + path;
+    return false;
+  }
+  if (!node->ActiveInHierarchy()) {
+    *hit = false;
+    return true;
+  }
+  const ADVFramework::Rect r = node->WorldRect();
+  const ADVFramework::Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+  // Its own button (or the nearest above it) must be the one a real tap there would press.
+  ADVFramework::Button* mine = nullptr;
+  for (ADVFramework::Node* n = node; n && !mine; n = n->Parent()) mine = n->GetBehaviour<ADVFramework::Button>();
+  ADVFramework::InputManager& input = ADV::Input();
+  ADVFramework::Button* target = input.Router().TouchEnabled() ? ADVFramework::InputRouter::HitTest(root_, centre) : nullptr;
+  *hit = mine && target == mine;
+  input.Route({{platform::InputEvent::Kind::PointerDown, centre.x, centre.y},
+               {platform::InputEvent::Kind::PointerUp, centre.x, centre.y}},
+              root_);
+  return true;
+}
+
+void GameHost::Back() {
+  if (parts_->scriptedInput) parts_->scriptedInput->PushBack();
+  else ADV::Input().PressBack();
+}
+
+void GameHost::Pause() { GetMain().OnApplicationPause(true); }
+
+void GameHost::Resume() {
+  if (parts_->headlessNative) parts_->headlessNative->SetFromBackground(true);
+  GetMain().OnApplicationPause(false);
+}
+
+void GameHost::Quit() {
+  if (quitDone_) return;
+  quitDone_ = true;
+  GetMain().OnApplicationQuit();
+}
+
+bool GameHost::QuitRequested() const { return GetMain().QuitRequested(); }
+
+void GameHost::SetInternet(bool online) {
+  if (parts_->headlessNative) parts_->headlessNative->SetInternetAvailable(online);
+  else if (parts_->desktopNative) parts_->desktopNative->ForceOffline(!online);
+}
+
+bool GameHost::Screenshot(const std::string& path, std::string* error) {
+  if (parts_->window) return parts_->window->CaptureToPng(path, error);
+  platform::desktop::SdlRendererOptions ro;
+  ro.assetsDir = ADVFramework::AppManager::Platform().assetsDir;
+  auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, ro, error);
+  if (!renderer) return false;
+  ADVFramework::LayoutSystem::Apply(root_);
+  ADVFramework::SceneRenderer scene(*renderer);
+  scene.Render(root_);
+  return renderer->SavePng(path, error);
+}
+
+platform::headless::ManualClock* GameHost::Clock() const { return parts_->manualClock.get(); }
+platform::headless::ManualWallClock* GameHost::WallClock() const { return parts_->manualWall.get(); }
+platform::headless::HeadlessNativePlugin* GameHost::Native() const { return parts_->headlessNative.get(); }
+platform::devkit::LocalEngagementService* GameHost::Engagement() const { return parts_->engagement.get(); }
+
+}  // namespace pellumo::app

@@ -1,0 +1,92 @@
+#pragma once
+// Runs the game: the platform (headless and deterministic, or a desktop window), the first
+// scene, and the frame loop. The app, the QA driver and the tests all start the game here.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/loop/FrameLoop.h"
+#include "framework/scene/Node.h"
+
+class Main;
+struct FirstScene;
+
+namespace platform {
+class IPreferenceStore;
+namespace headless {
+class ManualClock;
+class ManualWallClock;
+class HeadlessNativePlugin;
+class ScriptedInput;
+}  // namespace headless
+namespace devkit {
+class LocalEngagementService;
+}
+}  // namespace platform
+
+namespace pellumo::app {
+
+struct HostOptions {
+  std::string dataDir;           // the save store, downloads, the analytics log
+  std::string assetsDir;         // templates, copy texts, fonts
+  std::string streamingDir;      // files shipped with the app; empty: assetsDir + "/streaming"
+  std::string appVersion = "1.0.0";
+  std::string contentUrl;        // replaces the catalogue address of the settings
+  std::string engagementResources;  // remote game values served by the local engagement service
+  double engagementDelaySeconds = 1;
+  bool window = false;           // a desktop window on the real clock; otherwise headless
+};
+
+class GameHost {
+ public:
+  ~GameHost();
+  // The platform installed and the first scene built; nothing (with a reason) when the store
+  // or the window cannot be opened.
+  static std::unique_ptr<GameHost> Start(const HostOptions& options, std::string* error);
+
+  // One frame on the host's clock.
+  void Frame();
+  void Frames(int n);
+  // Simulated seconds (headless); frames of the fixed step covering them.
+  int Wait(double seconds);
+  // Real time in the window until it is closed, the game asks to quit or `seconds` passed
+  // (0: no limit). Returns the frames drawn.
+  uint64_t RunWindow(double seconds);
+
+  Main& GetMain() const;
+  FirstScene& Scene() const { return *scene_; }
+  ADVFramework::Node& Root() { return root_; }
+  platform::IPreferenceStore& Store() const;
+  bool Windowed() const;
+
+  // A tap at the middle of the node at `path` (names from the root; the root's own name may
+  // lead). Whether the node's button took it; false with a reason when there is no such node.
+  bool Tap(const std::string& path, bool* hit, std::string* error);
+  void Back();
+  void Pause();
+  void Resume();
+  void Quit();
+  bool QuitRequested() const;
+  void SetInternet(bool online);
+  // The frame as it is now, to PNG (offscreen when headless, the window's frame otherwise).
+  bool Screenshot(const std::string& path, std::string* error);
+
+  // Headless parts, for tests; null in a window.
+  platform::headless::ManualClock* Clock() const;
+  platform::headless::ManualWallClock* WallClock() const;
+  platform::headless::HeadlessNativePlugin* Native() const;
+  platform::devkit::LocalEngagementService* Engagement() const;
+
+  ADVFramework::Node* FindNode(const std::string& path);
+
+ private:
+  struct Parts;
+  GameHost();
+  std::unique_ptr<Parts> parts_;
+  ADVFramework::Node root_{"Canvas"};
+  std::unique_ptr<FirstScene> scene_;
+  std::unique_ptr<ADVFramework::FrameLoop> loop_;
+  bool quitDone_ = false;
+};
+
+}  // namespace pellumo::app

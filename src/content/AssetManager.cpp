@@ -1,0 +1,3 @@
+#include "content/AssetManager.h"
+
+void AssetManager::Init(Main& inMain) { main = &inMain; }

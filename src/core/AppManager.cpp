@@ -1,0 +1,58 @@
+#include "core/AppManager.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/AppConfig.h"
+#include "core/ADV.h"
+
+namespace ADVFramework {
+
+void AppManager::InstallPlatform(const GamePlatform& platform) { platform_ = platform; }
+
+const GamePlatform& AppManager::Platform() { return platform_; }
+
+AppManager& AppManager::Instance() {
+  if (!instance_) instance_ = std::make_unique<AppManager>();
+  return *instance_;
+}
+
+void AppManager::Destroy() {
+  ADV::InstallSave(nullptr);
+  ADV::InstallServices({});
+  instance_.reset();
+  platform_ = GamePlatform{};  // the platform's objects die with their owner
+  Config::AppConfig::ResetInstance();
+}
+
+void AppManager::Init() {
+  if (initialized) return;
+  if (!platform_.store || !platform_.app || !platform_.folders) {
+    // A programming error of the host, not a player's problem: say what is missing.
+    std::fputs("AppManager::Init: install a platform with a store, app info and folders first\n", stderr);
+    std::abort();
+  }
+  Config::AppConfig::Instance().Init(*platform_.app, platform_.screen);
+  if (!platform_.contentUrl.empty()) Config::AppConfig::Instance().SetPackHeaderURL(platform_.contentUrl);
+
+  saveManager = std::make_unique<Utilities::SaveDataManager>(*platform_.store);
+  audioManager = std::make_unique<Audio::AudioManager>();
+  copyManager = std::make_unique<Copy::CopyManager>();
+  videoManager = std::make_unique<VideoManager>();
+  prefabManager = std::make_unique<PrefabManager>();
+  inputManager = std::make_unique<InputManager>();
+  assetBundleManager = std::make_unique<AssetBundleManager>();
+
+  saveManager->Init();
+  ADV::InstallSave(saveManager.get());
+  audioManager->Init(platform_.audio);
+  prefabManager->Init(platform_.assetsDir);
+  copyManager->Init(platform_.folders->PersistentDataPath(), platform_.assetsDir);
+  videoManager->Init();
+  inputManager->Init(platform_.input);
+  assetBundleManager->Init(platform_.folders->PersistentDataPath());
+  ADV::InstallServices({copyManager.get(), audioManager.get(), inputManager.get(), prefabManager.get()});
+  initialized = true;
+}
+
+}  // namespace ADVFramework

@@ -1,0 +1,60 @@
+#include "core/FirstScene.h"
+
+#include "content/DownloadManager.h"
+#include "core/ADV.h"
+#include "core/AppManager.h"
+#include "core/AudioManager.h"
+#include "core/EventSystemManager.h"
+#include "core/Main.h"
+#include "core/UIManager.h"
+#include "framework/scene/Node.h"
+#include "popups/BootUpView.h"
+#include "quiz/EffectManager.h"
+
+using ADVFramework::Node;
+using ADVFramework::RectTransform;
+
+std::unique_ptr<FirstScene> FirstScene::Build(Node& root) {
+  auto scene = std::make_unique<FirstScene>();
+  scene->pools = std::make_unique<ADVFramework::ObjectPoolUtility>();
+  ADVFramework::AppManager::Instance().Init();
+
+  // Main's node stays inactive until its references are in place: it starts when activated.
+  Node* mainNode = root.CreateChild("Main");
+  mainNode->SetActive(false);
+  Main* main = mainNode->AddBehaviour<Main>();
+  scene->main = main;
+
+  Node* ui = root.CreateChild("UI");
+  ui->rect = RectTransform::Fill();
+  scene->uiManager = ui->AddBehaviour<UIManager>();
+  scene->eventSystem = ui->AddBehaviour<EventSystemManager>();
+  scene->eventSystem->eventSystem = &ADV::Input().Router();
+  Node* mainCanvas = ui->CreateChild("MainCanvas");
+  mainCanvas->rect = RectTransform::Fill();
+  Node* popUpCanvas = ui->CreateChild("PopUpCanvas");
+  popUpCanvas->rect = RectTransform::Fill();
+  scene->uiManager->mainCanvas = mainCanvas;
+  scene->uiManager->popUpCanvas = popUpCanvas;
+
+  Node* systems = root.CreateChild("Systems");
+  main->downloadManager = systems->CreateChild("DownloadManager")->AddBehaviour<DownloadManager>();
+  main->audioManager = systems->CreateChild("AudioManager")->AddBehaviour<AudioManager>();
+  main->effectManager = systems->CreateChild("EffectManager")->AddBehaviour<EffectManager>();
+  main->uiManager = scene->uiManager;
+  main->poolUtility = scene->pools.get();
+
+  // The boot view draws over everything until the home screen is entered.
+  std::string error;
+  Node* boot = ADV::Prefab().Library().Instantiate("boot_view", root, &error);
+  if (boot) {
+    auto* view = boot->AddBehaviour<BootUpView>();
+    if (view->Initialize(*main, &error)) main->bootUpView = view;
+    else ADVFramework::Logger::Error("boot view: " + error);
+  } else {
+    ADVFramework::Logger::Error("boot view: " + error);
+  }
+
+  mainNode->SetActive(true);
+  return scene;
+}

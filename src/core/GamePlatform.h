@@ -1,0 +1,31 @@
+#pragma once
+// What the game runs on: the platform services the app (or a test) hands to the framework
+// root before the first scene starts. Pointers are borrowed; the owner outlives the game.
+#include <string>
+
+#include "platform/AppInfo.h"
+#include "platform/Audio.h"
+#include "platform/EngagementSdk.h"
+#include "platform/Folders.h"
+#include "platform/FrameClock.h"
+#include "platform/InputEvents.h"
+#include "platform/NativePlugin.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Screen.h"
+#include "platform/WallClock.h"
+
+struct GamePlatform {
+  platform::IFrameClock* clock = nullptr;
+  platform::IWallClock* wallClock = nullptr;
+  platform::IScreen* screen = nullptr;  // may be null: no capture
+  platform::IInputEvents* input = nullptr;
+  platform::IAppInfo* app = nullptr;
+  platform::IFolders* folders = nullptr;
+  platform::IPreferenceStore* store = nullptr;
+  platform::INativePlugin* native = nullptr;
+  platform::IEngagementSdk* engagement = nullptr;  // may be null: no engagement service
+  platform::IAudio* audio = nullptr;
+  std::string assetsDir;        // view templates, copy texts, fonts
+  std::string contentUrl;       // replaces the catalogue address of the settings when not empty
+  std::string analyticsLogPath; // tracked events, one JSON object a line; empty: not written
+};

@@ -1,0 +1,52 @@
+#pragma once
+// One full-screen state and, above it, a stack of up to 8 popups. Entering and leaving a
+// state shows and hides its view.
+#include <array>
+#include <functional>
+
+#include "core/GameState.h"
+
+class Main;
+class GameSupport;
+class UserData;
+class UIManager;
+
+class GameStateManager {
+ public:
+  static constexpr int maxPopUp = 8;
+
+  GameState currentState = GameState::None;
+
+  // Takes the references of the root object and empties the stack; runs no exit or enter action.
+  void Init(Main& inMain);
+  // Changes the full-screen state, or replaces the top popup when both it and the new state
+  // are at most PopUpStickerDesc (the pack popup's modes and the sticker popups).
+  void ChangeState(GameState newGameState);
+  // Opens a popup above everything; ignored when 8 are open. During the enter action the
+  // count still excludes the new popup.
+  void PushStatePopUp(GameState newPopUpState);
+  // Closes the top popup; during the exit action the count already excludes it.
+  void PopStatePopUp();
+  // The top popup, None when there is none.
+  GameState GetCurrentPopUpState() const;
+  int PopUpCount() const { return currentPopUp; }
+  // The open popups, bottom first.
+  std::array<GameState, maxPopUp> PopUps() const { return popupState; }
+
+  void OnEnterState(GameState state);
+  void OnExitState(GameState state);
+
+  // Told of every enter (true) and exit (false) action as it runs, before the view's own;
+  // for the developer panel and tests.
+  std::function<void(GameState state, bool enter)> onTransition;
+
+ private:
+  void RequestStoragePermission();
+
+  std::array<GameState, maxPopUp> popupState{};
+  int currentPopUp = 0;
+  Main* main = nullptr;
+  GameSupport* gameSupport = nullptr;
+  UserData* userData = nullptr;
+  UIManager* uiManager = nullptr;
+};

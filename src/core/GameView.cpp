@@ -1,0 +1,43 @@
+#include "core/GameView.h"
+
+#include "core/ADV.h"
+#include "core/GameParameter.h"
+#include "core/Main.h"
+#include "framework/anim/Animator.h"
+#include "framework/input/InputManager.h"
+#include "framework/scene/Node.h"
+
+bool GameView::Initialize(Main& main, std::string* error) {
+  main_ = &main;
+  return true;
+}
+
+void GameView::Show() {
+  GetNode().SetActive(true);
+  auto* animator = GetNode().GetBehaviour<ADVFramework::Animator>();
+  if (animator && animator->Controller() && animator->Controller()->FindState("In")) animator->Play("In");
+}
+
+void GameView::Hide() { GetNode().SetActive(false); }
+
+bool GameView::IsShown() const { return GetNode().ActiveSelf(); }
+
+bool GameView::IsTopmost() const {
+  const GameStateManager& states = main_->gameStateManager;
+  GameState top = states.GetCurrentPopUpState();
+  if (PopUpState() != GameState::None) return top == PopUpState();
+  return ScreenState() != GameState::None && top == GameState::None && states.currentState == ScreenState();
+}
+
+void GameView::OnBackKey() {
+  if (PopUpState() != GameState::None) main_->gameStateManager.PopStatePopUp();
+  else if (ScreenState() != GameState::Home) main_->gameStateManager.ChangeState(GameState::Home);
+}
+
+void GameView::Update(float dt) {
+  if (!main_ || !ADV::HasInput()) return;
+  ADVFramework::InputManager& input = ADV::Input();
+  if (!input.BackPressed() || !GameParameter::isInteractable || !IsTopmost()) return;
+  input.ConsumeBack();
+  OnBackKey();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// A screen or popup of the game: created once from its template by the UIManager, then shown
+// and hidden by the game state machine. Every view follows the back-key convention: it reacts
+// to the back key only while input is on and it is the topmost thing (a popup whose state is
+// on top of the stack, or a full screen while no popup is open).
+#include <string>
+
+#include "core/GameState.h"
+#include "framework/scene/Behaviour.h"
+
+class Main;
+
+class GameView : public ADVFramework::Behaviour {
+ public:
+  // Keeps the root object and binds the template's named children; false (with every missing
+  // child named in `error`) when the template lacks one.
+  virtual bool Initialize(Main& main, std::string* error);
+  // Activates the view and plays its "In" animation when its root animator has one.
+  virtual void Show();
+  virtual void Hide();
+  bool IsShown() const;
+
+  // The popup state this view belongs to; None for a full screen.
+  virtual GameState PopUpState() const { return GameState::None; }
+  // The full-screen state this view is the screen of; None for popups and the boot card.
+  virtual GameState ScreenState() const { return GameState::None; }
+
+ protected:
+  // Runs when the back key reached this view; a popup's default closes it, a full screen's
+  // goes back home.
+  virtual void OnBackKey();
+  // Whether the back key is this view's now (see the top of this file).
+  virtual bool IsTopmost() const;
+  // The back-key convention; a view overriding Update calls this first.
+  void Update(float dt) override;
+
+  Main* main_ = nullptr;
+};

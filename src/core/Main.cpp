@@ -1,0 +1,272 @@
+#include "core/Main.h"
+
+#include "analytics/TrackingHandler.h"
+#include "config/AppConfig.h"
+#include "content/DownloadManager.h"
+#include "core/ADV.h"
+#include "core/AppManager.h"
+#include "core/AudioManager.h"
+#include "core/GameEvents.h"
+#include "core/GameParameter.h"
+#include "core/GameSupport.h"
+#include "core/UIManager.h"
+#include "debug/DebugManager.h"
+#include "framework/pool/ObjectPoolUtility.h"
+#include "framework/scene/Node.h"
+#include "home/HomeView.h"
+#include "popups/BootUpView.h"
+#include "popups/PopUpLoadingView.h"
+#include "quiz/EffectManager.h"
+
+using ADVFramework::AppManager;
+
+Main::Main() = default;
+Main::~Main() = default;
+
+void Main::Awake() {
+  GetNode().SetName("Main");
+  const GamePlatform& platform = AppManager::Platform();
+  if (platform.clock) platform.clock->SetTargetFrameRate(60);
+  urlScheme.clear();
+  if (platform.input) platform.input->SetMultiTouchEnabled(false);
+
+  AppManager::Instance().Init();
+  StartupStep("framework");
+
+  gameConfig = std::make_unique<GameConfig>();
+  gameSupport = std::make_unique<GameSupport>();
+  debugManager = std::make_unique<DebugManager>();
+
+  Load();
+  StartupStep("load");
+
+  debugManager->Init(*this);
+  StartupStep("debug");
+  gameSupport->Init(*this);
+  StartupStep("services");
+  Initialize();
+
+  internetAvailable = gameSupport->nativeWrapper->IsInternetAvailable();
+  doOnce = false;
+  initialized = true;
+}
+
+void Main::Load() {
+  const std::string currentVersion = AppManager::Platform().app->Version();
+  bool firstTimePlaying = false;
+  if (auto stored = ADV::Save().GetData<UserData>(GameParameter::USER_DATA_KEY)) {
+    userData = std::move(*stored);
+  } else {
+    userData = UserData{};
+    firstTimePlaying = true;
+  }
+  userData.Init(*this, firstTimePlaying, currentVersion);
+  if (auto order = ADV::Save().GetData<OwnedPackOrder>(GameParameter::OWNED_PACK_ORDER_KEY))
+    ownedPackOrder = std::move(*order);
+  else
+    ownedPackOrder = OwnedPackOrder{};
+}
+
+void Main::StartupStep(const char* step) { ADV::Log(ADVLogType::GameDebug, "Main start: {0}", step); }
+
+void Main::Initialize() {
+  if (audioManager) audioManager->Init(*this);
+  gameStateManager.Init(*this);
+  assetManager.Init(*this);
+  packSystem.Init(*this);
+  stickerSystem.Init(*this);
+  promosSystem.Init(*this);
+  timeManager.Init(*this);
+  if (downloadManager) downloadManager->Init(*this);
+  StartupStep("managers");
+}
+
+void Main::Update(float dt) {
+  if (downloadManager && downloadManager->IsBootUpRequestFinished()) {
+    if (!doOnce) {
+      doOnce = true;
+      InitGameplay();
+    }
+    const double now = AppManager::Platform().clock->SecondsSinceStartup();
+    if (now - currentTimeSinceStartUp > 1.0) {
+      const double elapsed = now - currentTimeSinceStartUp;
+      currentTimeSinceStartUp = now;
+      userData.UpdateRewardedVideo(static_cast<float>(elapsed));
+    }
+  }
+  gameSupport->Update(dt);
+}
+
+void Main::InitGameplay() {
+  gameSupport->trackingHandler->TrackGameplayReady();
+  debugManager->InitGameDebug();
+  if (!userData.isSetRVCurrentDate) userData.SetRewardedVideoCurrentDate(timeManager.GetRealDateTime());
+
+  if (uiManager) uiManager->Init(*this);
+  if (poolUtility) poolUtility->Init();
+  if (effectManager) effectManager->Init();
+
+  const std::string& latest = downloadManager->bootupData.androidVersion;
+  if (gameConfig->generalConfig.shouldCheckUpdate && !latest.empty() &&
+      AppManager::Platform().app->Version() != latest) {
+    // Exact text comparison: "1.2" and "1.2.0" differ. The boot view stays behind the popup.
+    gameStateManager.ChangeState(GameState::PopUpForceUpdate);
+  } else {
+    gameStateManager.ChangeState(GameState::Home);
+    if (bootUpView) bootUpView->Hide();
+    currentTimeSinceStartUp = AppManager::Platform().clock->SecondsSinceStartup();
+    if (afterCloudSave) {
+      gameSupport->swrveHandler->ShowPushNotifPermission();
+      afterCloudSave = false;
+    }
+  }
+  gameReady = true;
+}
+
+void Main::SaveOwnedPackOrder() {
+  if (uiManager && uiManager->homeView) {
+    uiManager->homeView->FillPackOrder(ownedPackOrder.packId);
+    ADV::Save().SetData(GameParameter::OWNED_PACK_ORDER_KEY, ownedPackOrder);
+  }
+}
+
+void Main::OnApplicationPause(bool isPause) {
+  if (!initialized) return;
+  gameSupport->adsHandler->OnPause(isPause);
+  ADV::Log(ADVLogType::GameDebug, "OnApplicationPause {0}", isPause ? "True" : "False");
+  if (isPause) {
+    if (!gameSupport->HasAnyProcess()) {
+      SaveOwnedPackOrder();
+      SuspendGame();
+    }
+    return;
+  }
+  if (gameSupport->nativeWrapper->IsFromBackground()) {
+    ADV::Log(ADVLogType::GameDebug, "From background");
+    gameSupport->nativeWrapper->ClearFromBackgroundFlag();
+  }
+  CheckOnlineTime();
+  gameSupport->trackingHandler->trackingData.SetStartTime();
+  gameSupport->notificationHandler->CancelAllLocalNotification();
+}
+
+void Main::OnApplicationQuit() {
+  if (!initialized) return;
+  SaveOwnedPackOrder();
+  ADV::Log(ADVLogType::GameDebug, "OnApplicationQuit");
+  SuspendGame();
+}
+
+void Main::SuspendGame() {
+  if (gameReady) {
+    gameSupport->trackingHandler->TrackFirstSession();
+    gameSupport->notificationHandler->ScheduleLocalNotification();
+  }
+  Save();
+}
+
+void Main::CheckOnlineTime() {
+  const GameState state = gameStateManager.currentState;
+  if (state == GameState::None || state == GameState::Loading) return;
+  downloadManager->GetOnlineTime();
+  if (gameStateManager.GetCurrentPopUpState() != GameState::PopUpLoading && uiManager &&
+      uiManager->popUpLoadingView) {
+    uiManager->popUpLoadingView->SetMode(PopUpLoadingView::Mode::CheckOnlineTime);
+    gameStateManager.PushStatePopUp(GameState::PopUpLoading);
+  }
+}
+
+void Main::Save() {
+  SaveUserData();
+  if (Pack* pack = packSystem.currentPack()) {
+    ADV::Save().SetData(PackSystem::GetSerializedPackName(pack->packId), *pack);
+    SaveStickerForPack(*pack);
+  }
+  ADV::Save().SetData(GameParameter::TRACKING_DATA_KEY, gameSupport->trackingHandler->trackingData);
+}
+
+void Main::SaveUserData() { ADV::Save().SetData(GameParameter::USER_DATA_KEY, userData); }
+
+void Main::SaveAllPack() {
+  for (const Pack& pack : packSystem.packs) {
+    ADV::Save().SetData(PackSystem::GetSerializedPackName(pack.packId), pack);
+    SaveStickerForPack(pack);
+  }
+}
+
+void Main::SaveStickerForPack(const Pack& pack) {
+  const PackHeaderData* header = packSystem.GetPackHeader(pack.packId);
+  if (!header) return;
+  for (int stickerId : header->stickerIds) {
+    const StickerHeaderData* sticker = stickerSystem.GetStickerHeader(stickerId);
+    if (!sticker) continue;
+    ADV::Save().SetData(StickerSystem::GetSerializedStickerName(stickerId, sticker->packId),
+                        stickerSystem.GetSticker(stickerId));
+  }
+}
+
+void Main::OnCloudSaveDownloaded(const UserData& newData, const PackWrapper& packWrapper,
+                                 const StickerWrapper& stickerWrapper) {
+  userData.OnCloudSaveDownloaded(newData);
+  if (packWrapper.ownedPacks.size() < packSystem.packs.size()) {
+    // Progress of packs the cloud copy lacks is wiped before the arrays are replaced.
+    for (Pack& pack : packSystem.packs) {
+      Pack fresh;
+      fresh.packId = pack.packId;
+      pack = fresh;
+    }
+    for (Sticker& sticker : stickerSystem.stickers) sticker = Sticker{};
+    SaveAllPack();
+    SaveUserData();
+  }
+  packSystem.packs = packWrapper.ownedPacks;
+  stickerSystem.stickers = stickerWrapper.ownedStickers;
+  SaveAllPack();
+  SaveUserData();
+}
+
+void Main::Reset(bool val) {
+  afterCloudSave = val;
+  if (val) timeManager.ResetAfterCloudSave();
+  doOnce = false;
+  if (bootUpView) bootUpView->Show();
+  if (uiManager) uiManager->Reset();
+  Initialize();
+}
+
+void Main::OnInternetAvailabilityChanged(std::string_view val) {
+  if (initialized) {
+    internetAvailable = val == "1";
+    if (internetAvailable) {
+      if (gameSupport->fbHandler->IsLoggedIn() && !gameSupport->playfabHandler->isLoggedIn)
+        gameSupport->playfabHandler->LoginWithFB();
+      CheckOnlineTime();
+    }
+  }
+  GameEvents::OnInternetChanged(internetAvailable);
+}
+
+void Main::OnNativeAlertClicked(std::string_view val) {
+  if (val != "1") return;
+  gameSupport->nativeWrapper->nativeAlertShowing = false;
+  ADV::Log(ADVLogType::GameDebug, "NativeAlertClicked");
+}
+
+void Main::OnShareSuccess(std::string_view result) { gameSupport->shareHandler->OnShareSuccess(result); }
+void Main::OnShareFailed(std::string_view result) { gameSupport->shareHandler->OnShareFailed(result); }
+void Main::OnReceiveURLScheme(std::string_view url) { urlScheme = std::string(url); }
+void Main::OnBackButtonPressed(std::string_view) {}  // each view handles the back key itself
+void Main::OnPermissionRequested(std::string_view) {}
+
+bool Main::SendMessage(std::string_view method, std::string_view arg) {
+  namespace cb = platform::native_callback;
+  if (method == cb::kInternetAvailabilityChanged) OnInternetAvailabilityChanged(arg);
+  else if (method == cb::kNativeAlertClicked) OnNativeAlertClicked(arg);
+  else if (method == cb::kShareSuccess) OnShareSuccess(arg);
+  else if (method == cb::kShareFailed) OnShareFailed(arg);
+  else if (method == cb::kReceiveURLScheme) OnReceiveURLScheme(arg);
+  else if (method == cb::kBackButtonPressed) OnBackButtonPressed(arg);
+  else if (method == cb::kPermissionRequested) OnPermissionRequested(arg);
+  else return false;
+  return true;
+}

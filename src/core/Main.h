@@ -1,0 +1,120 @@
+#pragma once
+// The game's root object. It owns every game-side manager, loads the player record, starts
+// the managers in a fixed order, waits for the catalogue download and enters the home screen.
+// Every frame it ticks the free-coins video cool-down and the service container. It saves on
+// pause and quit, takes the native layer's callbacks, and replaces local data with a
+// downloaded cloud save.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "config/GameConfig.h"
+#include "core/GameStateManager.h"
+#include "core/TimeManager.h"
+#include "core/Util.h"
+#include "data/UserData.h"
+#include "framework/scene/Behaviour.h"
+#include "packs/PackSystem.h"
+#include "stickers/StickerSystem.h"
+#include "home/PromosSystem.h"
+#include "content/AssetManager.h"
+
+class UIManager;
+class DownloadManager;
+class BootUpView;
+class AudioManager;
+class EffectManager;
+class GameSupport;
+class DebugManager;
+struct Pack;
+struct PackWrapper;
+struct StickerWrapper;
+namespace ADVFramework {
+class ObjectPoolUtility;
+}
+
+class Main : public ADVFramework::Behaviour {
+ public:
+  Main();
+  ~Main() override;
+
+  // Set by the first scene.
+  UIManager* uiManager = nullptr;
+  DownloadManager* downloadManager = nullptr;
+  BootUpView* bootUpView = nullptr;
+  AudioManager* audioManager = nullptr;
+  EffectManager* effectManager = nullptr;
+  ADVFramework::ObjectPoolUtility* poolUtility = nullptr;
+
+  UserData userData;
+  std::unique_ptr<GameSupport> gameSupport;
+  std::unique_ptr<GameConfig> gameConfig;
+
+  bool internetAvailable = false;
+  bool gameReady = false;
+  bool initialized = false;
+  double currentTimeSinceStartUp = 0;
+  bool afterCloudSave = false;
+
+  OwnedPackOrder ownedPackOrder;
+  GameStateManager gameStateManager;
+  Util util;
+  AssetManager assetManager;
+  TimeManager timeManager;
+  PackSystem packSystem;
+  StickerSystem stickerSystem;
+  PromosSystem promosSystem;
+
+  void Load();
+  void Initialize();
+  void InitGameplay();
+  void Save();
+  void SaveUserData();
+  void SaveAllPack();
+  void SaveStickerForPack(const Pack& pack);
+  void Reset(bool val);
+  void OnCloudSaveDownloaded(const UserData& newData, const PackWrapper& packWrapper,
+                             const StickerWrapper& stickerWrapper);
+  void CheckOnlineTime();
+
+  // The engine's pause report: true when the app leaves the foreground.
+  void OnApplicationPause(bool isPause);
+  void OnApplicationQuit();
+
+  // Native callbacks, one string each.
+  void OnInternetAvailabilityChanged(std::string_view val);
+  void OnNativeAlertClicked(std::string_view val);
+  void OnShareSuccess(std::string_view result);
+  void OnShareFailed(std::string_view result);
+  void OnReceiveURLScheme(std::string_view url);
+  void OnBackButtonPressed(std::string_view val);
+  void OnPermissionRequested(std::string_view val);
+  // The engine's message delivery: the callback of that name with its argument; false for an
+  // unknown name.
+  bool SendMessage(std::string_view method, std::string_view arg);
+
+  // Asks the host to close the app (the quit popup's Yes); the host runs OnApplicationQuit.
+  void RequestQuit() { quitRequested = true; }
+  bool QuitRequested() const { return quitRequested; }
+
+  const std::string& UrlScheme() const { return urlScheme; }
+  DebugManager& Debug() { return *debugManager; }
+  const std::string& ContentVersion() const { return contentVersion; }
+  void SetContentVersion(std::string version) { contentVersion = std::move(version); }
+
+ protected:
+  void Awake() override;
+  void Update(float dt) override;
+
+ private:
+  void SuspendGame();
+  void SaveOwnedPackOrder();
+  // A line of the start-up trace (developer log), so the order can be seen and checked.
+  static void StartupStep(const char* step);
+
+  std::unique_ptr<DebugManager> debugManager;
+  std::string urlScheme;
+  bool doOnce = false;
+  bool quitRequested = false;
+  std::string contentVersion;
+};

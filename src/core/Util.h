@@ -1,0 +1,13 @@
+#pragma once
+// Small helpers the game's subsystems share.
+#include <string>
+
+class Main;
+
+class Util {
+ public:
+  // Copies a shipped file into the persistent folder (over an older copy); false when the
+  // source is missing or the copy failed. The copy goes through a temporary file, so an
+  // interrupted copy never leaves a truncated file behind.
+  static bool CopyFile(const std::string& from, const std::string& to, std::string* error = nullptr);
+};

@@ -1,0 +1,94 @@
+#pragma once
+// The player's record: coins, settings, pacing counters, the free-coins video cool-down, the
+// tutorial progress, redeemed promotions and referral data. Saved under "userData".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/json/Fields.h"
+#include "home/TutorialState.h"
+
+class Main;
+class GameSupport;
+struct CrossPromo;
+namespace ADVFramework {
+class Node;
+}
+
+struct ReferralData {
+  std::string userId;
+  std::string referralIds;
+  std::vector<std::string> links;
+  ADV_FIELDS(ReferralData, userId, referralIds, links)
+};
+
+// A calendar day, as the video day counter compares them.
+struct CalendarDate {
+  int year = 0;
+  int month = 0;  // 1-12
+  int day = 0;
+};
+
+class UserData {
+ public:
+  int coin = 0;
+  bool facebookConnectedFirstTime = false;
+  bool freebiesClaimed = false;
+  bool isQuestionForVideoAchieved = false;
+  bool hasAllowNotif = false;
+  int offlineTime = 0;
+  int answeredQuestion = 0;
+  int rateCounter = 0;
+  int currentCounterParameter = 20;
+  bool hasRate = false;
+  bool soundOff = false;
+  bool notifOff = false;
+  int currentCounterInterstitialAds = 0;
+  int freeCoinUsedPerDay = 0;
+  float currentDelayRewardedVideo = 0;
+  int requestStorageCount = 0;
+  bool isSetRVCurrentDate = false;
+  int rvCurrentDay = 0;
+  int rvCurrentMonth = 0;
+  int rvCurrentYear = 0;
+  TutorialState tutorialState = TutorialState::None;  // a stored record without it has no step
+  std::vector<int64_t> redeemedPromo;
+  std::vector<std::string> invitedUsersId;
+  bool updateUser = false;
+  std::string lastVersion;
+  ReferralData referralData;
+
+  // Keeps the links; a first run takes every first-run value; a version change sets
+  // updateUser and lastVersion.
+  void Init(Main& inMain, bool firstTimePlaying, const std::string& currentVersion);
+  // Adds (or, negative, spends) coins; never below 0. Saves the game.
+  void AddCoin(int val, ADVFramework::Node* objPos);
+  void SetOfflineTime(int startOfflineTime);
+  void RedeemCrossPromo(const CrossPromo& promo);
+  bool IsPromoClaimed(const CrossPromo& promo) const;
+  void SetRewardedVideoCurrentDate(const CalendarDate& currentTime);
+  void CheckResetRewardedVideo(const CalendarDate& currentTime);
+  bool CanWatchRewardedVideo() const;
+  void FinishWatchVideoRewardedVideo();
+  void UpdateRewardedVideo(float dt);
+  void CheckFacebookConnect(GameSupport& gameSupport);
+  bool IsInTutorialState(TutorialState checkState) const;
+  void SetTutorialState(TutorialState newState);
+  void UnsetTutorialState(TutorialState newState);
+  void SetReferralData(const std::string& userId, const std::vector<std::string>& links);
+  void OnCloudSaveDownloaded(const UserData& onlineData);
+
+  ADV_FIELDS(UserData, coin, facebookConnectedFirstTime, freebiesClaimed, isQuestionForVideoAchieved, hasAllowNotif,
+             offlineTime, answeredQuestion, rateCounter, currentCounterParameter, hasRate, soundOff, notifOff,
+             currentCounterInterstitialAds, freeCoinUsedPerDay, currentDelayRewardedVideo, requestStorageCount,
+             isSetRVCurrentDate, rvCurrentDay, rvCurrentMonth, rvCurrentYear, tutorialState, redeemedPromo,
+             invitedUsersId, updateUser, lastVersion, referralData)
+
+ private:
+  Main* main_ = nullptr;  // not persisted: the root object, and through it the state and configuration
+};
+
+struct OwnedPackOrder {
+  std::vector<int64_t> packId;
+  ADV_FIELDS(OwnedPackOrder, packId)
+};

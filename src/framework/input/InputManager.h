@@ -1,0 +1,43 @@
+#pragma once
+// The interface's input: pointer events routed to buttons and scroll views, the touch switch,
+// and the back key of the current frame, which the topmost view takes.
+#include <vector>
+
+#include "framework/input/InputRouter.h"
+#include "platform/InputEvents.h"
+
+namespace ADVFramework {
+
+class InputManager {
+ public:
+  void Init(platform::IInputEvents* source) {
+    source_ = source;
+    if (source_) source_->SetMultiTouchEnabled(false);
+  }
+  // Polls the source and routes this frame's events; a back key is kept for the views.
+  void BeginFrame(Node& root) {
+    backPressed_ = false;
+    if (!source_) return;
+    Route(source_->Poll(), root);
+  }
+  // Routes events given directly (the QA driver's taps and back key).
+  void Route(const std::vector<platform::InputEvent>& events, Node& root) {
+    for (const auto& e : events) {
+      if (e.kind == platform::InputEvent::Kind::Back) backPressed_ = true;
+      else router_.Dispatch(e, root);
+    }
+  }
+  // The back key went down this frame and no view has taken it yet.
+  bool BackPressed() const { return backPressed_; }
+  void PressBack() { backPressed_ = true; }
+  void ConsumeBack() { backPressed_ = false; }
+
+  InputRouter& Router() { return router_; }
+
+ private:
+  platform::IInputEvents* source_ = nullptr;
+  InputRouter router_;
+  bool backPressed_ = false;
+};
+
+}  // namespace ADVFramework

@@ -1,0 +1,8 @@
+#pragma once
+// The player's packs, with their progress. For now a title bar and a placeholder body.
+#include "home/HeaderScreenView.h"
+
+class MyPacksView : public HeaderScreenView {
+ public:
+  GameState ScreenState() const override { return GameState::MyPack; }
+};

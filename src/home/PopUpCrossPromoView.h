@@ -1,0 +1,9 @@
+#pragma once
+// The other games page. It is the full-screen state CrossPromo, though it sits on the popup canvas
+// so that it covers everything.
+#include "home/HeaderScreenView.h"
+
+class PopUpCrossPromoView : public HeaderScreenView {
+ public:
+  GameState ScreenState() const override { return GameState::CrossPromo; }
+};

@@ -1,0 +1,26 @@
+#include "popups/PopUpAllowNotification.h"
+
+#include "core/Main.h"
+#include "framework/scene/Node.h"
+#include "framework/templates/ViewBinding.h"
+#include "framework/widgets/Button.h"
+
+using namespace ADVFramework;
+
+bool PopUpAllowNotification::Initialize(Main& main, std::string* error) {
+  GameView::Initialize(main, error);
+  ViewBinding bind(GetNode());
+  auto* allow = bind.Require<Button>("Panel/Allow");
+  auto* notNow = bind.Require<Button>("Panel/NotNow");
+  if (!bind.Check(error)) return false;
+  allow->onClick.AddListener([this] { Answer(true); });
+  notNow->onClick.AddListener([this] { Answer(false); });
+  return true;
+}
+
+void PopUpAllowNotification::Answer(bool allow) {
+  main_->userData.hasAllowNotif = true;
+  if (allow) main_->userData.notifOff = false;
+  main_->SaveUserData();
+  main_->gameStateManager.PopStatePopUp();
+}

@@ -1,0 +1,3 @@
+#include "popups/PopUpConnectFBView.h"
+
+PopUpConnectFBView::PopUpConnectFBView() : TitledPopUpView("Close", "STR_BTN_CLOSE") {}

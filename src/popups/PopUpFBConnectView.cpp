@@ -1,0 +1,3 @@
+#include "popups/PopUpFBConnectView.h"
+
+PopUpFBConnectView::PopUpFBConnectView() : TitledPopUpView("Close", "STR_BTN_CLOSE") {}

@@ -1,0 +1,3 @@
+#include "popups/PopUpNotEnoughCoinView.h"
+
+PopUpNotEnoughCoinView::PopUpNotEnoughCoinView() : TitledPopUpView("Close", "STR_BTN_CLOSE") {}

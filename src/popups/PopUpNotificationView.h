@@ -1,0 +1,9 @@
+#pragma once
+// A piece of news for the player. A titled panel with one button that closes it.
+#include "popups/TitledPopUpView.h"
+
+class PopUpNotificationView : public TitledPopUpView {
+ public:
+  PopUpNotificationView();
+  GameState PopUpState() const override { return GameState::PopUpNotification; }
+};

@@ -1,0 +1,3 @@
+#include "popups/PopUpRateView.h"
+
+PopUpRateView::PopUpRateView() : TitledPopUpView("Close", "STR_BTN_CLOSE") {}

@@ -1,0 +1,32 @@
+#include "social/NativeWrapper.h"
+
+#include "core/AppManager.h"
+#include "platform/NativePlugin.h"
+
+void NativeWrapper::Init() { plugin = ADVFramework::AppManager::Platform().native; }
+
+bool NativeWrapper::IsInternetAvailable() const { return plugin && plugin->IsInternetAvailable(); }
+
+void NativeWrapper::ShowNativeAlert(const std::string& title, const std::string& message, const std::string& button) {
+  if (!plugin) return;
+  nativeAlertShowing = true;
+  plugin->ShowAlert(title, message, button);
+}
+
+bool NativeWrapper::CheckStoragePermission() const {
+  return plugin && plugin->HasPermission(platform::DevicePermission::Storage);
+}
+
+void NativeWrapper::RequestStoragePermission() {
+  if (plugin) plugin->RequestPermission(platform::DevicePermission::Storage);
+}
+
+bool NativeWrapper::IsFromBackground() const { return plugin && plugin->IsFromBackground(); }
+
+void NativeWrapper::ClearFromBackgroundFlag() {
+  if (plugin) plugin->ClearFromBackgroundFlag();
+}
+
+void NativeWrapper::OpenURL(const std::string& url) {
+  if (plugin) plugin->OpenUrl(url);
+}

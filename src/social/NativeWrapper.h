@@ -1,0 +1,26 @@
+#pragma once
+// The game's side of the device plug-in: connectivity, alerts, permissions, the background
+// flag and links.
+#include <string>
+
+namespace platform {
+class INativePlugin;
+}
+
+class NativeWrapper {
+ public:
+  bool nativeAlertShowing = false;
+
+  void Init();
+  bool IsInternetAvailable() const;
+  bool IsShowingNativeAlert() const { return nativeAlertShowing; }
+  void ShowNativeAlert(const std::string& title, const std::string& message, const std::string& button);
+  bool CheckStoragePermission() const;
+  void RequestStoragePermission();
+  bool IsFromBackground() const;
+  void ClearFromBackgroundFlag();
+  void OpenURL(const std::string& url);
+
+ private:
+  platform::INativePlugin* plugin = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "stickers/PopUpStickerDescView.h"
+
+PopUpStickerDescView::PopUpStickerDescView() : TitledPopUpView("Close", "STR_BTN_CLOSE") {}

@@ -1,0 +1,9 @@
+#pragma once
+// What a sticker is and how it is won. A titled panel with one button that closes it.
+#include "popups/TitledPopUpView.h"
+
+class PopUpStickerDescView : public TitledPopUpView {
+ public:
+  PopUpStickerDescView();
+  GameState PopUpState() const override { return GameState::PopUpStickerDesc; }
+};

@@ -1,0 +1,1 @@
+#include "stickers/StickerBookView.h"

@@ -1,0 +1,8 @@
+#pragma once
+// The sticker book: every sticker the player has won. For now a title bar and a placeholder body.
+#include "home/HeaderScreenView.h"
+
+class StickerBookView : public HeaderScreenView {
+ public:
+  GameState ScreenState() const override { return GameState::StickerBook; }
+};

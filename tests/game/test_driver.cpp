@@ -1,0 +1,89 @@
+// The QA driver: each command answers one JSON line; bad commands are answered, not fatal.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "Driver.h"
+#include "framework/json/Value.h"
+#include "support/GameHarness.h"
+#include "support/TempDir.h"
+
+using testsupport::GameHarness;
+
+namespace {
+
+// The pellumo executable run with `args`, fed `input`; its standard output, one answer a line.
+std::vector<std::string> RunDriver(const std::string& args, const std::string& input, const testsupport::TempDir& dir) {
+  const std::string in = dir.File("commands.txt");
+  std::ofstream(in) << input;
+  const std::string cmd = std::string(PELLUMO_BINARY) + " " + args + " < " + in + " 2>" + dir.File("stderr.txt");
+  std::vector<std::string> lines;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return lines;
+  std::string current;
+  for (int c; (c = std::fgetc(p)) != EOF;) {
+    if (c == '\n') lines.push_back(std::move(current)), current.clear();
+    else current += static_cast<char>(c);
+  }
+  EXPECT_EQ(pclose(p), 0);
+  return lines;
+}
+
+}  // namespace
+
+TEST(Driver, CommandsAnswerOneJsonLineEach) {
+  GameHarness g;
+  pellumo::app::Driver d(*g.host);
+  EXPECT_NE(d.Execute("state").find(R"({"ok":true,"state":"None")"), std::string::npos);
+  EXPECT_NE(d.Execute("frames 5").find(R"({"ok":true,"frames":5})"), std::string::npos);
+  const std::string state = d.Execute("state");
+  EXPECT_NE(state.find(R"("state":"Home","popups":[],"coins":600,"pack":null,"level":null,"gameReady":true)"),
+            std::string::npos)
+      << state;
+  EXPECT_NE(d.Execute("back").find(R"("ok":true)"), std::string::npos);
+  EXPECT_NE(d.Execute("state").find(R"("popups":["PopUpQuit"])"), std::string::npos);
+  const std::string tree = d.Execute("tree UI/PopUpCanvas/PopUpExitGame");
+  EXPECT_NE(tree.find(R"("tree":{"name":"PopUpExitGame","active":true)"), std::string::npos) << tree;
+  EXPECT_NE(tree.find(R"("interactable":true)"), std::string::npos);
+  EXPECT_NE(d.Execute("pref noSuchKey").find(R"("value":null)"), std::string::npos);
+  g.main().userData.coin = 610;
+  d.Execute("pause");
+  EXPECT_NE(d.Execute("pref userData").find(R"(\"coin\":610)"), std::string::npos);
+  EXPECT_NE(d.Execute("internet 0").find(R"("internet":false)"), std::string::npos);
+  EXPECT_NE(d.Execute("wait 0.5").find(R"("frames":30)"), std::string::npos);
+
+  for (const char* bad : {"jump", "frames", "frames x", "frames -1", "wait soon", "tap", "tap Nowhere/At/All",
+                          "internet 2", "pref", "tree Missing"}) {
+    const std::string answer = d.Execute(bad);
+    EXPECT_EQ(answer.rfind(R"({"ok":false,"error":")", 0), 0u) << bad << " -> " << answer;
+  }
+  EXPECT_FALSE(d.Finished());
+  d.Execute("quit");
+  EXPECT_TRUE(d.Finished());
+}
+
+TEST(Driver, AFirstRunBootsHomeSavesOnPauseAndASecondRunReadsItBack) {
+  testsupport::TempDir dir;
+  const std::string args = "--headless --drive --data-dir " + dir.File("data");
+  auto first = RunDriver(args, "wait 2\nstate\npause\npref userData\nquit\n", dir);
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_NE(first[1].find(R"("state":"Home")"), std::string::npos) << first[1];
+  EXPECT_NE(first[1].find(R"("gameReady":true)"), std::string::npos);
+  EXPECT_NE(first[3].find(R"(\"coin\":600)"), std::string::npos) << first[3];
+  EXPECT_NE(first[3].find(R"(\"tutorialState\":1)"), std::string::npos);
+
+  // The second run: another version, the stored coins; a resume during the boot asks nothing.
+  auto second = RunDriver(args + " --app-version 2.0.0", "resume\nstate\nwait 1\nstate\nquit\n", dir);
+  ASSERT_EQ(second.size(), 5u);
+  EXPECT_NE(second[1].find(R"("popups":[])"), std::string::npos) << second[1];
+  EXPECT_NE(second[3].find(R"("coins":600)"), std::string::npos) << second[3];
+  EXPECT_NE(second[3].find(R"("popups":[])"), std::string::npos);
+
+  auto third = RunDriver(args + " --app-version 2.0.0", "pref userData\nbogus\nquit\n", dir);
+  ASSERT_EQ(third.size(), 3u);
+  EXPECT_NE(third[0].find(R"(\"lastVersion\":\"2.0.0\")"), std::string::npos) << third[0];
+  EXPECT_NE(third[0].find(R"(\"updateUser\":false)"), std::string::npos);
+  EXPECT_NE(third[1].find("unknown command bogus"), std::string::npos);
+}

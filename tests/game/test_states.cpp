@@ -1,0 +1,158 @@
+// The state machine's popup stack and the back-key convention, through the real views.
+#include <gtest/gtest.h>
+
+#include "core/GameSupport.h"
+#include "core/UIManager.h"
+#include "core/GameParameter.h"
+#include "core/GameEvents.h"
+#include "home/HomeView.h"
+#include "home/PopUpPackView.h"
+#include "platform/headless/HeadlessNativePlugin.h"
+#include "support/GameHarness.h"
+
+using testsupport::GameHarness;
+
+namespace {
+
+struct Booted : ::testing::Test {
+  GameHarness g;
+  void SetUp() override { ASSERT_TRUE(g.BootToGame()); }
+  GameStateManager& gsm() { return g.states(); }
+  UIManager& ui() { return *g.main().uiManager; }
+};
+
+}  // namespace
+
+TEST_F(Booted, ANinthPushIsIgnoredAndALaterPopClosesTheEighth) {
+  const GameState popups[] = {GameState::PopUpGeneric, GameState::PopUpRate, GameState::PopUpTimeOut,
+                              GameState::PopUpNoInternet, GameState::PopUpNotification, GameState::PopUpRetry,
+                              GameState::PopUpAllowNotif, GameState::PopUpCloudFB};
+  for (GameState s : popups) gsm().PushStatePopUp(s);
+  ASSERT_EQ(gsm().PopUpCount(), 8);
+  gsm().PushStatePopUp(GameState::PopUpQuit);
+  EXPECT_EQ(gsm().PopUpCount(), 8);
+  EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::PopUpCloudFB);
+  EXPECT_FALSE(g.host->FindNode("UI/PopUpCanvas/PopUpExitGame")->ActiveSelf());
+  gsm().PopStatePopUp();
+  EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::PopUpAllowNotif);
+}
+
+TEST_F(Booted, EnterSeesTheCountWithoutTheNewPopupAndExitWithoutTheOldOne) {
+  std::vector<std::pair<GameState, int>> seen;
+  gsm().onTransition = [&](GameState s, bool enter) { seen.push_back({s, enter ? gsm().PopUpCount() : -gsm().PopUpCount() - 1}); };
+  gsm().PushStatePopUp(GameState::PopUpGeneric);
+  gsm().PushStatePopUp(GameState::PopUpRate);
+  gsm().PopStatePopUp();
+  // Enter: the count before the push; exit (stored as -count-1): the count after the pop.
+  EXPECT_EQ(seen, (std::vector<std::pair<GameState, int>>{
+                      {GameState::PopUpGeneric, 0}, {GameState::PopUpRate, 1}, {GameState::PopUpRate, -2}}));
+  gsm().onTransition = nullptr;
+}
+
+TEST_F(Booted, ThePackPopupChangesModeWithoutHidingAndHidesOnTheLastPop) {
+  PopUpPackView& pack = *ui().popUpPackView;
+  gsm().PushStatePopUp(GameState::PopUpPlay);
+  EXPECT_TRUE(pack.IsShown());
+  EXPECT_EQ(pack.PopUpState(), GameState::PopUpPlay);
+  int hides = 0;
+  gsm().onTransition = [&](GameState, bool enter) { hides += enter ? 0 : 1; };
+  gsm().ChangeState(GameState::PopUpDownloadProgress);
+  gsm().onTransition = nullptr;
+  EXPECT_EQ(hides, 1);  // the old mode's exit ran ...
+  EXPECT_TRUE(pack.IsShown());  // ... but the popup stayed
+  EXPECT_EQ(pack.PopUpState(), GameState::PopUpDownloadProgress);
+  EXPECT_EQ(gsm().currentState, GameState::Home);
+  EXPECT_EQ(gsm().PopUpCount(), 1);
+  gsm().PopStatePopUp();
+  EXPECT_FALSE(pack.IsShown());
+  EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::None);
+  EXPECT_EQ(gsm().PopUps()[0], GameState::PopUpDownloadProgress);  // the old entry stays in the array
+  gsm().PopStatePopUp();  // an empty stack: nothing
+  EXPECT_EQ(gsm().PopUpCount(), 0);
+}
+
+TEST_F(Booted, ChangingTheScreenUnderAPopupLeavesThePopupOpen) {
+  gsm().PushStatePopUp(GameState::PopUpLoading);
+  gsm().ChangeState(GameState::StickerBook);
+  EXPECT_EQ(gsm().currentState, GameState::StickerBook);
+  EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::PopUpLoading);
+  EXPECT_FALSE(ui().homeView->IsShown());
+  gsm().ChangeState(GameState::RewardSticker);  // no view: only the stored state changes
+  EXPECT_EQ(gsm().currentState, GameState::RewardSticker);
+}
+
+TEST_F(Booted, APackPopupPushedAboveAnotherPopupOnlyChangesMode) {
+  PopUpPackView& pack = *ui().popUpPackView;
+  gsm().PushStatePopUp(GameState::PopUpGeneric);
+  int shows = 0;
+  gsm().onTransition = [&](GameState s, bool enter) { shows += enter && s == GameState::PopUpGetNow; };
+  gsm().PushStatePopUp(GameState::PopUpGetNow);
+  gsm().onTransition = nullptr;
+  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(pack.PopUpState(), GameState::PopUpGetNow);
+  EXPECT_TRUE(pack.IsShown());
+  gsm().PopStatePopUp();
+  // One popup is still open below it, so the pack popup is not hidden.
+  EXPECT_TRUE(pack.IsShown());
+}
+
+TEST(GameStates, StoragePermissionIsAskedOnTheFirstThreeHomeEntriesOnly) {
+  GameHarness g;
+  ASSERT_TRUE(g.BootToGame());  // the first entry
+  for (int i = 0; i < 4; ++i) {
+    g.states().ChangeState(GameState::StickerBook);
+    g.states().ChangeState(GameState::Home);
+  }
+  EXPECT_EQ(g.host->Native()->PermissionRequests(), 3);
+  EXPECT_EQ(g.main().userData.requestStorageCount, 3);
+  g.host->Pause();
+  g.Restart();
+  ASSERT_TRUE(g.BootToGame());
+  EXPECT_EQ(g.host->Native()->PermissionRequests(), 0);  // never again, in later runs too
+
+  g.host->Native()->SetPermission(platform::DevicePermission::Storage, true);
+  g.main().userData.requestStorageCount = 0;
+  g.states().ChangeState(GameState::Home);
+  EXPECT_EQ(g.host->Native()->PermissionRequests(), 0);  // granted: nothing to ask
+}
+
+TEST_F(Booted, TheBackKeyReachesTheTopmostViewOnly) {
+  g.host->Back();
+  g.host->Frame();
+  EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::PopUpQuit);  // home asks whether to leave
+  gsm().PushStatePopUp(GameState::PopUpGeneric);
+  g.host->Back();
+  g.host->Frame();
+  EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::PopUpQuit);  // only the generic popup closed
+  EXPECT_EQ(gsm().PopUpCount(), 1);
+  // While input is off nothing reacts.
+  GameEvents::OnEventSystemChanged(false);
+  g.host->Back();
+  g.host->Frame();
+  EXPECT_EQ(gsm().PopUpCount(), 1);
+  GameEvents::OnEventSystemChanged(true);
+  g.host->Back();
+  g.host->Frame();
+  EXPECT_EQ(gsm().PopUpCount(), 0);
+  EXPECT_EQ(gsm().currentState, GameState::Home);
+}
+
+TEST_F(Booted, TapsReachTheTopmostButtonAndNoneWhileInputIsOff) {
+  bool hit = false;
+  std::string error;
+  ASSERT_TRUE(g.host->Tap("UI/MainCanvas/HomeView/BottomBar/Settings", &hit, &error)) << error;
+  g.host->Frame();
+  EXPECT_TRUE(hit);
+  EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::PopUpSettings);
+  // The settings popup covers the home screen: its buttons are not reachable.
+  ASSERT_TRUE(g.host->Tap("UI/MainCanvas/HomeView/BottomBar/Stickers", &hit, &error));
+  EXPECT_FALSE(hit);
+  EXPECT_EQ(gsm().currentState, GameState::Home);
+  GameEvents::OnEventSystemChanged(false);
+  EXPECT_FALSE(GameParameter::isInteractable);
+  ASSERT_TRUE(g.host->Tap("UI/PopUpCanvas/PopUpSettingView/Panel/Close", &hit, &error));
+  EXPECT_FALSE(hit);
+  GameEvents::OnEventSystemChanged(true);
+  EXPECT_FALSE(g.host->Tap("UI/NoSuchNode", &hit, &error));
+  EXPECT_NE(error.find("NoSuchNode"), std::string::npos);
+}
