@@ -180,13 +180,15 @@ int GameHost::Wait(double seconds) {
   return frames;
 }
 
-uint64_t GameHost::RunWindow(double seconds) {
+uint64_t GameHost::RunWindow(double seconds, const std::function<void()>& afterFrame) {
   if (!parts_->window) return 0;
   const uint64_t start = loop_->FrameCount();
   Main& main = GetMain();
   while (!parts_->window->QuitRequested() && !main.QuitRequested() &&
-         (seconds <= 0 || parts_->clock->SecondsSinceStartup() < seconds))
+         (seconds <= 0 || parts_->clock->SecondsSinceStartup() < seconds)) {
     Frame();
+    if (afterFrame) afterFrame();
+  }
   return loop_->FrameCount() - start;
 }
 
@@ -267,5 +269,6 @@ platform::headless::ManualClock* GameHost::Clock() const { return parts_->manual
 platform::headless::ManualWallClock* GameHost::WallClock() const { return parts_->manualWall.get(); }
 platform::headless::HeadlessNativePlugin* GameHost::Native() const { return parts_->headlessNative.get(); }
 platform::devkit::LocalEngagementService* GameHost::Engagement() const { return parts_->engagement.get(); }
+platform::headless::SilentAudio* GameHost::Audio() const { return parts_->silentAudio.get(); }
 
 }  // namespace pellumo::app

@@ -1,6 +1,7 @@
 #pragma once
 // Runs the game: the platform (headless and deterministic, or a desktop window), the first
 // scene, and the frame loop. The app, the QA driver and the tests all start the game here.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ class ManualClock;
 class ManualWallClock;
 class HeadlessNativePlugin;
 class ScriptedInput;
+class SilentAudio;
 }  // namespace headless
 namespace devkit {
 class LocalEngagementService;
@@ -51,7 +53,7 @@ class GameHost {
   int Wait(double seconds);
   // Real time in the window until it is closed, the game asks to quit or `seconds` passed
   // (0: no limit). Returns the frames drawn.
-  uint64_t RunWindow(double seconds);
+  uint64_t RunWindow(double seconds, const std::function<void()>& afterFrame = {});
 
   Main& GetMain() const;
   FirstScene& Scene() const { return *scene_; }
@@ -76,6 +78,7 @@ class GameHost {
   platform::headless::ManualWallClock* WallClock() const;
   platform::headless::HeadlessNativePlugin* Native() const;
   platform::devkit::LocalEngagementService* Engagement() const;
+  platform::headless::SilentAudio* Audio() const;
 
   ADVFramework::Node* FindNode(const std::string& path);
 

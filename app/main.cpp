@@ -193,12 +193,12 @@ bool WriteScreenshot(const ADVFramework::Node& root, const std::string& path) {
 // The state of the game in a line: what a person running it wants to know.
 void Report(GameHost& host, const char* how, uint64_t frames) {
   Main& main = host.GetMain();
-  std::printf("Pellumo (%s): %llu frames; screen %s%s, %d coins, game %s\n", how,
-              static_cast<unsigned long long>(frames), std::string(GameStateName(main.gameStateManager.currentState)).c_str(),
-              main.gameStateManager.PopUpCount() > 0
-                  ? (" under " + std::string(GameStateName(main.gameStateManager.GetCurrentPopUpState()))).c_str()
-                  : "",
-              main.userData.coin, main.gameReady ? "ready" : "still booting");
+  const GameStateManager& states = main.gameStateManager;
+  std::string screen(GameStateName(states.currentState));
+  if (states.PopUpCount() > 0) screen += " under " + std::string(GameStateName(states.GetCurrentPopUpState()));
+  std::string ran = frames > 0 ? std::to_string(frames) + " frames; " : "";
+  std::printf("Pellumo (%s): %sscreen %s, %d coins, game %s\n", how, ran.c_str(), screen.c_str(), main.userData.coin,
+              main.gameReady ? "ready" : "still booting");
 }
 
 int RunGame(const Options& opt) {
@@ -222,7 +222,14 @@ int RunGame(const Options& opt) {
     return 0;
   }
   if (ho.window) {
-    uint64_t frames = host->RunWindow(opt.quitAfter);
+    bool announced = false;
+    uint64_t frames = host->RunWindow(opt.quitAfter, [&] {
+      if (announced || !host->GetMain().gameReady) return;
+      announced = true;
+      Report(*host, "window", 0);
+      std::printf("  playing: Escape is the back key; close the window or answer Yes to leave\n");
+      std::fflush(stdout);
+    });
     if (!opt.capture.empty()) {
       if (!host->Screenshot(opt.capture, &error)) {
         std::fprintf(stderr, "pellumo: %s\n", error.c_str());

@@ -1,7 +1,9 @@
 #include "core/GameView.h"
 
 #include "core/ADV.h"
+#include "core/GameEvents.h"
 #include "core/GameParameter.h"
+#include "core/SFXState.h"
 #include "core/Main.h"
 #include "framework/anim/Animator.h"
 #include "framework/input/InputManager.h"
@@ -13,6 +15,7 @@ bool GameView::Initialize(Main& main, std::string* error) {
 }
 
 void GameView::Show() {
+  if (PopUpState() != GameState::None && !IsShown()) GameEvents::OnAudioPlay(SFXState::PopUp);
   GetNode().SetActive(true);
   auto* animator = GetNode().GetBehaviour<ADVFramework::Animator>();
   if (animator && animator->Controller() && animator->Controller()->FindState("In")) animator->Play("In");

@@ -2,7 +2,10 @@
 
 #include "core/ADV.h"
 #include "core/AppManager.h"
+#include "core/GameEvents.h"
 #include "core/GameView.h"
+#include "core/SFXState.h"
+#include "framework/widgets/Button.h"
 #include "core/Main.h"
 #include "framework/templates/PrefabManager.h"
 #include "home/HomeView.h"
@@ -30,6 +33,16 @@
 
 using ADVFramework::Node;
 
+namespace {
+
+template <class F>
+void ForEachButton(Node& node, const F& visit) {
+  if (auto* button = node.GetBehaviour<ADVFramework::Button>()) visit(*button);
+  for (const auto& child : node.Children()) ForEachButton(*child, visit);
+}
+
+}  // namespace
+
 Node* UIManager::Instantiate(const std::string& templateName, Node& parent) {
   std::string error;
   Node* node = ADV::Prefab().Library().Instantiate(templateName, parent, &error);
@@ -51,6 +64,10 @@ void UIManager::Create(V*& slot, const std::string& templateName, Node& parent, 
     errors_.push_back(templateName + ": " + error);
     ADVFramework::Logger::Error("UIManager: " + templateName + ": " + error);
   }
+  // Every button of a view clicks audibly (the player's sound setting decides at play time).
+  ForEachButton(slot->GetNode(), [](ADVFramework::Button& button) {
+    button.onClick.AddListener([] { GameEvents::OnAudioPlay(SFXState::Button); });
+  });
   // Views start hidden; entering their state shows them.
   slot->GetNode().SetActive(false);
   views_.push_back(slot);

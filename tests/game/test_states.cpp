@@ -1,6 +1,8 @@
 // The state machine's popup stack and the back-key convention, through the real views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/GameSupport.h"
 #include "core/UIManager.h"
 #include "core/GameParameter.h"
@@ -8,6 +10,7 @@
 #include "home/HomeView.h"
 #include "home/PopUpPackView.h"
 #include "platform/headless/HeadlessNativePlugin.h"
+#include "platform/headless/SilentAudio.h"
 #include "support/GameHarness.h"
 
 using testsupport::GameHarness;
@@ -155,4 +158,24 @@ TEST_F(Booted, TapsReachTheTopmostButtonAndNoneWhileInputIsOff) {
   GameEvents::OnEventSystemChanged(true);
   EXPECT_FALSE(g.host->Tap("UI/NoSuchNode", &hit, &error));
   EXPECT_NE(error.find("NoSuchNode"), std::string::npos);
+}
+
+TEST_F(Booted, ButtonsAndPopupsSoundUnlessTheSoundIsOff) {
+  auto* audio = g.host->Audio();
+  audio->ClearPlayed();
+  bool hit = false;
+  std::string error;
+  ASSERT_TRUE(g.host->Tap("UI/MainCanvas/HomeView/BottomBar/Settings", &hit, &error));
+  g.host->Frame();
+  std::vector<std::string> names;
+  for (const auto& p : audio->PlayedEffects()) names.push_back(p.name);
+  std::sort(names.begin(), names.end());  // both in the same frame
+  EXPECT_EQ(names, (std::vector<std::string>{"button", "popup"}));
+  // The settings popup's sound switch silences everything from the next sound on.
+  ASSERT_TRUE(g.host->Tap("UI/PopUpCanvas/PopUpSettingView/Panel/Sound/Toggle", &hit, &error));
+  ASSERT_TRUE(g.main().userData.soundOff);
+  audio->ClearPlayed();
+  ASSERT_TRUE(g.host->Tap("UI/PopUpCanvas/PopUpSettingView/Panel/Close", &hit, &error));
+  gsm().PushStatePopUp(GameState::PopUpGeneric);
+  EXPECT_TRUE(audio->PlayedEffects().empty());
 }
