@@ -11,6 +11,7 @@
 #include "framework/templates/ViewBinding.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Image.h"
+#include "framework/widgets/ParticleSystem.h"
 #include "framework/widgets/Text.h"
 
 namespace pellumo::app {
@@ -25,7 +26,8 @@ inline const std::vector<std::string>& ShowcasePaths() {
       "TitleBar/CoinBadge",      "TitleBar/CoinBadge/Amount", "Picture/EmojiTile/Emoji", "Slots/Slot3",
       "Slots/Slot3/Letter",      "Tiles",                     "Buttons/Primary",         "Buttons/Primary/Label",
       "Buttons/Secondary",       "Buttons/Secondary/Label",   "Buttons/Disabled",        "Packs/List",
-      "Packs/List/Content",      "Locked",                    "Picture/Hint",
+      "Packs/List/Content",      "Locked",                    "Picture/Hint",            "Picture/EmojiTile/Sparkles",
+      "CoinBurst",
   };
   return paths;
 }
@@ -46,6 +48,7 @@ class ShowcaseController : public ADVFramework::Behaviour {
     slot_ = bind.Require<Image>("Slots/Slot3");
     slotLetter_ = bind.Require<Text>("Slots/Slot3/Letter");
     hint_ = bind.Require<Text>("Picture/Hint");
+    coinBurst_ = bind.Require<ParticleSystem>("CoinBurst");
     auto* primary = bind.Require<Button>("Buttons/Primary");
     primaryLabel_ = bind.Require<Text>("Buttons/Primary/Label");
     auto* secondary = bind.Require<Button>("Buttons/Secondary");
@@ -78,7 +81,8 @@ class ShowcaseController : public ADVFramework::Behaviour {
     if (slotLetter_->text == "T") {
       coins += 10;
       hint_->text = "CAT! +10 coins";
-      badge_->Play("In");  // the badge pops to show the reward
+      badge_->Play("In");  // the badge pops and coins fly out of it to show the reward
+      coinBurst_->Play();
     } else {
       hint_->text = slotLetter_->text.empty() ? "Pick a letter" : "Not quite, try again";
     }
@@ -86,6 +90,7 @@ class ShowcaseController : public ADVFramework::Behaviour {
   }
 
   ADVFramework::Animator* badge_ = nullptr;
+  ADVFramework::ParticleSystem* coinBurst_ = nullptr;
   ADVFramework::Text* amount_ = nullptr;
   ADVFramework::Image* slot_ = nullptr;
   ADVFramework::Text* slotLetter_ = nullptr;

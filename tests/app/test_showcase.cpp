@@ -7,8 +7,10 @@
 #include "../../app/Showcase.h"
 #include "framework/input/InputRouter.h"
 #include "framework/layout/LayoutSystem.h"
+#include "framework/loop/FrameLoop.h"
 #include "framework/templates/TemplateLibrary.h"
 #include "framework/widgets/Button.h"
+#include "framework/widgets/ParticleSystem.h"
 #include "framework/widgets/Text.h"
 
 namespace {
@@ -88,6 +90,34 @@ TEST_F(ShowcaseView, PointerTapOnATileFillsTheSlot) {
   router.Dispatch({{platform::InputEvent::Kind::PointerDown, cx, cy, 1}, {platform::InputEvent::Kind::PointerUp, cx, cy, 1}},
                   root);
   EXPECT_EQ(view->Find("Slots/Slot3/Letter")->GetBehaviour<Text>()->text, "E");
+}
+
+// Sparkles play over the picture from the start (the screenshot's second of frames shows them);
+// a right answer, and only a right one, sends coins out of the badge.
+TEST_F(ShowcaseView, SparklesPlayAndARightAnswerBurstsCoins) {
+  FrameLoop loop(root);
+  loop.onLayout = [](Node& r) { LayoutSystem::Apply(r); };
+  loop.Advance(1.0f);
+  auto* sparkles = view->Find("Picture/EmojiTile/Sparkles")->GetBehaviour<ParticleSystem>();
+  auto* coins = view->Find("CoinBurst")->GetBehaviour<ParticleSystem>();
+  ASSERT_NE(sparkles, nullptr);
+  ASSERT_NE(coins, nullptr);
+  EXPECT_GT(sparkles->AliveCount(), 0);
+  EXPECT_FALSE(sparkles->glyph.empty());
+  EXPECT_EQ(coins->AliveCount(), 0);
+
+  auto check = view->Find("Buttons/Primary")->GetBehaviour<Button>();
+  ASSERT_TRUE(view->Find("Tiles/Tile1")->GetBehaviour<Button>()->Click());  // "C": wrong
+  ASSERT_TRUE(check->Click());
+  EXPECT_EQ(coins->AliveCount(), 0);
+  ASSERT_TRUE(view->Find("Tiles/Tile3")->GetBehaviour<Button>()->Click());  // "T": right
+  ASSERT_TRUE(check->Click());
+  EXPECT_EQ(coins->AliveCount(), coins->burst);
+  EXPECT_GT(coins->burst, 0);
+
+  loop.Advance(coins->lifetime + 0.1f);
+  EXPECT_EQ(coins->AliveCount(), 0);
+  EXPECT_GT(sparkles->AliveCount(), 0);  // they go on
 }
 
 }  // namespace

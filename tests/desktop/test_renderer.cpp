@@ -4,15 +4,25 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "framework/layout/LayoutSystem.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/scene/Node.h"
+#include "framework/templates/Palette.h"
+#include "framework/templates/TemplateLibrary.h"
 #include "framework/widgets/CanvasGroup.h"
 #include "framework/widgets/Image.h"
+#include "framework/widgets/ParticleSystem.h"
 #include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
 #include "platform/Diagnostics.h"
@@ -550,6 +560,218 @@ TEST_F(OffscreenRender, MissingSpriteDrawsNothingAndIsReportedOnce) {
   EXPECT_TRUE(Near(png->At(150, 150), kWhite));
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("no/such/sprite"), std::string::npos);
+}
+
+// --- particles ---
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// A played particle system on a 100×100 node at (300,500), so its centre is (350,550); `frames`
+// steps of 1/60 s simulated.
+ParticleSystem* Emitter(Node& parent, int frames, const std::function<void(ParticleSystem&)>& setup) {
+  Node* n = parent.CreateChild("Fx");
+  n->rect = RectTransform::TopLeft({300, 500}, {100, 100});
+  auto* ps = n->AddBehaviour<ParticleSystem>();
+  ps->lifetime = 10;
+  ps->startColor = ps->endColor = {1, 0, 0, 1};
+  setup(*ps);
+  ps->Play();
+  for (int i = 0; i < frames; ++i) ps->Simulate(kFrame);
+  return ps;
+}
+
+struct ParticleLookCase {
+  const char* name;
+  int burst;  // stacked on one spot, each drawn over the last
+  float roundness;
+  float alpha;  // of a node above the system
+  Px inside;
+  bool roundCorners;
+};
+void PrintTo(const ParticleLookCase& c, std::ostream* os) { *os << c.name; }
+
+class ParticleLook : public OffscreenRender, public ::testing::WithParamInterface<ParticleLookCase> {};
+
+// Still particles of a known size at the node's centre: ink there and nowhere else.
+TEST_P(ParticleLook, DrawsWhereTheParticlesAreAndNowhereElse) {
+  const auto& c = GetParam();
+  Node* holder = canvas.CreateChild("Holder");
+  holder->rect = RectTransform::Fill();
+  holder->alpha = c.alpha;
+  Emitter(*holder, 10, [&](ParticleSystem& ps) {
+    ps.burst = c.burst;
+    ps.speed = {0, 0};
+    ps.startSize = ps.endSize = 40;
+    ps.roundness = c.roundness;
+  });
+  auto png = Capture();
+  for (auto [x, y] : {std::pair{350, 550}, {331, 550}, {368, 550}, {350, 531}, {350, 568}})
+    EXPECT_TRUE(Near(png->At(x, y), c.inside)) << x << "," << y;
+  for (auto [x, y] : {std::pair{331, 531}, {368, 568}})
+    EXPECT_TRUE(Near(png->At(x, y), c.roundCorners ? kWhite : c.inside)) << x << "," << y;
+  auto ink = png->Ink(kWhite, 8);
+  EXPECT_NEAR(ink.x0, 330, 1);
+  EXPECT_NEAR(ink.y0, 530, 1);
+  EXPECT_NEAR(ink.x1, 370, 1);
+  EXPECT_NEAR(ink.y1, 570, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ParticleLook,
+                         ::testing::Values(ParticleLookCase{"square", 5, 0, 1, {255, 0, 0, 255}, false},
+                                           ParticleLookCase{"disc", 5, 1, 1, {255, 0, 0, 255}, true},
+                                           ParticleLookCase{"half_alpha", 1, 0, 0.5f, {255, 128, 128, 255}, false},
+                                           ParticleLookCase{"half_alpha_twice", 2, 0, 0.5f, {255, 64, 64, 255}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OffscreenRender, ParticlesDrawOverTheirNodesImageAndUnderItsChildren) {
+  ParticleSystem* ps = Emitter(canvas, 1, [](ParticleSystem& p) {
+    p.burst = 1;
+    p.startSize = p.endSize = 40;
+    p.roundness = 0;
+  });
+  Node& node = ps->GetNode();
+  node.AddBehaviour<Image>()->color = {0, 0, 1, 1};  // attached after the particles
+  Panel(node, "Child", {50, 0, 50, 100}, {0, 1, 0, 1});
+  auto png = Capture();
+  EXPECT_TRUE(Near(png->At(340, 550), {255, 0, 0, 255}));  // particle over the node's image
+  EXPECT_TRUE(Near(png->At(360, 550), {0, 255, 0, 255}));  // the child over the particle
+  EXPECT_TRUE(Near(png->At(310, 550), {0, 0, 255, 255}));
+}
+
+TEST_F(OffscreenRender, MovingParticlesStayInsideTheirSpread) {
+  // 0.5 s at 100..200 units a second, within 30° either side of straight down: 50..100 units
+  // from the centre, so the ink lies below y = 550 + 50·cos 30° and within ±50 of x = 350.
+  Emitter(canvas, 30, [](ParticleSystem& ps) {
+    ps.burst = 60;
+    ps.speed = {100, 200};
+    ps.direction = 90;
+    ps.spread = 60;
+    ps.startSize = ps.endSize = 10;
+    ps.roundness = 0;
+  });
+  auto png = Capture();
+  auto ink = png->Ink(kWhite, 8);
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_GE(ink.y0, 550 + 43 - 5 - 1);
+  EXPECT_LE(ink.y1, 550 + 100 + 5 + 1);
+  EXPECT_GE(ink.x0, 350 - 50 - 5 - 1);
+  EXPECT_LE(ink.x1, 350 + 50 + 5 + 1);
+  EXPECT_GT(ink.x1 - ink.x0, 50);  // spread out, not one clump
+  EXPECT_TRUE(Near(png->At(350, 550), kWhite));
+}
+
+TEST_F(OffscreenRender, GlyphParticlesDrawTheEmojiInItsOwnColours) {
+  if (!renderer->HasEmojiFont()) GTEST_SKIP() << "colour emoji font not installed";
+  Emitter(canvas, 1, [](ParticleSystem& ps) {
+    ps.burst = 1;
+    ps.startSize = ps.endSize = 60;
+    ps.glyph = "\xF0\x9F\xAA\x99";  // coin
+  });
+  auto png = Capture();
+  int gold = 0;
+  for (int y = 500; y < 600; ++y)
+    for (int x = 300; x < 400; ++x) {
+      Px p = png->At(x, y);
+      if (p.r > 180 && p.g > 120 && p.b < 90) ++gold;
+    }
+  EXPECT_GT(gold, 300);
+  auto ink = png->Ink(kWhite, 8);
+  EXPECT_GE(ink.x0, 350 - 45);
+  EXPECT_LE(ink.x1, 350 + 45);
+  EXPECT_GE(ink.y0, 550 - 45);
+  EXPECT_LE(ink.y1, 550 + 45);
+}
+
+TEST_F(OffscreenRender, ScrollViewClipsParticlesBelowIt) {
+  Node* view = canvas.CreateChild("Scroll");
+  view->rect = RectTransform::TopLeft({100, 400}, {300, 300});
+  view->AddBehaviour<ScrollView>();
+  Node* content = view->CreateChild("Content");
+  content->rect = RectTransform::TopLeft({0, 0}, {300, 900});
+  // Centred on the viewport's bottom edge (y = 700): only the upper half may show.
+  Node* holder = content->CreateChild("Holder");
+  holder->rect = RectTransform::TopLeft({-200, -250}, {0, 0});  // puts the emitter's centre at (250, 700)
+  Emitter(*holder, 1, [](ParticleSystem& ps) {
+    ps.burst = 1;
+    ps.startSize = ps.endSize = 60;
+    ps.roundness = 0;
+  });
+  auto png = Capture();
+  EXPECT_TRUE(Near(png->At(250, 690), {255, 0, 0, 255}));
+  EXPECT_TRUE(Near(png->At(250, 705), kWhite));
+  auto ink = png->Ink(kWhite, 8);
+  EXPECT_EQ(ink.y0, 670);
+  EXPECT_EQ(ink.y1, 700);
+  EXPECT_EQ(ink.x0, 220);
+  EXPECT_EQ(ink.x1, 280);
+}
+
+// --- palette names ---
+
+// Every shipped template drawn twice, from assets/ui and from a copy with each "@name" written
+// out as its palette value: the pixels must be the same.
+TEST_F(OffscreenRender, PaletteNamesDrawExactlyAsTheirValues) {
+  const std::string assets = PELLUMO_ASSETS_DIR;
+  std::string error;
+  auto palette = Palette::Load(assets + "/style/palette.json", &error);
+  ASSERT_NE(palette, nullptr) << error;
+  // The value that "key": "@name" stands for: a size for fontSize, a font for font, else a colour.
+  auto literal = [&](const std::string& key, const std::string& name) -> std::string {
+    if (key == "fontSize") {
+      auto s = palette->sizes.find(name);
+      if (s == palette->sizes.end()) return ADD_FAILURE() << "no size " << name, "null";
+      char num[32];
+      return std::string(num, std::to_chars(num, num + sizeof num, s->second).ptr);
+    }
+    if (key == "font") {
+      auto f = palette->fonts.find(name);
+      if (f == palette->fonts.end()) return ADD_FAILURE() << "no font " << name, "null";
+      return "\"" + f->second + "\"";
+    }
+    if (auto c = palette->colors.find(name); c != palette->colors.end()) {
+      char hex[16];
+      auto byte = [](float v) { return static_cast<int>(std::lround(v * 255)); };
+      std::snprintf(hex, sizeof hex, "\"#%02x%02x%02x%02x\"", byte(c->second.r), byte(c->second.g), byte(c->second.b),
+                    byte(c->second.a));
+      return hex;
+    }
+    return ADD_FAILURE() << "no colour " << name, "null";
+  };
+  std::filesystem::create_directories(dir.Path() / "ui");
+  TemplateLibrary named(assets + "/ui"), written(dir.Path() / "ui");
+  const std::regex ref("\"(\\w+)\": *\"@(\\w+)\"");
+  int references = 0;
+  for (auto& name : named.Available()) {
+    std::ifstream in(named.Folder() / (name + ".json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string src = text.str(), out;
+    auto last = src.cbegin();
+    for (std::sregex_iterator it(src.begin(), src.end(), ref), end; it != end; ++it, ++references) {
+      out.append(last, (*it)[0].first).append("\"" + (*it)[1].str() + "\": " + literal((*it)[1].str(), (*it)[2].str()));
+      last = (*it)[0].second;
+    }
+    out.append(last, src.cend());
+    std::ofstream(dir.Path() / "ui" / (name + ".json")) << out;
+  }
+  ASSERT_GT(references, 100);  // the shipped templates do use the palette
+
+  auto draw = [&](TemplateLibrary& library, const std::string& name) {
+    Node root("Canvas");
+    root.SetCanvasSize({750, 1334});
+    std::string why;
+    EXPECT_NE(library.Instantiate(name, root, &why), nullptr) << why;
+    LayoutSystem::Apply(root);
+    scene->Render(root);
+    return renderer->ReadPixels().rgba;
+  };
+  renderer->SetBackground({0.55f, 0.8f, 0.35f, 1}, {0, 0, 0, 1});  // not white, so translucent layers show
+  for (auto& name : named.Available()) {
+    auto a = draw(named, name);
+    auto b = draw(written, name);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << name << " draws differently with palette names";
+  }
 }
 
 // --- capture ---

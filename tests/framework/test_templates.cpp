@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,13 +14,16 @@
 #include "framework/layout/VerticalLayoutGroup.h"
 #include "framework/log/Logger.h"
 #include "framework/scene/Node.h"
+#include "framework/templates/Palette.h"
 #include "framework/templates/TemplateLibrary.h"
 #include "framework/templates/ViewBinding.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/CanvasGroup.h"
 #include "framework/widgets/Image.h"
+#include "framework/widgets/ParticleSystem.h"
 #include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
+#include "support/TempDir.h"
 
 using namespace ADVFramework;
 
@@ -200,6 +206,143 @@ TEST_F(TemplateTest, TheGamesOwnTemplatesLoad) {
   for (auto& name : names) {
     std::string error;
     EXPECT_NE(assets.Instantiate(name, root, &error), nullptr) << error;
+  }
+}
+
+// --- the palette ---
+
+// A ui folder with a style folder beside it, as assets/ui and assets/style.
+struct PaletteTest : TemplateTest {
+  PaletteTest() { std::filesystem::create_directories(dir.Path() / "ui"); }
+  void WritePalette(const std::string& text) {
+    std::filesystem::create_directories(dir.Path() / "style");
+    std::ofstream(dir.Path() / "style" / "palette.json") << text;
+  }
+  void WriteTemplate(const std::string& name, const std::string& text) {
+    std::ofstream(dir.Path() / "ui" / (name + ".json")) << text;
+  }
+  std::string PalettePath() const { return (dir.Path() / "style" / "palette.json").string(); }
+  testsupport::TempDir dir;
+};
+
+const char* const kPalette = R"({
+  "about": "for the tests", "canvas": [750, 1334],
+  "colors": { "accent": "#3dc47e", "veil": "#00000099" },
+  "fonts": { "default": { "font": "default", "sizes": { "body": 30 } },
+             "heading": { "font": "bold", "sizes": { "title": 56 } } },
+  "looks": { "ignored": { "color": "accent" } } })";
+
+// The same card twice: once by palette names, once with the values written out.
+std::string Card(const char* accent, const char* veil, const char* font, const char* size) {
+  std::string a = std::string("\"") + accent + "\"", v = std::string("\"") + veil + "\"";
+  return R"({ "name": "Card", "tint": )" + v + R"(, "image": { "color": )" + a + R"( },
+    "children": [ { "name": "Title", "text": { "text": "Hi", "font": )" + font + R"(, "fontSize": )" + size +
+         R"(, "color": )" + a + R"( } },
+                  { "name": "Fx", "particles": { "startColor": )" + a + R"(, "endColor": )" + v + " } } ] }";
+}
+
+TEST_F(PaletteTest, NamesTakeThePalettesValues) {
+  WritePalette(kPalette);
+  WriteTemplate("named", Card("@accent", "@veil", "\"@heading\"", "\"@title\""));
+  WriteTemplate("literal", Card("#3dc47e", "#00000099", "\"bold\"", "56"));
+  TemplateLibrary library(dir.Path() / "ui");
+  std::string error;
+  Node* named = library.Instantiate("named", root, &error);
+  ASSERT_NE(named, nullptr) << error;
+  Node* literal = library.Instantiate("literal", root, &error);
+  ASSERT_NE(literal, nullptr) << error;
+
+  const Color accent{61 / 255.0f, 196 / 255.0f, 126 / 255.0f, 1}, veil{0, 0, 0, 153 / 255.0f};
+  for (Node* card : {named, literal}) {
+    EXPECT_EQ(card->tint, veil);
+    EXPECT_EQ(card->GetBehaviour<Image>()->color, accent);
+    auto* title = card->Find("Title")->GetBehaviour<Text>();
+    EXPECT_EQ(title->color, accent);
+    EXPECT_EQ(title->font, "bold");
+    EXPECT_FLOAT_EQ(title->fontSize, 56);
+    auto* fx = card->Find("Fx")->GetBehaviour<ParticleSystem>();
+    EXPECT_EQ(fx->startColor, accent);
+    EXPECT_EQ(fx->endColor, veil);
+  }
+}
+
+TEST_F(PaletteTest, AnUnknownNameOrAMissingPaletteIsALoadError) {
+  struct Case {
+    const char* name;
+    const char* palette;  // nullptr: no palette file
+    const char* node;     // the template's first child
+    std::string expected;
+  };
+  const std::string at = "t.json: children[0].";
+  const Case cases[] = {
+      {"unknown colour", kPalette, R"({ "name": "A", "image": { "color": "@acent" } })",
+       at + "image.color: \"@acent\" is not a colour in " + PalettePath()},
+      {"unknown size", kPalette, R"({ "name": "A", "text": { "fontSize": "@huge" } })",
+       at + "text.fontSize: \"@huge\" is not a font size in " + PalettePath()},
+      {"unknown font", kPalette, R"({ "name": "A", "text": { "font": "@italic" } })",
+       at + "text.font: \"@italic\" is not a font preset in " + PalettePath()},
+      {"a colour is not a size", kPalette, R"({ "name": "A", "text": { "fontSize": "@accent" } })",
+       at + "text.fontSize: \"@accent\" is not a font size"},
+      {"size of the wrong type", kPalette, R"({ "name": "A", "text": { "fontSize": true } })",
+       at + "text.fontSize: expected a number or \"@name\""},
+      {"no palette file", nullptr, R"({ "name": "A", "tint": "@accent" })",
+       at + "tint: \"@accent\" needs the palette: " + PalettePath() + ": cannot be read"},
+      {"palette colour not hex", R"({ "colors": { "accent": "green" } })", R"({ "name": "A", "tint": "@accent" })",
+       at + "tint: \"@accent\" needs the palette: " + PalettePath() + ": colors.accent: expected \"#rrggbb\""},
+      {"palette size name twice",
+       R"({ "fonts": { "a": { "font": "default", "sizes": { "body": 30 } }, "b": { "font": "bold", "sizes": { "body": 40 } } } })",
+       R"({ "name": "A", "text": { "fontSize": "@body" } })",
+       PalettePath() + ": fonts.b.sizes.body: the size name \"body\" is already in fonts.a"},
+  };
+  for (auto& c : cases) {
+    std::filesystem::remove_all(dir.Path() / "style");
+    if (c.palette) WritePalette(c.palette);
+    WriteTemplate("t", std::string(R"({ "name": "T", "children": [ )") + c.node + " ] }");
+    TemplateLibrary library(dir.Path() / "ui");
+    std::string error;
+    EXPECT_EQ(library.Load("t", &error), nullptr) << c.name;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+  }
+
+  // Without "@", no palette is needed.
+  std::filesystem::remove_all(dir.Path() / "style");
+  WriteTemplate("plain", R"({ "name": "P", "image": { "color": "#3dc47e" } })");
+  TemplateLibrary library(dir.Path() / "ui");
+  std::string error;
+  EXPECT_NE(library.Load("plain", &error), nullptr) << error;
+}
+
+TEST_F(PaletteTest, ThePaletteIsReadOncePerLibraryUntilTheCacheIsCleared) {
+  WritePalette(R"({ "colors": { "accent": "#ff0000" } })");
+  WriteTemplate("a", R"({ "name": "A", "image": { "color": "@accent" } })");
+  WriteTemplate("b", R"({ "name": "B", "image": { "color": "@accent" } })");
+  TemplateLibrary library(dir.Path() / "ui");
+  auto colourOf = [&](const char* name) { return library.Instantiate(name, root)->GetBehaviour<Image>()->color; };
+  EXPECT_EQ(colourOf("a"), (Color{1, 0, 0, 1}));
+  WritePalette(R"({ "colors": { "accent": "#0000ff" } })");
+  EXPECT_EQ(colourOf("b"), (Color{1, 0, 0, 1}));  // the palette as first read
+  library.ClearCache();
+  EXPECT_EQ(colourOf("b"), (Color{0, 0, 1, 1}));
+}
+
+// The shipped templates name the kit's colours instead of repeating them, so the palette alone
+// restyles the game.
+TEST(ShippedTemplates, WriteNoPaletteColourAsALiteral) {
+  std::string error;
+  auto palette = Palette::Load(std::string(PELLUMO_ASSETS_DIR) + "/style/palette.json", &error);
+  ASSERT_NE(palette, nullptr) << error;
+  const std::regex hex("\"(#[0-9a-fA-F]{6}([0-9a-fA-F]{2})?)\"");
+  TemplateLibrary assets(std::string(PELLUMO_ASSETS_DIR) + "/ui");
+  for (auto& name : assets.Available()) {
+    std::ifstream in(assets.Folder() / (name + ".json"));
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    for (std::sregex_iterator it(s.begin(), s.end(), hex), end; it != end; ++it) {
+      Color c = *Palette::ParseHex((*it)[1].str());
+      for (auto& [entry, value] : palette->colors)
+        EXPECT_NE(c, value) << name << ".json writes " << (*it)[1] << " instead of \"@" << entry << "\"";
+    }
   }
 }
 

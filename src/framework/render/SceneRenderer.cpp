@@ -4,6 +4,7 @@
 
 #include "framework/scene/Node.h"
 #include "framework/widgets/Image.h"
+#include "framework/widgets/ParticleSystem.h"
 #include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
 
@@ -46,6 +47,7 @@ void SceneRenderer::Visit(const Node& node, float parentAlpha, platform::DrawLis
   if (alpha <= 0) return;
 
   bool clips = false;
+  bool particles = false;
   Rect world{};
   Transform2D xf{};
   bool placed = false;
@@ -85,7 +87,18 @@ void SceneRenderer::Visit(const Node& node, float parentAlpha, platform::DrawLis
       out.Text(std::move(cmd));
     } else if (dynamic_cast<const ScrollView*>(b.get())) {
       clips = true;
+    } else if (dynamic_cast<const ParticleSystem*>(b.get())) {
+      particles = true;
     }
+  }
+
+  // Particles go over the node's own graphics, whatever order the behaviours were added in.
+  if (particles) {
+    for (auto& b : node.Behaviours())
+      if (auto* ps = dynamic_cast<const ParticleSystem*>(b.get()); ps && ps->IsActiveAndEnabled() && ps->AliveCount()) {
+        place();
+        EmitParticles(*ps, world, xf, node.tint, alpha, out);
+      }
   }
 
   if (clips) {
@@ -94,6 +107,32 @@ void SceneRenderer::Visit(const Node& node, float parentAlpha, platform::DrawLis
   }
   for (auto& child : node.Children()) Visit(*child, alpha, out);
   if (clips) out.PopClip();
+}
+
+void SceneRenderer::EmitParticles(const ParticleSystem& ps, const Rect& world, const Transform2D& xf, Color tint,
+                                  float alpha, platform::DrawList& out) {
+  Vec2 centre{world.x + world.w / 2, world.y + world.h / 2};
+  for (auto& p : ps.Particles()) {
+    platform::Rgba color = ToRgba(ps.ColorOf(p) * tint, alpha);
+    float size = ps.SizeOf(p);
+    if (color.a <= 0 || size <= 0) continue;
+    Vec2 at = centre + xf.scale * p.pos;
+    float w = size * xf.scale.x, h = size * xf.scale.y;
+    platform::RectF box{at.x - w / 2, at.y - h / 2, w, h};
+    if (ps.glyph.empty()) {
+      out.FillRect(box, color, std::clamp(ps.roundness, 0.0f, 1.0f) * std::min(w, h) / 2);
+      continue;
+    }
+    platform::TextCmd cmd;
+    cmd.text = ps.glyph;
+    cmd.font = ps.font;
+    cmd.size = h;
+    cmd.color = color;
+    cmd.rect = box;
+    cmd.hAlign = platform::TextHAlign::Center;
+    cmd.vAlign = platform::TextVAlign::Middle;
+    out.Text(std::move(cmd));
+  }
 }
 
 void SceneRenderer::Render(const Node& root) {

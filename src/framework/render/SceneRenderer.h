@@ -1,15 +1,18 @@
 #pragma once
 // Turns the live scene tree into the platform's draw list: depth first in tree order, so later
 // siblings draw over earlier ones and children over their parent. Per node, the graphics of its
-// behaviours (Image panels and sprites, Text) in the order they were attached; a ScrollView
-// clips everything below it to its own rect. A graphic's colour is multiplied by its node's
-// tint, and its alpha by the node's world alpha (which carries canvas groups' alpha).
+// behaviours (Image panels and sprites, Text) in the order they were attached, then the
+// particles of its ParticleSystems (discs and rounded squares as filled rects, glyphs as text
+// runs); a ScrollView clips everything below it to its own rect. A graphic's colour is
+// multiplied by its node's tint, and its alpha by the node's world alpha (which carries canvas
+// groups' alpha).
 #include "framework/scene/Geometry.h"
 #include "platform/Renderer.h"
 
 namespace ADVFramework {
 
 class Node;
+class ParticleSystem;
 class Text;
 
 class SceneRenderer {
@@ -28,6 +31,8 @@ class SceneRenderer {
 
  private:
   void Visit(const Node& node, float parentAlpha, platform::DrawList& out);
+  void EmitParticles(const ParticleSystem& ps, const Rect& world, const Transform2D& xf, Color tint, float alpha,
+                     platform::DrawList& out);
 
   platform::IRenderer& renderer_;
   platform::DrawList frame_;

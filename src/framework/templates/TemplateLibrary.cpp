@@ -6,6 +6,7 @@
 
 #include "framework/log/Logger.h"
 #include "framework/scene/Node.h"
+#include "framework/templates/Palette.h"
 #include "framework/templates/TemplateParser.h"
 
 namespace ADVFramework {
@@ -61,10 +62,31 @@ std::shared_ptr<const ViewTemplate> TemplateLibrary::LoadInner(const std::string
   text << in.rdbuf();
   loading_.push_back(name);
   auto resolve = [this](const std::string& ref, std::string* why) { return LoadInner(ref, why); };
-  std::shared_ptr<const ViewTemplate> t = TemplateParser::Parse(text.str(), name, file, resolve, error);
+  auto palette = [this](std::string* why) { return GetPalette(why); };
+  std::shared_ptr<const ViewTemplate> t = TemplateParser::Parse(text.str(), name, file, resolve, error, palette);
   loading_.pop_back();
   if (t) cache_.emplace(name, t);
   return t;
+}
+
+std::filesystem::path TemplateLibrary::PalettePath() const {
+  return (folder_ / ".." / "style" / "palette.json").lexically_normal();
+}
+
+std::shared_ptr<const Palette> TemplateLibrary::GetPalette(std::string* error) {
+  if (!paletteRead_) {
+    paletteRead_ = true;
+    palette_ = Palette::Load(PalettePath(), &paletteError_);
+  }
+  if (!palette_ && error) *error = paletteError_;
+  return palette_;
+}
+
+void TemplateLibrary::ClearCache() {
+  cache_.clear();
+  paletteRead_ = false;
+  palette_.reset();
+  paletteError_.clear();
 }
 
 Node* TemplateLibrary::Instantiate(const std::string& name, Node& parent, std::string* error) {

@@ -2,6 +2,9 @@
 // View templates by name, read from a folder of JSON files (name = file stem, see
 // TemplateParser for the format). A template is parsed and checked once, with the templates
 // it refers to, and kept; failures are reported to the caller and to Logger::Error.
+// The palette that "@name" values come from is the style folder beside the templates' folder
+// (folder/../style/palette.json, as assets/ui and assets/style): read once, the first time a
+// template uses "@", and kept; a library whose templates use no "@" needs no palette.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -13,6 +16,7 @@
 namespace ADVFramework {
 
 class Node;
+struct Palette;
 
 class TemplateLibrary {
  public:
@@ -29,15 +33,21 @@ class TemplateLibrary {
   bool Validate(const std::string& name, const std::vector<std::string>& requiredPaths, std::string* error = nullptr);
   // The names of the template files in the folder, sorted.
   std::vector<std::string> Available() const;
-  void ClearCache() { cache_.clear(); }
+  // Forgets the parsed templates and the palette, so both are read again.
+  void ClearCache();
   const std::filesystem::path& Folder() const { return folder_; }
+  std::filesystem::path PalettePath() const;
 
  private:
   std::shared_ptr<const ViewTemplate> LoadInner(const std::string& name, std::string* error);
+  std::shared_ptr<const Palette> GetPalette(std::string* error);
 
   std::filesystem::path folder_;
   std::map<std::string, std::shared_ptr<const ViewTemplate>, std::less<>> cache_;
   std::vector<std::string> loading_;  // the chain of references being loaded, for cycles
+  bool paletteRead_ = false;
+  std::shared_ptr<const Palette> palette_;
+  std::string paletteError_;  // why there is no palette, once read
 };
 
 }  // namespace ADVFramework

@@ -3,8 +3,9 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
+#include <cstdint>
+#include <map>
+#include <sstream>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -15,9 +16,11 @@
 #include "framework/layout/HorizontalLayoutGroup.h"
 #include "framework/layout/VerticalLayoutGroup.h"
 #include "framework/scene/Node.h"
+#include "framework/templates/Palette.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/CanvasGroup.h"
 #include "framework/widgets/Image.h"
+#include "framework/widgets/ParticleSystem.h"
 #include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
 
@@ -65,7 +68,8 @@ struct Field {
 
 class Reader {
  public:
-  Reader(std::string file, const TemplateParser::Resolver& resolve) : file_(std::move(file)), resolve_(resolve) {}
+  Reader(std::string file, const TemplateParser::Resolver& resolve, const TemplateParser::PaletteSource& palette)
+      : file_(std::move(file)), resolve_(resolve), paletteSource_(palette) {}
 
   std::vector<std::string> errors;
 
@@ -103,15 +107,14 @@ class Reader {
     return true;
   }
   bool Read(element e, const std::string& path, Color& out) {
-    static const char* kShape = "expected \"#rrggbb\", \"#rrggbbaa\", [r,g,b] or [r,g,b,a]";
+    static const char* kShape = "expected \"#rrggbb\", \"#rrggbbaa\", \"@name\", [r,g,b] or [r,g,b,a]";
     std::string_view s;
     array a;
     if (e.get_string().get(s) == SUCCESS) {
-      bool hex = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
-                 std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-      if (!hex) return Error(path, kShape), false;
-      auto byte = [&](size_t i) { return static_cast<float>(std::strtol(std::string(s.substr(i, 2)).c_str(), nullptr, 16)) / 255.0f; };
-      out = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
+      if (s.starts_with('@')) return FromPalette(path, s, &Palette::colors, "a colour", out);
+      auto c = Palette::ParseHex(s);
+      if (!c) return Error(path, kShape), false;
+      out = *c;
       return true;
     }
     if (e.get_array().get(a) == SUCCESS && (a.size() == 3 || a.size() == 4)) {
@@ -146,6 +149,22 @@ class Reader {
     }
     return ok;
   }
+  // A font size: a number, or "@name" for one of the palette's sizes.
+  bool ReadFontSize(element e, const std::string& path, float& out) {
+    std::string_view s;
+    if (e.get_string().get(s) == SUCCESS && s.starts_with('@')) return FromPalette(path, s, &Palette::sizes, "a font size", out);
+    double d;
+    if (e.get_double().get(d) != SUCCESS) return Error(path, "expected a number or \"@name\""), false;
+    out = static_cast<float>(d);
+    return true;
+  }
+  // A font key, or "@preset" for the font of one of the palette's font presets.
+  bool ReadFont(element e, const std::string& path, std::string& out) {
+    std::string_view s;
+    if (e.get_string().get(s) == SUCCESS && s.starts_with('@')) return FromPalette(path, s, &Palette::fonts, "a font preset", out);
+    return Read(e, path, out);
+  }
+
   template <class E>
   bool ReadEnum(element e, const std::string& path, Names<E> names, E& out) {
     std::string_view s;
@@ -184,8 +203,30 @@ class Reader {
     return path.empty() ? std::string(key) : path + "." + std::string(key);
   }
 
+  // Looks "@name" up in one of the palette's tables; the palette is asked for on first use.
+  template <class T>
+  bool FromPalette(const std::string& path, std::string_view ref, std::map<std::string, T, std::less<>> Palette::*table,
+                   const char* what, T& out) {
+    if (!paletteAsked_) {
+      paletteAsked_ = true;
+      if (paletteSource_) palette_ = paletteSource_(&paletteWhy_);
+      else paletteWhy_ = "no palette was given";
+    }
+    const std::string quoted = "\"" + std::string(ref) + "\"";
+    if (!palette_) return Error(path, quoted + " needs the palette: " + paletteWhy_), false;
+    auto& names = (*palette_).*table;
+    auto it = names.find(ref.substr(1));
+    if (it == names.end()) return Error(path, quoted + " is not " + what + " in " + palette_->file), false;
+    out = it->second;
+    return true;
+  }
+
   std::string file_;
   const TemplateParser::Resolver& resolve_;
+  const TemplateParser::PaletteSource& paletteSource_;
+  bool paletteAsked_ = false;
+  std::shared_ptr<const Palette> palette_;
+  std::string paletteWhy_;
 };
 
 // A field stored straight into a member (which may be a base class's).
@@ -206,6 +247,38 @@ Field<B> EnumMember(std::string_view key, M member, const Name<E> (&table)[N]) {
           }};
 }
 
+// A field read by one of the Reader's own readers (font sizes, fonts, pairs with their own shape).
+template <class B, class M, class V>
+Field<B> ReadMember(std::string_view key, M member, bool (Reader::*read)(element, const std::string&, V&)) {
+  return {key, [member, read](Reader& r, element e, const std::string& path, Setters<B>& out) {
+            V v{};
+            if ((r.*read)(e, path, v)) out.push_back([member, v](B& b) { b.*member = v; });
+          }};
+}
+
+template <class B>
+Field<B> PairMember(std::string_view key, Vec2 B::*member, const char* shape) {
+  return {key, [member, shape](Reader& r, element e, const std::string& path, Setters<B>& out) {
+            Vec2 v;
+            if (r.Read(e, path, v, shape)) out.push_back([member, v](B& b) { b.*member = v; });
+          }};
+}
+
+// A number that must be at least `min`, or above it when `strict`.
+template <class B, class T>
+Field<B> BoundedMember(std::string_view key, T B::*member, T min, bool strict = false) {
+  return {key, [member, min, strict](Reader& r, element e, const std::string& path, Setters<B>& out) {
+            T v{};
+            if (!r.Read(e, path, v)) return;
+            if (strict ? !(v > min) : !(v >= min)) {
+              std::ostringstream bound;
+              bound << "expected " << (strict ? "more than " : "at least ") << min;
+              return r.Error(path, bound.str());
+            }
+            out.push_back([member, v](B& b) { b.*member = v; });
+          }};
+}
+
 template <class B>
 std::vector<Field<B>> LinearLayoutFields() {
   return {Member<B>("padding", &LayoutGroup::padding),
@@ -219,8 +292,8 @@ std::vector<Field<B>> LinearLayoutFields() {
 
 bool Reader::ReadComponent(std::string_view key, element v, const std::string& path, TemplateNode& out) {
   static const std::vector<Field<Text>> text{
-      Member<Text>("text", &Text::text), Member<Text>("font", &Text::font),
-      Member<Text>("fontSize", &Text::fontSize), Member<Text>("color", &Text::color),
+      Member<Text>("text", &Text::text), ReadMember<Text>("font", &Text::font, &Reader::ReadFont),
+      ReadMember<Text>("fontSize", &Text::fontSize, &Reader::ReadFontSize), Member<Text>("color", &Text::color),
       EnumMember<Text>("hAlign", &Text::hAlign, kHAlign), EnumMember<Text>("vAlign", &Text::vAlign, kVAlign),
       Member<Text>("wrap", &Text::wrap)};
   static const std::vector<Field<Image>> image{
@@ -252,6 +325,25 @@ bool Reader::ReadComponent(std::string_view key, element v, const std::string& p
       EnumMember<ContentSizeFitter>("horizontal", &ContentSizeFitter::horizontal, kFit),
       EnumMember<ContentSizeFitter>("vertical", &ContentSizeFitter::vertical, kFit)};
 
+  using PS = ParticleSystem;
+  static const std::vector<Field<PS>> particles{
+      BoundedMember<PS>("burst", &PS::burst, 0), BoundedMember<PS>("rate", &PS::rate, 0.0f),
+      BoundedMember<PS>("duration", &PS::duration, 0.0f), Member<PS>("playOnEnable", &PS::playOnEnable),
+      BoundedMember<PS>("maxParticles", &PS::maxParticles, 0), BoundedMember<PS>("lifetime", &PS::lifetime, 0.0f, true),
+      PairMember<PS>("speed", &PS::speed, "[min,max]"), Member<PS>("direction", &PS::direction),
+      BoundedMember<PS>("spread", &PS::spread, 0.0f), PairMember<PS>("gravity", &PS::gravity, "[x,y]"),
+      PairMember<PS>("area", &PS::area, "[w,h]"), BoundedMember<PS>("startSize", &PS::startSize, 0.0f),
+      BoundedMember<PS>("endSize", &PS::endSize, 0.0f), Member<PS>("startColor", &PS::startColor),
+      Member<PS>("endColor", &PS::endColor), Member<PS>("startAlpha", &PS::startAlpha),
+      Member<PS>("endAlpha", &PS::endAlpha), Member<PS>("roundness", &PS::roundness), Member<PS>("glyph", &PS::glyph),
+      ReadMember<PS>("font", &PS::font, &Reader::ReadFont),
+      {"seed", [](Reader& r, element e, const std::string& p, Setters<PS>& s) {
+         int64_t seed;
+         if (e.get_int64().get(seed) != SUCCESS || seed < 0 || seed > UINT32_MAX)
+           return r.Error(p, "expected a whole number from 0 to 4294967295");
+         s.push_back([seed](PS& ps) { ps.SetSeed(static_cast<uint32_t>(seed)); });
+       }}};
+
   std::function<void(Node&)> add;
   if (key == "text") add = Component(v, path, text);
   else if (key == "image") add = Component(v, path, image);
@@ -262,6 +354,7 @@ bool Reader::ReadComponent(std::string_view key, element v, const std::string& p
   else if (key == "vlayout") add = Component(v, path, vlayout);
   else if (key == "grid") add = Component(v, path, grid);
   else if (key == "fitter") add = Component(v, path, fitter);
+  else if (key == "particles") add = Component(v, path, particles);
   else if (key == "animator") {
     std::string why;
     auto controller = AnimatorController::FromJson(v, &why);
@@ -350,7 +443,7 @@ void Reader::ReadNode(element e, const std::string& path, TemplateNode& out) {
 
 std::shared_ptr<ViewTemplate> TemplateParser::Parse(std::string_view json, const std::string& name,
                                                     const std::string& file, const Resolver& resolve,
-                                                    std::string* error) {
+                                                    std::string* error, const PaletteSource& palette) {
   simdjson::dom::parser parser;
   simdjson::padded_string text(json);
   element root;
@@ -361,7 +454,7 @@ std::shared_ptr<ViewTemplate> TemplateParser::Parse(std::string_view json, const
   auto out = std::make_shared<ViewTemplate>();
   out->name = name;
   out->file = file;
-  Reader reader(file, resolve);
+  Reader reader(file, resolve, palette);
   reader.ReadNode(root, "", out->root);
   if (!reader.errors.empty()) {
     if (error) {
