@@ -8,6 +8,7 @@
 
 #include "GameHost.h"
 #include "core/ADV.h"
+#include "content/DownloadManager.h"
 #include "core/GameParameter.h"
 #include "core/Main.h"
 #include "framework/json/Writer.h"
@@ -166,6 +167,34 @@ std::string Driver::Execute(const std::string& line) {
     host_.Frame();  // the report arrives on the next frame
     w.Key("internet");
     w.Bool(main.internetAvailable);
+  } else if (cmd == "buy") {
+    long long id = 0;
+    if (words.size() != 2 || !ParseInt(words[1], id)) return Fail("usage: buy PACKID");
+    if (!main.packSystem.GetPack(id)) return Fail("no pack " + words[1] + " in the catalogue");
+    // A QA shortcut: the pack becomes current and is bought for free, so its bundle downloads.
+    main.packSystem.SetPack(id);
+    main.packSystem.BuyPack(true);
+    w.Key("pack");
+    w.Integer(id);
+  } else if (cmd == "downloads") {
+    w.Key("downloads");
+    w.BeginArray();
+    for (const Request& r : main.downloadManager->Requests()) {
+      if (!r.isActive) continue;
+      w.BeginObject();
+      w.Key("type");
+      w.String(RequestTypeName(r.type));
+      w.Key("url");
+      w.String(r.data);
+      w.Key("attempts");
+      w.Integer(r.failedCount + 1);
+      w.Key("progress");
+      w.Double(r.webRequest ? r.webRequest->Progress() : 0.0);
+      w.EndObject();
+    }
+    w.EndArray();
+    w.Key("bootFinished");
+    w.Bool(main.downloadManager->IsBootUpRequestFinished());
   } else if (cmd == "screenshot") {
     const std::string path = Argument(line, "screenshot");
     if (path.empty()) return Fail("usage: screenshot FILE");

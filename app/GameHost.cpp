@@ -15,7 +15,9 @@
 #include "framework/layout/LayoutSystem.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/widgets/Button.h"
+#include "platform/desktop/CurlWebRequests.h"
 #include "platform/desktop/DesktopNativePlugin.h"
+#include "platform/desktop/ZipBundleLoader.h"
 #include "platform/desktop/SdlAudio.h"
 #include "platform/desktop/SdlRenderer.h"
 #include "platform/desktop/SdlWindow.h"
@@ -41,6 +43,8 @@ struct GameHost::Parts {
   std::unique_ptr<platform::headless::StaticAppInfo> app;
   std::unique_ptr<platform::headless::DirFolders> folders;
   std::unique_ptr<platform::devkit::LocalEngagementService> engagement;
+  std::unique_ptr<platform::desktop::CurlWebRequests> web;
+  std::unique_ptr<platform::desktop::ZipBundleLoader> bundles;
   // Headless.
   std::unique_ptr<platform::headless::ManualClock> manualClock;
   std::unique_ptr<platform::headless::ManualWallClock> manualWall;
@@ -128,6 +132,10 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   eo.eventLogPath = (fs::path(o.dataDir) / "engagement.log").string();
   p.engagement = std::make_unique<platform::devkit::LocalEngagementService>(eo);
 
+  p.web = std::make_unique<platform::desktop::CurlWebRequests>();
+  p.bundles = std::make_unique<platform::desktop::ZipBundleLoader>();
+  gp.web = p.web.get();
+  gp.bundles = p.bundles.get();
   gp.clock = p.clock;
   gp.app = p.app.get();
   gp.folders = p.folders.get();
@@ -136,6 +144,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   gp.engagement = p.engagement.get();
   gp.assetsDir = o.assetsDir;
   gp.contentUrl = o.contentUrl;
+  gp.timeUrl = o.timeUrl;
   gp.analyticsLogPath = (fs::path(o.dataDir) / "analytics.log").string();
   ADVFramework::AppManager::InstallPlatform(gp);
 
@@ -151,6 +160,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     if (parts.window) root.SetCanvasSize({parts.window->CanvasWidth(), parts.window->CanvasHeight()});
     parts.native->Poll();
     parts.engagement->Poll();
+    parts.web->Poll();
     ADV::Input().BeginFrame(root);
   };
   host->loop_->onLayout = [](ADVFramework::Node& root) { ADVFramework::LayoutSystem::Apply(root); };
@@ -164,6 +174,9 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
 }
 
 void GameHost::Frame() {
+  // Simulated frames race ahead of real transfers: while one runs, give it a moment, so that
+  // seconds of simulated time are not over before a loopback answer could arrive.
+  if (parts_->manualClock && parts_->web->RunningCount() > 0) parts_->web->WaitForActivity(2);
   const float dt = parts_->clock->BeginFrame();
   if (parts_->manualWall) parts_->manualWall->Advance(dt);
   loop_->Tick(dt);

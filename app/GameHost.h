@@ -34,6 +34,7 @@ struct HostOptions {
   std::string streamingDir;      // files shipped with the app; empty: assetsDir + "/streaming"
   std::string appVersion = "1.0.0";
   std::string contentUrl;        // replaces the catalogue address of the settings
+  std::string timeUrl;           // replaces the time service's address of the settings
   std::string engagementResources;  // remote game values served by the local engagement service
   double engagementDelaySeconds = 1;
   bool window = false;           // a desktop window on the real clock; otherwise headless

@@ -49,6 +49,8 @@ struct Options {
   bool help = false;
   std::string appVersion = "1.0.0";
   std::string contentUrl;
+  std::string timeUrl;
+  std::string streamingDir;
 };
 
 std::string DefaultDataDir() {
@@ -82,6 +84,8 @@ bool Parse(int argc, char** argv, Options& o) {
     else if (a == "--drive") o.drive = true;
     else if (a == "--app-version") ok = text(o.appVersion) && !o.appVersion.empty();
     else if (a == "--content-url") ok = text(o.contentUrl) && !o.contentUrl.empty();
+    else if (a == "--time-url") ok = text(o.timeUrl) && !o.timeUrl.empty();
+    else if (a == "--streaming-dir") ok = text(o.streamingDir) && !o.streamingDir.empty();
     else if (a == "--help" || a == "-h") o.help = true;
     else if (a == "--data-dir") ok = text(o.dataDir);
     else if (a == "--screenshot") ok = text(o.screenshot);
@@ -207,6 +211,8 @@ int RunGame(const Options& opt) {
   ho.assetsDir = PELLUMO_ASSETS_DIR;
   ho.appVersion = opt.appVersion;
   ho.contentUrl = opt.contentUrl;
+  ho.timeUrl = opt.timeUrl;
+  ho.streamingDir = opt.streamingDir.empty() ? PELLUMO_STREAMING_DIR : opt.streamingDir;
   ho.engagementResources = std::string(PELLUMO_ASSETS_DIR) + "/devkit/remote_values.json";
   ho.window = !opt.headless && opt.screenshot.empty();
   std::string error;
@@ -263,7 +269,7 @@ int main(int argc, char** argv) {
     std::fprintf(opt.help ? stdout : stderr,
                  "usage: pellumo [--headless [--drive]] [--showcase] [--data-dir DIR] [--seconds S]\n"
                  "               [--screenshot FILE.png] [--quit-after S] [--capture FILE.png]\n"
-                 "               [--app-version TEXT] [--content-url URL]\n"
+                 "               [--app-version TEXT] [--content-url URL] [--time-url URL] [--streaming-dir DIR]\n"
                  "  --headless      no display: run S simulated seconds (default 3) and exit\n"
                  "  --drive         with --headless: read QA commands from standard input, one a line\n"
                  "  --screenshot    no display: render the canvas offscreen to FILE.png at the end\n"
@@ -271,7 +277,9 @@ int main(int argc, char** argv) {
                  "  --quit-after    window: close after S seconds of real time\n"
                  "  --capture       window: write the last frame to FILE.png on exit\n"
                  "  --app-version   the version the platform reports (default 1.0.0)\n"
-                 "  --content-url   the catalogue address (replaces the settings' one)\n");
+                 "  --content-url   the catalogue address (replaces the settings' one)\n"
+                 "  --time-url      the time service's address (replaces the settings' one)\n"
+                 "  --streaming-dir the content shipped with the app (default: the build's content)\n");
     return opt.help ? 0 : 2;
   }
   if (!opt.showcase) return RunGame(opt);

@@ -12,12 +12,14 @@ class TrackingData {
   int sessionCount = 0;
   bool firstSessionTracked = false;
   int64_t startTime = 0;  // real time (Unix seconds) the current session began
+  int packOrder = 0;      // packs obtained so far
 
   void AddCoinSpent(int amount) { totalCoinSpent += amount; ++spendCount; }
   void AddCoinFromCorrectAnswer(int amount) { totalCoinFromCorrectAnswer += amount; }
+  void AddPackOrder() { ++packOrder; }
   // A session begins now (start or return to the foreground).
   void SetStartTime();
 
   ADV_FIELDS(TrackingData, totalCoinSpent, spendCount, totalCoinFromCorrectAnswer, sessionCount,
-             firstSessionTracked, startTime)
+             firstSessionTracked, startTime, packOrder)
 };

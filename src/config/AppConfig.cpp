@@ -54,6 +54,7 @@ constexpr Rule kRules[] = {
     {"packShareLink", Form::Url, 0},
     {"fbLikeLink", Form::Url, 0},
     {"trackHost", Form::Url, 0},
+    {"timeURL", Form::Url, 0},
 };
 
 bool CharFits(Form form, unsigned char c) {

@@ -51,6 +51,8 @@ struct AppSettings {
   std::string packShareLink;
   std::string fbLikeLink;
   std::string trackHost;
+  // The time service, answering Unix seconds as text.
+  std::string timeURL;
 
   ADV_FIELDS(AppSettings, emailRecepient, awsAccessKey, awsSecretKey, kestrovaAPIKey, appsflyerKey,
              playfabTitleIDProduction, playfabTitleIDDevelopment, productionMopubBanner_Tablet,
@@ -63,7 +65,7 @@ struct AppSettings {
              productionSwrveAPIKey_Android, developmentSwrveID_Android,
              developmentSwrveAPIKey_Android, ironSourceID, GCMSenderID,
              packHeaderURLProduction_Android, packHeaderURLDevelopment_Android, generalShareSite,
-             packShareLink, fbLikeLink, trackHost)
+             packShareLink, fbLikeLink, trackHost, timeURL)
 };
 
 // Reads settings from `text` (`origin` names it in reports). A setting that is missing, or
@@ -176,6 +178,8 @@ class AppConfig {
   const std::string& GetKestrovaAPIKey() const { return appConfigData.kestrovaAPIKey; }
   const std::string& GetPlayfabTitleID() const { return appConfigData.playfabTitleID; }
   const std::string& GetPackHeaderURL() const { return appConfigData.packHeaderURL; }
+  // The time service's address (a build setting).
+  const std::string& GetTimeURL() const { return BuiltInSettings().timeURL; }
 
   const AppConfigData& Data() const { return appConfigData; }
 

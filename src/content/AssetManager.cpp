@@ -1,3 +1,83 @@
 #include "content/AssetManager.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "core/ADV.h"
+#include "core/AppManager.h"
+#include "core/Main.h"
+#include "packs/PackSystem.h"
+
+namespace {
+
+platform::IBundleLoader* Loader() { return ADVFramework::AppManager::Platform().bundles; }
+
+}  // namespace
+
 void AssetManager::Init(Main& inMain) { main = &inMain; }
+
+void AssetManager::LoadAllPacks(const PackSystem& packSystem) {
+  for (const PackHeaderData& header : packSystem.packHeaders.data) {
+    const bool saved = ADV::Save().HasKey(PackSystem::GetSerializedPackName(header.packId));
+    if (!saved && !header.isInitialPack()) continue;
+    const std::string name = std::to_string(header.packId);
+    std::error_code ec;
+    const auto path = std::filesystem::path(ADVFramework::AppManager::Platform().folders->PersistentDataPath()) / name;
+    if (std::filesystem::exists(path, ec)) ProcessBundle(name, true);
+  }
+}
+
+bool AssetManager::ProcessBundle(const std::string& fileName, bool local) {
+  return LoadBundleFile(
+      fileName, (std::filesystem::path(ADVFramework::AppManager::Platform().folders->PersistentDataPath()) / fileName).string());
+}
+
+bool AssetManager::LoadBundleFile(const std::string& bundleName, const std::string& path) {
+  platform::IBundleLoader* loader = Loader();
+  if (!loader) return false;
+  // A re-downloaded bundle replaces the one loaded before.
+  if (loader->IsLoaded(bundleName)) loader->Unload(bundleName);
+  std::string error;
+  if (!loader->LoadFromFile(bundleName, path, &error)) {
+    ADV::Log(ADVLogType::MgrDownload, "AssetManager cannot load {0}: {1}", bundleName, error);
+    return false;
+  }
+  return true;
+}
+
+bool AssetManager::IsAssetLoaded(const std::string& bundleName) const {
+  return Loader() && Loader()->IsLoaded(bundleName);
+}
+
+void AssetManager::UnloadBundle(const std::string& bundleName) {
+  if (Loader()) Loader()->Unload(bundleName);
+}
+
+std::optional<std::string> AssetManager::GetQuestionJSON(const std::string& bundleName) const {
+  auto bundle = Loader() ? Loader()->Find(bundleName) : nullptr;
+  if (!bundle) return std::nullopt;
+  std::string error;
+  auto text = bundle->ReadText("questions.txt", &error);
+  if (!text) ADV::Log(ADVLogType::MgrDownload, "AssetManager {0}: questions.txt: {1}", bundleName, error);
+  return text;
+}
+
+std::optional<std::vector<uint8_t>> AssetManager::GetSprite(const std::string& bundleName,
+                                                            const std::string& spriteName) const {
+  auto bundle = Loader() ? Loader()->Find(bundleName) : nullptr;
+  if (!bundle || spriteName.empty()) return std::nullopt;
+  return bundle->ReadBytes(spriteName, nullptr);
+}
+
+bool AssetManager::HasSprite(const std::string& bundleName, const std::string& spriteName) const {
+  auto bundle = Loader() ? Loader()->Find(bundleName) : nullptr;
+  return bundle && !spriteName.empty() && bundle->Contains(spriteName);
+}
+
+std::optional<std::vector<uint8_t>> AssetManager::GetIcon(const std::string& spriteName) const {
+  return GetSprite(iconsBundleName, spriteName);
+}
+
+std::optional<std::vector<uint8_t>> AssetManager::GetCrossPromoImage(const std::string& spriteName) const {
+  return GetSprite(promosBundleName, spriteName);
+}

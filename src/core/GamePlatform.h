@@ -5,6 +5,7 @@
 
 #include "platform/AppInfo.h"
 #include "platform/Audio.h"
+#include "platform/BundleLoader.h"
 #include "platform/EngagementSdk.h"
 #include "platform/Folders.h"
 #include "platform/FrameClock.h"
@@ -12,6 +13,7 @@
 #include "platform/NativePlugin.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Screen.h"
+#include "platform/WebRequests.h"
 #include "platform/WallClock.h"
 
 struct GamePlatform {
@@ -25,7 +27,10 @@ struct GamePlatform {
   platform::INativePlugin* native = nullptr;
   platform::IEngagementSdk* engagement = nullptr;  // may be null: no engagement service
   platform::IAudio* audio = nullptr;
+  platform::IWebRequests* web = nullptr;          // may be null: every request fails
+  platform::IBundleLoader* bundles = nullptr;     // may be null: no bundle loads
   std::string assetsDir;        // view templates, copy texts, fonts
   std::string contentUrl;       // replaces the catalogue address of the settings when not empty
+  std::string timeUrl;          // replaces the time service's address of the settings when not empty
   std::string analyticsLogPath; // tracked events, one JSON object a line; empty: not written
 };

@@ -6,6 +6,12 @@
 
 #include "framework/json/Fields.h"
 
+class Main;
+class AssetManager;
+namespace ADVFramework {
+class Node;
+}
+
 struct Question {
   bool isEasy = false;
   int64_t packId = 0;
@@ -37,7 +43,22 @@ struct Pack {
   int invitedUsersCount = 0;
   QuestionArray questions;
 
+  // Question number `index` (1-based); none beyond the last.
+  const Question* GetQuestion(int index) const;
+  Question* GetQuestion(int index);
+  void SetQuestion(int index, const Question& question);
+  Question* GetCurrentQuestion() { return GetQuestion(currentLevel); }
+  bool OnLastQuestion() const { return currentLevel == GetQuestionLength(); }
   int GetQuestionLength() const { return static_cast<int>(questions.data.size()); }
+  // At least two questions, and the first one's picture is in the bundle named after the pack.
+  bool IsPackValid(const AssetManager& assets) const;
+  bool IsPackFilled(const AssetManager& assets) const;
+  // A skipped question moves back behind the next eight (or to the end near the end).
+  void RearrangeAfterSkip();
+  // A question was answered right: marks it, moves on (or finishes the pack), pays the reward
+  // (which saves the game). Returns whether a sticker is due.
+  bool FinishQuestion(Main& main, ADVFramework::Node* coinPos);
+  int GetUnlockStickerIndex(int stickerCount, const std::vector<int>& stickerPositions) const;
 
   ADV_FIELDS(Pack, packId, currentLevel, unlockedStickerCount, isPurchased, isFinished, isOpened, purchaseDate,
              completedDate, watchedVideoCount, shareCount, invitedUsersCount, questions)

@@ -1,29 +1,59 @@
 #include "packs/PackSystem.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "analytics/TrackingHandler.h"
+#include "content/DownloadManager.h"
 #include "core/ADV.h"
+#include "core/GameEvents.h"
 #include "core/GameParameter.h"
+#include "core/GameSupport.h"
 #include "core/Main.h"
+#include "framework/json/Record.h"
 
 void PackSystem::Init(Main& inMain) {
   main = &inMain;
-  packHeaders.clear();
+  packHeaders = PackHeaderArray{};
   packs.clear();
-  currentPackIndex.reset();
+  ignoredPacks.clear();
+  currentPackId.reset();
+  hasPackArray = false;
 }
 
-void PackSystem::InitWithLocalData(const std::vector<PackHeaderData>& headers, bool firstTimePlaying) {
-  packHeaders = headers;
-  packs.clear();
+void PackSystem::InitWithData(const std::vector<PackHeaderData>& data, bool firstTimePlaying) {
+  packHeaders.data = data;
+  main->assetManager.LoadAllPacks(*this);
+  ignoredPacks.clear();
   // Saved records of packs the catalogue no longer lists are not loaded.
-  for (const PackHeaderData& header : packHeaders) {
-    if (auto saved = ADV::Save().GetData<Pack>(GetSerializedPackName(header.packId))) packs.push_back(std::move(*saved));
+  std::vector<Pack> merged(packHeaders.data.size());
+  for (size_t i = 0; i < packHeaders.data.size(); ++i) {
+    const PackHeaderData& header = packHeaders.data[i];
+    if (auto saved = ADV::Save().GetData<Pack>(GetSerializedPackName(header.packId))) {
+      merged[i] = std::move(*saved);
+      merged[i].packId = header.packId;
+    } else {
+      merged[i].packId = header.packId;
+    }
+    if (!header.children.empty()) {
+      // An unowned pack that contains others is hidden; owning it hides what it contains.
+      if (!merged[i].isPurchased) ignoredPacks.push_back(header.packId);
+      else ignoredPacks.insert(ignoredPacks.end(), header.children.begin(), header.children.end());
+    }
   }
+  packs = std::move(merged);
+  hasPackArray = true;
 }
 
-const PackHeaderData* PackSystem::GetPackHeader(int64_t packId) const {
-  for (const auto& h : packHeaders)
-    if (h.packId == packId) return &h;
-  return nullptr;
+void PackSystem::InitWithLocalData(const std::vector<PackHeaderData>& data, bool firstTimePlaying) {
+  InitWithData(data, false);
+  if (!firstTimePlaying) return;
+  const int now = static_cast<int>(main->timeManager.GetRealTime());
+  for (size_t i = 0; i < packHeaders.data.size(); ++i) {
+    if (!packHeaders.data[i].isInitialPack()) continue;
+    InitPack(packs[i], now, false);
+    ADV::Save().SetData(GetSerializedPackName(packs[i].packId), packs[i]);
+  }
 }
 
 Pack* PackSystem::GetPack(int64_t packId) {
@@ -32,6 +62,128 @@ Pack* PackSystem::GetPack(int64_t packId) {
   return nullptr;
 }
 
+const PackHeaderData* PackSystem::GetPackHeader(int64_t packId) const {
+  for (const auto& h : packHeaders.data)
+    if (h.packId == packId) return &h;
+  return nullptr;
+}
+
+std::string PackSystem::GetPackNameForId(int64_t packId) const {
+  const PackHeaderData* h = GetPackHeader(packId);
+  return h ? h->packName : "";
+}
+
 std::string PackSystem::GetSerializedPackName(int64_t packId) {
   return std::string(GameParameter::PACK_KEY_PREFIX) + std::to_string(packId);
+}
+
+bool PackSystem::IsPackIgnored(int64_t packId) const {
+  return std::find(ignoredPacks.begin(), ignoredPacks.end(), packId) != ignoredPacks.end();
+}
+
+Pack* PackSystem::currentPack() { return currentPackId ? GetPack(*currentPackId) : nullptr; }
+
+void PackSystem::SetPack(int64_t packId) {
+  if (GetPack(packId)) currentPackId = packId;
+  else currentPackId.reset();
+}
+
+void PackSystem::OpenPack() {
+  Pack* pack = currentPack();
+  if (!pack) return;
+  GameStateManager& states = main->gameStateManager;
+  if (pack->isFinished) states.PushStatePopUp(GameState::PopUpCompleted);
+  else if (!pack->isPurchased) states.PushStatePopUp(GameState::PopUpGetNow);
+  else if (pack->IsPackFilled(main->assetManager)) states.PushStatePopUp(GameState::PopUpPlay);
+  else states.PushStatePopUp(GameState::PopUpDownloadFailed);
+}
+
+void PackSystem::InitPack(Pack& pack, int purchaseDate, bool shouldSetPurchased) {
+  if (shouldSetPurchased) pack.isPurchased = true;
+  pack.purchaseDate = purchaseDate;
+  pack.currentLevel = 1;
+  pack.unlockedStickerCount = 0;
+}
+
+void PackSystem::BuyPack(bool shouldDownload) {
+  Pack* pack = currentPack();
+  if (!pack) return;
+  InitPack(*pack, static_cast<int>(main->timeManager.GetRealTime()), true);
+  main->Save();
+  const PackHeaderData* header = GetPackHeader(pack->packId);
+  if (header) GameEvents::OnBuyPack(*header);
+  main->gameSupport->trackingHandler->trackingData.AddPackOrder();
+  if (shouldDownload && header && main->downloadManager)
+    main->downloadManager->Download(header->bundle, RequestType::Asset, false);
+}
+
+void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
+  auto text = main->assetManager.GetQuestionJSON(std::to_string(pack.packId));
+  if (text && !pack.IsPackFilled(main->assetManager)) {
+    std::string error;
+    if (auto questions = ADVFramework::Json::FromJson<QuestionArray>(*text, &error)) pack.questions = std::move(*questions);
+    else ADV::Log(ADVLogType::MgrDownload, "PackSystem questions of {0} unreadable: {1}", pack.packId, error);
+  }
+  main->Save();
+  if (GetPurchasedPackCount() == 1) {
+    main->gameStateManager.PopStatePopUp();
+    GameEvents::OnNextTutorial(TutorialState::PurchaseOnePack);
+  } else if (shouldShowPopUp) {
+    main->gameStateManager.ChangeState(GameState::PopUpPlay);
+  }
+}
+
+std::optional<Sticker> PackSystem::UnlockSticker() {
+  Pack* pack = currentPack();
+  if (!pack) {
+    main->Save();
+    return std::nullopt;
+  }
+  std::optional<Sticker> awarded;
+  const PackHeaderData* header = GetPackHeader(pack->packId);
+  const int k = pack->unlockedStickerCount;
+  if (header && k >= 0 && k < static_cast<int>(header->stickerIds.size())) {
+    const int stickerId = header->stickerIds[k];
+    Sticker& sticker = main->stickerSystem.GetStickerRef(stickerId);
+    SetStickerUnlocked(sticker);
+    if (const StickerHeaderData* sh = main->stickerSystem.GetStickerHeader(stickerId))
+      main->gameSupport->trackingHandler->TrackEvent("Sticker.unlocked",
+                                                     {{"stickerId", std::to_string(stickerId)},
+                                                      {"packId", std::to_string(sh->packId)}});
+    ++pack->unlockedStickerCount;
+    GameEvents::OnUnlockSticker(k);
+    awarded = sticker;
+  }
+  main->Save();
+  return awarded;
+}
+
+void PackSystem::SetStickerUnlocked(Sticker& sticker) {
+  sticker.isUnlocked = true;
+  sticker.isNew = true;
+  sticker.timeUnlocked = main->timeManager.GetRealDateText();
+}
+
+int PackSystem::GetPurchasedPackCount() const {
+  if (!hasPackArray) return -1;
+  return static_cast<int>(std::count_if(packs.begin(), packs.end(), [](const Pack& p) { return p.isPurchased; }));
+}
+
+int PackSystem::GetFinishedPackCount() const {
+  if (!hasPackArray) return -1;
+  return static_cast<int>(
+      std::count_if(packs.begin(), packs.end(), [](const Pack& p) { return p.isPurchased && p.isFinished; }));
+}
+
+int PackSystem::GetTotalSuccessAnswer() const {
+  int total = 0;
+  for (const Pack& p : packs) {
+    if (!p.isPurchased) continue;
+    total += std::max(0, p.currentLevel - 1) + (p.isFinished ? 1 : 0);
+  }
+  return std::max(0, total);
+}
+
+bool PackSystem::AnyUnfinishedPack() const {
+  return std::any_of(packs.begin(), packs.end(), [](const Pack& p) { return !p.isFinished; });
 }

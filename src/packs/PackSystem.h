@@ -1,5 +1,7 @@
 #pragma once
-// The player's packs: the catalogue's headers merged with the saved pack records.
+// The catalogue's pack headers and the player's pack records, one per header and in the same
+// order: merged each time a catalogue arrives, obtained, filled with questions from the pack's
+// bundle, and the source of sticker awards.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,24 +9,55 @@
 
 #include "packs/Pack.h"
 #include "packs/PackHeaderData.h"
+#include "stickers/StickerRecords.h"
 
 class Main;
+namespace ADVFramework {
+class Node;
+}
 
 class PackSystem {
  public:
-  std::vector<PackHeaderData> packHeaders;
-  std::vector<Pack> packs;
-  // The pack being played, an index into packs; none before a pack is opened.
-  std::optional<size_t> currentPackIndex;
+  PackHeaderArray packHeaders;
+  std::vector<Pack> packs;  // packs[i] is the player's state of packHeaders.data[i]
+  std::vector<int64_t> ignoredPacks;
 
   void Init(Main& inMain);
-  // The catalogue read at start; saved records of its packs are loaded.
-  void InitWithLocalData(const std::vector<PackHeaderData>& headers, bool firstTimePlaying);
-  Pack* currentPack() { return currentPackIndex && *currentPackIndex < packs.size() ? &packs[*currentPackIndex] : nullptr; }
-  const PackHeaderData* GetPackHeader(int64_t packId) const;
+  // The merge: saved records for the catalogue's packs, fresh ones for new packs; packs that
+  // contain others decide which are hidden.
+  void InitWithData(const std::vector<PackHeaderData>& data, bool firstTimePlaying);
+  // The merge, then on a first run the initial packs are prepared (not owned).
+  void InitWithLocalData(const std::vector<PackHeaderData>& data, bool firstTimePlaying);
+
   Pack* GetPack(int64_t packId);
+  const PackHeaderData* GetPackHeader(int64_t packId) const;
+  std::string GetPackNameForId(int64_t packId) const;
   static std::string GetSerializedPackName(int64_t packId);
+  bool IsPackIgnored(int64_t packId) const;
+
+  // The pack the player selected (looked up by id, so it follows a replaced pack array).
+  Pack* currentPack();
+  void SetPack(int64_t packId);
+  void ClearCurrentPack() { currentPackId.reset(); }
+
+  // The pack popup in the mode the current pack calls for.
+  void OpenPack();
+  // The current pack becomes the player's; with `shouldDownload` its bundle is fetched.
+  void BuyPack(bool shouldDownload);
+  static void InitPack(Pack& pack, int purchaseDate, bool shouldSetPurchased = true);
+  // Fills the pack from its bundle's "questions.txt" (once), saves, and moves the popups on.
+  void InitQuestions(Pack& pack, bool shouldShowPopUp);
+  // Awards the current pack's next sticker; none when there is no pack or no sticker left.
+  std::optional<Sticker> UnlockSticker();
+  void SetStickerUnlocked(Sticker& sticker);
+
+  int GetPurchasedPackCount() const;
+  int GetFinishedPackCount() const;
+  int GetTotalSuccessAnswer() const;
+  bool AnyUnfinishedPack() const;
 
  private:
   Main* main = nullptr;
+  std::optional<int64_t> currentPackId;
+  bool hasPackArray = false;
 };

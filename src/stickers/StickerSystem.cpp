@@ -1,5 +1,8 @@
 #include "stickers/StickerSystem.h"
 
+#include <algorithm>
+
+#include "content/AssetManager.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
 #include "core/Main.h"
@@ -10,19 +13,33 @@ void StickerSystem::Init(Main& inMain) {
   stickers.clear();
 }
 
-void StickerSystem::InitLocal(const std::vector<StickerHeaderData>& headers) {
+void StickerSystem::Merge(const std::vector<StickerHeaderData>& headers, bool fromStore) {
+  std::vector<Sticker> old = std::move(stickers);
   stickerHeaders = headers;
   stickers.clear();
   for (const StickerHeaderData& h : stickerHeaders) {
-    if (auto saved = ADV::Save().GetData<Sticker>(GetSerializedStickerName(h.stickerId, h.packId))) {
-      stickers.push_back(std::move(*saved));
-    } else {
-      Sticker locked;
-      locked.stickerId = h.stickerId;
-      stickers.push_back(locked);
+    std::optional<Sticker> record;
+    if (fromStore) record = ADV::Save().GetData<Sticker>(GetSerializedStickerName(h.stickerId, h.packId));
+    else {
+      auto it = std::find_if(old.begin(), old.end(), [&](const Sticker& s) { return s.stickerId == h.stickerId; });
+      if (it != old.end()) record = *it;
     }
+    if (!record) {
+      record = Sticker{};
+      record->stickerId = h.stickerId;
+    }
+    record->stickerId = h.stickerId;
+    stickers.push_back(*record);
   }
 }
+
+void StickerSystem::InitLocal(const std::vector<StickerHeaderData>& headers) {
+  if (main && !main->assetManager.IsAssetLoaded(AssetManager::iconsBundleName))
+    main->assetManager.ProcessBundle(AssetManager::iconsBundleName, true);
+  Merge(headers, true);
+}
+
+void StickerSystem::ReInit(const std::vector<StickerHeaderData>& headers) { Merge(headers, false); }
 
 const StickerHeaderData* StickerSystem::GetStickerHeader(int stickerId) const {
   for (const auto& h : stickerHeaders)
@@ -38,7 +55,20 @@ Sticker StickerSystem::GetSticker(int stickerId) const {
   return locked;
 }
 
+Sticker& StickerSystem::GetStickerRef(int stickerId) {
+  for (auto& s : stickers)
+    if (s.stickerId == stickerId) return s;
+  Sticker locked;
+  locked.stickerId = stickerId;
+  stickers.push_back(locked);
+  return stickers.back();
+}
+
 std::string StickerSystem::GetSerializedStickerName(int stickerId, int64_t packId) {
   return std::string(GameParameter::STICKER_KEY_PREFIX) + std::to_string(stickerId) +
          std::string(GameParameter::STICKER_PACK_INFIX) + std::to_string(packId);
+}
+
+bool StickerSystem::AnyNewSticker() const {
+  return std::any_of(stickers.begin(), stickers.end(), [](const Sticker& s) { return s.isUnlocked && s.isNew; });
 }

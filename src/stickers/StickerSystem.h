@@ -14,13 +14,21 @@ class StickerSystem {
   std::vector<Sticker> stickers;
 
   void Init(Main& inMain);
-  // The catalogue's stickers; saved records are loaded, the others start locked.
+  // The catalogue's stickers with the icons bundle loaded; saved records are read, the
+  // others start locked.
   void InitLocal(const std::vector<StickerHeaderData>& headers);
+  // After a new icons bundle: the same, keeping the records in memory.
+  void ReInit(const std::vector<StickerHeaderData>& headers);
   const StickerHeaderData* GetStickerHeader(int stickerId) const;
   // The record of that sticker; a locked one when it has none.
   Sticker GetSticker(int stickerId) const;
+  // The live record (made, locked, when there is none).
+  Sticker& GetStickerRef(int stickerId);
   static std::string GetSerializedStickerName(int stickerId, int64_t packId);
+  // Some sticker was unlocked and not yet seen.
+  bool AnyNewSticker() const;
 
  private:
+  void Merge(const std::vector<StickerHeaderData>& headers, bool fromStore);
   Main* main = nullptr;
 };

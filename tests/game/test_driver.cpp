@@ -37,7 +37,8 @@ TEST(Driver, CommandsAnswerOneJsonLineEach) {
   GameHarness g;
   pellumo::app::Driver d(*g.host);
   EXPECT_NE(d.Execute("state").find(R"({"ok":true,"state":"None")"), std::string::npos);
-  EXPECT_NE(d.Execute("frames 5").find(R"({"ok":true,"frames":5})"), std::string::npos);
+  EXPECT_NE(d.Execute("frames 30").find(R"({"ok":true,"frames":30})"), std::string::npos);
+  d.Execute("wait 2");
   const std::string state = d.Execute("state");
   EXPECT_NE(state.find(R"("state":"Home","popups":[],"coins":600,"pack":null,"level":null,"gameReady":true)"),
             std::string::npos)
@@ -66,7 +67,10 @@ TEST(Driver, CommandsAnswerOneJsonLineEach) {
 
 TEST(Driver, AFirstRunBootsHomeSavesOnPauseAndASecondRunReadsItBack) {
   testsupport::TempDir dir;
-  const std::string args = "--headless --drive --data-dir " + dir.File("data");
+  // No server: both addresses fail at once and the boot goes on offline.
+  const std::string args = "--headless --drive --data-dir " + dir.File("data") + " --streaming-dir " +
+                           dir.File("nothing-shipped") + " --content-url file://" + dir.File("none") +
+                           " --time-url file://" + dir.File("none");
   auto first = RunDriver(args, "wait 2\nstate\npause\npref userData\nquit\n", dir);
   ASSERT_EQ(first.size(), 5u);
   EXPECT_NE(first[1].find(R"("state":"Home")"), std::string::npos) << first[1];

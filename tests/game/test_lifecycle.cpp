@@ -10,6 +10,7 @@
 #include "core/ADV.h"
 #include "core/GameEvents.h"
 #include "core/GameParameter.h"
+#include "content/DownloadManager.h"
 #include "popups/BootUpView.h"
 #include "core/GameSupport.h"
 #include "core/UIManager.h"
@@ -265,7 +266,8 @@ TEST(GameLifecycle, CloudSaveWithFewerPacksWipesLocalProgressThenReplaces) {
   // Reset re-runs the boot and enters home again; views are recreated.
   main.Reset(true);
   EXPECT_EQ(main.gameStateManager.currentState, GameState::None);
-  g.host->Frames(3);
+  ASSERT_FALSE(main.downloadManager->IsBootUpRequestFinished());
+  ASSERT_TRUE(g.RunUntil([&] { return main.gameStateManager.currentState == GameState::Home; }));
   EXPECT_EQ(main.gameStateManager.currentState, GameState::Home);
   EXPECT_EQ(main.uiManager->Views().size(), 22u);
   EXPECT_EQ(main.gameSupport->swrveHandler->PushPermissionPrompts(), 1);

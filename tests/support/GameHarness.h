@@ -21,6 +21,9 @@ class GameHarness {
     o.dataDir = dir.File("data");
     o.assetsDir = PELLUMO_ASSETS_DIR;
     o.streamingDir = dir.File("streaming");
+    // No server unless a test brings one: requests fail at once and the boot goes on offline.
+    o.contentUrl = "file://" + dir.File("no-server/apiAmazon2.txt");
+    o.timeUrl = "file://" + dir.File("no-server/time");
     if (prepare) prepare(o);
     std::string error;
     host = pellumo::app::GameHost::Start(o, &error);
@@ -34,6 +37,15 @@ class GameHarness {
 
   Main& main() { return host->GetMain(); }
   GameStateManager& states() { return main().gameStateManager; }
+  // Frames until `done` holds; false after `maxFrames`.
+  template <class F>
+  bool RunUntil(F done, int maxFrames = 3000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      host->Frame();
+    }
+    return done();
+  }
   // Frames until the home screen (or the force-update popup) was entered; false after 10 s.
   bool BootToGame() {
     for (int i = 0; i < 600 && !main().gameReady; ++i) host->Frame();

@@ -253,7 +253,7 @@ TEST_F(ViewTest, HomeListsOwnedPacksAndFollowsPurchasesUntilReset) {
     h.packName = name;
     return h;
   };
-  main.packSystem.packHeaders = {header(1, "Animals"), header(2, "Food"), header(3, "Space")};
+  main.packSystem.packHeaders.data = {header(1, "Animals"), header(2, "Food"), header(3, "Space")};
   Pack owned;
   owned.packId = 2;
   owned.isPurchased = true;
@@ -264,13 +264,13 @@ TEST_F(ViewTest, HomeListsOwnedPacksAndFollowsPurchasesUntilReset) {
 
   owned.packId = 3;
   main.packSystem.packs.push_back(owned);
-  GameEvents::OnBuyPack(main.packSystem.packHeaders[2]);
+  GameEvents::OnBuyPack(main.packSystem.packHeaders.data[2]);
   EXPECT_EQ(home->ShownPackNames(), (std::vector<std::string>{"Food", "Space"}));
 
   home->Reset();
   owned.packId = 1;
   main.packSystem.packs.push_back(owned);
-  GameEvents::OnBuyPack(main.packSystem.packHeaders[0]);
+  GameEvents::OnBuyPack(main.packSystem.packHeaders.data[0]);
   EXPECT_EQ(home->ShownPackNames(), (std::vector<std::string>{"Food", "Space"}));
 }
 

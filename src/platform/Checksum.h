@@ -1,0 +1,13 @@
+#pragma once
+// CRC-32 (the zip/PNG polynomial) of downloaded content, as the catalogue writes it: eight
+// lower-case hex digits, most significant byte first.
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace platform {
+
+uint32_t Crc32(std::span<const uint8_t> bytes);
+std::string Crc32Hex(std::span<const uint8_t> bytes);
+
+}  // namespace platform

@@ -1,0 +1,223 @@
+// Content delivery through the real game: the sample content built into a temp folder, served
+// on loopback by the dev server, downloaded with real HTTP and read from real zip bundles.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ContentBuilder.h"
+#include "DevServer.h"
+#include "content/DownloadManager.h"
+#include "core/ADV.h"
+#include "core/AppManager.h"
+#include "core/GameParameter.h"
+#include "framework/json/Record.h"
+#include "platform/BundleLoader.h"
+#include "platform/Checksum.h"
+#include "platform/PreferenceStore.h"
+#include "support/GameHarness.h"
+
+namespace fs = std::filesystem;
+using pellumo::tools::DevServer;
+using pellumo::tools::Fault;
+using testsupport::GameHarness;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One build of the sample content for the whole suite, served by one server.
+class ContentDelivery : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testsupport::TempDir();
+    fs::create_directories(dir_->Path() / "out/www");
+    std::string error;
+    server_ = DevServer::Start({(dir_->Path() / "out/www").string(), 0, {}}, &error).release();
+    ASSERT_NE(server_, nullptr) << error;
+    ASSERT_TRUE(pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", dir_->Path() / "out",
+                                               server_->BaseUrl(), &error))
+        << error;
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    delete dir_;
+  }
+  void TearDown() override { server_->ClearFaults(); }
+
+  static fs::path Out() { return dir_->Path() / "out"; }
+  static std::string Url(const std::string& path) { return server_->BaseUrl() + path; }
+
+  // A game on the served content (the shipped files are the build's).
+  std::unique_ptr<GameHarness> Game(std::function<void(pellumo::app::HostOptions&)> more = {}) {
+    return std::make_unique<GameHarness>([more](pellumo::app::HostOptions& o) {
+      o.streamingDir = (Out() / "streaming").string();
+      o.contentUrl = Url("/vexo/android/live/apiAmazon2.txt");
+      o.timeUrl = Url("/time");
+      if (more) more(o);
+    });
+  }
+  static fs::path Persistent(GameHarness& g) {
+    return ADVFramework::AppManager::Platform().folders->PersistentDataPath();
+  }
+
+  static inline testsupport::TempDir* dir_ = nullptr;
+  static inline DevServer* server_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ContentDelivery, AFirstRunCopiesTheShippedFilesBeforeAskingTheTimeThenDownloads) {
+  const uint64_t timeBefore = server_->RequestCount("/time");
+  auto g = Game();
+  bool sawTimeEarly = false;
+  ASSERT_TRUE(g->RunUntil([&] {
+    size_t present = 0;
+    for (auto f : GameParameter::SHIPPED_FILES) present += fs::exists(Persistent(*g) / std::string(f));
+    if (present < 17 && server_->RequestCount("/time") > timeBefore) sawTimeEarly = true;
+    return g->main().gameReady;
+  }));
+  EXPECT_FALSE(sawTimeEarly);
+  EXPECT_GT(server_->RequestCount("/time"), timeBefore);
+  EXPECT_TRUE(g->main().timeManager.HasOnlineTime());
+  // The downloaded catalogue is in force and the shipped packs' bundles are loaded.
+  Main& main = g->main();
+  EXPECT_EQ(main.packSystem.packs.size(), main.downloadManager->bootupData.packHeaders.size());
+  EXPECT_GE(main.packSystem.packs.size(), 10u);
+  EXPECT_TRUE(main.assetManager.IsAssetLoaded("icons"));
+  EXPECT_TRUE(main.assetManager.IsAssetLoaded("1"));  // the initial pack
+  const std::string iconsCrc = main.downloadManager->bootupData.icons.assetCRC;
+  EXPECT_EQ(ADV::Save().GetString(GameParameter::ICONS_CRC_KEY), iconsCrc);
+}
+
+TEST_F(ContentDelivery, EqualIconsCrcDownloadsNothing) {
+  auto g = Game();
+  ASSERT_TRUE(g->BootToGame());
+  g->Restart([](pellumo::app::HostOptions& o) {
+    o.streamingDir = (Out() / "streaming").string();
+    o.contentUrl = Url("/vexo/android/live/apiAmazon2.txt");
+    o.timeUrl = Url("/time");
+  });
+  const uint64_t icons = server_->RequestCount("/bundles/icons");
+  const uint64_t promos = server_->RequestCount("/bundles/promos");
+  const uint64_t catalogue = server_->RequestCount("/vexo/");
+  ASSERT_TRUE(g->BootToGame());
+  EXPECT_EQ(server_->RequestCount("/vexo/"), catalogue + 1);
+  EXPECT_EQ(server_->RequestCount("/bundles/icons"), icons);
+  EXPECT_EQ(server_->RequestCount("/bundles/promos"), promos);
+}
+
+TEST_F(ContentDelivery, TheCrcCheckIsExactAndLowerCase) {
+  auto g = Game();
+  ASSERT_TRUE(g->BootToGame());
+  const std::vector<uint8_t> bytes{'p', 'e', 'l', 'l', 'u', 'm', 'o'};
+  const std::string crc = platform::Crc32Hex(bytes);
+  ASSERT_EQ(crc.size(), 8u);
+  Request r;
+  r.crc = crc;
+  EXPECT_TRUE(g->main().downloadManager->IsAssetValid(bytes, r));
+  std::string upper = crc;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_NE(upper, crc);  // the fixture's CRC has letters
+  r.crc = upper;
+  EXPECT_FALSE(g->main().downloadManager->IsAssetValid(bytes, r));
+  r.crc = "";
+  EXPECT_FALSE(g->main().downloadManager->IsAssetValid(bytes, r));
+}
+
+TEST_F(ContentDelivery, AnAssetWithNoCurrentPackIsWrittenButNotLoaded) {
+  auto g = Game();
+  ASSERT_TRUE(g->BootToGame());
+  Main& main = g->main();
+  const PackHeaderData* header = main.packSystem.GetPackHeader(12);
+  ASSERT_NE(header, nullptr);
+  main.packSystem.ClearCurrentPack();
+  main.downloadManager->Download(header->bundle, RequestType::Asset, false);
+  ASSERT_TRUE(g->RunUntil([&] { return fs::exists(Persistent(*g) / "12") && fs::exists(Persistent(*g) / "12.manifest"); }));
+  g->host->Wait(0.5);
+  EXPECT_FALSE(main.assetManager.IsAssetLoaded("12"));
+  EXPECT_EQ(main.packSystem.GetPack(12)->GetQuestionLength(), 0);
+
+  // Bought: the bundle arrives, is loaded and fills the pack.
+  main.packSystem.SetPack(12);
+  main.packSystem.BuyPack(true);
+  ASSERT_TRUE(g->RunUntil([&] { return main.packSystem.GetPack(12)->GetQuestionLength() > 0; }));
+  EXPECT_TRUE(main.assetManager.IsAssetLoaded("12"));
+  EXPECT_TRUE(main.packSystem.GetPack(12)->IsPackFilled(main.assetManager));
+}
+
+TEST_F(ContentDelivery, FourFailedAttemptsOfAnAssetEndInTheRetryPopup) {
+  auto g = Game();
+  ASSERT_TRUE(g->BootToGame());
+  Main& main = g->main();
+  server_->AddFault({Fault::Kind::Status, "/bundles/9", 503});
+  const uint64_t before = server_->RequestCount("/bundles/9") - server_->RequestCount("/bundles/9.manifest");
+  main.packSystem.SetPack(9);
+  main.packSystem.BuyPack(true);
+  ASSERT_TRUE(g->RunUntil([&] { return main.gameStateManager.GetCurrentPopUpState() == GameState::PopUpRetry; }));
+  const uint64_t asset = server_->RequestCount("/bundles/9") - server_->RequestCount("/bundles/9.manifest") - before;
+  EXPECT_EQ(asset, 4u);
+  EXPECT_FALSE(fs::exists(Persistent(*g) / "9"));
+}
+
+TEST_F(ContentDelivery, FailuresAtBootKeepWhatIsOnDisk) {
+  struct Case {
+    const char* what;
+    std::optional<Fault> fault;
+    bool serverDown;
+  } cases[] = {
+      {"server down", std::nullopt, true},
+      {"truncated icons", Fault{Fault::Kind::Truncate, "/bundles/icons", 100}, false},
+      {"altered icons (wrong CRC)", Fault{Fault::Kind::Alter, "/bundles/icons", 10}, false},
+      {"catalogue unavailable", Fault{Fault::Kind::Status, "/vexo/", 500}, false},
+  };
+  const std::string shippedIcons = ReadFile(Out() / "streaming/icons");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_->ClearFaults();
+    if (c.fault) server_->AddFault(*c.fault);
+    auto g = Game([&](pellumo::app::HostOptions& o) {
+      if (c.serverDown) {
+        o.contentUrl = "http://127.0.0.1:1/vexo/android/live/apiAmazon2.txt";
+        o.timeUrl = "http://127.0.0.1:1/time";
+      }
+    });
+    ASSERT_TRUE(g->BootToGame());
+    EXPECT_EQ(g->main().gameStateManager.currentState, GameState::Home);
+    // The copy shipped with the app is intact, and nothing half-written is left beside it.
+    EXPECT_EQ(ReadFile(Persistent(*g) / "icons"), shippedIcons);
+    for (const auto& e : fs::directory_iterator(Persistent(*g)))
+      EXPECT_EQ(e.path().extension(), e.path().extension() == ".download" ? ".none" : e.path().extension())
+          << e.path();
+    EXPECT_GE(g->main().packSystem.packs.size(), 6u);  // the shipped catalogue is in force
+  }
+}
+
+TEST(DownloadFileNames, OnlyPlainNamesAreWritten) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> name;
+  } cases[] = {
+      {"http://h/bundles/7", "7"},
+      {"http://h/bundles/icons.manifest?v=3", "icons.manifest"},
+      {"http://h/bundles/a%20b", "a b"},
+      {"http://h/bundles/%2e%2e%2f", std::nullopt},
+      {"http://h/bundles/..%2f", std::nullopt},
+      {"http://h/bundles/", std::nullopt},
+      {"http://h/bundles//", std::nullopt},
+      {"http://h/bundles/%00", std::nullopt},
+      {"http://h/bundles/x%00y", std::nullopt},
+      {"http://h/bundles/%2e%2e", std::nullopt},
+      {"http://h/bundles/.", std::nullopt},
+      {"http://h/bundles/a%5cb", std::nullopt},
+      {"http://h/bundles/bad%zz", std::nullopt},
+      {"http://h", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DownloadManager::FileNameFor(c.url), c.name) << c.url;
+}

@@ -1,0 +1,465 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "ContentBuilder.h"
+#include "content/BootupData.h"
+#include "framework/json/Record.h"
+#include "packs/Pack.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+namespace Json = ADVFramework::Json;
+using namespace pellumo::content;
+
+namespace {
+
+const std::string kBase = "http://content.test:8765";
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// Every file under `root`, by its path relative to `root`.
+std::map<std::string, std::string> ReadTree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(root)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+  return files;
+}
+
+std::string Crc(const std::string& bytes) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08lx",
+                crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+  return text;
+}
+
+// The archive's entries, read back with libzip; empty when it does not open.
+std::map<std::string, std::string> ZipEntries(const fs::path& path) {
+  std::map<std::string, std::string> out;
+  int err = 0;
+  std::unique_ptr<zip_t, decltype(&zip_discard)> za(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err),
+                                                   &zip_discard);
+  if (!za) {
+    ADD_FAILURE() << path << " is not a readable zip (libzip error " << err << ")";
+    return out;
+  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za.get(), 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(za.get(), static_cast<zip_uint64_t>(i), 0, &st);
+    std::string bytes(st.size, '\0');
+    zip_file_t* f = zip_fopen_index(za.get(), static_cast<zip_uint64_t>(i), 0);
+    EXPECT_EQ(zip_fread(f, bytes.data(), st.size), static_cast<zip_int64_t>(st.size)) << st.name;
+    zip_fclose(f);
+    out[st.name] = bytes;
+  }
+  return out;
+}
+
+// A PNG's width and height from its header; {0, 0} when the bytes are no PNG.
+std::pair<int, int> PngSize(const std::string& b) {
+  if (b.size() < 24 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || b.compare(12, 4, "IHDR") != 0) return {0, 0};
+  auto be32 = [&](size_t at) {
+    return (static_cast<unsigned char>(b[at]) << 24) | (static_cast<unsigned char>(b[at + 1]) << 16) |
+           (static_cast<unsigned char>(b[at + 2]) << 8) | static_cast<unsigned char>(b[at + 3]);
+  };
+  return {be32(16), be32(20)};
+}
+
+const fs::path kSampleSource = fs::path(PELLUMO_SOURCE_DIR) / "content";
+
+// The sample content is built once for the whole suite: the tests only read it.
+class ContentBuilderSample : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testsupport::TempDir;
+    ok_ = BuildContent(kSampleSource, Out(), kBase, &error_);
+    catalogue_ = Json::FromJson<BootupData>(ReadFile(Out() / kCataloguePath)).value_or(BootupData{});
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(ok_) << error_; }
+  static fs::path Out() { return dir_->Path() / "out"; }
+  // The served file an address of the catalogue points at.
+  static fs::path Served(const std::string& url) {
+    EXPECT_EQ(url.rfind(kBase + "/", 0), 0u) << url;
+    return Out() / "www" / url.substr(kBase.size() + 1);
+  }
+  static std::vector<Bundle> AllBundles() {
+    std::vector<Bundle> all = {catalogue_.icons, catalogue_.crossPromos};
+    for (const auto& h : catalogue_.packHeaders) all.push_back(h.bundle);
+    for (const auto& m : catalogue_.dailyMissions) all.push_back(m.bundle);
+    return all;
+  }
+
+  static testsupport::TempDir* dir_;
+  static bool ok_;
+  static std::string error_;
+  static BootupData catalogue_;
+};
+testsupport::TempDir* ContentBuilderSample::dir_ = nullptr;
+bool ContentBuilderSample::ok_ = false;
+std::string ContentBuilderSample::error_;
+BootupData ContentBuilderSample::catalogue_;
+
+TEST_F(ContentBuilderSample, BuildingAgainGivesTheSameBytes) {
+  testsupport::TempDir other;
+  std::string error;
+  ASSERT_TRUE(BuildContent(kSampleSource, other.Path() / "out", kBase, &error)) << error;
+  auto first = ReadTree(Out()), second = ReadTree(other.Path() / "out");
+  ASSERT_EQ(first.size(), second.size());
+  for (const auto& [name, bytes] : first) EXPECT_TRUE(second.count(name) && second[name] == bytes) << name;
+}
+
+TEST_F(ContentBuilderSample, EveryCatalogueCrcMatchesTheWrittenFiles) {
+  for (const Bundle& b : AllBundles()) {
+    SCOPED_TRACE(b.assetURL);
+    EXPECT_EQ(b.manifestURL, b.assetURL + ".manifest");
+    const std::string zip = ReadFile(Served(b.assetURL)), manifestText = ReadFile(Served(b.manifestURL));
+    EXPECT_EQ(Crc(zip), b.assetCRC);
+    EXPECT_EQ(Crc(manifestText), b.manifestCRC);
+    // The manifest describes exactly what the archive holds.
+    auto manifest = Json::FromJson<BundleManifest>(manifestText);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->name, fs::path(Served(b.assetURL)).filename().string());
+    auto entries = ZipEntries(Served(b.assetURL));
+    ASSERT_EQ(manifest->entries.size(), entries.size());
+    auto it = entries.begin();
+    for (const ManifestEntry& e : manifest->entries) {  // the map is sorted by name, as the manifest must be
+      EXPECT_EQ(e.name, it->first);
+      EXPECT_EQ(e.size, static_cast<int64_t>(it->second.size())) << e.name;
+      EXPECT_EQ(e.crc, Crc(it->second)) << e.name;
+      ++it;
+    }
+  }
+}
+
+TEST_F(ContentBuilderSample, ArchivesCarryNoBuildTime) {
+  std::tm dosEpoch{};
+  dosEpoch.tm_year = 80, dosEpoch.tm_mon = 0, dosEpoch.tm_mday = 1, dosEpoch.tm_isdst = -1;
+  const time_t fixed = std::mktime(&dosEpoch);  // libzip reads DOS times as local time
+  for (const Bundle& b : AllBundles()) {
+    int err = 0;
+    std::unique_ptr<zip_t, decltype(&zip_discard)> za(zip_open(Served(b.assetURL).c_str(), ZIP_RDONLY, &err),
+                                                     &zip_discard);
+    ASSERT_TRUE(za) << b.assetURL;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(zip_get_num_entries(za.get(), 0)); ++i) {
+      zip_stat_t st;
+      ASSERT_EQ(zip_stat_index(za.get(), i, 0, &st), 0);
+      EXPECT_EQ(st.mtime, fixed) << b.assetURL << " " << st.name;
+      // Extra fields are where zip tools keep further time stamps.
+      EXPECT_EQ(zip_file_extra_fields_count(za.get(), i, ZIP_FL_LOCAL | ZIP_FL_CENTRAL), 0) << st.name;
+    }
+  }
+}
+
+TEST_F(ContentBuilderSample, ShipsTheAppsFilesAsServed) {
+  const std::set<std::string> expected = {"bootupData.txt", "icons", "icons.manifest", "promos", "promos.manifest",
+                                          "1", "1.manifest", "3", "3.manifest", "5", "5.manifest",
+                                          "32", "32.manifest", "33", "33.manifest", "34", "34.manifest"};
+  std::set<std::string> shipped;
+  for (const auto& e : fs::directory_iterator(Out() / kStreamingDir)) shipped.insert(e.path().filename().string());
+  EXPECT_EQ(shipped, expected);
+  for (const std::string& name : expected) {
+    const fs::path served = name == "bootupData.txt" ? Out() / kCataloguePath : Out() / kBundlesDir / name;
+    EXPECT_EQ(ReadFile(Out() / kStreamingDir / name), ReadFile(served)) << name;
+  }
+}
+
+TEST_F(ContentBuilderSample, PackBundlesHoldTheirQuestionsAndPictures) {
+  ASSERT_GE(catalogue_.packHeaders.size(), 10u);
+  for (const PackHeaderData& h : catalogue_.packHeaders) {
+    SCOPED_TRACE("pack " + std::to_string(h.packId));
+    auto entries = ZipEntries(Served(h.bundle.assetURL));
+    ASSERT_TRUE(entries.count("questions.txt"));
+    std::string error;
+    auto questions = Json::FromJson<QuestionArray>(entries["questions.txt"], &error);
+    ASSERT_TRUE(questions) << error;
+    const auto& qs = questions->data;
+    EXPECT_GE(qs.size(), 12u);
+    EXPECT_LE(qs.size(), 30u);
+    std::set<std::string> pictures = {"questions.txt"}, shareIds;
+    for (const Question& q : qs) {
+      EXPECT_EQ(q.packId, h.packId);
+      EXPECT_FALSE(q.isAnswered);
+      EXPECT_EQ(q.revealedLetterUsed, 0);
+      EXPECT_FALSE(q.garbage.empty()) << q.answer;
+      EXPECT_TRUE(shareIds.insert(q.shareId).second) << q.shareId;
+      pictures.insert(q.imageName + ".png");
+      EXPECT_EQ(PngSize(entries[q.imageName + ".png"]), std::make_pair(160, 160)) << q.imageName;
+    }
+    // Nothing in the archive that no question names.
+    EXPECT_EQ(pictures.size(), entries.size());
+    for (int position : h.stickerPosition) {
+      EXPECT_GT(position, 1);
+      EXPECT_LE(position, static_cast<int>(qs.size()));
+    }
+  }
+}
+
+TEST_F(ContentBuilderSample, EveryPictureTheCatalogueNamesIsInItsBundle) {
+  auto icons = ZipEntries(Served(catalogue_.icons.assetURL));
+  auto promos = ZipEntries(Served(catalogue_.crossPromos.assetURL));
+  std::vector<std::string> named;
+  for (const auto& h : catalogue_.packHeaders) {
+    named.push_back(h.iconName);
+    named.insert(named.end(), h.previewIcons.begin(), h.previewIcons.end());
+  }
+  for (const auto& s : catalogue_.stickerHeaders) named.push_back(s.imageName);
+  for (const std::string& n : named) EXPECT_EQ(PngSize(icons[n + ".png"]), std::make_pair(160, 160)) << n;
+  EXPECT_EQ(icons.size(), named.size());
+  ASSERT_FALSE(catalogue_.promos.empty());
+  for (const CrossPromo& p : catalogue_.promos) EXPECT_EQ(PngSize(promos[p.imageName + ".png"]).first, 160) << p.imageName;
+}
+
+TEST_F(ContentBuilderSample, SampleUsesEveryFlagAndCurrencyAndShipsTheFirstPacks) {
+  int flags = 0;
+  std::set<int> currencies;
+  std::set<int64_t> withChildren;
+  for (const auto& h : catalogue_.packHeaders) {
+    flags |= h.flags;
+    currencies.insert(h.currency);
+    if (!h.children.empty()) withChildren.insert(h.packId);
+    EXPECT_GE(h.stickerIds.size(), 2u) << h.packId;
+    EXPECT_LE(h.stickerIds.size(), 4u) << h.packId;
+    EXPECT_GE(h.previewIcons.size(), 2u) << h.packId;
+    if (h.isInitialPack() || h.isFree()) {
+      EXPECT_TRUE(fs::exists(Out() / kStreamingDir / std::to_string(h.packId))) << h.packId << " is not shipped";
+    }
+  }
+  EXPECT_EQ(flags, 1 | 2 | 4 | 8);
+  EXPECT_EQ(currencies, (std::set<int>{0, 1, 2, 3}));
+  EXPECT_EQ(withChildren.size(), 1u);
+  EXPECT_EQ(catalogue_.iosVersion, catalogue_.androidVersion);
+  EXPECT_FALSE(catalogue_.dailyMissions.empty());
+}
+
+// --- broken sources ---
+
+// A small source that builds: two packs, stickers, a mission and a promotion.
+const std::map<std::string, std::string> kFixture = {
+    {"catalogue.json", R"({
+  "version": "7",
+  "androidVersion": "2.0.0",
+  "packs": [
+    {"id": 1, "name": "Fruit", "flags": ["initial", "free"], "currency": "coin", "price": 0, "book": 1,
+     "icon": "🍎", "previews": ["apple", "🍐"],
+     "stickers": [{"id": 11, "name": "Juice", "emoji": "🧃", "position": 2}]},
+    {"id": 2, "name": "Pets", "currency": "video", "price": 2, "book": 1, "icon": "🐶",
+     "previews": ["dog", "cat"], "children": [1],
+     "stickers": [{"id": 21, "name": "Bone", "emoji": "🦴", "position": 2},
+                  {"id": 22, "name": "Paw", "emoji": "🐾", "position": 3}]}
+  ],
+  "shipped": [1]
+})"},
+    {"packs/1.json", R"({"questions": [
+  {"answer": "APPLE", "picture": "🍎", "isEasy": true},
+  {"answer": "BANANA", "picture": "🍌"},
+  {"answer": "PEAR", "picture": "🍐"}
+]})"},
+    {"packs/2.json", R"({"questions": [
+  {"answer": "DOG", "picture": "🐶"},
+  {"answer": "CAT", "picture": "🐱"},
+  {"answer": "HOT DOG", "picture": "🌭", "decoys": "XQZ"}
+]})"},
+    {"dailyMissions.json", R"({"missions": [{"id": 1, "day": 1, "rewardCoin": 10, "pack": 2}]})"},
+    {"promos.json",
+     R"({"promos": [{"id": 5, "name": "Other Game", "emoji": "🧩", "url": "https://x.example.invalid", "rewardCoin": 9}]})"},
+};
+
+void WriteFixture(const fs::path& dir, const std::string& file = "", const std::string& from = "",
+                  const std::string& to = "") {
+  for (auto [name, text] : kFixture) {
+    if (name == file) {
+      auto at = text.find(from);
+      ASSERT_NE(at, std::string::npos) << from << " is not in " << name;
+      ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from << " is in " << name << " twice";
+      text.replace(at, from.size(), to);
+    }
+    WriteFile(dir / name, text);
+  }
+}
+
+TEST(ContentBuilderFixture, BuildsAndKeepsGivenDecoys) {
+  testsupport::TempDir tmp;
+  WriteFixture(tmp.Path() / "src");
+  std::string error;
+  ASSERT_TRUE(BuildContent(tmp.Path() / "src", tmp.Path() / "out", kBase + "/", &error)) << error;
+  auto catalogue = Json::FromJson<BootupData>(ReadFile(tmp.Path() / "out" / kCataloguePath));
+  ASSERT_TRUE(catalogue);
+  EXPECT_EQ(catalogue->packHeaders.at(1).bundle.assetURL, kBase + "/bundles/2");  // the trailing slash dropped
+  EXPECT_EQ(catalogue->iosVersion, "2.0.0");
+  auto entries = ZipEntries(tmp.Path() / "out" / kBundlesDir / "2");
+  auto questions = Json::FromJson<QuestionArray>(entries["questions.txt"]);
+  ASSERT_TRUE(questions);
+  EXPECT_EQ(questions->data.at(2).garbage, "XQZ");
+  EXPECT_EQ(questions->data.at(2).imageName, "hot_dog");
+  EXPECT_EQ(questions->data.at(2).shareId, "2-3");
+}
+
+struct BrokenSource {
+  const char* what;
+  const char* file;  // the fixture file changed, and the one the message must name
+  const char* from;
+  const char* to;
+  const char* field;   // the field the message must name
+  const char* reason;  // and a part of what it says
+};
+
+const BrokenSource kBroken[] = {
+    {"empty picture", "packs/1.json", R"("🍌")", R"("")", "questions[1].picture", "empty"},
+    {"picture the font lacks", "packs/1.json", R"("🍌")", R"("B")", "questions[1].picture", "U+0042 is not in the emoji font"},
+    {"two pictures in one", "packs/1.json", R"("🍌")", R"("🍌🍎")", "questions[1].picture", "side by side"},
+    {"answer with no letter", "packs/1.json", R"("BANANA")", R"("- -")", "questions[1].answer", "no letter or digit"},
+    {"lower-case answer", "packs/1.json", R"("BANANA")", R"("Banana")", "questions[1].answer", "'a' (U+0061) is not allowed"},
+    {"accented answer", "packs/1.json", R"("BANANA")", R"("CAFÉ")", "questions[1].answer", "U+00C9"},
+    {"word too long", "packs/1.json", R"("BANANA")", R"("BANANASPLITS")", "questions[1].answer", "12 letters"},
+    {"double space", "packs/2.json", R"("HOT DOG")", R"("HOT  DOG")", "questions[2].answer", "one at a time"},
+    {"same answer twice", "packs/2.json", R"("CAT")", R"("DOG")", "questions[1].answer", "already the answer of questions[0]"},
+    {"same picture twice", "packs/2.json", R"("🐱")", R"("🐶")", "questions[1].picture", "same picture as questions[0]"},
+    {"misspelt field", "packs/1.json", R"("isEasy")", R"("isEsay")", "questions[0].isEsay", "unknown field"},
+    {"bad decoys", "packs/2.json", R"("XQZ")", R"("x")", "questions[2].decoys", "not allowed"},
+    {"duplicate pack id", "catalogue.json", R"("id": 2,)", R"("id": 1,)", "packs[1].id", "already the id of packs[0]"},
+    {"duplicate sticker id", "catalogue.json", R"("id": 22)", R"("id": 11)", "packs[1].stickers[1].id",
+     "already the id of packs[0].stickers[0]"},
+    {"sticker after the last question", "catalogue.json", R"("position": 3)", R"("position": 4)",
+     "packs[1].stickers[1].position", "1 to 3"},
+    {"sticker before the first question", "catalogue.json", R"("emoji": "🧃", "position": 2)",
+     R"("emoji": "🧃", "position": 0)", "packs[0].stickers[0].position", "1 to 3"},
+    {"two stickers at one question", "catalogue.json", R"("position": 3)", R"("position": 2)",
+     "packs[1].stickers[1].position", "also the position of stickers[0]"},
+    {"more stickers than questions", "catalogue.json", R"({"id": 11, "name": "Juice", "emoji": "🧃", "position": 2})",
+     R"({"id": 11, "name": "A", "emoji": "🧃", "position": 1}, {"id": 12, "name": "B", "emoji": "🧃", "position": 2},
+        {"id": 13, "name": "C", "emoji": "🧃", "position": 3}, {"id": 14, "name": "D", "emoji": "🧃", "position": 3})",
+     "packs[0].stickers", "4 stickers but"},
+    {"unknown child", "catalogue.json", R"("children": [1])", R"("children": [9])", "packs[1].children[0]",
+     "no pack has the id 9"},
+    {"unknown flag", "catalogue.json", R"("initial", "free")", R"("initial", "gratis")", "packs[0].flags[1]", "expected one of"},
+    {"shipped pack it does not have", "catalogue.json", R"("shipped": [1])", R"("shipped": [1, 5])", "shipped[1]",
+     "no pack has the id 5"},
+    {"initial pack not shipped", "catalogue.json", R"("shipped": [1])", R"("shipped": [2])", "packs[0].flags",
+     "initial but not in shipped"},
+    {"preview naming no question", "catalogue.json", R"("dog", "cat")", R"("dog", "cow")", "packs[1].previews[1]",
+     "'cow' is no question picture"},
+    {"mission for an unknown pack", "dailyMissions.json", R"("pack": 2)", R"("pack": 3)", "missions[0].pack",
+     "no pack has the id 3"},
+    {"promotion picture the font lacks", "promos.json", R"("🧩")", R"("X")", "promos[0].emoji",
+     "U+0058 is not in the emoji font"},
+};
+
+TEST(ContentBuilderErrors, EachBrokenSourceIsRefusedNamingFileAndField) {
+  for (const BrokenSource& b : kBroken) {
+    SCOPED_TRACE(b.what);
+    testsupport::TempDir tmp;
+    const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
+    WriteFixture(src, b.file, b.from, b.to);
+    std::string error;
+    EXPECT_FALSE(BuildContent(src, out, kBase, &error));
+    const std::string expected = (src / b.file).string() + ": " + b.field + ": ";
+    const auto at = error.find(expected);
+    ASSERT_NE(at, std::string::npos) << "expected " << expected << "\ngot: " << error;
+    EXPECT_NE(error.find(b.reason, at), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(out)) << "a refused source wrote output";
+  }
+}
+
+TEST(ContentBuilderErrors, ARefusedSourceLeavesThePreviousOutputAsItWas) {
+  testsupport::TempDir tmp;
+  const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
+  WriteFixture(src);
+  std::string error;
+  ASSERT_TRUE(BuildContent(src, out, kBase, &error)) << error;
+  const auto before = ReadTree(out);
+  WriteFixture(src, "packs/2.json", R"("CAT")", R"("DOG")");
+  EXPECT_FALSE(BuildContent(src, out, kBase, &error));
+  EXPECT_EQ(ReadTree(out), before);
+}
+
+TEST(ContentBuilderOutput, RebuildRewritesOnlyWhatChangedAndRemovesStaleFiles) {
+  testsupport::TempDir tmp;
+  const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
+  WriteFixture(src);
+  BuildOptions o;
+  o.source = src, o.out = out, o.baseUrl = kBase;
+  std::string error;
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  const auto built = ReadTree(out);
+  WriteFile(out / kBundlesDir / "77", "old pack");
+  WriteFile(out / kBundlesDir / "77.manifest", "{}");
+  WriteFile(out / kStreamingDir / "2", "no longer shipped");
+
+  // Only the catalogue and its shipped copy change when a pack is renamed.
+  WriteFixture(src, "catalogue.json", R"("name": "Pets")", R"("name": "Pet Friends")");
+  BuildSummary summary;
+  ASSERT_TRUE(BuildContent(o, &error, &summary)) << error;
+  EXPECT_EQ(summary.filesWritten, 2);
+  EXPECT_EQ(summary.staleRemoved, 3);
+  auto rebuilt = ReadTree(out);
+  ASSERT_EQ(rebuilt.size(), built.size());
+  for (const auto& [name, bytes] : built) {
+    if (name != kCataloguePath && name != std::string(kStreamingDir) + "/" + kShippedCatalogueName) {
+      EXPECT_EQ(rebuilt[name], bytes) << name;
+    }
+  }
+  EXPECT_NE(rebuilt[kCataloguePath].find("Pet Friends"), std::string::npos);
+}
+
+TEST(ContentBuilderOutput, ProgressNamesEveryPackThenSums) {
+  testsupport::TempDir tmp;
+  WriteFixture(tmp.Path() / "src");
+  std::vector<std::string> lines;
+  BuildOptions o;
+  o.source = tmp.Path() / "src", o.out = tmp.Path() / "out", o.baseUrl = kBase;
+  o.progress = [&](const std::string& l) { lines.push_back(l); };
+  std::string error;
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "pack 1 Fruit: 3 questions");
+  EXPECT_EQ(lines[1], "pack 2 Pets: 3 questions");
+  EXPECT_EQ(lines[2].rfind("built 2 packs (6 questions, 3 stickers), 1 promotion, 1 daily mission: 4 bundles", 0), 0u) << lines[2];
+}
+
+// --- decoys ---
+
+TEST(ContentBuilderDecoys, SameQuestionSameDecoysAndNeverOnlyTheAnswersLetters) {
+  const std::string allButZ = "THE QUICK BROWN FX JUMPS OVER A LAY DOG";  // every letter but Z
+  std::set<std::string> seen;
+  for (int n = 1; n <= 50; ++n) {
+    for (const std::string& answer : {std::string("HOT DOG"), allButZ}) {
+      const std::string d = GenerateDecoys(12, n, answer);
+      EXPECT_EQ(d, GenerateDecoys(12, n, answer));
+      EXPECT_GE(d.size(), 4u);
+      EXPECT_LE(d.size(), 6u);
+      EXPECT_TRUE(std::all_of(d.begin(), d.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) << d;
+      EXPECT_TRUE(std::any_of(d.begin(), d.end(), [&](char c) { return answer.find(c) == std::string::npos; }))
+          << d << " for " << answer;
+      if (answer == allButZ) seen.insert(d);
+    }
+  }
+  EXPECT_GT(seen.size(), 45u);  // questions do not share one keyboard
+  // Pinned: a different sequence would change every published bundle.
+  EXPECT_EQ(GenerateDecoys(7, 1, "CHEF"), "KPSIUP");
+}
+
+}  // namespace

@@ -1,0 +1,458 @@
+// The dev content server, started on loopback and spoken to over real HTTP with libcurl: files,
+// /time, path confinement, each fault as a client sees it, the control endpoint and the options.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DevServer.h"
+#include "ServerArgs.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using pellumo::tools::DevServer;
+using pellumo::tools::DevServerOptions;
+using pellumo::tools::Fault;
+namespace fs = std::filesystem;
+
+struct Reply {
+  CURLcode code = CURLE_OK;
+  long status = 0;
+  std::string body;
+  curl_off_t contentLength = -1;
+  std::string contentType;
+};
+
+struct Call {
+  std::string method = "GET";
+  std::string postBody;
+  long timeoutMs = 0;
+  std::atomic<bool>* headersDone = nullptr;  // set once the response headers have all arrived
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* out) {
+  static_cast<std::string*>(out)->append(data, size * count);
+  return size * count;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* flag) {
+  std::string_view line(data, size * count);
+  if (flag && (line == "\r\n" || line == "\n")) static_cast<std::atomic<bool>*>(flag)->store(true);
+  return size * count;
+}
+
+Reply Fetch(const std::string& url, const Call& call = {}) {
+  Reply reply;
+  CURL* curl = curl_easy_init();
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);  // send dot segments as written
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply.body);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, call.headersDone);
+  if (call.timeoutMs > 0) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, call.timeoutMs);
+  if (call.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+  if (call.method == "POST") {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, call.postBody.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(call.postBody.size()));
+  }
+  reply.code = curl_easy_perform(curl);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+  curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &reply.contentLength);
+  char* type = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) reply.contentType = type;
+  curl_easy_cleanup(curl);
+  return reply;
+}
+
+Reply Post(const std::string& url, std::string body) {
+  Call call;
+  call.method = "POST";
+  call.postBody = std::move(body);
+  return Fetch(url, call);
+}
+
+// Every byte value, in an order that a shifted or repeated block would not reproduce.
+std::string BinaryBytes(size_t n) {
+  std::string out(n, '\0');
+  uint32_t x = 12345;
+  for (size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    out[i] = static_cast<char>(i < 256 ? i : (x >> 16) & 0xff);
+  }
+  return out;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void WaitFor(const std::function<bool()>& condition) {
+  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+const std::string kBundle = BinaryBytes(70000);
+const std::string kSecret = "outside-the-content-folder";
+
+class DevServerHttp : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+  void SetUp() override {
+    content = tmp.Path() / "content";
+    WriteFile(content / "bundles" / "icons.bin", kBundle);
+    WriteFile(content / "other.txt", "other");
+    WriteFile(tmp.Path() / "secret.txt", kSecret);
+    DevServerOptions options;
+    options.contentDir = content.string();
+    options.timeSource = [this] { return 1700000000 + timeCalls++; };
+    std::string error;
+    server = DevServer::Start(options, &error);
+    ASSERT_NE(server, nullptr) << error;
+  }
+
+  std::string Url(const std::string& path) const { return server->BaseUrl() + path; }
+
+  testsupport::TempDir tmp;
+  fs::path content;
+  std::atomic<int> timeCalls{0};
+  std::unique_ptr<DevServer> server;
+};
+
+TEST_F(DevServerHttp, ServesFilesByteExactWithTheirLengthAndType) {
+  struct Case {
+    std::string path;
+    std::string bytes;
+    std::string type;
+  };
+  const std::vector<Case> cases = {
+      {"bundles/icons.bin", kBundle, "application/octet-stream"},
+      {"copy/en.txt", "Hello", "text/plain"},
+      {"catalog.json", R"({"packs":[1,2]})", "application/json"},
+      {"packs/5.manifest", R"({"files":[]})", "application/json"},
+      {"art/Pack 5.png", BinaryBytes(300), "image/png"},
+  };
+  for (const auto& c : cases) WriteFile(content / c.path, c.bytes);
+  for (const auto& c : cases) {
+    std::string url = Url("/" + c.path);
+    if (auto space = url.find(' '); space != std::string::npos) url.replace(space, 1, "%20");
+    Reply get = Fetch(url);
+    ASSERT_EQ(get.code, CURLE_OK) << c.path;
+    EXPECT_EQ(get.status, 200) << c.path;
+    EXPECT_EQ(get.body, c.bytes) << c.path;
+    EXPECT_EQ(get.contentLength, static_cast<curl_off_t>(c.bytes.size())) << c.path;
+    EXPECT_EQ(get.contentType, c.type) << c.path;
+  }
+
+  Call head;
+  head.method = "HEAD";
+  Reply headReply = Fetch(Url("/bundles/icons.bin"), head);
+  EXPECT_EQ(headReply.status, 200);
+  EXPECT_EQ(headReply.contentLength, static_cast<curl_off_t>(kBundle.size()));
+  EXPECT_TRUE(headReply.body.empty());
+
+  // Read on each request: a rebuilt file is served as it is now.
+  WriteFile(content / "catalog.json", R"({"packs":[1,2,3]})");
+  EXPECT_EQ(Fetch(Url("/catalog.json")).body, R"({"packs":[1,2,3]})");
+}
+
+TEST_F(DevServerHttp, TimeAnswersTheTimeSourceOnEachRequest) {
+  Reply first = Fetch(Url("/time"));
+  Reply second = Fetch(Url("/time"));
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(first.contentType, "text/plain");
+  EXPECT_EQ(first.body, "1700000000");
+  EXPECT_EQ(second.body, "1700000001");
+}
+
+TEST_F(DevServerHttp, PathsLeavingTheContentFolderAreNotFound) {
+  WriteFile(content / "sub" / "inner.txt", "inner");
+  fs::create_symlink(tmp.Path() / "secret.txt", content / "link.txt");
+  fs::create_directory_symlink(tmp.Path(), content / "up");
+  fs::create_symlink(content / "other.txt", content / "alias.txt");
+
+  const std::vector<std::string> refused = {
+      "/../secret.txt",
+      "/sub/../../secret.txt",
+      "/sub/../other.txt",  // ".." is refused even when it would stay inside
+      "/%2e%2e/secret.txt",
+      "/%2E%2E/%2e%2e/secret.txt",
+      "/..%2fsecret.txt",
+      "/sub%2f..%2f..%2fsecret.txt",
+      "/sub%2Finner.txt",
+      "/..%5csecret.txt",
+      "/other.txt%00.png",
+      "/link.txt",
+      "/up/secret.txt",
+      "//etc/passwd",
+      "/%2fetc/passwd",
+      "/" + tmp.Path().string() + "/secret.txt",  // an absolute path
+      "/./other.txt",
+      "/",
+      "/sub",
+      "/sub/",
+      "/missing.txt",
+      "/bad%zzescape",
+      "/cut%2",
+  };
+  for (const auto& path : refused) {
+    Reply reply = Fetch(Url(path));
+    ASSERT_EQ(reply.code, CURLE_OK) << path;
+    EXPECT_EQ(reply.status, 404) << path;
+    EXPECT_EQ(reply.body.find(kSecret), std::string::npos) << path;
+    EXPECT_EQ(reply.body.find("inner"), std::string::npos) << path;
+  }
+  // A symlink that stays inside is served; the secret was reachable had the checks been missing.
+  EXPECT_EQ(Fetch(Url("/alias.txt")).body, "other");
+  EXPECT_EQ(Fetch(Url("/sub/inner.txt")).body, "inner");
+}
+
+TEST_F(DevServerHttp, StatusFaultsApplyFirstMatchFirstForTheirCount) {
+  server->AddFault({Fault::Kind::Status, "/other", 503, 2});
+  server->AddFault({Fault::Kind::Status, "", 500, -1});
+  server->AddFault({Fault::Kind::Status, "/other", 404, -1});  // never reached: the catch-all is first
+
+  std::vector<long> seen;
+  for (int i = 0; i < 4; ++i) seen.push_back(Fetch(Url("/other.txt")).status);
+  EXPECT_EQ(seen, (std::vector<long>{503, 503, 500, 500}));
+  Reply faulted = Fetch(Url("/time"));
+  EXPECT_EQ(faulted.status, 500);
+  EXPECT_EQ(faulted.body, "fault");
+
+  server->ClearFaults();
+  Reply clear = Fetch(Url("/other.txt"));
+  EXPECT_EQ(clear.status, 200);
+  EXPECT_EQ(clear.body, "other");
+}
+
+TEST_F(DevServerHttp, TruncatedTransferIsAPartialFileForTheClient) {
+  server->AddFault({Fault::Kind::Truncate, "/bundles/", 100, -1});
+  Reply reply = Fetch(Url("/bundles/icons.bin"));
+  EXPECT_EQ(reply.code, CURLE_PARTIAL_FILE);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.contentLength, static_cast<curl_off_t>(kBundle.size()));
+  EXPECT_EQ(reply.body, kBundle.substr(0, 100));
+  EXPECT_EQ(Fetch(Url("/other.txt")).body, "other");  // the prefix limits it
+}
+
+TEST_F(DevServerHttp, AlteredBodyDiffersInExactlyOneByte) {
+  server->AddFault({Fault::Kind::Alter, "/bundles/icons", static_cast<int>(kBundle.size()) + 7, 1});
+  Reply altered = Fetch(Url("/bundles/icons.bin"));
+  ASSERT_EQ(altered.code, CURLE_OK);
+  ASSERT_EQ(altered.body.size(), kBundle.size());
+  std::vector<size_t> differing;
+  for (size_t i = 0; i < kBundle.size(); ++i)
+    if (altered.body[i] != kBundle[i]) differing.push_back(i);
+  EXPECT_EQ(differing, (std::vector<size_t>{7}));  // the offset is taken modulo the size
+  EXPECT_EQ(Fetch(Url("/bundles/icons.bin")).body, kBundle);  // its one use is spent
+}
+
+TEST_F(DevServerHttp, HangingBodyStallsOnlyItsOwnRequest) {
+  server->AddFault({Fault::Kind::Hang, "/bundles/", 0, -1});
+  std::atomic<bool> headersDone{false};
+  Reply hung;
+  std::thread impatient([&] {
+    Call call;
+    call.timeoutMs = 500;
+    call.headersDone = &headersDone;
+    hung = Fetch(Url("/bundles/icons.bin"), call);
+  });
+  WaitFor([&] { return headersDone.load(); });
+  Reply other = Fetch(Url("/other.txt"));  // while the hanging one is still open
+  impatient.join();
+
+  EXPECT_EQ(other.code, CURLE_OK);
+  EXPECT_EQ(other.body, "other");
+  EXPECT_EQ(hung.code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(hung.status, 200);  // the headers came, the body did not
+  EXPECT_TRUE(hung.body.empty());
+}
+
+TEST_F(DevServerHttp, StoppingEndsAHangingBody) {
+  server->AddFault({Fault::Kind::Hang, "", 0, -1});
+  std::atomic<bool> headersDone{false};
+  Reply hung;
+  std::thread waiting([&] {
+    Call call;
+    call.timeoutMs = 60000;
+    call.headersDone = &headersDone;
+    hung = Fetch(Url("/bundles/icons.bin"), call);
+  });
+  WaitFor([&] { return headersDone.load(); });
+  server.reset();
+  waiting.join();
+  EXPECT_EQ(hung.code, CURLE_PARTIAL_FILE);  // ended by the server, not by the client's timeout
+}
+
+TEST_F(DevServerHttp, DelayedAnswerArrivesAfterAShorterClientTimeoutFires) {
+  server->AddFault({Fault::Kind::Delay, "/bundles/", 1500, -1});
+  std::atomic<int> finished{0};
+  int impatientOrder = 0, patientOrder = 0;
+  Reply impatientReply, patientReply;
+  std::thread impatient([&] {
+    Call call;
+    call.timeoutMs = 300;
+    impatientReply = Fetch(Url("/bundles/icons.bin"), call);
+    impatientOrder = ++finished;
+  });
+  std::thread patient([&] {
+    patientReply = Fetch(Url("/bundles/icons.bin"));
+    patientOrder = ++finished;
+  });
+  impatient.join();
+  EXPECT_EQ(server->RequestCount("/bundles/"), 2u);  // both were received; the answers are held
+  patient.join();
+
+  EXPECT_EQ(impatientReply.code, CURLE_OPERATION_TIMEDOUT);
+  EXPECT_EQ(impatientReply.status, 0);  // nothing at all had come back
+  EXPECT_EQ(patientReply.code, CURLE_OK);
+  EXPECT_EQ(patientReply.body, kBundle);
+  EXPECT_EQ(impatientOrder, 1);
+  EXPECT_EQ(patientOrder, 2);
+}
+
+TEST_F(DevServerHttp, ControlEndpointAddsAndClearsFaults) {
+  Reply added = Post(Url("/__fault"), "status:/other:418:x1\n");
+  EXPECT_EQ(added.status, 200) << added.body;
+  EXPECT_EQ(Fetch(Url("/other.txt")).status, 418);
+  EXPECT_EQ(Fetch(Url("/other.txt")).status, 200);
+
+  Reply bad = Post(Url("/__fault"), "sometimes:/other:1");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_NE(bad.body.find("unknown kind"), std::string::npos) << bad.body;
+
+  // A fault on every path leaves the control endpoint alone, so it can still be cleared.
+  EXPECT_EQ(Post(Url("/__fault"), "status::503").status, 200);
+  EXPECT_EQ(Fetch(Url("/other.txt")).status, 503);
+  EXPECT_EQ(Fetch(Url("/__fault")).status, 405);
+  EXPECT_EQ(Post(Url("/__fault/clear"), "").status, 200);
+  EXPECT_EQ(Fetch(Url("/other.txt")).status, 200);
+}
+
+TEST_F(DevServerHttp, RequestCountCountsByPathPrefix) {
+  Fetch(Url("/bundles/icons.bin"));
+  Fetch(Url("/bundles/missing.bin"));
+  Fetch(Url("/other.txt"));
+  Fetch(Url("/time"));
+  EXPECT_EQ(server->RequestCount("/bundles/"), 2u);
+  EXPECT_EQ(server->RequestCount("/bundles/icons"), 1u);
+  EXPECT_EQ(server->RequestCount("/other.txt"), 1u);
+  EXPECT_EQ(server->RequestCount("/nothing"), 0u);
+  EXPECT_EQ(server->RequestCount(), 4u);
+}
+
+TEST(DevServerStart, RefusesAMissingFolderAndATakenPort) {
+  testsupport::TempDir tmp;
+  WriteFile(tmp.Path() / "file.txt", "x");
+  std::string error;
+  for (const auto& dir : {tmp.File("file.txt"), tmp.File("missing"), std::string()}) {
+    error.clear();
+    EXPECT_EQ(DevServer::Start({dir, 0, {}}, &error), nullptr) << dir;
+    EXPECT_NE(error.find("content folder"), std::string::npos) << error;
+  }
+  auto first = DevServer::Start({tmp.Path().string(), 0, {}}, &error);
+  ASSERT_NE(first, nullptr) << error;
+  error.clear();
+  EXPECT_EQ(DevServer::Start({tmp.Path().string(), first->Port(), {}}, &error), nullptr);
+  EXPECT_NE(error.find("cannot listen on 127.0.0.1:" + std::to_string(first->Port())), std::string::npos) << error;
+}
+
+TEST(DevServerParse, FaultSpecs) {
+  struct Good {
+    std::string spec;
+    Fault::Kind kind;
+    std::string prefix;
+    int value, remaining;
+  };
+  const std::vector<Good> good = {
+      {"delay:/bundles/:2000", Fault::Kind::Delay, "/bundles/", 2000, -1},
+      {"status:/vexo/:503", Fault::Kind::Status, "/vexo/", 503, -1},
+      {"truncate:/bundles/5:100", Fault::Kind::Truncate, "/bundles/5", 100, -1},
+      {"alter:/bundles/icons:0", Fault::Kind::Alter, "/bundles/icons", 0, -1},
+      {"hang:/bundles/", Fault::Kind::Hang, "/bundles/", 0, -1},
+      {"hang:/bundles/:x2", Fault::Kind::Hang, "/bundles/", 0, 2},
+      {"status::500:x3", Fault::Kind::Status, "", 500, 3},
+      {"delay::0", Fault::Kind::Delay, "", 0, -1},
+  };
+  for (const auto& g : good) {
+    std::string error;
+    auto fault = DevServer::ParseFault(g.spec, &error);
+    ASSERT_TRUE(fault.has_value()) << g.spec << ": " << error;
+    EXPECT_EQ(fault->kind, g.kind) << g.spec;
+    EXPECT_EQ(fault->pathPrefix, g.prefix) << g.spec;
+    EXPECT_EQ(fault->value, g.value) << g.spec;
+    EXPECT_EQ(fault->remaining, g.remaining) << g.spec;
+  }
+
+  const std::vector<std::string> bad = {
+      "",
+      "delay",
+      "delay:/a",
+      "delay:/a:",
+      "delay:/a:soon",
+      "delay:/a:20ms",
+      "delay:/a:-1",
+      "delay:/a:+5",
+      "truncate:/a:99999999999",
+      "status:/a:99",
+      "status:/a:600",
+      "slow:/a:10",
+      "Delay:/a:10",
+      "hang:/a:5",
+      "hang:x2",
+      "delay:a:10",
+      "delay:/a:10:x0",
+      "delay:/a:10:x",
+      "delay:/a:10:x-1",
+      "delay:/a:10:y2",
+      "delay:/a:10:x2:x2",
+  };
+  for (const auto& spec : bad) {
+    std::string error;
+    EXPECT_FALSE(DevServer::ParseFault(spec, &error).has_value()) << spec;
+    EXPECT_FALSE(error.empty()) << spec;
+  }
+}
+
+TEST(DevServerParse, CommandLine) {
+  using pellumo::tools::ParseServerArgs;
+  std::string error;
+  auto args = ParseServerArgs({"--content", "out/content", "--port", "8080", "--fault", "delay:/bundles/:2000",
+                               "--fault", "hang:/vexo/:x1"},
+                              &error);
+  ASSERT_TRUE(args.has_value()) << error;
+  EXPECT_EQ(args->contentDir, "out/content");
+  EXPECT_EQ(args->port, 8080);
+  ASSERT_EQ(args->faults.size(), 2u);
+  EXPECT_EQ(args->faults[1].kind, Fault::Kind::Hang);
+  EXPECT_EQ(args->faults[1].remaining, 1);
+
+  const std::vector<std::vector<std::string_view>> bad = {
+      {},
+      {"--content", "d"},
+      {"--port", "80"},
+      {"--content", "d", "--port"},
+      {"--content", "d", "--port", "http"},
+      {"--content", "d", "--port", "65536"},
+      {"--content", "d", "--port", "-1"},
+      {"--content", "d", "--port", "80", "--port", "81"},
+      {"--content", "d", "--port", "80", "--fault", "delay:/a"},
+      {"--content", "d", "--port", "80", "--verbose"},
+      {"d", "80"},
+  };
+  for (const auto& line : bad) {
+    error.clear();
+    EXPECT_FALSE(ParseServerArgs(line, &error).has_value()) << ::testing::PrintToString(line);
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+#include "ContentBuilder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "FileOutput.h"
+#include "SourceModel.h"
+#include "content/BootupData.h"
+#include "framework/json/Record.h"
+#include "packs/Pack.h"
+
+namespace pellumo::content {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct BuiltBundle {
+  std::string name;
+  std::string zip;
+  std::string manifest;
+  int questions = 0;
+};
+
+std::string Count(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += (s.empty() ? "" : "\n") + l;
+  return s;
+}
+
+class Builder {
+ public:
+  explicit Builder(const BuildOptions& o) : o_(o) {}
+
+  bool Run(std::string* error, BuildSummary* summary) {
+    const auto started = std::chrono::steady_clock::now();
+    auto fail = [&](const std::string& what) {
+      if (error) *error = what;
+      return false;
+    };
+    std::string baseUrl = o_.baseUrl;
+    while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();
+    if (baseUrl.rfind("http://", 0) != 0 && baseUrl.rfind("https://", 0) != 0)
+      return fail("--base-url: expected an http:// or https:// address, not '" + o_.baseUrl + "'");
+    base_ = baseUrl;
+    if (o_.pictureSize < 16 || o_.pictureSize > 1024) return fail("picture size: expected 16 to 1024 pixels");
+    std::error_code ec;
+    if (fs::exists(o_.out, ec) && !fs::is_directory(o_.out, ec)) return fail(o_.out.string() + ": not a folder");
+    if (!fs::is_directory(o_.source, ec)) return fail(o_.source.string() + ": no such source folder");
+
+    std::string why;
+    if (!painter_.Open(o_.fontPath, &why)) return fail(why);
+    std::vector<std::string> problems;
+    ReadSource(o_.source, [this](const std::string& e) { return painter_.Problem(e); }, src_, problems);
+    if (!problems.empty()) return fail(Join(problems));
+
+    // Everything is made in memory first: a failure here leaves OUT as it was.
+    std::vector<BuiltBundle> bundles;
+    for (const SourcePack& p : src_.packs) {
+      BuiltBundle b;
+      if (!MakePackBundle(p, b, &why)) return fail(p.file + ": " + why);
+      Progress("pack " + std::to_string(p.id) + " " + p.name + ": " + std::to_string(b.questions) + " questions");
+      bundles.push_back(std::move(b));
+    }
+    BuiltBundle icons, promos;
+    if (!MakeIconsBundle(icons, &why) || !MakePromosBundle(promos, &why)) return fail(why);
+    bundles.push_back(std::move(icons));
+    bundles.push_back(std::move(promos));
+    const std::string catalogue = MakeCatalogue(bundles);
+
+    // Bundles before the catalogue that names them, so the served catalogue never points at
+    // a bundle that is not there yet.
+    BuildSummary s;
+    std::set<std::string> servedNames;
+    const std::vector<std::string> shippedList = ShippedFileNames(src_.shipped);
+    const std::set<std::string> shippedNames(shippedList.begin(), shippedList.end());
+    const fs::path served = o_.out / kBundlesDir, shipped = o_.out / kStreamingDir;
+    for (const BuiltBundle& b : bundles) {
+      const std::string manifestName = b.name + ".manifest";
+      servedNames.insert(b.name), servedNames.insert(manifestName);
+      if (!Write(served / b.name, b.zip, s, &why) || !Write(served / manifestName, b.manifest, s, &why)) return fail(why);
+      if (shippedNames.count(b.name)) {
+        if (!Write(shipped / b.name, b.zip, s, &why) || !Write(shipped / manifestName, b.manifest, s, &why))
+          return fail(why);
+      }
+    }
+    if (!Write(shipped / kShippedCatalogueName, catalogue, s, &why) || !Write(o_.out / kCataloguePath, catalogue, s, &why))
+      return fail(why);
+    why.clear();
+    s.staleRemoved = RemoveFilesExcept(served, servedNames, &why) + RemoveFilesExcept(shipped, shippedNames, &why);
+    if (!why.empty()) return fail(why);
+
+    s.packs = static_cast<int>(src_.packs.size());
+    for (const auto& p : src_.packs) {
+      s.questions += static_cast<int>(p.questions.size());
+      s.stickers += static_cast<int>(p.stickers.size());
+    }
+    s.promos = static_cast<int>(src_.promos.size());
+    s.missions = static_cast<int>(src_.missions.size());
+    s.bundles = static_cast<int>(bundles.size());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char took[32];
+    std::snprintf(took, sizeof took, "%.2f s", seconds);
+    Progress("built " + Count(s.packs, "pack") + " (" + Count(s.questions, "question") + ", " +
+             Count(s.stickers, "sticker") + "), " + Count(s.promos, "promotion") + ", " +
+             Count(s.missions, "daily mission") + ": " + Count(s.bundles, "bundle") + ", " +
+             Count(static_cast<int>(shippedNames.size()), "shipped file") + "; " + Count(s.filesWritten, "file") +
+             " written, " + std::to_string(s.staleRemoved) + " stale removed, in " + took);
+    if (summary) *summary = s;
+    return true;
+  }
+
+ private:
+  void Progress(const std::string& line) const {
+    if (o_.progress) o_.progress(line);
+  }
+
+  bool Write(const fs::path& path, const std::string& bytes, BuildSummary& s, std::string* why) {
+    WriteResult r = WriteFileAtomically(path, bytes, why);
+    if (r == WriteResult::Written) ++s.filesWritten;
+    return r != WriteResult::Failed;
+  }
+
+  // One rendering per distinct emoji: previews often repeat a question's picture.
+  bool Picture(const std::string& emoji, std::string& png, std::string* why) {
+    auto it = pictures_.find(emoji);
+    if (it == pictures_.end()) {
+      std::string bytes;
+      if (!painter_.RenderPng(emoji, o_.pictureSize, bytes, why)) {
+        *why = "'" + emoji + "': " + *why;
+        return false;
+      }
+      it = pictures_.emplace(emoji, std::move(bytes)).first;
+    }
+    png = it->second;
+    return true;
+  }
+
+  bool Finish(const std::string& name, std::vector<BundleEntry> entries, BuiltBundle& b, std::string* why) {
+    b.name = name;
+    b.manifest = ADVFramework::Json::ToJson(MakeManifest(name, entries));
+    if (!MakeZip(std::move(entries), b.zip, why)) {
+      *why = "bundle " + name + ": " + *why;
+      return false;
+    }
+    return true;
+  }
+
+  bool MakePackBundle(const SourcePack& p, BuiltBundle& b, std::string* why) {
+    QuestionArray questions;
+    std::vector<BundleEntry> entries;
+    for (size_t i = 0; i < p.questions.size(); ++i) {
+      const SourceQuestion& sq = p.questions[i];
+      const int number = static_cast<int>(i) + 1;
+      Question q;
+      q.isEasy = sq.isEasy;
+      q.packId = p.id;
+      q.answer = sq.answer;
+      q.garbage = sq.decoys.empty() ? GenerateDecoys(p.id, number, sq.answer) : sq.decoys;
+      q.imageName = PictureName(sq.answer);
+      q.shareId = std::to_string(p.id) + "-" + std::to_string(number);
+      questions.data.push_back(q);
+      BundleEntry e{q.imageName + ".png", {}};
+      if (!Picture(sq.picture, e.bytes, why)) return false;
+      entries.push_back(std::move(e));
+    }
+    entries.push_back({kQuestionsEntry, ADVFramework::Json::ToJson(questions)});
+    b.questions = static_cast<int>(p.questions.size());
+    return Finish(std::to_string(p.id), std::move(entries), b, why);
+  }
+
+  static std::string IconName(const SourcePack& p) { return "pack_" + std::to_string(p.id); }
+  static std::string PreviewName(const SourcePack& p, size_t i) {
+    return "preview_" + std::to_string(p.id) + "_" + std::to_string(i + 1);
+  }
+  static std::string StickerName(const SourceSticker& s) { return "sticker_" + std::to_string(s.id); }
+  static std::string PromoName(const SourcePromo& p) { return "promo_" + std::to_string(p.id); }
+
+  // The emoji a preview shows: its own, or that of the question whose picture it names.
+  static const std::string& PreviewEmoji(const SourcePack& p, const std::string& preview) {
+    for (const SourceQuestion& q : p.questions)
+      if (PictureName(q.answer) == preview) return q.picture;
+    return preview;
+  }
+
+  bool MakeIconsBundle(BuiltBundle& b, std::string* why) {
+    std::vector<BundleEntry> entries;
+    auto add = [&](const std::string& name, const std::string& emoji) {
+      entries.push_back({name + ".png", {}});
+      return Picture(emoji, entries.back().bytes, why);
+    };
+    for (const SourcePack& p : src_.packs) {
+      if (!add(IconName(p), p.icon)) return false;
+      for (size_t i = 0; i < p.previews.size(); ++i)
+        if (!add(PreviewName(p, i), PreviewEmoji(p, p.previews[i]))) return false;
+      for (const SourceSticker& s : p.stickers)
+        if (!add(StickerName(s), s.emoji)) return false;
+    }
+    return Finish(kIconsBundle, std::move(entries), b, why);
+  }
+
+  bool MakePromosBundle(BuiltBundle& b, std::string* why) {
+    std::vector<BundleEntry> entries;
+    for (const SourcePromo& p : src_.promos) {
+      entries.push_back({PromoName(p) + ".png", {}});
+      if (!Picture(p.emoji, entries.back().bytes, why)) return false;
+    }
+    return Finish(kPromosBundle, std::move(entries), b, why);
+  }
+
+  Bundle Describe(const BuiltBundle& b) const {
+    Bundle d;
+    d.assetURL = base_ + "/bundles/" + b.name;
+    d.assetCRC = Crc32Hex(b.zip);
+    d.manifestURL = d.assetURL + ".manifest";
+    d.manifestCRC = Crc32Hex(b.manifest);
+    return d;
+  }
+
+  std::string MakeCatalogue(const std::vector<BuiltBundle>& bundles) const {
+    std::map<std::string, Bundle> described;
+    for (const BuiltBundle& b : bundles) described[b.name] = Describe(b);
+    BootupData c;
+    c.version = src_.version;
+    c.iosVersion = src_.androidVersion;
+    c.androidVersion = src_.androidVersion;
+    for (const SourcePack& p : src_.packs) {
+      PackHeaderData h;
+      h.flags = p.flags;
+      h.currency = p.currency;
+      h.price = p.price;
+      h.packId = p.id;
+      for (const SourceSticker& s : p.stickers) {
+        h.stickerIds.push_back(s.id);
+        h.stickerPosition.push_back(s.position);
+        c.stickerHeaders.push_back({p.id, s.id, StickerName(s), s.name, "sticker-" + std::to_string(s.id)});
+      }
+      for (size_t i = 0; i < p.previews.size(); ++i) h.previewIcons.push_back(PreviewName(p, i));
+      h.children = p.children;
+      h.packName = p.name;
+      h.iconName = IconName(p);
+      h.book = p.book;
+      h.bundle = described.at(std::to_string(p.id));
+      c.packHeaders.push_back(std::move(h));
+    }
+    c.icons = described.at(kIconsBundle);
+    for (const SourceMission& m : src_.missions)
+      c.dailyMissions.push_back({m.id, m.day, m.rewardCoin, m.packId, described.at(std::to_string(m.packId))});
+    for (const SourcePromo& p : src_.promos) c.promos.push_back({p.id, p.name, PromoName(p), p.url, p.rewardCoin});
+    c.crossPromos = described.at(kPromosBundle);
+    return ADVFramework::Json::ToJson(c);
+  }
+
+  const BuildOptions& o_;
+  std::string base_;
+  EmojiPainter painter_;
+  ContentSource src_;
+  std::map<std::string, std::string> pictures_;
+};
+
+}  // namespace
+
+bool BuildContent(const BuildOptions& options, std::string* error, BuildSummary* summary) {
+  return Builder(options).Run(error, summary);
+}
+
+bool BuildContent(const fs::path& source, const fs::path& out, const std::string& baseUrl, std::string* error) {
+  BuildOptions o;
+  o.source = source;
+  o.out = out;
+  o.baseUrl = baseUrl;
+  return BuildContent(o, error);
+}
+
+std::vector<std::string> ShippedFileNames(const std::vector<int64_t>& shippedPacks) {
+  std::vector<std::string> names = {kShippedCatalogueName};
+  for (std::string b : {std::string(kIconsBundle), std::string(kPromosBundle)}) names.push_back(b), names.push_back(b + ".manifest");
+  for (int64_t id : shippedPacks) names.push_back(std::to_string(id)), names.push_back(std::to_string(id) + ".manifest");
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace pellumo::content

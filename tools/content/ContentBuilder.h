@@ -1,0 +1,62 @@
+#pragma once
+// Builds what the content server serves and what the app ships from a content source folder
+// (its format: content/README.md).
+//
+// OUT/www/vexo/android/live/apiAmazon2.txt   the catalogue (a BootupData record)
+// OUT/www/bundles/<name>, <name>.manifest     every bundle: pack ids in decimal, "icons", "promos"
+// OUT/streaming/                              the app's shipped files: bootupData.txt (the same
+//                                             catalogue), icons, promos and the shipped packs,
+//                                             each with its manifest
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Bundles.h"
+#include "Decoys.h"
+#include "EmojiPictures.h"
+
+namespace pellumo::content {
+
+inline constexpr const char* kCataloguePath = "www/vexo/android/live/apiAmazon2.txt";
+inline constexpr const char* kBundlesDir = "www/bundles";
+inline constexpr const char* kStreamingDir = "streaming";
+inline constexpr const char* kShippedCatalogueName = "bootupData.txt";
+inline constexpr const char* kIconsBundle = "icons";
+inline constexpr const char* kPromosBundle = "promos";
+inline constexpr const char* kQuestionsEntry = "questions.txt";
+
+struct BuildOptions {
+  std::filesystem::path source;
+  std::filesystem::path out;
+  std::string baseUrl;  // where OUT/www is served; bundle addresses start with it
+  int pictureSize = 160;
+  std::string fontPath = kDefaultEmojiFont;
+  // Receives one line per pack as it is packed, then a summary; null: quiet.
+  std::function<void(const std::string&)> progress;
+};
+
+struct BuildSummary {
+  int packs = 0;
+  int questions = 0;
+  int stickers = 0;
+  int promos = 0;
+  int missions = 0;
+  int bundles = 0;
+  int filesWritten = 0;    // files whose bytes changed; the others were left as they were
+  int staleRemoved = 0;
+};
+
+// Reads and checks the source, renders its pictures, and writes OUT. A source with problems
+// writes nothing: `error` gets one line per problem, "<file>: <field>: <what>". Every file is
+// written to a temporary name and renamed into place, bundles first and the catalogue last;
+// files under OUT/www/bundles and OUT/streaming that the catalogue no longer names are removed.
+bool BuildContent(const BuildOptions& options, std::string* error, BuildSummary* summary = nullptr);
+bool BuildContent(const std::filesystem::path& source, const std::filesystem::path& out, const std::string& baseUrl,
+                  std::string* error);
+
+// The shipped file names for those shipped pack ids, sorted.
+std::vector<std::string> ShippedFileNames(const std::vector<int64_t>& shippedPacks);
+
+}  // namespace pellumo::content

@@ -1,0 +1,431 @@
+#include "DevServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace pellumo::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kControlPath = "/__fault";
+constexpr std::string_view kClearPath = "/__fault/clear";
+constexpr std::string_view kTimePath = "/time";
+
+std::string ContentType(const fs::path& file) {
+  std::string ext = file.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".txt") return "text/plain";
+  if (ext == ".json" || ext == ".manifest") return "application/json";
+  if (ext == ".png") return "image/png";
+  return "application/octet-stream";
+}
+
+// A whole number written with digits only (no sign, no spaces) that fits an int.
+bool ParseCount(std::string_view text, int* out) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Null when an escape is malformed.
+std::optional<std::string> PercentDecode(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '%') {
+      out += raw[i];
+      continue;
+    }
+    if (i + 2 >= raw.size()) return std::nullopt;
+    int hi = HexDigit(raw[i + 1]), lo = HexDigit(raw[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+// The file a request path names, relative to the content folder; null for anything that could
+// step outside it. Symlinks are checked later, on the canonical path.
+std::optional<fs::path> RelativeFilePath(std::string_view raw) {
+  if (raw.empty() || raw.front() != '/') return std::nullopt;
+  auto decoded = PercentDecode(raw);
+  if (!decoded) return std::nullopt;
+  // An encoded separator or NUL would let one segment act as several, or cut the name short.
+  if (decoded->find('\0') != std::string::npos || decoded->find('\\') != std::string::npos) return std::nullopt;
+  if (std::count(decoded->begin(), decoded->end(), '/') != std::count(raw.begin(), raw.end(), '/')) return std::nullopt;
+  fs::path rel;
+  std::string_view rest = std::string_view(*decoded).substr(1);
+  while (true) {
+    size_t slash = rest.find('/');
+    std::string_view segment = rest.substr(0, slash);
+    // Empty segments cover absolute paths ("//etc/passwd") and folder names ("dir/").
+    if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
+    rel /= std::string(segment);
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return rel;
+}
+
+bool IsLoopback(MHD_Connection* connection) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr) return false;
+  const sockaddr* addr = info->client_addr;
+  if (addr->sa_family == AF_INET) {
+    auto* in = reinterpret_cast<const sockaddr_in*>(addr);
+    return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+  }
+  if (addr->sa_family == AF_INET6) {
+    auto* in6 = reinterpret_cast<const sockaddr_in6*>(addr);
+    return IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
+  }
+  return false;
+}
+
+std::string Trim(std::string_view text) {
+  const char* ws = " \t\r\n";
+  size_t begin = text.find_first_not_of(ws);
+  if (begin == std::string_view::npos) return {};
+  size_t end = text.find_last_not_of(ws);
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+}  // namespace
+
+struct DevServer::Impl {
+  DevServerOptions options;
+  fs::path root;  // canonical
+  int port = 0;
+  MHD_Daemon* daemon = nullptr;
+
+  mutable std::mutex mutex;
+  std::condition_variable stopped;
+  bool stopping = false;
+  std::vector<Fault> faults;
+  std::map<std::string, uint64_t, std::less<>> counts;
+
+  // Per request: the uploaded body of a control request.
+  struct Request {
+    std::string path;  // decoded when decodable, else as sent
+    std::string upload;
+  };
+
+  // A response body with its fault applied as it is sent.
+  struct Body {
+    Impl* impl;
+    std::string data;
+    size_t sendLimit;  // less than data.size(): the transfer is cut there
+    bool hang;
+  };
+
+  static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                              const char* /*version*/, const char* upload, size_t* uploadSize, void** requestCls) {
+    auto* self = static_cast<Impl*>(cls);
+    auto* request = static_cast<Request*>(*requestCls);
+    if (!request) {
+      request = new Request;
+      auto decoded = PercentDecode(url);
+      request->path = decoded ? *decoded : std::string(url);
+      *requestCls = request;
+      self->Count(request->path);
+      // A POST's body arrives in later calls.
+      if (std::strcmp(method, MHD_HTTP_METHOD_POST) == 0) return MHD_YES;
+    } else if (*uploadSize > 0) {
+      if (request->upload.size() < 64 * 1024) request->upload.append(upload, *uploadSize);
+      *uploadSize = 0;
+      return MHD_YES;
+    }
+    return self->Handle(connection, url, method, *request);
+  }
+
+  static void OnCompleted(void* /*cls*/, MHD_Connection*, void** requestCls, MHD_RequestTerminationCode) {
+    delete static_cast<Request*>(*requestCls);
+    *requestCls = nullptr;
+  }
+
+  // Paths reach the handler as sent, so that encoded separators and NULs can be seen and refused.
+  static size_t KeepEscapes(void*, MHD_Connection*, char* s) { return std::strlen(s); }
+
+  static ssize_t ReadBody(void* cls, uint64_t pos, char* buf, size_t max) {
+    auto* body = static_cast<Body*>(cls);
+    if (body->hang) {
+      std::unique_lock lock(body->impl->mutex);
+      body->impl->stopped.wait(lock, [&] { return body->impl->stopping; });
+      return MHD_CONTENT_READER_END_WITH_ERROR;
+    }
+    if (pos >= body->sendLimit)
+      return body->sendLimit < body->data.size() ? MHD_CONTENT_READER_END_WITH_ERROR : MHD_CONTENT_READER_END_OF_STREAM;
+    size_t n = std::min<size_t>(max, body->sendLimit - pos);
+    std::memcpy(buf, body->data.data() + pos, n);
+    return static_cast<ssize_t>(n);
+  }
+
+  static void FreeBody(void* cls) { delete static_cast<Body*>(cls); }
+
+  void Count(const std::string& path) {
+    std::lock_guard lock(mutex);
+    ++counts[path];
+  }
+
+  std::optional<Fault> TakeFault(std::string_view path) {
+    std::lock_guard lock(mutex);
+    for (auto it = faults.begin(); it != faults.end(); ++it) {
+      if (!path.starts_with(it->pathPrefix)) continue;
+      Fault taken = *it;
+      if (it->remaining > 0 && --it->remaining == 0) faults.erase(it);
+      return taken;
+    }
+    return std::nullopt;
+  }
+
+  int64_t Now() const {
+    if (options.timeSource) return options.timeSource();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  }
+
+  MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string data, const std::string& contentType,
+                    const Fault* fault = nullptr) {
+    auto* body = new Body{this, std::move(data), 0, false};
+    body->sendLimit = body->data.size();
+    if (fault) {
+      switch (fault->kind) {
+        case Fault::Kind::Truncate:
+          body->sendLimit = std::min(body->sendLimit, static_cast<size_t>(fault->value));
+          break;
+        case Fault::Kind::Alter:
+          if (!body->data.empty()) body->data[static_cast<size_t>(fault->value) % body->data.size()] ^= '\xff';
+          break;
+        case Fault::Kind::Hang:
+          body->hang = true;
+          break;
+        default:
+          break;
+      }
+    }
+    // An empty hanging body has no length to fall short of; an open-ended one stalls instead.
+    uint64_t size = body->hang && body->data.empty() ? MHD_SIZE_UNKNOWN : body->data.size();
+    MHD_Response* response = MHD_create_response_from_callback(size, 64 * 1024, &ReadBody, body, &FreeBody);
+    if (!response) {
+      delete body;
+      return MHD_NO;
+    }
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.c_str());
+    MHD_Result result = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return result;
+  }
+
+  MHD_Result HandleControl(MHD_Connection* connection, std::string_view path, const char* method, const Request& request) {
+    if (path != kControlPath && path != kClearPath) return Answer(connection, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain");
+    if (!IsLoopback(connection)) return Answer(connection, MHD_HTTP_FORBIDDEN, "loopback only\n", "text/plain");
+    if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
+      return Answer(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "POST only\n", "text/plain");
+    if (path == kClearPath) {
+      std::lock_guard lock(mutex);
+      faults.clear();
+      return Answer(connection, MHD_HTTP_OK, "cleared\n", "text/plain");
+    }
+    std::string error;
+    auto fault = ParseFault(Trim(request.upload), &error);
+    if (!fault) return Answer(connection, MHD_HTTP_BAD_REQUEST, error + "\n", "text/plain");
+    {
+      std::lock_guard lock(mutex);
+      faults.push_back(*fault);
+    }
+    return Answer(connection, MHD_HTTP_OK, "added\n", "text/plain");
+  }
+
+  MHD_Result Handle(MHD_Connection* connection, const char* url, const char* method, const Request& request) {
+    std::string_view path = request.path;
+    // Control requests are never faulted, so that a fault on every path can still be cleared.
+    if (path == kControlPath || path.starts_with(std::string(kControlPath) + "/"))
+      return HandleControl(connection, path, method, request);
+    if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
+      return Answer(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "GET or HEAD only\n", "text/plain");
+
+    std::optional<Fault> fault = TakeFault(path);
+    if (fault && fault->kind == Fault::Kind::Delay) {
+      std::unique_lock lock(mutex);
+      if (stopped.wait_for(lock, std::chrono::milliseconds(fault->value), [&] { return stopping; })) return MHD_NO;
+    }
+    if (fault && fault->kind == Fault::Kind::Status)
+      return Answer(connection, static_cast<unsigned>(fault->value), "fault", "text/plain");
+    const Fault* bodyFault = fault ? &*fault : nullptr;
+
+    if (path == kTimePath) return Answer(connection, MHD_HTTP_OK, std::to_string(Now()), "text/plain", bodyFault);
+
+    fs::path file;
+    if (!Resolve(url, &file)) return Answer(connection, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain", bodyFault);
+    // Read per request: the content may be rebuilt while the server runs.
+    std::ifstream in(file, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !in.is_open())
+      return Answer(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "cannot read\n", "text/plain", bodyFault);
+    return Answer(connection, MHD_HTTP_OK, std::move(data), ContentType(file), bodyFault);
+  }
+
+  // A regular file whose canonical path lies inside the content folder.
+  bool Resolve(std::string_view rawPath, fs::path* out) const {
+    auto rel = RelativeFilePath(rawPath);
+    if (!rel) return false;
+    std::error_code ec;
+    fs::path canonical = fs::canonical(root / *rel, ec);
+    if (ec || !fs::is_regular_file(canonical, ec)) return false;
+    auto [rootEnd, fileIt] = std::mismatch(root.begin(), root.end(), canonical.begin(), canonical.end());
+    if (rootEnd != root.end() || fileIt == canonical.end()) return false;
+    *out = canonical;
+    return true;
+  }
+};
+
+DevServer::DevServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+DevServer::~DevServer() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->stopped.notify_all();
+  if (impl_->daemon) MHD_stop_daemon(impl_->daemon);
+}
+
+std::unique_ptr<DevServer> DevServer::Start(const DevServerOptions& options, std::string* error) {
+  auto fail = [&](std::string message) {
+    if (error) *error = std::move(message);
+    return nullptr;
+  };
+  std::error_code ec;
+  if (options.contentDir.empty() || !fs::is_directory(options.contentDir, ec))
+    return fail("content folder missing or not a folder: " + options.contentDir);
+  if (options.port < 0 || options.port > 65535) return fail("port out of range: " + std::to_string(options.port));
+
+  auto impl = std::make_unique<Impl>();
+  impl->options = options;
+  impl->root = fs::canonical(options.contentDir, ec);
+  if (ec) return fail("content folder not readable: " + options.contentDir + ": " + ec.message());
+
+  // Our own socket, so that the bind error is reported as it is and port 0 can be read back.
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(options.port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    std::string message = "cannot listen on 127.0.0.1:" + std::to_string(options.port) + ": " + std::strerror(errno);
+    ::close(fd);
+    return fail(message);
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  impl->port = ntohs(addr.sin_port);
+
+  // A thread per connection: a delayed or hanging answer blocks only its own connection.
+  impl->daemon = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0, nullptr, nullptr,
+                                  &Impl::OnRequest, impl.get(),                                    //
+                                  MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd),           //
+                                  MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl.get(),     //
+                                  MHD_OPTION_UNESCAPE_CALLBACK, &Impl::KeepEscapes, impl.get(),    //
+                                  MHD_OPTION_END);
+  if (!impl->daemon) {
+    if (::fcntl(fd, F_GETFD) != -1) ::close(fd);
+    return fail("cannot start the HTTP daemon");
+  }
+  return std::unique_ptr<DevServer>(new DevServer(std::move(impl)));
+}
+
+int DevServer::Port() const { return impl_->port; }
+
+std::string DevServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(impl_->port); }
+
+void DevServer::AddFault(Fault fault) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->faults.push_back(std::move(fault));
+}
+
+void DevServer::ClearFaults() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->faults.clear();
+}
+
+uint64_t DevServer::RequestCount(std::string_view pathPrefix) const {
+  std::lock_guard lock(impl_->mutex);
+  uint64_t total = 0;
+  for (auto it = impl_->counts.lower_bound(pathPrefix); it != impl_->counts.end() && it->first.starts_with(pathPrefix); ++it)
+    total += it->second;
+  return total;
+}
+
+std::optional<Fault> DevServer::ParseFault(std::string_view spec, std::string* error) {
+  auto fail = [&](std::string message) -> std::optional<Fault> {
+    if (error) *error = "bad fault \"" + std::string(spec) + "\": " + message;
+    return std::nullopt;
+  };
+  std::vector<std::string_view> parts;
+  for (size_t start = 0;;) {
+    size_t colon = spec.find(':', start);
+    parts.push_back(spec.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  if (parts.size() < 2) return fail("expected kind:prefix[:value][:xN]");
+
+  static constexpr std::pair<std::string_view, Fault::Kind> kKinds[] = {
+      {"delay", Fault::Kind::Delay}, {"status", Fault::Kind::Status}, {"truncate", Fault::Kind::Truncate},
+      {"alter", Fault::Kind::Alter}, {"hang", Fault::Kind::Hang}};
+  std::string_view kind = parts[0];
+  auto known = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return k.first == kind; });
+  if (known == std::end(kKinds)) return fail("unknown kind (delay, status, truncate, alter, hang)");
+  Fault fault{known->second, {}};
+  bool takesValue = fault.kind != Fault::Kind::Hang;
+
+  // A path prefix never starts with 'x', so a last part "xN" is always the count.
+  if (parts.size() > 2 && parts.back().starts_with('x')) {
+    if (!ParseCount(parts.back().substr(1), &fault.remaining) || fault.remaining < 1)
+      return fail("count must be x followed by a number of at least 1");
+    parts.pop_back();
+  }
+  size_t expected = takesValue ? 3 : 2;
+  if (parts.size() < expected) return fail(std::string(kind) + " needs a value");
+  if (parts.size() > expected) return fail(takesValue ? "too many parts" : "hang takes no value");
+
+  fault.pathPrefix = std::string(parts[1]);
+  if (!fault.pathPrefix.empty() && fault.pathPrefix.front() != '/') return fail("path prefix must be empty or start with /");
+  if (takesValue) {
+    if (!ParseCount(parts[2], &fault.value)) return fail("value must be a whole number of at least 0");
+    if (fault.kind == Fault::Kind::Status && (fault.value < 100 || fault.value > 599))
+      return fail("status must be between 100 and 599");
+  }
+  return fault;
+}
+
+}  // namespace pellumo::tools

@@ -1,0 +1,56 @@
+#pragma once
+// A local HTTP server for the game's downloadable content, with faults that can be switched on to
+// see how the game copes with slow, failing, short, corrupt or stalled answers.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pellumo::tools {
+
+struct Fault {
+  enum class Kind { Delay, Status, Truncate, Alter, Hang };
+  Kind kind;
+  std::string pathPrefix;  // applies to request paths starting with this ("" = all)
+  // Delay: milliseconds before answering; Status: the HTTP status answered (body "fault");
+  // Truncate: only the first N bytes of the body are sent under the full Content-Length, then the
+  // connection closes; Alter: the byte at offset value (mod size) of the body is flipped;
+  // Hang: headers are sent and the body never ends (until the server stops).
+  int value = 0;
+  int remaining = -1;  // how many matching requests it applies to; -1 = all
+};
+
+struct DevServerOptions {
+  std::string contentDir;
+  int port = 0;                         // 0: an ephemeral port
+  std::function<int64_t()> timeSource;  // Unix seconds for /time; empty: the system clock
+};
+
+class DevServer {
+ public:
+  // Listens on 127.0.0.1 only. Null with *error set when the folder is missing or the port is taken.
+  static std::unique_ptr<DevServer> Start(const DevServerOptions& options, std::string* error);
+  ~DevServer();  // stops; hanging bodies are ended
+  DevServer(const DevServer&) = delete;
+  DevServer& operator=(const DevServer&) = delete;
+
+  int Port() const;
+  std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
+  void AddFault(Fault fault);   // thread-safe; first matching fault wins, in order added
+  void ClearFaults();
+  // Requests received so far whose (percent-decoded) path starts with pathPrefix.
+  uint64_t RequestCount(std::string_view pathPrefix = "") const;
+
+  // "kind:prefix[:value][:xN]", e.g. "delay:/bundles/:2000", "status:/vexo/:503",
+  // "truncate:/bundles/5:100", "alter:/bundles/icons:0", "hang:/bundles/", "status::500:x2".
+  static std::optional<Fault> ParseFault(std::string_view spec, std::string* error);
+
+ private:
+  struct Impl;
+  explicit DevServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pellumo::tools
