@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ContentBuilder.h"
+#include "Driver.h"
 #include "DevServer.h"
 #include "content/DownloadManager.h"
 #include "core/ADV.h"
@@ -220,4 +221,22 @@ TEST(DownloadFileNames, OnlyPlainNamesAreWritten) {
       {"http://h", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(DownloadManager::FileNameFor(c.url), c.name) << c.url;
+}
+
+TEST_F(ContentDelivery, TheDriverBuysAPackAndListsItsDownload) {
+  auto g = Game();
+  ASSERT_TRUE(g->BootToGame());
+  pellumo::app::Driver d(*g->host);
+  server_->AddFault({Fault::Kind::Delay, "/bundles/14", 400});
+  const std::string bought = d.Execute("buy 14");
+  EXPECT_NE(bought.find(R"({"ok":true,"pack":14})"), std::string::npos) << bought;
+  const std::string downloads = d.Execute("downloads");
+  EXPECT_NE(downloads.find(R"("type":"Asset","url":")" + Url("/bundles/14") + R"(","attempts":1)"), std::string::npos)
+      << downloads;
+  EXPECT_NE(downloads.find(R"("type":"AssetManifest")"), std::string::npos);
+  ASSERT_TRUE(g->RunUntil([&] { return g->main().packSystem.GetPack(14)->GetQuestionLength() > 0; }));
+  EXPECT_NE(d.Execute("state").find(R"("pack":14,"level":1)"), std::string::npos);
+  EXPECT_NE(d.Execute("downloads").find(R"("downloads":[])"), std::string::npos);
+  EXPECT_EQ(d.Execute("buy 999").rfind(R"({"ok":false)", 0), 0u);
+  EXPECT_EQ(d.Execute("buy x").rfind(R"({"ok":false)", 0), 0u);
 }
