@@ -240,3 +240,41 @@ TEST_F(ContentDelivery, TheDriverBuysAPackAndListsItsDownload) {
   EXPECT_EQ(d.Execute("buy 999").rfind(R"({"ok":false)", 0), 0u);
   EXPECT_EQ(d.Execute("buy x").rfind(R"({"ok":false)", 0), 0u);
 }
+
+// The executable's driver against the server: the first run reaches Home on the downloaded
+// catalogue, and a downloadable pack bought through it arrives with its questions.
+TEST_F(ContentDelivery, TheDriverProcessBootsOnTheServerAndInstallsABoughtPack) {
+  testsupport::TempDir run;
+  const std::string commands = run.File("commands.txt");
+  std::ofstream(commands) << "wait 3\nstate\nbuy 11\nwait 3\nstate\npref pack_11\nquit\n";
+  const std::string cmd = std::string(PELLUMO_BINARY) + " --headless --drive --data-dir " + run.File("data") +
+                          " --streaming-dir " + (Out() / "streaming").string() + " --content-url " +
+                          Url("/vexo/android/live/apiAmazon2.txt") + " --time-url " + Url("/time") + " < " + commands +
+                          " 2>" + run.File("log.txt");
+  const uint64_t catalogue = server_->RequestCount("/vexo/");
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::vector<std::string> lines(1);
+  for (int c; (c = std::fgetc(p)) != EOF;) {
+    if (c == '\n') lines.emplace_back();
+    else lines.back() += static_cast<char>(c);
+  }
+  ASSERT_EQ(pclose(p), 0);
+  lines.pop_back();
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_NE(lines[1].find(R"("state":"Home")"), std::string::npos) << lines[1];
+  EXPECT_EQ(server_->RequestCount("/vexo/"), catalogue + 1);  // the downloaded catalogue
+  EXPECT_NE(lines[4].find(R"("pack":11,"level":1)"), std::string::npos) << lines[4];
+  // The saved record holds the pack's questions, read from its checked bundle.
+  EXPECT_NE(lines[5].find(R"(\"isPurchased\":true)"), std::string::npos) << lines[5].substr(0, 200);
+  EXPECT_NE(lines[5].find(R"(\"imageName\":)"), std::string::npos);
+  EXPECT_TRUE(fs::exists(run.Path() / "data/11"));
+  const std::string bundle = ReadFile(run.Path() / "data/11");
+  const std::vector<uint8_t> bytes(bundle.begin(), bundle.end());
+  auto catalogueDoc = ADVFramework::Json::FromJson<BootupData>(ReadFile(Out() / "streaming/bootupData.txt"));
+  ASSERT_TRUE(catalogueDoc);
+  std::string expected;
+  for (const auto& h : catalogueDoc->packHeaders)
+    if (h.packId == 11) expected = h.bundle.assetCRC;
+  EXPECT_EQ(platform::Crc32Hex(bytes), expected);
+}
