@@ -174,9 +174,11 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
 }
 
 void GameHost::Frame() {
-  // Simulated frames race ahead of real transfers: while one runs, give it a moment, so that
-  // seconds of simulated time are not over before a loopback answer could arrive.
-  if (parts_->manualClock && parts_->web->RunningCount() > 0) parts_->web->WaitForActivity(2);
+  // Simulated frames would race ahead of real transfers: while one runs, a frame waits for it
+  // up to a frame's length, so simulated time passes no faster than the transfer moves (and a
+  // 30-second limit is not over before a loopback answer could arrive).
+  if (parts_->manualClock && parts_->web->RunningCount() > 0)
+    parts_->web->WaitForActivity(static_cast<int>(parts_->manualClock->Step() * 1000));
   const float dt = parts_->clock->BeginFrame();
   if (parts_->manualWall) parts_->manualWall->Advance(dt);
   loop_->Tick(dt);

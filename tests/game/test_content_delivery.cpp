@@ -246,7 +246,7 @@ TEST_F(ContentDelivery, TheDriverBuysAPackAndListsItsDownload) {
 TEST_F(ContentDelivery, TheDriverProcessBootsOnTheServerAndInstallsABoughtPack) {
   testsupport::TempDir run;
   const std::string commands = run.File("commands.txt");
-  std::ofstream(commands) << "wait 3\nstate\nbuy 11\nwait 3\nstate\npref pack_11\nquit\n";
+  std::ofstream(commands) << "wait 10\nstate\nbuy 11\nwait 10\nstate\npref pack_11\nquit\n";
   const std::string cmd = std::string(PELLUMO_BINARY) + " --headless --drive --data-dir " + run.File("data") +
                           " --streaming-dir " + (Out() / "streaming").string() + " --content-url " +
                           Url("/vexo/android/live/apiAmazon2.txt") + " --time-url " + Url("/time") + " < " + commands +
