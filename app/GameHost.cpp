@@ -1,8 +1,10 @@
 #include "GameHost.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 #include <filesystem>
 
 #include "core/ADV.h"
@@ -14,6 +16,7 @@
 #include "framework/input/InputManager.h"
 #include "framework/layout/LayoutSystem.h"
 #include "framework/render/SceneRenderer.h"
+#include "framework/tasks/WorkerPool.h"
 #include "framework/widgets/Button.h"
 #include "platform/desktop/CurlWebRequests.h"
 #include "platform/desktop/DesktopNativePlugin.h"
@@ -174,11 +177,26 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
 }
 
 void GameHost::Frame() {
-  // Simulated frames would race ahead of real transfers: while one runs, a frame waits for it
-  // up to a frame's length, so simulated time passes no faster than the transfer moves (and a
-  // 30-second limit is not over before a loopback answer could arrive).
-  if (parts_->manualClock && parts_->web->RunningCount() > 0)
-    parts_->web->WaitForActivity(static_cast<int>(parts_->manualClock->Step() * 1000));
+  // Simulated frames would race ahead of real work. While a transfer or a worker job (a file
+  // write) is in flight, a headless frame lasts its real length, so simulated time passes no
+  // faster than that work (a 30-second limit is 30 real seconds, and a slow answer on a busy
+  // machine is not cut short).
+  if (parts_->manualClock) {
+    auto busy = [this] {
+      return parts_->web->RunningCount() > 0 || ADVFramework::WorkerPool::Shared().InFlight() > 0;
+    };
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration<double>(parts_->manualClock->Step());
+    for (auto now = std::chrono::steady_clock::now(); now < deadline && busy(); now = std::chrono::steady_clock::now()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+      if (parts_->web->RunningCount() > 0) {
+        parts_->web->WaitForActivity(static_cast<int>(std::clamp<long long>(left, 1, 4)));
+        parts_->web->Poll();  // take what arrived, so the next wait is for new data
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+  }
   const float dt = parts_->clock->BeginFrame();
   if (parts_->manualWall) parts_->manualWall->Advance(dt);
   loop_->Tick(dt);

@@ -12,6 +12,7 @@ WorkerPool::~WorkerPool() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    inFlight_.fetch_sub(queue_.size(), std::memory_order_acq_rel);
     queue_.clear();
   }
   wake_.notify_all();
@@ -21,6 +22,7 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::Post(std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
+    inFlight_.fetch_add(1, std::memory_order_acq_rel);
     queue_.push_back(std::move(work));
   }
   wake_.notify_one();
@@ -42,6 +44,7 @@ void WorkerPool::Run() {
       queue_.pop_front();
     }
     work();
+    inFlight_.fetch_sub(1, std::memory_order_acq_rel);
   }
 }
 

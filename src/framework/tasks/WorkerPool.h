@@ -1,6 +1,7 @@
 #pragma once
 // A few threads that run work off the main thread (decoding, hashing, file scans).
 // Work must not touch the scene; it hands its result back through a WorkerJob.
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -19,6 +20,8 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
 
   void Post(std::function<void()> work);
+  // Work posted and not finished yet (queued or running). Safe from any thread.
+  size_t InFlight() const { return inFlight_.load(std::memory_order_acquire); }
   // The pool shared by the game, created on first use.
   static WorkerPool& Shared();
 
@@ -29,6 +32,7 @@ class WorkerPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> queue_;
   bool stopping_ = false;
+  std::atomic<size_t> inFlight_{0};
   std::vector<std::thread> threads_;
 };
 
