@@ -367,7 +367,7 @@ TEST(DevServerStart, RefusesAMissingFolderAndATakenPort) {
 
 TEST(DevServerParse, FaultSpecs) {
   struct Good {
-    std::string spec;
+    std::string faultText;
     Fault::Kind kind;
     std::string prefix;
     int value, remaining;
@@ -384,12 +384,12 @@ TEST(DevServerParse, FaultSpecs) {
   };
   for (const auto& g : good) {
     std::string error;
-    auto fault = DevServer::ParseFault(g.spec, &error);
-    ASSERT_TRUE(fault.has_value()) << g.spec << ": " << error;
-    EXPECT_EQ(fault->kind, g.kind) << g.spec;
-    EXPECT_EQ(fault->pathPrefix, g.prefix) << g.spec;
-    EXPECT_EQ(fault->value, g.value) << g.spec;
-    EXPECT_EQ(fault->remaining, g.remaining) << g.spec;
+    auto fault = DevServer::ParseFault(g.faultText, &error);
+    ASSERT_TRUE(fault.has_value()) << g.faultText << ": " << error;
+    EXPECT_EQ(fault->kind, g.kind) << g.faultText;
+    EXPECT_EQ(fault->pathPrefix, g.prefix) << g.faultText;
+    EXPECT_EQ(fault->value, g.value) << g.faultText;
+    EXPECT_EQ(fault->remaining, g.remaining) << g.faultText;
   }
 
   const std::vector<std::string> bad = {
@@ -415,10 +415,10 @@ TEST(DevServerParse, FaultSpecs) {
       "delay:/a:10:y2",
       "delay:/a:10:x2:x2",
   };
-  for (const auto& spec : bad) {
+  for (const auto& faultText : bad) {
     std::string error;
-    EXPECT_FALSE(DevServer::ParseFault(spec, &error).has_value()) << spec;
-    EXPECT_FALSE(error.empty()) << spec;
+    EXPECT_FALSE(DevServer::ParseFault(faultText, &error).has_value()) << faultText;
+    EXPECT_FALSE(error.empty()) << faultText;
   }
 }
 

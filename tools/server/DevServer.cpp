@@ -385,15 +385,15 @@ uint64_t DevServer::RequestCount(std::string_view pathPrefix) const {
   return total;
 }
 
-std::optional<Fault> DevServer::ParseFault(std::string_view spec, std::string* error) {
+std::optional<Fault> DevServer::ParseFault(std::string_view faultText, std::string* error) {
   auto fail = [&](std::string message) -> std::optional<Fault> {
-    if (error) *error = "bad fault \"" + std::string(spec) + "\": " + message;
+    if (error) *error = "bad fault \"" + std::string(faultText) + "\": " + message;
     return std::nullopt;
   };
   std::vector<std::string_view> parts;
   for (size_t start = 0;;) {
-    size_t colon = spec.find(':', start);
-    parts.push_back(spec.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+    size_t colon = faultText.find(':', start);
+    parts.push_back(faultText.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
     if (colon == std::string_view::npos) break;
     start = colon + 1;
   }

@@ -45,7 +45,7 @@ class DevServer {
 
   // "kind:prefix[:value][:xN]", e.g. "delay:/bundles/:2000", "status:/vexo/:503",
   // "truncate:/bundles/5:100", "alter:/bundles/icons:0", "hang:/bundles/", "status::500:x2".
-  static std::optional<Fault> ParseFault(std::string_view spec, std::string* error);
+  static std::optional<Fault> ParseFault(std::string_view faultText, std::string* error);
 
  private:
   struct Impl;
