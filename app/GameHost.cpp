@@ -165,6 +165,12 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     parts.engagement->Poll();
     parts.web->Poll();
     ADV::Input().BeginFrame(root);
+    // The window's events were read just now: a minimise is the app leaving the foreground.
+    bool foreground = true;
+    if (parts.window && parts.window->TakeForegroundChange(&foreground)) {
+      if (!foreground) parts.desktopNative->OnFocusLost();
+      self->GetMain().OnApplicationPause(!foreground);
+    }
   };
   host->loop_->onLayout = [](ADVFramework::Node& root) { ADVFramework::LayoutSystem::Apply(root); };
   host->loop_->onRender = [self](ADVFramework::Node& root) {

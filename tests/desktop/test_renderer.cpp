@@ -938,3 +938,29 @@ TEST_F(DummyWindow, CapturesTheLastPresentedFrame) {
 }
 
 }  // namespace
+
+TEST_F(DummyWindow, MinimisingIsLeavingTheForeground) {
+  auto windowEvent = [](Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    SDL_PushEvent(&e);
+  };
+  bool foreground = true;
+  window->Poll();
+  EXPECT_FALSE(window->TakeForegroundChange(&foreground));
+  windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  window->Poll();
+  ASSERT_TRUE(window->TakeForegroundChange(&foreground));
+  EXPECT_FALSE(foreground);
+  EXPECT_FALSE(window->TakeForegroundChange(&foreground));  // told once
+  // Minimised and restored between two frames: no change to tell.
+  windowEvent(SDL_WINDOWEVENT_RESTORED);
+  windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+  window->Poll();
+  EXPECT_FALSE(window->TakeForegroundChange(&foreground));
+  windowEvent(SDL_WINDOWEVENT_RESTORED);
+  window->Poll();
+  ASSERT_TRUE(window->TakeForegroundChange(&foreground));
+  EXPECT_TRUE(foreground);
+}

@@ -119,6 +119,9 @@ void SdlWindow::Handle(const SDL_Event& e, std::vector<InputEvent>& out) {
       break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) SyncSize();
+      else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) foreground_ = false;
+      else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+        foreground_ = true;
       break;
     case SDL_KEYDOWN:
       if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) out.push_back({K::Back});

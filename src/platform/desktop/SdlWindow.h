@@ -45,6 +45,15 @@ class SdlWindow final : public IScreen, public IInputEvents {
   void Present();
   // Set once the user closed the window.
   bool QuitRequested() const { return quit_; }
+  // Whether the window went to the background (minimised) or came back since the last call:
+  // true with `inForeground` set when it changed. A minimised window is the desktop's app in
+  // the background.
+  bool TakeForegroundChange(bool* inForeground) {
+    if (foreground_ == reportedForeground_) return false;
+    reportedForeground_ = foreground_;
+    *inForeground = foreground_;
+    return true;
+  }
 
   // IScreen: the drawable size in pixels.
   ScreenSize Size() const override;
@@ -70,6 +79,8 @@ class SdlWindow final : public IScreen, public IInputEvents {
   bool quit_ = false;
   bool multiTouch_ = true;
   bool mouseDown_ = false;
+  bool foreground_ = true;
+  bool reportedForeground_ = true;
   std::map<int64_t, int> fingers_;  // SDL finger id → our pointer id
   int nextFingerId_ = 1;
 };
