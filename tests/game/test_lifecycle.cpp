@@ -7,7 +7,9 @@
 
 #include "analytics/SwrveHandler.h"
 #include "config/AppConfig.h"
+#include "config/CopyManager.h"
 #include "core/ADV.h"
+#include "framework/widgets/Text.h"
 #include "core/GameEvents.h"
 #include "core/GameParameter.h"
 #include "content/DownloadManager.h"
@@ -272,4 +274,26 @@ TEST(GameLifecycle, CloudSaveWithFewerPacksWipesLocalProgressThenReplaces) {
   EXPECT_EQ(main.uiManager->Views().size(), 22u);
   EXPECT_EQ(main.gameSupport->swrveHandler->PushPermissionPrompts(), 1);
   EXPECT_FALSE(main.afterCloudSave);
+}
+
+TEST(GameLifecycle, ACopyOverrideFileReplacesTheBuiltInTexts) {
+  GameHarness g([](pellumo::app::HostOptions& o) {
+    std::filesystem::create_directories(o.dataDir + "/Copy");
+    std::ofstream(o.dataDir + "/Copy/copy_ENG.json")
+        << R"({"contents":[{"id":"STR_PU_QUIT","copy":"Leave so soon?"}]})";
+  });
+  ASSERT_TRUE(g.BootToGame());
+  EXPECT_EQ(ADV::Copy().GetCopy("STR_PU_QUIT"), "Leave so soon?");
+  // The whole table is replaced: a key only the built-in file holds shows itself.
+  EXPECT_EQ(ADV::Copy().GetCopy("STR_PU_NOSKIP"), "STR_PU_NOSKIP");
+  g.host->Back();
+  g.host->Frame();
+  ASSERT_EQ(g.states().GetCurrentPopUpState(), GameState::PopUpQuit);
+  bool shown = false;
+  std::function<void(const ADVFramework::Node&)> find = [&](const ADVFramework::Node& n) {
+    if (auto* t = n.GetBehaviour<ADVFramework::Text>(); t && t->text == "Leave so soon?") shown = true;
+    for (const auto& c : n.Children()) find(*c);
+  };
+  find(*g.host->FindNode("UI/PopUpCanvas/PopUpExitGame"));
+  EXPECT_TRUE(shown);
 }
