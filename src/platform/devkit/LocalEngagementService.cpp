@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/Diagnostics.h"
+#include "platform/JsonText.h"
 
 namespace platform::devkit {
 
@@ -22,71 +23,6 @@ void Report(const std::string& message) { ReportError(std::string(kPrefix) + mes
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// Length of the well-formed UTF-8 sequence starting at s[i], or 0 when there is none (overlong
-// forms, surrogates and code points past U+10FFFF are not well-formed).
-size_t Utf8Length(std::string_view s, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  if (c < 0x80) return 1;
-  size_t n;
-  uint32_t cp, min;
-  if ((c & 0xE0) == 0xC0) {
-    n = 2, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    n = 3, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    n = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
-
-// A JSON string literal. Bytes that are not UTF-8 become U+FFFD so every line parses.
-void AppendString(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (size_t i = 0; i < s.size();) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      size_t n = Utf8Length(s, i);
-      if (n == 0) {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out.append(s.substr(i, n));
-        i += n;
-      }
-      continue;
-    }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-    ++i;
-  }
-  out += '"';
 }
 
 // Shortest text that reads back to the same double, without exponent, so "100000.0" arrives as
@@ -195,19 +131,19 @@ void LocalEngagementService::SetResources(RemoteResources resources, double deli
 
 std::string LocalEngagementService::ToJsonLine(const EngagementRecord& record) {
   std::string line = "{\"type\":";
-  AppendString(line, record.type);
+  AppendJsonString(line, record.type);
   line += ",\"time\":";
   line += std::isfinite(record.time) ? NumberText(record.time) : "null";
   line += ",\"name\":";
-  AppendString(line, record.name);
+  AppendJsonString(line, record.name);
   line += ",\"payload\":{";
   bool first = true;
   for (const auto& [key, value] : record.payload) {
     if (!first) line += ',';
     first = false;
-    AppendString(line, key);
+    AppendJsonString(line, key);
     line += ':';
-    AppendString(line, value);
+    AppendJsonString(line, value);
   }
   line += "}}";
   return line;
