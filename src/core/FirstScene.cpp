@@ -2,8 +2,9 @@
 
 #include "content/DownloadManager.h"
 #include "core/ADV.h"
-#include "core/AppManager.h"
 #include "core/AudioManager.h"
+#include "framework/input/InputManager.h"
+#include "framework/templates/PrefabManager.h"
 #include "core/EventSystemManager.h"
 #include "core/Main.h"
 #include "core/UIManager.h"
@@ -17,7 +18,6 @@ using ADVFramework::RectTransform;
 std::unique_ptr<FirstScene> FirstScene::Build(Node& root) {
   auto scene = std::make_unique<FirstScene>();
   scene->pools = std::make_unique<ADVFramework::ObjectPoolUtility>();
-  ADVFramework::AppManager::Instance().Init();
 
   // Main's node stays inactive until its references are in place: it starts when activated.
   Node* mainNode = root.CreateChild("Main");
@@ -29,7 +29,6 @@ std::unique_ptr<FirstScene> FirstScene::Build(Node& root) {
   ui->rect = RectTransform::Fill();
   scene->uiManager = ui->AddBehaviour<UIManager>();
   scene->eventSystem = ui->AddBehaviour<EventSystemManager>();
-  scene->eventSystem->eventSystem = &ADV::Input().Router();
   Node* mainCanvas = ui->CreateChild("MainCanvas");
   mainCanvas->rect = RectTransform::Fill();
   Node* popUpCanvas = ui->CreateChild("PopUpCanvas");
@@ -44,6 +43,11 @@ std::unique_ptr<FirstScene> FirstScene::Build(Node& root) {
   main->uiManager = scene->uiManager;
   main->poolUtility = scene->pools.get();
 
+  // Activating Main runs the start-up, the framework services first; the objects that need
+  // those services (the touch switch's dispatcher, the boot view's template) are joined after.
+  mainNode->SetActive(true);
+  scene->eventSystem->eventSystem = &ADV::Input().Router();
+
   // The boot view draws over everything until the home screen is entered.
   std::string error;
   Node* boot = ADV::Prefab().Library().Instantiate("boot_view", root, &error);
@@ -54,7 +58,5 @@ std::unique_ptr<FirstScene> FirstScene::Build(Node& root) {
   } else {
     ADVFramework::Logger::Error("boot view: " + error);
   }
-
-  mainNode->SetActive(true);
   return scene;
 }
