@@ -111,8 +111,8 @@ AppSettings ReadSettings(std::string_view text, std::string_view origin) {
   Json::Document doc;
   std::string error;
   if (!doc.Parse(text, &error) || !doc.Root().IsObject()) {
-    Logger::Error("settings {0} cannot be read ({1}); every setting is empty", origin,
-                  error.empty() ? std::string("not a JSON object") : error);
+    Logger::Error(platform::ErrorCategory::Config, "settings {0} cannot be read ({1}); every setting is empty",
+                  origin, error.empty() ? std::string("not a JSON object") : error);
     return out;
   }
   Json::ReadFrom(doc.Root(), out);
@@ -121,7 +121,7 @@ AppSettings ReadSettings(std::string_view text, std::string_view origin) {
         (
             [&] {
               if (doc.Root()[f.name].IsNull()) {
-                Logger::Error("settings {0}: {1} is missing", origin, f.name);
+                Logger::Error(platform::ErrorCategory::Config, "settings {0}: {1} is missing", origin, f.name);
                 return;
               }
               const Rule* rule = RuleFor(f.name);
@@ -132,7 +132,9 @@ AppSettings ReadSettings(std::string_view text, std::string_view origin) {
                 fits = value >= 0 && Fits(*rule, std::to_string(value));
               else
                 fits = Fits(*rule, value);
-              if (!fits) Logger::Error("settings {0}: {1} should be {2}", origin, f.name, Describe(*rule));
+              if (!fits)
+                Logger::Error(platform::ErrorCategory::Config, "settings {0}: {1} should be {2}", origin, f.name,
+                              Describe(*rule));
             }(),
             ...);
       },

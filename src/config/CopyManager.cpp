@@ -37,20 +37,20 @@ void CopyManager::ChangeLanguage(LangSupport lang) {
   // No override is the usual case; one that exists but cannot be read is reported and skipped.
   if (std::filesystem::exists(overridePath, ec) && Load(overridePath, overridePath)) return;
   if (Load(builtInPath, builtInPath)) return;
-  Logger::Error("copy: using the English texts compiled into the game");
+  Logger::Error(platform::ErrorCategory::Config, "copy: using the English texts compiled into the game");
   LoadText(Config::embedded::englishCopyText, Config::embedded::englishCopyTextOrigin);
 }
 
 bool CopyManager::Load(const std::string& path, std::string_view origin) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    Logger::Error("copy: cannot open {0}", origin);
+    Logger::Error(platform::ErrorCategory::Config, "copy: cannot open {0}", origin);
     return false;
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
-    Logger::Error("copy: cannot read {0}", origin);
+    Logger::Error(platform::ErrorCategory::Config, "copy: cannot read {0}", origin);
     return false;
   }
   return LoadText(text.str(), origin);
@@ -60,22 +60,23 @@ bool CopyManager::LoadText(std::string_view text, std::string_view origin) {
   std::string error;
   auto wrapper = Json::FromJson<CopyWrapper>(text, &error);
   if (!wrapper) {
-    Logger::Error("copy: {0} is not a copy table ({1})", origin, error);
+    Logger::Error(platform::ErrorCategory::Config, "copy: {0} is not a copy table ({1})", origin, error);
     return false;
   }
   copyDict.clear();
   for (GameCopy& entry : wrapper->contents) {
     if (entry.id.empty() || entry.copy.empty()) {
-      Logger::Error("copy: {0} has an entry without id or text ('{1}'); skipped", origin, entry.id);
+      Logger::Error(platform::ErrorCategory::Config, "copy: {0} has an entry without id or text ('{1}'); skipped",
+                    origin, entry.id);
       continue;
     }
     // The first entry of an id wins, so that a line appended by mistake changes nothing.
     if (!copyDict.emplace(entry.id, std::move(entry.copy)).second)
-      Logger::Error("copy: {0} repeats {1}; the first is kept", origin, entry.id);
+      Logger::Error(platform::ErrorCategory::Config, "copy: {0} repeats {1}; the first is kept", origin, entry.id);
   }
   // A table with no texts would show every key on screen; treat it as unreadable.
   if (copyDict.empty()) {
-    Logger::Error("copy: {0} holds no texts", origin);
+    Logger::Error(platform::ErrorCategory::Config, "copy: {0} holds no texts", origin);
     return false;
   }
   return true;

@@ -36,7 +36,7 @@ void SaveDataManager::KeepUnreadable(std::string_view keyword, const std::string
   // Keep the text first; only once it is safe is the damaged record taken away.
   bool kept = SetString(side, text);
   if (kept) Remove(keyword);
-  Logger::Error("saved record \"{0}\" could not be read ({1}); {2}", keyword, error,
+  Logger::Error(platform::ErrorCategory::Store, "saved record \"{0}\" could not be read ({1}); {2}", keyword, error,
                 kept ? "its text is kept under \"" + side + "\"" : std::string("it is left in place"));
 }
 

@@ -124,5 +124,8 @@ void Logger::SetErrorSink(std::function<void(std::string_view)> sink) {
 }
 
 void Logger::Error(std::string_view message) { platform::ReportError(message); }
+void Logger::Error(platform::ErrorCategory category, std::string_view message) {
+  platform::ReportError(category, message);
+}
 
 }  // namespace ADVFramework

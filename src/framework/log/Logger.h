@@ -3,8 +3,9 @@
 //
 // Game lines go through ADV::Log with a category; a sink decides what happens to them (the
 // release sink discards them). Failures of the framework and platform (a write that did not
-// reach disk, a template that does not load) go through Logger::Error, which always reaches the
-// error sink, in every build.
+// reach disk, a template that does not load) go through Logger::Error, which is the platform's
+// error channel (platform::ReportError): in every build it reaches the error sink and the error
+// log file.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "framework/log/Format.h"
+#include "platform/Diagnostics.h"
 
 namespace ADVFramework {
 
@@ -97,12 +99,17 @@ class Logger {
   static ILogSink& Sink();
   static void Write(ADVLogType type, std::string_view line) { Sink().Write(type, line); }
 
-  // Failures: always written to the error sink (stderr unless replaced).
+  // Failures: always written to the error sink (stderr unless replaced) and the error log.
   static void SetErrorSink(std::function<void(std::string_view)> sink);
   static void Error(std::string_view message);
+  static void Error(platform::ErrorCategory category, std::string_view message);
   template <class... Args>
   static void Error(std::string_view format, const Args&... args) {
     Error(std::string_view(Format(format, args...)));
+  }
+  template <class... Args>
+  static void Error(platform::ErrorCategory category, std::string_view format, const Args&... args) {
+    Error(category, std::string_view(Format(format, args...)));
   }
 };
 

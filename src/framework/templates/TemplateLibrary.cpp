@@ -14,7 +14,7 @@ namespace ADVFramework {
 namespace {
 
 bool Fail(std::string* error, const std::string& message) {
-  Logger::Error(std::string_view(message));
+  Logger::Error(platform::ErrorCategory::View, message);
   if (error) *error = message;
   return false;
 }

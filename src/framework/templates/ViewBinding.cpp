@@ -14,7 +14,7 @@ std::string ViewBinding::Error() const {
 bool ViewBinding::Check(std::string* error) const {
   if (Ok()) return true;
   std::string message = Error();
-  Logger::Error(std::string_view(message));
+  Logger::Error(platform::ErrorCategory::View, message);
   if (error) *error = message;
   return false;
 }

@@ -271,7 +271,8 @@ class CurlWebRequest final : public IWebRequest {
 CurlWebRequests::CurlWebRequests(CurlWebOptions options) : options_(std::move(options)) {
   InitCurlOnce();
   multi_ = curl_multi_init();
-  if (!multi_) ReportError("web requests: cannot create a curl multi handle; every request will fail");
+  if (!multi_)
+    ReportError(ErrorCategory::Web, "web requests: cannot create a curl multi handle; every request will fail");
 }
 
 CurlWebRequests::~CurlWebRequests() {
@@ -321,7 +322,8 @@ void CurlWebRequests::Poll() {
     auto* multi = static_cast<CURLM*>(multi_);
     int running = 0;
     if (CURLMcode rc = curl_multi_perform(multi, &running); rc != CURLM_OK)
-      ReportError(std::string("web requests: curl_multi_perform failed: ") + curl_multi_strerror(rc));
+      ReportError(ErrorCategory::Web,
+                  std::string("web requests: curl_multi_perform failed: ") + curl_multi_strerror(rc));
     int queued = 0;
     while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
       if (msg->msg != CURLMSG_DONE) continue;

@@ -72,7 +72,7 @@ void DesktopNativePlugin::Queue(std::string_view method, std::string arg) {
 bool DesktopNativePlugin::HasActiveNetworkInterface() {
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) {
-    ReportError(std::string("native: cannot list network interfaces: ") + std::strerror(errno));
+    ReportError(ErrorCategory::Device, std::string("native: cannot list network interfaces: ") + std::strerror(errno));
     return false;
   }
   bool found = false;
@@ -115,14 +115,14 @@ void DesktopNativePlugin::ShowAlert(const std::string& title, const std::string&
   box.buttons = buttons;
   int pressed = 0;
   if (SDL_ShowMessageBox(&box, &pressed) != 0)
-    ReportError("native: cannot show the alert '" + title + "': " + SDL_GetError());
+    ReportError(ErrorCategory::Device, "native: cannot show the alert '" + title + "': " + SDL_GetError());
   Queue(cb::kNativeAlertClicked, "1");
 }
 
 void DesktopNativePlugin::Share(const NativeShare& share) {
   if (SDL_SetClipboardText(share.text.c_str()) != 0) {
     std::string why = SDL_GetError();
-    ReportError("native: cannot put the shared text on the clipboard: " + why);
+    ReportError(ErrorCategory::Device, "native: cannot put the shared text on the clipboard: " + why);
     Queue(cb::kShareFailed, why);
     return;
   }
@@ -202,18 +202,18 @@ int DesktopNativePlugin::SpawnXdgOpen(const std::string& url, std::string* error
 
 void DesktopNativePlugin::OpenUrl(const std::string& url) {
   if (!IsOpenableUrl(url)) {
-    ReportError("native: not opening '" + Printable(url) +
+    ReportError(ErrorCategory::Device, "native: not opening '" + Printable(url) +
                 "': the desktop opens only http, https and mailto links");
     return;
   }
   std::string error;
   if (options_.launcher) {
-    if (!options_.launcher(url, &error)) ReportError("native: cannot open a link: " + error);
+    if (!options_.launcher(url, &error)) ReportError(ErrorCategory::Device, "native: cannot open a link: " + error);
     return;
   }
   int pid = SpawnXdgOpen(url, &error);
   if (pid < 0)
-    ReportError("native: cannot open a link: " + error);
+    ReportError(ErrorCategory::Device, "native: cannot open a link: " + error);
   else
     children_.push_back(pid);
 }

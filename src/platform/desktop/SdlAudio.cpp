@@ -111,7 +111,8 @@ void SdlAudio::Play(const std::string& name, float volume) {
   if (muted_) return;
   auto it = chunks_.find(name);
   if (it == chunks_.end()) {
-    if (reportedUnknown_.insert(name).second) ReportError("audio: no effect named '" + name + "'");
+    if (reportedUnknown_.insert(name).second)
+      ReportError(ErrorCategory::Device, "audio: no effect named '" + name + "'");
     return;
   }
   // The channel's volume is set before it starts, so no buffer is mixed at a stale level.

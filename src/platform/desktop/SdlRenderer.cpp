@@ -224,7 +224,8 @@ struct SdlRenderer::Impl {
     std::string path = opt.fontsDir + "/" + key + (HasExtension(key) ? "" : ".ttf");
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
-      if (reportedFonts.insert(key).second) ReportError("font '" + key + "' not found; drawing it with the default font");
+      if (reportedFonts.insert(key).second)
+        ReportError(ErrorCategory::Device, "font '" + key + "' not found; drawing it with the default font");
       path = fontPaths["default"];
     }
     fontPaths[key] = path;
@@ -241,7 +242,8 @@ struct SdlRenderer::Impl {
     }
     TTF_Font* f = TTF_OpenFont(path.c_str(), px);
     if (!f) {
-      if (reportedFonts.insert(path).second) ReportError("font '" + path + "' did not open: " + TTF_GetError());
+      if (reportedFonts.insert(path).second)
+        ReportError(ErrorCategory::Device, "font '" + path + "' did not open: " + TTF_GetError());
       return nullptr;
     }
     fonts[id] = f;
@@ -379,7 +381,7 @@ struct SdlRenderer::Impl {
     }
     if (!loaded) {
       missingImages.insert(key);
-      ReportError("image '" + key + "' did not load: " + IMG_GetError());
+      ReportError(ErrorCategory::Device, "image '" + key + "' did not load: " + IMG_GetError());
       return nullptr;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
@@ -389,7 +391,7 @@ struct SdlRenderer::Impl {
     if (!tex) {
       SDL_FreeSurface(rgba);
       missingImages.insert(key);
-      ReportError("image '" + key + "' has no texture: " + SDL_GetError());
+      ReportError(ErrorCategory::Device, "image '" + key + "' has no texture: " + SDL_GetError());
       return nullptr;
     }
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
@@ -671,7 +673,7 @@ PixelBuffer SdlRenderer::ReadPixels() {
   int rc = SDL_RenderReadPixels(m.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), m.width * 4);
   if (m.frame) SDL_SetRenderTarget(m.renderer, nullptr);
   if (rc != 0) {
-    ReportError(std::string("reading the frame back failed: ") + SDL_GetError());
+    ReportError(ErrorCategory::Device, std::string("reading the frame back failed: ") + SDL_GetError());
     return {};
   }
   return out;

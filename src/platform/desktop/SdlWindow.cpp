@@ -65,7 +65,7 @@ void SdlWindow::SyncSize() {
   ScreenSize s = Size();
   if (s.width <= 0 || s.height <= 0) return;
   std::string error;
-  if (!renderer_->Resize(s.width, s.height, &error)) ReportError("window resize: " + error);
+  if (!renderer_->Resize(s.width, s.height, &error)) ReportError(ErrorCategory::Device, "window resize: " + error);
 }
 
 void SdlWindow::Present() {

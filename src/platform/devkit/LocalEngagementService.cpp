@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kPrefix = "engagement (local stand-in): ";
 
-void Report(const std::string& message) { ReportError(std::string(kPrefix) + message); }
+void Report(const std::string& message) { ReportError(ErrorCategory::Service, std::string(kPrefix) + message); }
 
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())

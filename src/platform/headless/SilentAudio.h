@@ -32,7 +32,8 @@ class SilentAudio final : public IAudio {
   void Play(const std::string& name, float volume = 1) override {
     if (muted_) return;
     if (!effects_.count(name)) {
-      if (reportedUnknown_.insert(name).second) ReportError("audio: no effect named '" + name + "'");
+      if (reportedUnknown_.insert(name).second)
+        ReportError(ErrorCategory::Device, "audio: no effect named '" + name + "'");
       return;
     }
     played_.push_back({name, std::clamp(volume, 0.0f, 1.0f)});
