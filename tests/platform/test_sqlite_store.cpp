@@ -102,6 +102,70 @@ TEST(SqlitePreferenceStore, AFileThatIsNotADatabaseIsMovedAsideAndANewStoreStart
   EXPECT_EQ(kept, 1);
 }
 
+// The latest saves live in the write-ahead log until a checkpoint: a store moved aside takes its
+// log along, so the moved copy, once its damaged header is mended, opens with those saves, and the
+// new store does not pick the old log up.
+TEST(SqlitePreferenceStore, AStoreMovedAsideKeepsItsWriteAheadLog) {
+  namespace fs = std::filesystem;
+  testsupport::TempDir dir;
+  std::string path = dir.File("prefs.db");
+  // A process that saves; one that closes the store moves its log into the file, one that ends
+  // without closing it leaves its saves in the log only.
+  auto session = [&](const std::string& coins, bool close) {
+    pid_t child = fork();
+    if (child == 0) {
+      std::string error;
+      auto s = SqlitePreferenceStore::Open(path, &error);
+      bool ok = s && s->SetString("userData", "{\"coin\":" + coins + "}");
+      if (close) s.reset();
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  ASSERT_TRUE(session("600", true));
+  ASSERT_FALSE(fs::exists(path + "-wal"));
+  ASSERT_TRUE(session("950", false));
+  ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+
+  // The file's header is damaged (the first 16 bytes), so SQLite cannot read it as a database.
+  char header[16];
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.read(header, sizeof header);
+    f.seekp(0);
+    f.write("not a database!!", 16);
+  }
+  std::vector<std::string> errors;
+  platform::SetErrorHandler([&](std::string_view m) { errors.emplace_back(m); });
+  auto fresh = OpenOrFail(path);
+  platform::SetErrorHandler(nullptr);
+  ASSERT_TRUE(fresh);
+  EXPECT_TRUE(fresh->Keys().empty());
+  ASSERT_EQ(errors.size(), 1u);
+
+  std::string aside;
+  for (auto& e : fs::directory_iterator(dir.Path())) {
+    std::string name = e.path().filename().string();
+    if (name.starts_with("prefs.db.unreadable-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+      aside = e.path().string();
+  }
+  ASSERT_FALSE(aside.empty());
+  EXPECT_NE(errors[0].find(aside), std::string::npos) << errors[0];
+  EXPECT_TRUE(fs::exists(aside + "-wal"));
+  EXPECT_TRUE(fs::exists(aside + "-shm"));
+  fresh.reset();
+
+  {
+    std::fstream f(aside, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(header, sizeof header);
+  }
+  auto recovered = OpenOrFail(aside);
+  ASSERT_TRUE(recovered);
+  EXPECT_EQ(recovered->GetString("userData"), "{\"coin\":950}");
+}
+
 TEST(SqlitePreferenceStore, AWriteThatCannotReachTheFileIsReportedAndMemoryUnchanged) {
   testsupport::TempDir dir;
   std::string path = dir.File("prefs.db");

@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
-
 #include <string>
+#include <vector>
 
 #include "platform/Diagnostics.h"
 
@@ -27,6 +27,36 @@ bool Exec(sqlite3* db, const char* sql, std::string* error) {
 }
 
 bool IsUnreadable(int code) { return code == SQLITE_NOTADB || code == SQLITE_CORRUPT; }
+
+// Moves the store file and its write-ahead log and shared-memory index to an unused
+// "<path>.unreadable-<time>" name, keeping their suffixes: the log holds the latest saves, so the
+// moved-aside copy is whole for whoever recovers it, and a new store never replays an old log.
+// The log and index move first (a new store must never find the old log); when one of the files
+// cannot move, those already moved go back, so the three stay together.
+bool MoveAside(const std::string& path, std::string* aside, std::string* error) {
+  namespace fs = std::filesystem;
+  const auto stamp =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string base = path + ".unreadable-" + std::to_string(stamp);
+  std::error_code ec;
+  std::string target = base;
+  for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec) || fs::exists(target + "-shm", ec); ++n)
+    target = base + "-" + std::to_string(n);
+  std::vector<std::string> moved;
+  for (const char* suffix : {"-wal", "-shm", ""}) {
+    const std::string from = path + suffix;
+    if (suffix[0] && !fs::exists(from, ec)) continue;
+    fs::rename(from, target + suffix, ec);
+    if (ec) {
+      if (error) *error = from + ": " + ec.message();
+      for (const std::string& back : moved) fs::rename(target + back, path + back, ec);
+      return false;
+    }
+    moved.emplace_back(suffix);
+  }
+  *aside = target;
+  return true;
+}
 }  // namespace
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path, std::string* error,
@@ -43,22 +73,28 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
     std::string why;
     if (rc == SQLITE_OK) {
       sqlite3_busy_timeout(store->db_, busyTimeoutMs);
+      // Until the store has opened, closing must not checkpoint: that would copy the log into a
+      // file that may be damaged and then delete the log, the only whole copy of the latest saves.
+      sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
       if (Exec(store->db_, "PRAGMA journal_mode=WAL;", &why) && Exec(store->db_, "PRAGMA synchronous=FULL;", &why) &&
-          Exec(store->db_, kSchema, &why) && store->Prepare(&why) && store->Load(&why))
+          Exec(store->db_, kSchema, &why) && store->Prepare(&why) && store->Load(&why)) {
+        sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         return store;
+      }
       rc = sqlite3_extended_errcode(store->db_) & 0xff;
     } else {
       why = store->db_ ? sqlite3_errmsg(store->db_) : "out of memory";
     }
     store.reset();
     if (attempt == 0 && IsUnreadable(rc) && fs::exists(path)) {
-      auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch()).count();
-      std::string aside = path + ".unreadable-" + std::to_string(stamp);
-      fs::rename(path, aside, ec);
-      fs::remove(path + "-wal", ec);
-      fs::remove(path + "-shm", ec);
-      ReportError("preference store " + path + " is not a readable database (" + why + "); moved to " + aside);
+      std::string aside, moveError;
+      if (!MoveAside(path, &aside, &moveError)) {
+        if (error)
+          *error = "cannot open preference store " + path + ": " + why + "; moving it aside failed: " + moveError;
+        return nullptr;
+      }
+      ReportError(ErrorCategory::Store,
+                  "preference store " + path + " is not a readable database (" + why + "); moved to " + aside);
       continue;
     }
     if (error) *error = "cannot open preference store " + path + ": " + why;
@@ -115,8 +151,8 @@ bool SqlitePreferenceStore::Step(sqlite3_stmt* stmt, const char* what, std::stri
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
   if (rc == SQLITE_DONE) return true;
-  ReportError(std::string("preference store: ") + what + " of \"" + std::string(key) + "\" failed: " +
-              sqlite3_errmsg(db_));
+  ReportError(ErrorCategory::Store, std::string("preference store: ") + what + " of \"" + std::string(key) +
+                                        "\" failed: " + sqlite3_errmsg(db_));
   return false;
 }
 

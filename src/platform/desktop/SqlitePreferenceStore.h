@@ -3,8 +3,9 @@
 // is its own transaction, so it is on disk when the call returns; reads are served from a copy
 // in memory loaded at open. A write that fails leaves memory as it was and returns false.
 //
-// A file that SQLite cannot read as a database is moved aside (".unreadable-<time>") and a new
-// store is started, so the game still starts; the old file is kept for recovery.
+// A file that SQLite cannot read as a database is moved aside (".unreadable-<time>", with its
+// "-wal" and "-shm" files, which may hold the latest saves) and a new store is started, so the
+// game still starts; the old files are kept together for recovery.
 #include <memory>
 
 #include "platform/Diagnostics.h"
