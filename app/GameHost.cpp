@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <thread>
 #include <filesystem>
 
@@ -15,9 +14,11 @@
 #include "core/Main.h"
 #include "framework/input/InputManager.h"
 #include "framework/layout/LayoutSystem.h"
+#include "framework/log/Logger.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/tasks/WorkerPool.h"
 #include "framework/widgets/Button.h"
+#include "platform/Diagnostics.h"
 #include "platform/desktop/CurlWebRequests.h"
 #include "platform/desktop/DesktopNativePlugin.h"
 #include "platform/desktop/ZipBundleLoader.h"
@@ -65,6 +66,11 @@ struct GameHost::Parts {
 
   platform::IFrameClock* clock = nullptr;
   platform::INativePlugin* native = nullptr;
+
+  // The release configuration's sink for ADV::Log lines, and the one it replaced.
+  ADVFramework::ReleaseLogSink releaseSink;
+  ADVFramework::ILogSink* previousSink = nullptr;
+  std::string errorLogPath;  // the error log this host started
 };
 
 GameHost::GameHost() : parts_(std::make_unique<Parts>()) {}
@@ -76,15 +82,41 @@ GameHost::~GameHost() {
   GameEvents::ClearAll();
   GameParameter::isInteractable = true;
   ADVFramework::AppManager::Destroy();
+  if (parts_->previousSink) ADVFramework::Logger::SetSink(parts_->previousSink);
+  if (!parts_->errorLogPath.empty() && platform::ErrorLogPath() == parts_->errorLogPath)
+    platform::SetErrorLogFolder("");
 }
 
 std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* error) {
-  std::unique_ptr<GameHost> host(new GameHost());
-  Parts& p = *host->parts_;
+  // Every failure to start is also reported, so that it lands in the error log when there is one.
+  auto fail = [error](platform::ErrorCategory category, const std::string& why) {
+    platform::ReportError(category, why);
+    if (error) *error = why;
+    return nullptr;
+  };
+  // No data folder is never read as "the current folder" or "the player's own folder".
+  if (o.dataDir.empty()) return fail(platform::ErrorCategory::General, "no data folder given");
   std::error_code ec;
   fs::create_directories(o.dataDir, ec);
-  p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), error);
-  if (!p.store) return nullptr;
+  if (ec || !fs::is_directory(o.dataDir, ec))
+    return fail(platform::ErrorCategory::General,
+                "cannot create the data folder " + o.dataDir + (ec ? ": " + ec.message() : ": not a folder"));
+
+  std::unique_ptr<GameHost> host(new GameHost());
+  Parts& p = *host->parts_;
+  std::string logError;
+  if (platform::SetErrorLogFolder((fs::path(o.dataDir) / "logs").string(), &logError))
+    p.errorLogPath = platform::ErrorLogPath();
+  else
+    platform::ReportError(logError);
+  if (o.release) {
+    p.previousSink = &ADVFramework::Logger::Sink();
+    ADVFramework::Logger::SetSink(&p.releaseSink);
+  }
+
+  std::string why;
+  p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), &why);
+  if (!p.store) return fail(platform::ErrorCategory::Store, why);
   p.app = std::make_unique<platform::headless::StaticAppInfo>(o.appVersion, "Pellumo", "com.kestrova.vexo");
   const std::string streaming = o.streamingDir.empty() ? o.assetsDir + "/streaming" : o.streamingDir;
   p.folders = std::make_unique<platform::headless::DirFolders>(o.dataDir, streaming);
@@ -93,14 +125,14 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   if (o.window) {
     platform::desktop::SdlWindowOptions wo;
     wo.renderer.assetsDir = o.assetsDir;
-    p.window = platform::desktop::SdlWindow::Open(wo, error);
-    if (!p.window) return nullptr;
+    p.window = platform::desktop::SdlWindow::Open(wo, &why);
+    if (!p.window) return fail(platform::ErrorCategory::Device, why);
     p.steadyClock = std::make_unique<platform::desktop::SteadyClock>(60);
     p.systemWall = std::make_unique<platform::desktop::SystemWallClock>();
     p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>();
     std::string audioError;
     p.sdlAudio = platform::desktop::SdlAudio::Open(&audioError);
-    if (!p.sdlAudio) std::fprintf(stderr, "pellumo: no sound: %s\n", audioError.c_str());
+    if (!p.sdlAudio) platform::ReportError(platform::ErrorCategory::Device, "no sound: " + audioError);
     p.sceneRenderer = std::make_unique<ADVFramework::SceneRenderer>(p.window->Renderer());
     p.clock = p.steadyClock.get();
     p.native = p.desktopNative.get();

@@ -29,7 +29,7 @@ class LocalEngagementService;
 namespace pellumo::app {
 
 struct HostOptions {
-  std::string dataDir;           // the save store, downloads, the analytics log
+  std::string dataDir;           // the save store, downloads, the logs; must be given
   std::string assetsDir;         // templates, copy texts, fonts
   std::string streamingDir;      // files shipped with the app; empty: assetsDir + "/streaming"
   std::string appVersion = "1.0.0";
@@ -38,13 +38,17 @@ struct HostOptions {
   std::string engagementResources;  // remote game values served by the local engagement service
   double engagementDelaySeconds = 1;
   bool window = false;           // a desktop window on the real clock; otherwise headless
+  // The release configuration: the game's ADV::Log lines are discarded. Failures still reach the
+  // error channel and its log file, dataDir + "/logs/pellumo.log", in every configuration.
+  bool release = false;
 };
 
 class GameHost {
  public:
   ~GameHost();
-  // The platform installed and the first scene built; nothing (with a reason) when the store
-  // or the window cannot be opened.
+  // The platform installed and the first scene built; nothing (with a reason, also reported
+  // through platform::ReportError) when the data folder cannot be made or the store or the
+  // window cannot be opened.
   static std::unique_ptr<GameHost> Start(const HostOptions& options, std::string* error);
 
   // One frame on the host's clock.

@@ -39,6 +39,7 @@ using pellumo::app::HostOptions;
 
 struct Options {
   std::string dataDir;
+  bool dataDirGiven = false;
   float seconds = 3.0f;
   std::string screenshot;
   std::string capture;    // window mode: the last frame, written when the loop ends
@@ -87,7 +88,10 @@ bool Parse(int argc, char** argv, Options& o) {
     else if (a == "--time-url") ok = text(o.timeUrl) && !o.timeUrl.empty();
     else if (a == "--streaming-dir") ok = text(o.streamingDir) && !o.streamingDir.empty();
     else if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--data-dir") ok = text(o.dataDir);
+    else if (a == "--data-dir") {
+      ok = text(o.dataDir);
+      o.dataDirGiven = true;
+    }
     else if (a == "--screenshot") ok = text(o.screenshot);
     else if (a == "--capture") ok = text(o.capture);
     else if (a == "--quit-after") ok = seconds(o.quitAfter, 86400);
@@ -102,7 +106,13 @@ bool Parse(int argc, char** argv, Options& o) {
       return false;
     }
   }
-  if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+  // An empty --data-dir is refused, never read as "no option": that would put a test's or a
+  // script's run into the player's own folder.
+  if (o.dataDirGiven && o.dataDir.empty()) {
+    std::fprintf(stderr, "pellumo: --data-dir needs a folder name; an empty one is refused\n");
+    return false;
+  }
+  if (!o.dataDirGiven) o.dataDir = DefaultDataDir();
   if (o.drive && !o.headless) {
     std::fprintf(stderr, "pellumo: --drive needs --headless\n");
     return false;
@@ -206,7 +216,16 @@ void Report(GameHost& host, const char* how, uint64_t frames) {
 }
 
 int RunGame(const Options& opt) {
+  // A data folder that cannot be made is the caller's mistake, like a bad option.
+  std::error_code ec;
+  std::filesystem::create_directories(opt.dataDir, ec);
+  if (ec || !std::filesystem::is_directory(opt.dataDir, ec)) {
+    std::fprintf(stderr, "pellumo: cannot create the data folder %s: %s\n", opt.dataDir.c_str(),
+                 ec ? ec.message().c_str() : "not a folder");
+    return 2;
+  }
   HostOptions ho;
+  ho.release = PELLUMO_RELEASE != 0;
   ho.dataDir = opt.dataDir;
   ho.assetsDir = PELLUMO_ASSETS_DIR;
   ho.appVersion = opt.appVersion;
@@ -217,10 +236,7 @@ int RunGame(const Options& opt) {
   ho.window = !opt.headless && opt.screenshot.empty();
   std::string error;
   auto host = GameHost::Start(ho, &error);
-  if (!host) {
-    std::fprintf(stderr, "pellumo: %s\n", error.c_str());
-    return 1;
-  }
+  if (!host) return 1;  // Start has reported why
   if (opt.drive) {
     Driver driver(*host);
     driver.Run(std::cin, std::cout);
@@ -270,6 +286,8 @@ int main(int argc, char** argv) {
                  "usage: pellumo [--headless [--drive]] [--showcase] [--data-dir DIR] [--seconds S]\n"
                  "               [--screenshot FILE.png] [--quit-after S] [--capture FILE.png]\n"
                  "               [--app-version TEXT] [--content-url URL] [--time-url URL] [--streaming-dir DIR]\n"
+                 "  --data-dir      the save store, downloads and logs/pellumo.log\n"
+                 "                  (default: $XDG_DATA_HOME/pellumo, else ~/.local/share/pellumo)\n"
                  "  --headless      no display: run S simulated seconds (default 3) and exit\n"
                  "  --drive         with --headless: read QA commands from standard input, one a line\n"
                  "  --screenshot    no display: render the canvas offscreen to FILE.png at the end\n"
