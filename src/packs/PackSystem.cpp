@@ -122,7 +122,12 @@ void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
   if (text && !pack.IsPackFilled(main->assetManager)) {
     std::string error;
     if (auto questions = ADVFramework::Json::FromJson<QuestionArray>(*text, &error)) pack.questions = std::move(*questions);
-    else ADV::Log(ADVLogType::MgrDownload, "PackSystem questions of {0} unreadable: {1}", pack.packId, error);
+    else {
+      ADV::Log(ADVLogType::MgrDownload, "PackSystem questions of {0} unreadable: {1}", pack.packId, error);
+      // The line above is gone in a release build; the player is left with an empty pack.
+      ADVFramework::Logger::Error(platform::ErrorCategory::Content, "questions of pack {0} cannot be read: {1}",
+                                  pack.packId, error);
+    }
   }
   main->Save();
   if (GetPurchasedPackCount() == 1) {

@@ -19,6 +19,7 @@ struct Refused {
   std::string dataDir;  // relative to the test's folder unless empty
   const char* message;
 };
+void PrintTo(const Refused& r, std::ostream* os) { *os << r.name; }
 
 class DataDirRefusal : public ::testing::TestWithParam<Refused> {};
 

@@ -1,5 +1,5 @@
-// The failures a player or a support person needs reach logs/pellumo.log in the data folder from
-// the running game, in the release configuration (which discards the game's log lines) as in
+// The failures a player or a support person needs (a template, a store, a pack's questions) reach
+// logs/pellumo.log in the data folder from the running game, in the release configuration (which discards the game's log lines) as in
 // the development one.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,11 @@
 #include <fstream>
 #include <regex>
 
+#include "Bundles.h"
 #include "GameHost.h"
+#include "content/BootupData.h"
+#include "core/AppManager.h"
+#include "framework/json/Record.h"
 #include "framework/log/Logger.h"
 #include "platform/Diagnostics.h"
 #include "platform/ErrorCapture.h"
@@ -36,6 +40,7 @@ struct Configuration {
   const char* name;
   bool release;
 };
+void PrintTo(const Configuration& c, std::ostream* os) { *os << c.name; }
 
 class ErrorChannel : public ::testing::TestWithParam<Configuration> {
  protected:
@@ -87,6 +92,32 @@ TEST_P(ErrorChannel, AStoreThatCannotBeOpenedIsInTheLogFile) {
   EXPECT_NE(lines[0].find("prefs.db"), std::string::npos) << lines[0];
   ASSERT_EQ(quiet.messages.size(), 1u);
   EXPECT_EQ(quiet.messages[0], error);
+}
+
+TEST_P(ErrorChannel, APacksQuestionsThatCannotBeReadAreInTheLogFile) {
+  GameHarness g([&](pellumo::app::HostOptions& o) {
+    o.release = GetParam().release;
+    BootupData doc;  // one pack, shipped with no bundle
+    doc.version = "3";
+    PackHeaderData h;
+    h.packId = 3;
+    doc.packHeaders = {h};
+    fs::create_directories(o.streamingDir);
+    std::ofstream(o.streamingDir + "/bootupData.txt") << ADVFramework::Json::ToJson(doc);
+  });
+  ASSERT_TRUE(g.BootToGame());
+  // Pack 3's bundle arrives with a questions file that is not a question list.
+  std::string zip, error;
+  ASSERT_TRUE(pellumo::content::MakeZip({{"questions.txt", "{\"data\": [oops"}}, zip, &error)) << error;
+  ASSERT_TRUE(ADVFramework::AppManager::Platform().bundles->LoadFromMemory(
+      "3", std::vector<std::uint8_t>(zip.begin(), zip.end()), &error))
+      << error;
+  PackSystem& packs = g.main().packSystem;
+  packs.SetPack(3);
+  packs.BuyPack(false);
+  packs.InitQuestions(*packs.currentPack(), false);
+  EXPECT_EQ(packs.currentPack()->GetQuestionLength(), 0);
+  EXPECT_EQ(LogLines(g.dir.Path() / "data", "Content", "questions of pack 3 cannot be read").size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Configurations, ErrorChannel,
