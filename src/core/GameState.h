@@ -38,5 +38,9 @@ enum class GameState : int {
   PopUpCloudFB = 33,
 };
 
+// Popups are the states from PopUpPlay on: they open on the popup stack. The states below are
+// full screens.
+constexpr bool IsPopUpState(GameState state) { return state >= GameState::PopUpPlay; }
+
 // The member name ("PopUpPlay"); "" for a value that is not a member.
 std::string_view GameStateName(GameState state);

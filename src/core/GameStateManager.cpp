@@ -4,66 +4,7 @@
 #include "core/GameView.h"
 #include "core/Main.h"
 #include "core/UIManager.h"
-#include "home/HomeView.h"
-#include "home/MyPacksView.h"
-#include "home/PopUpCrossPromoView.h"
-#include "home/PopUpPackView.h"
-#include "popups/PopUpAllowNotification.h"
-#include "popups/PopUpConnectFBView.h"
-#include "popups/PopUpExitGame.h"
-#include "popups/PopUpFBConnectView.h"
-#include "popups/PopUpForceUpdateView.h"
-#include "popups/PopUpGenericView.h"
-#include "popups/PopUpLoadingView.h"
-#include "popups/PopUpNoInternetView.h"
-#include "popups/PopUpNotEnoughCoinView.h"
-#include "popups/PopUpNotificationView.h"
-#include "popups/PopUpRateView.h"
-#include "popups/PopUpRetryView.h"
-#include "popups/PopUpSettingView.h"
-#include "popups/PopUpTimeOutView.h"
-#include "quiz/AnswerViewController.h"
-#include "stickers/PopUpStickerDescView.h"
-#include "stickers/PopUpStickerRewardView.h"
-#include "stickers/StickerBookView.h"
-
-namespace {
-
-bool IsPackPopUp(GameState s) {
-  return static_cast<int>(s) >= static_cast<int>(GameState::PopUpPlay) &&
-         static_cast<int>(s) <= static_cast<int>(GameState::PopUpCompleted);
-}
-
-// The view of a state that has one of its own (not the pack popup, which has modes).
-GameView* ViewOf(UIManager* ui, GameState s) {
-  if (!ui) return nullptr;
-  switch (s) {
-    case GameState::Home: return ui->homeView;
-    case GameState::Gameplay: return ui->gameplayView;
-    case GameState::CrossPromo: return ui->popUpCrossPromoView;
-    case GameState::MyPack: return ui->myPacksView;
-    case GameState::StickerBook: return ui->stickerBookView;
-    case GameState::PopUpStickerReward: return ui->popUpStickerRewardView;
-    case GameState::PopUpStickerDesc: return ui->popUpStickerDescView;
-    case GameState::PopUpRetry: return ui->popUpRetryView;
-    case GameState::PopUpSettings: return ui->popUpSettingView;
-    case GameState::PopUpFBConnect: return ui->popUpFBConnectView;
-    case GameState::PopUpForceUpdate: return ui->popUpForceUpdateView;
-    case GameState::PopUpNotEnoughCoin: return ui->popUpNotEnoughCoinView;
-    case GameState::PopUpNoInternet: return ui->popUpNoInternetView;
-    case GameState::PopUpTimeOut: return ui->popUpTimeOutView;
-    case GameState::PopUpRate: return ui->popUpRateView;
-    case GameState::PopUpGeneric: return ui->popUpGenericView;
-    case GameState::PopUpNotification: return ui->popUpNotificationView;
-    case GameState::PopUpLoading: return ui->popUpLoadingView;
-    case GameState::PopUpQuit: return ui->popUpExitView;
-    case GameState::PopUpAllowNotif: return ui->popUpAllowNotificationView;
-    case GameState::PopUpCloudFB: return ui->popUpCloudFBView;
-    default: return nullptr;
-  }
-}
-
-}  // namespace
+#include "core/ViewTable.h"
 
 void GameStateManager::Init(Main& inMain) {
   main = &inMain;
@@ -109,24 +50,25 @@ GameState GameStateManager::GetCurrentPopUpState() const {
 
 void GameStateManager::OnEnterState(GameState state) {
   if (onTransition) onTransition(state, true);
-  if (IsPackPopUp(state)) {
-    if (uiManager && uiManager->popUpPackView) {
-      if (currentPopUp == 0) uiManager->popUpPackView->Show();
-      uiManager->popUpPackView->Show(state);
+  const ViewEntry* entry = ViewEntryFor(state);
+  if (GameView* view = entry && uiManager ? uiManager->ViewFor(state) : nullptr) {
+    if (!entry->HasModes()) {
+      view->Show();
+    } else {
+      // A view with modes opens with the first popup and then only changes mode.
+      if (currentPopUp == 0) view->Show();
+      view->ShowMode(state);
     }
-    return;
   }
-  if (GameView* view = ViewOf(uiManager, state)) view->Show();
   if (state == GameState::Home) RequestStoragePermission();
 }
 
 void GameStateManager::OnExitState(GameState state) {
   if (onTransition) onTransition(state, false);
-  if (IsPackPopUp(state)) {
-    if (currentPopUp == 0 && uiManager && uiManager->popUpPackView) uiManager->popUpPackView->Hide();
-    return;
-  }
-  if (GameView* view = ViewOf(uiManager, state)) view->Hide();
+  const ViewEntry* entry = ViewEntryFor(state);
+  GameView* view = entry && uiManager ? uiManager->ViewFor(state) : nullptr;
+  // A view with modes stays open until the stack is empty.
+  if (view && (!entry->HasModes() || currentPopUp == 0)) view->Hide();
 }
 
 void GameStateManager::RequestStoragePermission() {

@@ -5,6 +5,7 @@
 #include "core/GameParameter.h"
 #include "core/SFXState.h"
 #include "core/Main.h"
+#include "core/ViewTable.h"
 #include "framework/anim/Animator.h"
 #include "framework/input/InputManager.h"
 #include "framework/scene/Node.h"
@@ -24,6 +25,24 @@ void GameView::Show() {
 void GameView::Hide() { GetNode().SetActive(false); }
 
 bool GameView::IsShown() const { return GetNode().ActiveSelf(); }
+
+GameState GameView::TableState() const {
+  if (!entryLooked_) {
+    entry_ = FindViewEntry(typeid(*this));
+    entryLooked_ = true;
+  }
+  return entry_ ? entry_->firstState : GameState::None;
+}
+
+GameState GameView::PopUpState() const {
+  const GameState state = TableState();
+  return IsPopUpState(state) ? state : GameState::None;
+}
+
+GameState GameView::ScreenState() const {
+  const GameState state = TableState();
+  return IsPopUpState(state) ? GameState::None : state;
+}
 
 bool GameView::IsTopmost() const {
   const GameStateManager& states = main_->gameStateManager;

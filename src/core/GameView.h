@@ -1,6 +1,6 @@
 #pragma once
 // A screen or popup of the game: created once from its template by the UIManager, then shown
-// and hidden by the game state machine. Every view follows the back-key convention: it reacts
+// and hidden by the game state machine; its state comes from its row of the view table. Every view follows the back-key convention: it reacts
 // to the back key only while input is on and it is the topmost thing (a popup whose state is
 // on top of the stack, or a full screen while no popup is open).
 #include <string>
@@ -9,6 +9,7 @@
 #include "framework/scene/Behaviour.h"
 
 class Main;
+struct ViewEntry;
 
 class GameView : public ADVFramework::Behaviour {
  public:
@@ -19,11 +20,14 @@ class GameView : public ADVFramework::Behaviour {
   virtual void Show();
   virtual void Hide();
   bool IsShown() const;
+  // For a view with modes (several states in its row): a mode was entered. The default shows
+  // the view.
+  virtual void ShowMode(GameState mode) { Show(); }
 
   // The popup state this view belongs to; None for a full screen.
-  virtual GameState PopUpState() const { return GameState::None; }
+  virtual GameState PopUpState() const;
   // The full-screen state this view is the screen of; None for popups and the boot card.
-  virtual GameState ScreenState() const { return GameState::None; }
+  virtual GameState ScreenState() const;
 
  protected:
   // Runs when the back key reached this view; a popup's default closes it, a full screen's
@@ -35,4 +39,11 @@ class GameView : public ADVFramework::Behaviour {
   void Update(float dt) override;
 
   Main* main_ = nullptr;
+
+ private:
+  // The state of this view's row of the view table; None for a view that is no row.
+  GameState TableState() const;
+
+  mutable const ViewEntry* entry_ = nullptr;
+  mutable bool entryLooked_ = false;
 };

@@ -124,8 +124,8 @@ void Main::InitGameplay() {
 }
 
 void Main::SaveOwnedPackOrder() {
-  if (uiManager && uiManager->homeView) {
-    uiManager->homeView->FillPackOrder(ownedPackOrder.packId);
+  if (HomeView* home = uiManager ? uiManager->Get<HomeView>() : nullptr) {
+    home->FillPackOrder(ownedPackOrder.packId);
     ADV::Save().SetData(GameParameter::OWNED_PACK_ORDER_KEY, ownedPackOrder);
   }
 }
@@ -169,9 +169,9 @@ void Main::CheckOnlineTime() {
   const GameState state = gameStateManager.currentState;
   if (state == GameState::None || state == GameState::Loading) return;
   downloadManager->GetOnlineTime();
-  if (gameStateManager.GetCurrentPopUpState() != GameState::PopUpLoading && uiManager &&
-      uiManager->popUpLoadingView) {
-    uiManager->popUpLoadingView->SetMode(PopUpLoadingView::Mode::CheckOnlineTime);
+  PopUpLoadingView* loading = uiManager ? uiManager->Get<PopUpLoadingView>() : nullptr;
+  if (gameStateManager.GetCurrentPopUpState() != GameState::PopUpLoading && loading) {
+    loading->SetMode(PopUpLoadingView::Mode::CheckOnlineTime);
     gameStateManager.PushStatePopUp(GameState::PopUpLoading);
   }
 }

@@ -5,31 +5,9 @@
 #include "core/GameEvents.h"
 #include "core/GameView.h"
 #include "core/SFXState.h"
-#include "framework/widgets/Button.h"
-#include "core/Main.h"
 #include "framework/templates/PrefabManager.h"
+#include "framework/widgets/Button.h"
 #include "home/HomeView.h"
-#include "home/MyPacksView.h"
-#include "home/PopUpCrossPromoView.h"
-#include "home/PopUpPackView.h"
-#include "popups/PopUpAllowNotification.h"
-#include "popups/PopUpConnectFBView.h"
-#include "popups/PopUpExitGame.h"
-#include "popups/PopUpFBConnectView.h"
-#include "popups/PopUpForceUpdateView.h"
-#include "popups/PopUpGenericView.h"
-#include "popups/PopUpLoadingView.h"
-#include "popups/PopUpNoInternetView.h"
-#include "popups/PopUpNotEnoughCoinView.h"
-#include "popups/PopUpNotificationView.h"
-#include "popups/PopUpRateView.h"
-#include "popups/PopUpRetryView.h"
-#include "popups/PopUpSettingView.h"
-#include "popups/PopUpTimeOutView.h"
-#include "quiz/AnswerViewController.h"
-#include "stickers/PopUpStickerDescView.h"
-#include "stickers/PopUpStickerRewardView.h"
-#include "stickers/StickerBookView.h"
 
 using ADVFramework::Node;
 
@@ -55,77 +33,54 @@ Node* UIManager::Instantiate(const std::string& templateName, Node& parent) {
   return node;
 }
 
-template <class V>
-void UIManager::Create(V*& slot, const std::string& templateName, Node& parent, Main& main) {
-  slot = CreateUI<V>(templateName, parent);
-  if (!slot) return;
+void UIManager::Create(const ViewEntry& entry, Main& main) {
+  const std::string templateName(entry.templateName);
+  Node* node = Instantiate(templateName, entry.canvas == ViewCanvas::Main ? *mainCanvas : *popUpCanvas);
+  if (!node) return;
+  GameView* view = entry.attach(*node);
   std::string error;
-  if (!slot->Initialize(main, &error)) {
+  if (!view->Initialize(main, &error)) {
     errors_.push_back(templateName + ": " + error);
     ADVFramework::Logger::Error("UIManager: " + templateName + ": " + error);
   }
   // Every button of a view clicks audibly (the player's sound setting decides at play time).
-  ForEachButton(slot->GetNode(), [](ADVFramework::Button& button) {
+  ForEachButton(view->GetNode(), [](ADVFramework::Button& button) {
     button.onClick.AddListener([] { GameEvents::OnAudioPlay(SFXState::Button); });
   });
   // Views start hidden; entering their state shows them.
-  slot->GetNode().SetActive(false);
-  views_.push_back(slot);
+  view->GetNode().SetActive(false);
+  Add(*view);
 }
 
 void UIManager::Init(Main& main) {
   views_.clear();
   errors_.clear();
-  Node& screens = *mainCanvas;
-  Node& popups = *popUpCanvas;
-  Create(homeView, homePrefab, screens, main);
-  Create(gameplayView, gameplayPrefab, screens, main);
-  Create(stickerBookView, stickerBookPrefab, screens, main);
-  Create(myPacksView, myPackPrefab, screens, main);
-  Create(popUpPackView, popUpPackPrefab, popups, main);
-  Create(popUpStickerRewardView, stickerRewardPrefab, popups, main);
-  Create(popUpStickerDescView, popUpStickerDesc, popups, main);
-  Create(popUpSettingView, popUpSettingPrefab, popups, main);
-  Create(popUpCrossPromoView, popUpCrossPromoPrefab, popups, main);
-  Create(popUpTimeOutView, popUpTimeOutPrefab, popups, main);
-  Create(popUpFBConnectView, popUpFBConnectPrefab, popups, main);
-  Create(popUpForceUpdateView, popUpForceUpdatePrefab, popups, main);
-  Create(popUpRetryView, popUpRetryPrefab, popups, main);
-  Create(popUpNoInternetView, popUpNoInternetPrefab, popups, main);
-  Create(popUpNotEnoughCoinView, popUpNotEnoughCoinPrefab, popups, main);
-  Create(popUpRateView, popUpRatePrefab, popups, main);
-  Create(popUpGenericView, popUpGenericPrefab, popups, main);
-  Create(popUpNotificationView, popUpNotificationPrefab, popups, main);
-  Create(popUpLoadingView, popUpLoadingPrefab, popups, main);
-  Create(popUpExitView, popUpQuitPrefab, popups, main);
-  Create(popUpAllowNotificationView, popUpAllowNotifPrefab, popups, main);
-  Create(popUpCloudFBView, popUpCloudFBPrefab, popups, main);
+  byRow_.assign(ViewTable().size(), nullptr);
+  for (const ViewEntry& entry : ViewTable()) Create(entry, main);
+}
+
+bool UIManager::Add(GameView& view) {
+  const ViewEntry* entry = FindViewEntry(typeid(view));
+  if (!entry) return false;
+  byRow_.resize(ViewTable().size(), nullptr);
+  byRow_[RowOf(*entry)] = &view;
+  views_.push_back(&view);
+  return true;
+}
+
+GameView* UIManager::Find(const std::type_info& type) const {
+  const ViewEntry* entry = FindViewEntry(type);
+  return entry && RowOf(*entry) < byRow_.size() ? byRow_[RowOf(*entry)] : nullptr;
+}
+
+GameView* UIManager::ViewFor(GameState state) const {
+  const ViewEntry* entry = ViewEntryFor(state);
+  return entry && RowOf(*entry) < byRow_.size() ? byRow_[RowOf(*entry)] : nullptr;
 }
 
 void UIManager::Reset() {
-  if (homeView) homeView->Reset();
+  if (auto* home = Get<HomeView>()) home->Reset();
   for (GameView* view : views_) view->GetNode().Destroy();
   views_.clear();
-  homeView = nullptr;
-  gameplayView = nullptr;
-  stickerBookView = nullptr;
-  myPacksView = nullptr;
-  popUpPackView = nullptr;
-  popUpStickerRewardView = nullptr;
-  popUpStickerDescView = nullptr;
-  popUpSettingView = nullptr;
-  popUpCrossPromoView = nullptr;
-  popUpTimeOutView = nullptr;
-  popUpFBConnectView = nullptr;
-  popUpForceUpdateView = nullptr;
-  popUpRetryView = nullptr;
-  popUpNoInternetView = nullptr;
-  popUpNotEnoughCoinView = nullptr;
-  popUpRateView = nullptr;
-  popUpGenericView = nullptr;
-  popUpNotificationView = nullptr;
-  popUpLoadingView = nullptr;
-  popUpExitView = nullptr;
-  popUpAllowNotificationView = nullptr;
-  popUpCloudFBView = nullptr;
+  byRow_.assign(ViewTable().size(), nullptr);
 }

@@ -1,106 +1,47 @@
 #pragma once
-// Creates every view once from its template and keeps a reference to each. Views on the main
-// canvas are the full screens; popups sit on the popup canvas above them.
+// Creates every view of the view table once, from its template on its canvas, and keeps a
+// reference to each. Views on the main canvas are the full screens; popups sit on the popup
+// canvas above them.
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "core/GameState.h"
+#include "core/ViewTable.h"
 #include "framework/scene/Behaviour.h"
 #include "framework/scene/Geometry.h"
 #include "framework/scene/Node.h"
 
 class Main;
 class GameView;
-class BootUpView;
-class HomeView;
-class AnswerViewController;
-class StickerBookView;
-class MyPacksView;
-class PopUpPackView;
-class PopUpStickerRewardView;
-class PopUpStickerDescView;
-class PopUpSettingView;
-class PopUpCrossPromoView;
-class PopUpTimeOutView;
-class PopUpFBConnectView;
-class PopUpForceUpdateView;
-class PopUpRetryView;
-class PopUpNoInternetView;
-class PopUpNotEnoughCoinView;
-class PopUpRateView;
-class PopUpGenericView;
-class PopUpNotificationView;
-class PopUpLoadingView;
-class PopUpExitGame;
-class PopUpAllowNotification;
-class PopUpConnectFBView;
-
-namespace ADVFramework {
-class Node;
-}
 
 class UIManager : public ADVFramework::Behaviour {
  public:
   ADVFramework::Node* mainCanvas = nullptr;
   ADVFramework::Node* popUpCanvas = nullptr;
 
-  // Template names under assets/ui.
-  std::string homePrefab = "home_view";
-  std::string gameplayPrefab = "gameplay_view";
-  std::string stickerBookPrefab = "sticker_book_view";
-  std::string myPackPrefab = "my_packs_view";
-  std::string popUpPackPrefab = "popup_pack";
-  std::string stickerRewardPrefab = "popup_sticker_reward";
-  std::string popUpStickerDesc = "popup_sticker_desc";
-  std::string popUpSettingPrefab = "popup_settings";
-  std::string popUpCrossPromoPrefab = "popup_cross_promo";
-  std::string popUpTimeOutPrefab = "popup_time_out";
-  std::string popUpFBConnectPrefab = "popup_fb_connect";
-  std::string popUpForceUpdatePrefab = "popup_force_update";
-  std::string popUpRetryPrefab = "popup_retry";
-  std::string popUpNoInternetPrefab = "popup_no_internet";
-  std::string popUpNotEnoughCoinPrefab = "popup_not_enough_coin";
-  std::string popUpRatePrefab = "popup_rate";
-  std::string popUpGenericPrefab = "popup_generic";
-  std::string popUpNotificationPrefab = "popup_notification";
-  std::string popUpLoadingPrefab = "popup_loading";
-  std::string popUpQuitPrefab = "popup_quit";
-  std::string popUpAllowNotifPrefab = "popup_allow_notif";
-  std::string popUpCloudFBPrefab = "popup_cloud_fb";
-
-  HomeView* homeView = nullptr;
-  AnswerViewController* gameplayView = nullptr;
-  StickerBookView* stickerBookView = nullptr;
-  MyPacksView* myPacksView = nullptr;
-  PopUpPackView* popUpPackView = nullptr;
-  PopUpStickerRewardView* popUpStickerRewardView = nullptr;
-  PopUpStickerDescView* popUpStickerDescView = nullptr;
-  PopUpSettingView* popUpSettingView = nullptr;
-  PopUpCrossPromoView* popUpCrossPromoView = nullptr;
-  PopUpTimeOutView* popUpTimeOutView = nullptr;
-  PopUpFBConnectView* popUpFBConnectView = nullptr;
-  PopUpForceUpdateView* popUpForceUpdateView = nullptr;
-  PopUpRetryView* popUpRetryView = nullptr;
-  PopUpNoInternetView* popUpNoInternetView = nullptr;
-  PopUpNotEnoughCoinView* popUpNotEnoughCoinView = nullptr;
-  PopUpRateView* popUpRateView = nullptr;
-  PopUpGenericView* popUpGenericView = nullptr;
-  PopUpNotificationView* popUpNotificationView = nullptr;
-  PopUpLoadingView* popUpLoadingView = nullptr;
-  PopUpExitGame* popUpExitView = nullptr;
-  PopUpAllowNotification* popUpAllowNotificationView = nullptr;
-  PopUpConnectFBView* popUpCloudFBView = nullptr;
-
   // Where views are created.
   static constexpr ADVFramework::Vec2 uiPos{0, 0};
 
-  // Creates the 22 views in order, each followed by its Initialize(main). A template that
-  // fails to load or lacks a child is reported; its view stays null.
+  // Creates the views of the view table in its order, each followed by its Initialize(main). A
+  // template that fails to load or lacks a child is reported; its view stays null.
   void Init(Main& main);
   // Instantiates `templateName` as the last child of `parent` and attaches a V to it.
   template <class V>
   V* CreateUI(const std::string& templateName, ADVFramework::Node& parent);
   // Drops the home view's buy-pack listener, then destroys every view Init created.
   void Reset();
+
+  // The view of type V; null when it was not created.
+  template <class V>
+  V* Get() const {
+    return static_cast<V*>(Find(typeid(V)));
+  }
+  // The view a state shows; null for a state without a view, or one not created.
+  GameView* ViewFor(GameState state) const;
+  // Takes a view made elsewhere into its table row (a test builds one view alone); false for
+  // a view type that is no row.
+  bool Add(GameView& view);
 
   // Every view Init created, in creation order.
   const std::vector<GameView*>& Views() const { return views_; }
@@ -109,9 +50,10 @@ class UIManager : public ADVFramework::Behaviour {
 
  private:
   ADVFramework::Node* Instantiate(const std::string& templateName, ADVFramework::Node& parent);
-  template <class V>
-  void Create(V*& slot, const std::string& templateName, ADVFramework::Node& parent, Main& main);
+  GameView* Find(const std::type_info& type) const;
+  void Create(const ViewEntry& entry, Main& main);
 
+  std::vector<GameView*> byRow_;  // the view of each table row, or null
   std::vector<GameView*> views_;
   std::vector<std::string> errors_;
 };

@@ -18,7 +18,6 @@ class HomeView : public GameView {
   // Also starts listening for bought packs, until Reset.
   bool Initialize(Main& main, std::string* error) override;
   void Show() override;
-  GameState ScreenState() const override { return GameState::Home; }
 
   // Keeps the ids of `order` that are still owned packs, in their order and once each, then
   // appends the owned packs it lacks in the pack system's order.

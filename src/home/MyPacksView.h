@@ -2,7 +2,4 @@
 // The player's packs, with their progress. For now a title bar and a placeholder body.
 #include "home/HeaderScreenView.h"
 
-class MyPacksView : public HeaderScreenView {
- public:
-  GameState ScreenState() const override { return GameState::MyPack; }
-};
+class MyPacksView : public HeaderScreenView {};

@@ -3,7 +3,4 @@
 // so that it covers everything.
 #include "home/HeaderScreenView.h"
 
-class PopUpCrossPromoView : public HeaderScreenView {
- public:
-  GameState ScreenState() const override { return GameState::CrossPromo; }
-};
+class PopUpCrossPromoView : public HeaderScreenView {};

@@ -52,17 +52,17 @@ void PopUpPackView::BindMore(ADVFramework::ViewBinding& bind) {
 }
 
 void PopUpPackView::Show() {
-  ShowMode();
+  FillMode();
   TitledPopUpView::Show();
 }
 
-void PopUpPackView::Show(GameState mode) {
+void PopUpPackView::ShowMode(GameState mode) {
   if (IsPackMode(mode)) mode_ = mode;
-  if (IsShown()) ShowMode();
+  if (IsShown()) FillMode();
   else Show();
 }
 
-void PopUpPackView::ShowMode() {
+void PopUpPackView::FillMode() {
   if (title_) title_->text = std::string(ModeTitle(mode_));
   if (icon_) icon_->text = std::string(ModeIcon(mode_));
   if (message_) message_->text = ModeMessage(mode_);

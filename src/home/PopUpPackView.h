@@ -12,7 +12,7 @@ class PopUpPackView : public TitledPopUpView {
 
   void Show() override;
   // Records the mode and shows its title; shows the popup when it is hidden.
-  void Show(GameState mode);
+  void ShowMode(GameState mode) override;
   GameState PopUpState() const override { return mode_; }
   GameState Mode() const { return mode_; }
 
@@ -28,7 +28,7 @@ class PopUpPackView : public TitledPopUpView {
   bool IsTopmost() const override;
 
  private:
-  void ShowMode();
+  void FillMode();
 
   GameState mode_ = GameState::PopUpPlay;
   ADVFramework::Text* icon_ = nullptr;

@@ -8,7 +8,6 @@
 class PopUpAllowNotification : public GameView {
  public:
   bool Initialize(Main& main, std::string* error) override;
-  GameState PopUpState() const override { return GameState::PopUpAllowNotif; }
 
  private:
   void Answer(bool allow);

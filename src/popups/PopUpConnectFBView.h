@@ -5,5 +5,4 @@
 class PopUpConnectFBView : public TitledPopUpView {
  public:
   PopUpConnectFBView();
-  GameState PopUpState() const override { return GameState::PopUpCloudFB; }
 };

@@ -7,5 +7,4 @@
 class PopUpExitGame : public GameView {
  public:
   bool Initialize(Main& main, std::string* error) override;
-  GameState PopUpState() const override { return GameState::PopUpQuit; }
 };

@@ -5,5 +5,4 @@
 class PopUpFBConnectView : public TitledPopUpView {
  public:
   PopUpFBConnectView();
-  GameState PopUpState() const override { return GameState::PopUpFBConnect; }
 };

@@ -7,7 +7,6 @@
 class PopUpForceUpdateView : public TitledPopUpView {
  public:
   PopUpForceUpdateView();
-  GameState PopUpState() const override { return GameState::PopUpForceUpdate; }
 
  protected:
   void OnButton() override;

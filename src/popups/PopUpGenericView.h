@@ -17,7 +17,6 @@ class PopUpGenericView : public GameView {
   std::function<void()> onButton;
 
   bool Initialize(Main& main, std::string* error) override;
-  GameState PopUpState() const override { return GameState::PopUpGeneric; }
   // A new message: its text and the button's caption. Drops the previous message's onButton,
   // so a caller that sets none never runs another caller's.
   void SetText(const std::string& message, const std::string& buttonText);

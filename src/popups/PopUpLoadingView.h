@@ -18,7 +18,6 @@ class PopUpLoadingView : public GameView {
   static constexpr float kOnlineTimeTimeout = 5.0f;
 
   bool Initialize(Main& main, std::string* error) override;
-  GameState PopUpState() const override { return GameState::PopUpLoading; }
   // Applies to the next Show; hiding returns to Default, so a later plain loading popup does
   // not close itself.
   void SetMode(Mode mode) { mode_ = mode; }

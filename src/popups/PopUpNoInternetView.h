@@ -5,5 +5,4 @@
 class PopUpNoInternetView : public TitledPopUpView {
  public:
   PopUpNoInternetView();
-  GameState PopUpState() const override { return GameState::PopUpNoInternet; }
 };

@@ -5,5 +5,4 @@
 class PopUpNotEnoughCoinView : public TitledPopUpView {
  public:
   PopUpNotEnoughCoinView();
-  GameState PopUpState() const override { return GameState::PopUpNotEnoughCoin; }
 };

@@ -5,5 +5,4 @@
 class PopUpNotificationView : public TitledPopUpView {
  public:
   PopUpNotificationView();
-  GameState PopUpState() const override { return GameState::PopUpNotification; }
 };

@@ -5,5 +5,4 @@
 class PopUpRateView : public TitledPopUpView {
  public:
   PopUpRateView();
-  GameState PopUpState() const override { return GameState::PopUpRate; }
 };

@@ -10,7 +10,6 @@ class PopUpRetryView : public TitledPopUpView {
   std::function<void()> onRetry;
 
   PopUpRetryView();
-  GameState PopUpState() const override { return GameState::PopUpRetry; }
 
  protected:
   void OnButton() override;

@@ -15,7 +15,6 @@ class PopUpSettingView : public GameView {
  public:
   bool Initialize(Main& main, std::string* error) override;
   void Show() override;
-  GameState PopUpState() const override { return GameState::PopUpSettings; }
 
   void ToggleSound();
   void ToggleNotifications();

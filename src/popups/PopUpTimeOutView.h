@@ -5,5 +5,4 @@
 class PopUpTimeOutView : public TitledPopUpView {
  public:
   PopUpTimeOutView();
-  GameState PopUpState() const override { return GameState::PopUpTimeOut; }
 };

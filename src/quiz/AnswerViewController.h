@@ -2,7 +2,4 @@
 // The game screen: the picture, the answer slots and the letters to pick from. For now a title bar and a placeholder body.
 #include "home/HeaderScreenView.h"
 
-class AnswerViewController : public HeaderScreenView {
- public:
-  GameState ScreenState() const override { return GameState::Gameplay; }
-};
+class AnswerViewController : public HeaderScreenView {};

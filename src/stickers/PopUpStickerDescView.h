@@ -5,5 +5,4 @@
 class PopUpStickerDescView : public TitledPopUpView {
  public:
   PopUpStickerDescView();
-  GameState PopUpState() const override { return GameState::PopUpStickerDesc; }
 };

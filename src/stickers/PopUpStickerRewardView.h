@@ -5,5 +5,4 @@
 class PopUpStickerRewardView : public TitledPopUpView {
  public:
   PopUpStickerRewardView();
-  GameState PopUpState() const override { return GameState::PopUpStickerReward; }
 };

@@ -2,7 +2,4 @@
 // The sticker book: every sticker the player has won. For now a title bar and a placeholder body.
 #include "home/HeaderScreenView.h"
 
-class StickerBookView : public HeaderScreenView {
- public:
-  GameState ScreenState() const override { return GameState::StickerBook; }
-};
+class StickerBookView : public HeaderScreenView {};

@@ -53,7 +53,7 @@ TEST_F(Booted, EnterSeesTheCountWithoutTheNewPopupAndExitWithoutTheOldOne) {
 }
 
 TEST_F(Booted, ThePackPopupChangesModeWithoutHidingAndHidesOnTheLastPop) {
-  PopUpPackView& pack = *ui().popUpPackView;
+  PopUpPackView& pack = *ui().Get<PopUpPackView>();
   gsm().PushStatePopUp(GameState::PopUpPlay);
   EXPECT_TRUE(pack.IsShown());
   EXPECT_EQ(pack.PopUpState(), GameState::PopUpPlay);
@@ -79,13 +79,13 @@ TEST_F(Booted, ChangingTheScreenUnderAPopupLeavesThePopupOpen) {
   gsm().ChangeState(GameState::StickerBook);
   EXPECT_EQ(gsm().currentState, GameState::StickerBook);
   EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::PopUpLoading);
-  EXPECT_FALSE(ui().homeView->IsShown());
+  EXPECT_FALSE(ui().Get<HomeView>()->IsShown());
   gsm().ChangeState(GameState::RewardSticker);  // no view: only the stored state changes
   EXPECT_EQ(gsm().currentState, GameState::RewardSticker);
 }
 
 TEST_F(Booted, APackPopupPushedAboveAnotherPopupOnlyChangesMode) {
-  PopUpPackView& pack = *ui().popUpPackView;
+  PopUpPackView& pack = *ui().Get<PopUpPackView>();
   gsm().PushStatePopUp(GameState::PopUpGeneric);
   int shows = 0;
   gsm().onTransition = [&](GameState s, bool enter) { shows += enter && s == GameState::PopUpGetNow; };
@@ -178,4 +178,74 @@ TEST_F(Booted, ButtonsAndPopupsSoundUnlessTheSoundIsOff) {
   ASSERT_TRUE(g.host->Tap("UI/PopUpCanvas/PopUpSettingView/Panel/Close", &hit, &error));
   gsm().PushStatePopUp(GameState::PopUpGeneric);
   EXPECT_TRUE(audio->PlayedEffects().empty());
+}
+
+// Each state shows its own view on its canvas (none for the states without one), and that view
+// knows the state as its own; leaving the state hides it again.
+TEST_F(Booted, EveryStateShowsItsOwnViewOnly) {
+  struct Case {
+    GameState state;
+    const char* view;  // path of the view's node; "" for a state without a view
+  } cases[] = {
+      {GameState::None, ""},
+      {GameState::Loading, ""},
+      {GameState::Gameplay, "UI/MainCanvas/AnswerViewController"},
+      {GameState::RewardSticker, ""},
+      {GameState::DailyVideo, ""},
+      {GameState::CrossPromo, "UI/PopUpCanvas/PopUpCrossPromoView"},
+      {GameState::MyPack, "UI/MainCanvas/MyPacksView"},
+      {GameState::StickerBook, "UI/MainCanvas/StickerBookView"},
+      {GameState::PopUpPlay, "UI/PopUpCanvas/PopUpPackView"},
+      {GameState::PopUpGetNow, "UI/PopUpCanvas/PopUpPackView"},
+      {GameState::PopUpDownloadProgress, "UI/PopUpCanvas/PopUpPackView"},
+      {GameState::PopUpDownloadFailed, "UI/PopUpCanvas/PopUpPackView"},
+      {GameState::PopUpCompleted, "UI/PopUpCanvas/PopUpPackView"},
+      {GameState::PopUpStickerReward, "UI/PopUpCanvas/PopUpStickerRewardView"},
+      {GameState::PopUpStickerDesc, "UI/PopUpCanvas/PopUpStickerDescView"},
+      {GameState::StatePopUpPackMarker, ""},
+      {GameState::PopUpRetry, "UI/PopUpCanvas/PopUpRetryView"},
+      {GameState::PopUpStickerMissing, ""},
+      {GameState::PopUpStickerOwned, ""},
+      {GameState::PopUpSettings, "UI/PopUpCanvas/PopUpSettingView"},
+      {GameState::PopUpFBConnect, "UI/PopUpCanvas/PopUpFBConnectView"},
+      {GameState::PopUpForceUpdate, "UI/PopUpCanvas/PopUpForceUpdateView"},
+      {GameState::PopUpNotEnoughCoin, "UI/PopUpCanvas/PopUpNotEnoughCoinView"},
+      {GameState::PopUpNoInternet, "UI/PopUpCanvas/PopUpNoInternetView"},
+      {GameState::PopUpTimeOut, "UI/PopUpCanvas/PopUpTimeOutView"},
+      {GameState::PopUpRate, "UI/PopUpCanvas/PopUpRateView"},
+      {GameState::PopUpGeneric, "UI/PopUpCanvas/PopUpGenericView"},
+      {GameState::PopUpNotification, "UI/PopUpCanvas/PopUpNotificationView"},
+      {GameState::PopUpLoading, "UI/PopUpCanvas/PopUpLoadingView"},
+      {GameState::PopUpQuit, "UI/PopUpCanvas/PopUpExitGame"},
+      {GameState::PopUpAllowNotif, "UI/PopUpCanvas/PopUpAllowNotification"},
+      {GameState::PopUpCloudFB, "UI/PopUpCanvas/PopUpConnectFBView"},
+  };
+  ASSERT_EQ(ui().Views().size(), 22u);
+  auto shown = [&] {
+    std::vector<std::string> paths;
+    for (GameView* v : ui().Views())
+      if (v->IsShown()) paths.push_back(v->GetNode().Path());
+    return paths;
+  };
+  const std::string home = "UI/MainCanvas/HomeView";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(GameStateName(c.state)));
+    const bool popUp = IsPopUpState(c.state);
+    if (popUp) gsm().PushStatePopUp(c.state);
+    else gsm().ChangeState(c.state);
+    std::vector<std::string> expected;
+    if (popUp) expected.push_back(home);  // the screen stays below
+    if (*c.view) expected.push_back(c.view);
+    EXPECT_EQ(shown(), expected);
+    if (*c.view) {
+      GameView* view = ui().ViewFor(c.state);
+      ASSERT_NE(view, nullptr);
+      EXPECT_EQ(view->GetNode().Path(), c.view);
+      EXPECT_EQ(popUp ? view->PopUpState() : view->ScreenState(), c.state);
+      EXPECT_EQ(popUp ? view->ScreenState() : view->PopUpState(), GameState::None);
+    }
+    if (popUp) gsm().PopStatePopUp();
+    else gsm().ChangeState(GameState::Home);
+    EXPECT_EQ(shown(), std::vector<std::string>{home});
+  }
 }

@@ -315,9 +315,9 @@ TEST_F(ViewTest, SettingsTogglesFlipAndSaveThePlayersChoice) {
 }
 
 TEST_F(ViewTest, GenericPopupRunsItsCallbackAfterClosingAndOnlyForItsOwnMessage) {
-  ui.popUpGenericView = Create<PopUpGenericView>("popup_generic");
-  PopUpGenericView* generic = ui.popUpGenericView;
+  PopUpGenericView* generic = Create<PopUpGenericView>("popup_generic");
   ASSERT_NE(generic, nullptr);
+  ASSERT_TRUE(ui.Add(*generic));
   int runs = 0;
   generic->SetText("No video right now", "Got it");
   generic->onButton = [&] {
@@ -338,9 +338,9 @@ TEST_F(ViewTest, GenericPopupRunsItsCallbackAfterClosingAndOnlyForItsOwnMessage)
 }
 
 TEST_F(ViewTest, PackPopupTitleFollowsItsModeAcrossReplacements) {
-  ui.popUpPackView = Create<PopUpPackView>("popup_pack");
-  PopUpPackView* pack = ui.popUpPackView;
+  PopUpPackView* pack = Create<PopUpPackView>("popup_pack");
   ASSERT_NE(pack, nullptr);
+  ASSERT_TRUE(ui.Add(*pack));
   states.PushStatePopUp(GameState::PopUpPlay);
   EXPECT_TRUE(pack->IsShown());
   EXPECT_EQ(TextAt(pack, "Panel/Title"), "Play");
@@ -358,8 +358,8 @@ TEST_F(ViewTest, PackPopupTitleFollowsItsModeAcrossReplacements) {
 class LoadingPopupTest : public ViewTest {
  protected:
   LoadingPopupTest() {
-    ui.popUpLoadingView = Create<PopUpLoadingView>("popup_loading");
-    loading = ui.popUpLoadingView;
+    loading = Create<PopUpLoadingView>("popup_loading");
+    if (loading) ui.Add(*loading);
     main.timeManager.Init(main);
   }
   void OpenCheckingTime() {
