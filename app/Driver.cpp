@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "GameHost.h"
@@ -83,128 +85,250 @@ void WriteTree(Writer& w, const ADVFramework::Node& n) {
   w.EndObject();
 }
 
+struct Call;
+
+// Nothing when the handler has written its answer; otherwise the error to answer with.
+using Outcome = std::optional<std::string>;
+
+// One driver command: its name, its arguments as the usage line shows them, what runs it and a
+// line of help. The `help` command lists them in this order; a new command is a handler and
+// a row of kCommands.
+struct Command {
+  std::string_view name;
+  std::string_view args;
+  Outcome (*handler)(Call&);
+  std::string_view help;
+};
+
+// What a command's handler is given: the line's words (the command word first), the rest of the
+// line after the command word, the game, and the answer it writes its fields into.
+struct Call {
+  const Command& command;
+  const std::vector<std::string>& words;
+  const std::string& line;
+  GameHost& host;
+  Main& main;
+  Writer& w;
+  bool& finished;
+
+  // The rest of the line after the command word (paths and file names may hold spaces).
+  std::string Rest() const { return Argument(line, std::string(command.name)); }
+};
+
+Outcome Usage(const Call& c) {
+  std::string usage = "usage: " + std::string(c.command.name);
+  if (!c.command.args.empty()) usage += " " + std::string(c.command.args);
+  return usage;
+}
+
+Outcome Frames(Call& c) {
+  long long n = 0;
+  if (c.words.size() != 2 || !ParseInt(c.words[1], n) || n < 0 || n > 1000000) return Usage(c);
+  c.host.Frames(static_cast<int>(n));
+  c.w.Key("frames");
+  c.w.Integer(n);
+  return {};
+}
+
+Outcome WaitSeconds(Call& c) {
+  double s = 0;
+  if (c.words.size() != 2 || !ParseSeconds(c.words[1], s)) return Usage(c);
+  if (c.host.Windowed()) return "wait is for headless runs";
+  c.w.Key("frames");
+  c.w.Integer(c.host.Wait(s));
+  return {};
+}
+
+Outcome State(Call& c) {
+  const GameStateManager& gsm = c.main.gameStateManager;
+  Writer& w = c.w;
+  w.Key("state");
+  w.String(GameStateName(gsm.currentState));
+  w.Key("popups");
+  w.BeginArray();
+  auto popups = gsm.PopUps();
+  for (int i = 0; i < gsm.PopUpCount(); ++i) w.String(GameStateName(popups[i]));
+  w.EndArray();
+  w.Key("coins");
+  w.Integer(c.main.userData.coin);
+  Pack* pack = c.main.packSystem.currentPack();
+  w.Key("pack");
+  if (pack) w.Integer(pack->packId);
+  else w.Null();
+  w.Key("level");
+  if (pack) w.Integer(pack->currentLevel);
+  else w.Null();
+  w.Key("gameReady");
+  w.Bool(c.main.gameReady);
+  w.Key("interactable");
+  w.Bool(GameParameter::isInteractable);
+  return {};
+}
+
+Outcome Tap(Call& c) {
+  const std::string path = c.Rest();
+  if (path.empty()) return Usage(c);
+  bool hit = false;
+  std::string error;
+  if (!c.host.Tap(path, &hit, &error)) return error;
+  c.host.Frame();  // the tap is handled by the next frame's views
+  c.w.Key("hit");
+  c.w.Bool(hit);
+  return {};
+}
+
+Outcome Back(Call& c) {
+  c.host.Back();
+  c.host.Frame();
+  return {};
+}
+
+Outcome Pause(Call& c) {
+  c.host.Pause();
+  return {};
+}
+
+Outcome Resume(Call& c) {
+  c.host.Resume();
+  return {};
+}
+
+Outcome Quit(Call& c) {
+  c.host.Quit();
+  c.finished = true;
+  return {};
+}
+
+Outcome Tree(Call& c) {
+  const std::string path = c.Rest();
+  ADVFramework::Node* node = path.empty() ? &c.host.Root() : c.host.FindNode(path);
+  if (!node) return "no node " + path;
+  c.w.Key("tree");
+  WriteTree(c.w, *node);
+  return {};
+}
+
+Outcome Pref(Call& c) {
+  if (c.words.size() != 2) return Usage(c);
+  auto value = c.host.Store().GetString(c.words[1]);
+  c.w.Key("value");
+  if (value) c.w.String(*value);
+  else c.w.Null();
+  return {};
+}
+
+Outcome Internet(Call& c) {
+  if (c.words.size() != 2 || (c.words[1] != "0" && c.words[1] != "1")) return Usage(c);
+  c.host.SetInternet(c.words[1] == "1");
+  c.host.Frame();  // the report arrives on the next frame
+  c.w.Key("internet");
+  c.w.Bool(c.main.internetAvailable);
+  return {};
+}
+
+Outcome Buy(Call& c) {
+  long long id = 0;
+  if (c.words.size() != 2 || !ParseInt(c.words[1], id)) return Usage(c);
+  if (!c.main.packSystem.GetPack(id)) return "no pack " + c.words[1] + " in the catalogue";
+  // A QA shortcut: the pack becomes current and is bought for free, so its bundle downloads.
+  c.main.packSystem.SetPack(id);
+  c.main.packSystem.BuyPack(true);
+  c.w.Key("pack");
+  c.w.Integer(id);
+  return {};
+}
+
+Outcome Downloads(Call& c) {
+  Writer& w = c.w;
+  w.Key("downloads");
+  w.BeginArray();
+  for (const Request& r : c.main.downloadManager->Requests()) {
+    if (!r.isActive) continue;
+    w.BeginObject();
+    w.Key("type");
+    w.String(RequestTypeName(r.type));
+    w.Key("url");
+    w.String(r.data);
+    w.Key("attempts");
+    w.Integer(r.failedCount + 1);
+    w.Key("progress");
+    w.Double(r.webRequest ? r.webRequest->Progress() : 0.0);
+    w.EndObject();
+  }
+  w.EndArray();
+  w.Key("bootFinished");
+  w.Bool(c.main.downloadManager->IsBootUpRequestFinished());
+  return {};
+}
+
+Outcome Screenshot(Call& c) {
+  const std::string path = c.Rest();
+  if (path.empty()) return Usage(c);
+  std::string error;
+  if (!c.host.Screenshot(path, &error)) return error;
+  c.w.Key("file");
+  c.w.String(path);
+  return {};
+}
+
+Outcome Help(Call& c);
+
+const Command kCommands[] = {
+    {"frames", "N (0 to 1000000)", Frames, "runs N frames"},
+    {"wait", "SECONDS (0 to 86400)", WaitSeconds, "runs that much simulated time (headless runs)"},
+    {"state", "", State, "the screen, the popups (bottom first), coins, current pack and level, gameReady, interactable"},
+    {"tap", "PATH", Tap, "taps the middle of a node by its path of names; hit: whether its button took it"},
+    {"back", "", Back, "the back key"},
+    {"pause", "", Pause, "the app leaves the foreground"},
+    {"resume", "", Resume, "the app returns to the foreground"},
+    {"quit", "", Quit, "quits the game (it saves) and ends the session"},
+    {"tree", "[PATH]", Tree, "the node tree below PATH (default: the root): name, active, text, interactable, children"},
+    {"pref", "KEY", Pref, "the stored text under KEY, or null"},
+    {"internet", "0|1", Internet, "the device goes offline / online"},
+    {"buy", "PACKID", Buy, "QA shortcut: the pack becomes current and is bought for free, so its bundle downloads"},
+    {"downloads", "", Downloads, "the active requests (type, url, attempts, progress) and bootFinished"},
+    {"screenshot", "FILE", Screenshot, "writes the current frame as PNG (drawn offscreen)"},
+    {"help", "", Help, "this list of commands"},
+};
+
+Outcome Help(Call& c) {
+  Writer& w = c.w;
+  w.Key("commands");
+  w.BeginArray();
+  for (const Command& command : kCommands) {
+    w.BeginObject();
+    w.Key("name");
+    w.String(command.name);
+    w.Key("args");
+    w.String(command.args);
+    w.Key("help");
+    w.String(command.help);
+    w.EndObject();
+  }
+  w.EndArray();
+  return {};
+}
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& command : kCommands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string Driver::Execute(const std::string& line) {
   const std::vector<std::string> words = Words(line);
   if (words.empty()) return Fail("empty command");
-  const std::string& cmd = words[0];
+  const Command* command = FindCommand(words[0]);
+  if (!command) return Fail("unknown command " + words[0]);
   std::string out;
   Writer w(out);
   w.BeginObject();
   w.Key("ok");
   w.Bool(true);
-  Main& main = host_.GetMain();
-
-  if (cmd == "frames") {
-    long long n = 0;
-    if (words.size() != 2 || !ParseInt(words[1], n) || n < 0 || n > 1000000) return Fail("usage: frames N (0 to 1000000)");
-    host_.Frames(static_cast<int>(n));
-    w.Key("frames");
-    w.Integer(n);
-  } else if (cmd == "wait") {
-    double s = 0;
-    if (words.size() != 2 || !ParseSeconds(words[1], s)) return Fail("usage: wait SECONDS (0 to 86400)");
-    if (host_.Windowed()) return Fail("wait is for headless runs");
-    w.Key("frames");
-    w.Integer(host_.Wait(s));
-  } else if (cmd == "state") {
-    const GameStateManager& gsm = main.gameStateManager;
-    w.Key("state");
-    w.String(GameStateName(gsm.currentState));
-    w.Key("popups");
-    w.BeginArray();
-    auto popups = gsm.PopUps();
-    for (int i = 0; i < gsm.PopUpCount(); ++i) w.String(GameStateName(popups[i]));
-    w.EndArray();
-    w.Key("coins");
-    w.Integer(main.userData.coin);
-    Pack* pack = main.packSystem.currentPack();
-    w.Key("pack");
-    if (pack) w.Integer(pack->packId);
-    else w.Null();
-    w.Key("level");
-    if (pack) w.Integer(pack->currentLevel);
-    else w.Null();
-    w.Key("gameReady");
-    w.Bool(main.gameReady);
-    w.Key("interactable");
-    w.Bool(GameParameter::isInteractable);
-  } else if (cmd == "tap") {
-    const std::string path = Argument(line, "tap");
-    if (path.empty()) return Fail("usage: tap PATH");
-    bool hit = false;
-    std::string error;
-    if (!host_.Tap(path, &hit, &error)) return Fail(error);
-    host_.Frame();  // the tap is handled by the next frame's views
-    w.Key("hit");
-    w.Bool(hit);
-  } else if (cmd == "back") {
-    host_.Back();
-    host_.Frame();
-  } else if (cmd == "pause") {
-    host_.Pause();
-  } else if (cmd == "resume") {
-    host_.Resume();
-  } else if (cmd == "quit") {
-    host_.Quit();
-    finished_ = true;
-  } else if (cmd == "tree") {
-    const std::string path = Argument(line, "tree");
-    ADVFramework::Node* node = path.empty() ? &host_.Root() : host_.FindNode(path);
-    if (!node) return Fail("no node " + path);
-    w.Key("tree");
-    WriteTree(w, *node);
-  } else if (cmd == "pref") {
-    if (words.size() != 2) return Fail("usage: pref KEY");
-    auto value = host_.Store().GetString(words[1]);
-    w.Key("value");
-    if (value) w.String(*value);
-    else w.Null();
-  } else if (cmd == "internet") {
-    if (words.size() != 2 || (words[1] != "0" && words[1] != "1")) return Fail("usage: internet 0|1");
-    host_.SetInternet(words[1] == "1");
-    host_.Frame();  // the report arrives on the next frame
-    w.Key("internet");
-    w.Bool(main.internetAvailable);
-  } else if (cmd == "buy") {
-    long long id = 0;
-    if (words.size() != 2 || !ParseInt(words[1], id)) return Fail("usage: buy PACKID");
-    if (!main.packSystem.GetPack(id)) return Fail("no pack " + words[1] + " in the catalogue");
-    // A QA shortcut: the pack becomes current and is bought for free, so its bundle downloads.
-    main.packSystem.SetPack(id);
-    main.packSystem.BuyPack(true);
-    w.Key("pack");
-    w.Integer(id);
-  } else if (cmd == "downloads") {
-    w.Key("downloads");
-    w.BeginArray();
-    for (const Request& r : main.downloadManager->Requests()) {
-      if (!r.isActive) continue;
-      w.BeginObject();
-      w.Key("type");
-      w.String(RequestTypeName(r.type));
-      w.Key("url");
-      w.String(r.data);
-      w.Key("attempts");
-      w.Integer(r.failedCount + 1);
-      w.Key("progress");
-      w.Double(r.webRequest ? r.webRequest->Progress() : 0.0);
-      w.EndObject();
-    }
-    w.EndArray();
-    w.Key("bootFinished");
-    w.Bool(main.downloadManager->IsBootUpRequestFinished());
-  } else if (cmd == "screenshot") {
-    const std::string path = Argument(line, "screenshot");
-    if (path.empty()) return Fail("usage: screenshot FILE");
-    std::string error;
-    if (!host_.Screenshot(path, &error)) return Fail(error);
-    w.Key("file");
-    w.String(path);
-  } else {
-    return Fail("unknown command " + cmd);
-  }
+  Call call{*command, words, line, host_, host_.GetMain(), w, finished_};
+  if (Outcome error = command->handler(call)) return Fail(*error);
   w.EndObject();
   return out;
 }

@@ -1,6 +1,7 @@
 // The QA driver: each command answers one JSON line; bad commands are answered, not fatal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -63,6 +64,41 @@ TEST(Driver, CommandsAnswerOneJsonLineEach) {
   EXPECT_FALSE(d.Finished());
   d.Execute("quit");
   EXPECT_TRUE(d.Finished());
+}
+
+// `help` lists each command once; every listed command is known, and a command that needs an
+// argument answers without one with the usage its help entry shows.
+TEST(Driver, HelpListsEveryCommandWithTheUsageItAnswers) {
+  GameHarness g;
+  pellumo::app::Driver d(*g.host);
+  const std::string answer = d.Execute("help");
+  ADVFramework::Json::Document doc;
+  ASSERT_TRUE(doc.Parse(answer, nullptr)) << answer;
+  bool ok = false;
+  ASSERT_TRUE(doc.Root()["ok"].GetBool(ok));
+  EXPECT_TRUE(ok);
+  ADVFramework::Json::Value::Cursor cursor;
+  ADVFramework::Json::Value entry;
+  ASSERT_TRUE(doc.Root()["commands"].BeginArray(cursor));
+  std::vector<std::string> names;
+  while (doc.Root()["commands"].NextElement(cursor, entry)) {
+    std::string_view name, args, help;
+    ASSERT_TRUE(entry["name"].GetString(name) && entry["args"].GetString(args) && entry["help"].GetString(help));
+    EXPECT_FALSE(help.empty()) << name;
+    names.emplace_back(name);
+    if (name == "quit") continue;  // it would end the session
+    const std::string bare = d.Execute(std::string(name));
+    EXPECT_EQ(bare.find("unknown command"), std::string::npos) << bare;
+    if (!args.empty() && args.front() != '[') {
+      EXPECT_EQ(bare, R"({"ok":false,"error":"usage: )" + std::string(name) + " " + std::string(args) + R"("})");
+    }
+  }
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (const char* documented : {"frames", "wait", "state", "tap", "back", "pause", "resume", "quit", "tree", "pref",
+                                 "internet", "screenshot", "buy", "downloads", "help"})
+    EXPECT_NE(std::find(names.begin(), names.end(), documented), names.end()) << documented;
 }
 
 TEST(Driver, AFirstRunBootsHomeSavesOnPauseAndASecondRunReadsItBack) {
