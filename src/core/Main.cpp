@@ -60,7 +60,7 @@ void Main::Load() {
     userData = UserData{};
     firstTimePlaying = true;
   }
-  userData.Init(*this, firstTimePlaying, currentVersion);
+  userData.Init(gameConfig->generalConfig, firstTimePlaying, currentVersion);
   if (auto order = ADV::Save().GetData<OwnedPackOrder>(GameParameter::OWNED_PACK_ORDER_KEY))
     ownedPackOrder = std::move(*order);
   else
@@ -77,6 +77,10 @@ void Main::Initialize() {
   stickerSystem.Init(*this);
   promosSystem.Init(*this);
   timeManager.Init(*this);
+  timeManager.onOfflineSeconds = [this](int64_t seconds) {
+    UpdateRewardedVideo(static_cast<float>(seconds));
+    SaveUserData();
+  };
   if (downloadManager) downloadManager->Init(*this);
   StartupStep("managers");
 }
@@ -91,7 +95,7 @@ void Main::Update(float dt) {
     if (now - currentTimeSinceStartUp > 1.0) {
       const double elapsed = now - currentTimeSinceStartUp;
       currentTimeSinceStartUp = now;
-      userData.UpdateRewardedVideo(static_cast<float>(elapsed));
+      UpdateRewardedVideo(static_cast<float>(elapsed));
     }
   }
   gameSupport->Update(dt);
@@ -174,6 +178,19 @@ void Main::CheckOnlineTime() {
     loading->SetMode(PopUpLoadingView::Mode::CheckOnlineTime);
     gameStateManager.PushStatePopUp(GameState::PopUpLoading);
   }
+}
+
+void Main::AddCoin(int val, ADVFramework::Node* objPos) {
+  if (val < 0 && gameSupport) gameSupport->trackingHandler->trackingData.AddCoinSpent(-val);
+  userData.AddCoin(val);
+  if (gameStateManager.currentState > GameState::Loading) GameEvents::OnShowCoinParticle(val, objPos);
+  Save();
+}
+
+TrackingHandler& Main::Tracking() { return *gameSupport->trackingHandler; }
+
+void Main::UpdateRewardedVideo(float seconds) {
+  if (userData.UpdateRewardedVideo(seconds)) GameEvents::OnFreeCoinsVideoUpdated();
 }
 
 void Main::Save() {

@@ -14,6 +14,7 @@
 #include "core/Util.h"
 #include "data/UserData.h"
 #include "framework/scene/Behaviour.h"
+#include "packs/PackHost.h"
 #include "packs/PackSystem.h"
 #include "stickers/StickerSystem.h"
 #include "home/PromosSystem.h"
@@ -25,15 +26,17 @@ class BootUpView;
 class AudioManager;
 class EffectManager;
 class GameSupport;
+class TrackingHandler;
 class DebugManager;
 struct Pack;
 struct PackWrapper;
 struct StickerWrapper;
 namespace ADVFramework {
+class Node;
 class ObjectPoolUtility;
 }
 
-class Main : public ADVFramework::Behaviour {
+class Main : public ADVFramework::Behaviour, public PackHost {
  public:
   Main();
   ~Main() override;
@@ -68,7 +71,7 @@ class Main : public ADVFramework::Behaviour {
   void Load();
   void Initialize();
   void InitGameplay();
-  void Save();
+  void Save() override;
   void SaveUserData();
   void SaveAllPack();
   void SaveStickerForPack(const Pack& pack);
@@ -76,6 +79,12 @@ class Main : public ADVFramework::Behaviour {
   void OnCloudSaveDownloaded(const UserData& newData, const PackWrapper& packWrapper,
                              const StickerWrapper& stickerWrapper);
   void CheckOnlineTime();
+  // Pays (or, negative, spends) coins by the player record's rule; counts spending for
+  // tracking, shows the coin effect at `objPos` once the game is past booting, and saves.
+  void AddCoin(int val, ADVFramework::Node* objPos) override;
+  // The free-coins video cool-down falls by `seconds` (the frame tick's elapsed time, or the
+  // time spent offline); raises OnFreeCoinsVideoUpdated when it ends.
+  void UpdateRewardedVideo(float seconds);
 
   // The engine's pause report: true when the app leaves the foreground.
   void OnApplicationPause(bool isPause);
@@ -96,6 +105,16 @@ class Main : public ADVFramework::Behaviour {
   // Asks the host to close the app (the quit popup's Yes); the host runs OnApplicationQuit.
   void RequestQuit() { quitRequested = true; }
   bool QuitRequested() const { return quitRequested; }
+
+  // What the packs use of the game.
+  AssetManager& Assets() override { return assetManager; }
+  TimeManager& Clock() override { return timeManager; }
+  GameStateManager& States() override { return gameStateManager; }
+  PackSystem& Packs() override { return packSystem; }
+  StickerSystem& Stickers() override { return stickerSystem; }
+  TrackingHandler& Tracking() override;
+  const GameConfig& Config() const override { return *gameConfig; }
+  DownloadManager* Downloads() override { return downloadManager; }
 
   const std::string& UrlScheme() const { return urlScheme; }
   DebugManager& Debug() { return *debugManager; }

@@ -4,37 +4,27 @@
 #include <cstdio>
 
 #include "core/AppManager.h"
-#include "core/GameEvents.h"
 #include "core/Main.h"
+#include "platform/WallClock.h"
 
-void TimeManager::Init(Main& inMain) { main = &inMain; }
+void TimeManager::Init(Main& inMain) { Init(ADVFramework::AppManager::Platform().wallClock, inMain.userData); }
 
-double TimeManager::DeviceNow() const {
-  const auto* wall = ADVFramework::AppManager::Platform().wallClock;
-  return wall ? wall->UnixSeconds() : 0.0;
+void TimeManager::Init(const platform::IWallClock* clock, UserData& user) {
+  wallClock = clock;
+  userData = &user;
 }
+
+double TimeManager::DeviceNow() const { return wallClock ? wallClock->UnixSeconds() : 0.0; }
 
 void TimeManager::SetTime(int64_t onlineUnixSeconds) {
   onlineTime = onlineUnixSeconds;
   deviceAtOnline = DeviceNow();
   hasOnlineTime = true;
   ++onlineTimeVersion;
-  if (!main) return;
-  UserData& user = main->userData;
-  if (user.offlineTime != 0) {
-    // Time spent offline counts towards the free-coins video cool-down, by the same rule as
-    // the frame tick (clamped at 0, the event once when it ends).
-    const int64_t away = onlineUnixSeconds - user.offlineTime;
-    if (away > 0 && user.currentDelayRewardedVideo > 0) {
-      user.currentDelayRewardedVideo -= static_cast<float>(away);
-      if (user.currentDelayRewardedVideo < 0) {
-        user.currentDelayRewardedVideo = 0;
-        GameEvents::OnFreeCoinsVideoUpdated();
-      }
-    }
-    user.offlineTime = 0;
-    main->SaveUserData();
-  }
+  if (!userData || userData->offlineTime == 0) return;
+  const int64_t away = onlineUnixSeconds - userData->offlineTime;
+  userData->offlineTime = 0;
+  if (onOfflineSeconds) onOfflineSeconds(away);
 }
 
 int64_t TimeManager::GetRealTime() const {

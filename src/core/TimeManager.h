@@ -2,18 +2,28 @@
 // The game's clock: the real date from the device, corrected by the time service's answer
 // once it has arrived (the online time, Unix seconds UTC).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "data/UserData.h"
 
 class Main;
+namespace platform {
+class IWallClock;
+}
 
 class TimeManager {
  public:
+  // Takes the platform's wall clock and the player record.
   void Init(Main& inMain);
-  // The time service's answer. Consumes the player record's offline time: the free-coins video
-  // cool-down falls by the seconds spent offline.
+  // The same with the clock and the record given (a clock alone in a test).
+  void Init(const platform::IWallClock* wallClock, UserData& user);
+  // The time service's answer. Consumes the player record's offline time: when there is one,
+  // it is reset and the seconds between it and the online time go to onOfflineSeconds.
   void SetTime(int64_t onlineUnixSeconds);
+  // Told the seconds the player was offline (negative when the device clock was ahead); Main
+  // credits them to the free-coins video cool-down and saves.
+  std::function<void(int64_t seconds)> onOfflineSeconds;
   // Now, in Unix seconds: the online time advanced by the device clock since it arrived, or
   // the device clock before that.
   int64_t GetRealTime() const;
@@ -33,7 +43,8 @@ class TimeManager {
  private:
   double DeviceNow() const;
 
-  Main* main = nullptr;
+  const platform::IWallClock* wallClock = nullptr;
+  UserData* userData = nullptr;
   bool hasOnlineTime = false;
   int64_t onlineTime = 0;      // the last answer
   double deviceAtOnline = 0;   // device clock when it arrived

@@ -2,18 +2,16 @@
 
 #include <algorithm>
 
-#include "core/GameEvents.h"
+#include "analytics/TrackingHandler.h"
+#include "config/GameConfig.h"
+#include "core/GameStateManager.h"
 #include "core/GameSupport.h"
-#include "core/Main.h"
 #include "home/CrossPromo.h"
 
-void UserData::Init(Main& inMain, bool firstTimePlaying, const std::string& currentVersion) {
-  main_ = &inMain;
+void UserData::Init(const GeneralConfig& general, bool firstTimePlaying, const std::string& currentVersion) {
   if (firstTimePlaying) {
-    Main* keep = main_;
     *this = UserData{};
-    main_ = keep;
-    coin = inMain.gameConfig->generalConfig.initialCoinValue;
+    coin = general.initialCoinValue;
     currentCounterParameter = 20;
     tutorialState = TutorialState::InitialState;
     lastVersion = currentVersion;
@@ -24,18 +22,9 @@ void UserData::Init(Main& inMain, bool firstTimePlaying, const std::string& curr
   }
 }
 
-void UserData::AddCoin(int val, ADVFramework::Node* objPos) {
-  if (val < 0 && main_ && main_->gameSupport) main_->gameSupport->trackingHandler->trackingData.AddCoinSpent(-val);
-  coin = std::max(0, coin + val);
-  if (main_ && static_cast<int>(main_->gameStateManager.currentState) > static_cast<int>(GameState::Loading))
-    GameEvents::OnShowCoinParticle(val, objPos);
-  if (main_) main_->Save();
-}
+void UserData::AddCoin(int val) { coin = std::max(0, coin + val); }
 
-void UserData::SetOfflineTime(int startOfflineTime) {
-  offlineTime = startOfflineTime;
-  if (main_) main_->Save();
-}
+void UserData::SetOfflineTime(int startOfflineTime) { offlineTime = startOfflineTime; }
 
 void UserData::RedeemCrossPromo(const CrossPromo& promo) {
   if (!IsPromoClaimed(promo)) redeemedPromo.push_back(promo.promoId);
@@ -64,30 +53,28 @@ void UserData::CheckResetRewardedVideo(const CalendarDate& currentTime) {
   freeCoinUsedPerDay = 0;
 }
 
-bool UserData::CanWatchRewardedVideo() const {
-  if (!main_) return false;
-  const AdsConfig& ads = main_->gameConfig->adsConfig;
+bool UserData::CanWatchRewardedVideo(const AdsConfig& ads) const {
   return currentDelayRewardedVideo == 0 && freeCoinUsedPerDay < ads.watchVideoQuantityInOneDay &&
          isQuestionForVideoAchieved;
 }
 
-void UserData::FinishWatchVideoRewardedVideo() {
+void UserData::FinishWatchVideoRewardedVideo(const AdsConfig& ads) {
   ++freeCoinUsedPerDay;
-  if (main_) currentDelayRewardedVideo = static_cast<float>(main_->gameConfig->adsConfig.watchVideoDurationDelay);
+  currentDelayRewardedVideo = static_cast<float>(ads.watchVideoDurationDelay);
 }
 
-void UserData::UpdateRewardedVideo(float dt) {
-  if (currentDelayRewardedVideo <= 0) return;
+bool UserData::UpdateRewardedVideo(float dt) {
+  if (currentDelayRewardedVideo <= 0 || dt <= 0) return false;
   currentDelayRewardedVideo -= dt;
-  if (currentDelayRewardedVideo < 0) {
-    currentDelayRewardedVideo = 0;
-    GameEvents::OnFreeCoinsVideoUpdated();
-  }
+  // Landing exactly on 0 ends it too (whole offline seconds against a whole-second delay).
+  if (currentDelayRewardedVideo > 0) return false;
+  currentDelayRewardedVideo = 0;
+  return true;
 }
 
-void UserData::CheckFacebookConnect(GameSupport& gameSupport) {
+void UserData::CheckFacebookConnect(GameSupport& gameSupport, GameStateManager& states) {
   gameSupport.trackingHandler->TrackEvent("Facebook.connected");
-  if (!facebookConnectedFirstTime && main_) main_->gameStateManager.PushStatePopUp(GameState::PopUpFBConnect);
+  if (!facebookConnectedFirstTime) states.PushStatePopUp(GameState::PopUpFBConnect);
 }
 
 bool UserData::IsInTutorialState(TutorialState checkState) const {

@@ -1,6 +1,7 @@
 #pragma once
 // The player's record: coins, settings, pacing counters, the free-coins video cool-down, the
-// tutorial progress, redeemed promotions and referral data. Saved under "userData".
+// tutorial progress, redeemed promotions and referral data. Saved under "userData". Its rules
+// take what they need as arguments and neither save nor raise events: the caller does.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "framework/json/Fields.h"
 #include "home/TutorialState.h"
 
-class Main;
 class GameSupport;
+class GameStateManager;
+struct AdsConfig;
+struct GeneralConfig;
 struct CrossPromo;
 namespace ADVFramework {
 class Node;
@@ -58,20 +61,25 @@ class UserData {
   std::string lastVersion;
   ReferralData referralData;
 
-  // Keeps the links; a first run takes every first-run value; a version change sets
+  // A first run takes every first-run value (the coins from `general`); a version change sets
   // updateUser and lastVersion.
-  void Init(Main& inMain, bool firstTimePlaying, const std::string& currentVersion);
-  // Adds (or, negative, spends) coins; never below 0. Saves the game.
-  void AddCoin(int val, ADVFramework::Node* objPos);
+  void Init(const GeneralConfig& general, bool firstTimePlaying, const std::string& currentVersion);
+  // Adds (or, negative, spends) coins; never below 0. Main::AddCoin is the game's way to pay:
+  // it also tracks, shows the coins and saves.
+  void AddCoin(int val);
   void SetOfflineTime(int startOfflineTime);
   void RedeemCrossPromo(const CrossPromo& promo);
   bool IsPromoClaimed(const CrossPromo& promo) const;
   void SetRewardedVideoCurrentDate(const CalendarDate& currentTime);
   void CheckResetRewardedVideo(const CalendarDate& currentTime);
-  bool CanWatchRewardedVideo() const;
-  void FinishWatchVideoRewardedVideo();
-  void UpdateRewardedVideo(float dt);
-  void CheckFacebookConnect(GameSupport& gameSupport);
+  bool CanWatchRewardedVideo(const AdsConfig& ads) const;
+  void FinishWatchVideoRewardedVideo(const AdsConfig& ads);
+  // The free-coins video cool-down falls by `dt` seconds, down to 0; true when this call ended
+  // it (reached 0) (the caller raises OnFreeCoinsVideoUpdated). Nothing for dt <= 0: a clock that went
+  // back never lengthens it.
+  bool UpdateRewardedVideo(float dt);
+  // Tracks the connection; the first one opens the reward popup.
+  void CheckFacebookConnect(GameSupport& gameSupport, GameStateManager& states);
   bool IsInTutorialState(TutorialState checkState) const;
   void SetTutorialState(TutorialState newState);
   void UnsetTutorialState(TutorialState newState);
@@ -83,9 +91,6 @@ class UserData {
              currentCounterInterstitialAds, freeCoinUsedPerDay, currentDelayRewardedVideo, requestStorageCount,
              isSetRVCurrentDate, rvCurrentDay, rvCurrentMonth, rvCurrentYear, tutorialState, redeemedPromo,
              invitedUsersId, updateUser, lastVersion, referralData)
-
- private:
-  Main* main_ = nullptr;  // not persisted: the root object, and through it the state and configuration
 };
 
 struct OwnedPackOrder {

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "analytics/TrackingHandler.h"
+#include "config/GameConfig.h"
 #include "content/AssetManager.h"
-#include "core/GameSupport.h"
-#include "core/Main.h"
+#include "core/TimeManager.h"
+#include "packs/PackHost.h"
+#include "packs/PackSystem.h"
 
 const Question* Pack::GetQuestion(int index) const {
   if (index < 1 || index > GetQuestionLength()) return nullptr;
@@ -38,22 +40,22 @@ void Pack::RearrangeAfterSkip() {
   std::rotate(begin + (currentLevel - 1), begin + currentLevel, begin + last);
 }
 
-bool Pack::FinishQuestion(Main& main, ADVFramework::Node* coinPos) {
+bool Pack::FinishQuestion(PackHost& game, ADVFramework::Node* coinPos) {
   if (Question* q = GetCurrentQuestion()) q->isAnswered = true;
   const bool last = OnLastQuestion();
   bool stickerDue = false;
-  if (const PackHeaderData* header = main.packSystem.GetPackHeader(packId); header && currentLevel != 1)
+  if (const PackHeaderData* header = game.Packs().GetPackHeader(packId); header && currentLevel != 1)
     stickerDue = std::find(header->stickerPosition.begin(), header->stickerPosition.end(), currentLevel) !=
                  header->stickerPosition.end();
   if (last) {
     isFinished = true;
-    completedDate = main.timeManager.GetRealDateText();
+    completedDate = game.Clock().GetRealDateText();
   } else {
     ++currentLevel;
   }
-  const int reward = main.gameConfig->rewardConfig.correctAnswerCoinReward;
-  main.gameSupport->trackingHandler->trackingData.AddCoinFromCorrectAnswer(reward);
-  main.userData.AddCoin(reward, coinPos);
+  const int reward = game.Config().rewardConfig.correctAnswerCoinReward;
+  game.Tracking().trackingData.AddCoinFromCorrectAnswer(reward);
+  game.AddCoin(reward, coinPos);
   return stickerDue;
 }
 

@@ -6,7 +6,7 @@
 
 #include "framework/json/Fields.h"
 
-class Main;
+class PackHost;
 class AssetManager;
 namespace ADVFramework {
 class Node;
@@ -57,7 +57,7 @@ struct Pack {
   void RearrangeAfterSkip();
   // A question was answered right: marks it, moves on (or finishes the pack), pays the reward
   // (which saves the game). Returns whether a sticker is due.
-  bool FinishQuestion(Main& main, ADVFramework::Node* coinPos);
+  bool FinishQuestion(PackHost& game, ADVFramework::Node* coinPos);
   int GetUnlockStickerIndex(int stickerCount, const std::vector<int>& stickerPositions) const;
 
   ADV_FIELDS(Pack, packId, currentLevel, unlockedStickerCount, isPurchased, isFinished, isOpened, purchaseDate,

@@ -4,16 +4,19 @@
 #include <cmath>
 
 #include "analytics/TrackingHandler.h"
+#include "content/AssetManager.h"
 #include "content/DownloadManager.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
 #include "core/GameParameter.h"
-#include "core/GameSupport.h"
-#include "core/Main.h"
+#include "core/GameStateManager.h"
+#include "core/TimeManager.h"
+#include "packs/PackHost.h"
+#include "stickers/StickerSystem.h"
 #include "framework/json/Record.h"
 
-void PackSystem::Init(Main& inMain) {
-  main = &inMain;
+void PackSystem::Init(PackHost& inGame) {
+  game = &inGame;
   packHeaders = PackHeaderArray{};
   packs.clear();
   ignoredPacks.clear();
@@ -23,7 +26,7 @@ void PackSystem::Init(Main& inMain) {
 
 void PackSystem::InitWithData(const std::vector<PackHeaderData>& data, bool firstTimePlaying) {
   packHeaders.data = data;
-  main->assetManager.LoadAllPacks(*this);
+  game->Assets().LoadAllPacks(*this);
   ignoredPacks.clear();
   // Saved records of packs the catalogue no longer lists are not loaded.
   std::vector<Pack> merged(packHeaders.data.size());
@@ -48,7 +51,7 @@ void PackSystem::InitWithData(const std::vector<PackHeaderData>& data, bool firs
 void PackSystem::InitWithLocalData(const std::vector<PackHeaderData>& data, bool firstTimePlaying) {
   InitWithData(data, false);
   if (!firstTimePlaying) return;
-  const int now = static_cast<int>(main->timeManager.GetRealTime());
+  const int now = static_cast<int>(game->Clock().GetRealTime());
   for (size_t i = 0; i < packHeaders.data.size(); ++i) {
     if (!packHeaders.data[i].isInitialPack()) continue;
     InitPack(packs[i], now, false);
@@ -91,10 +94,10 @@ void PackSystem::SetPack(int64_t packId) {
 void PackSystem::OpenPack() {
   Pack* pack = currentPack();
   if (!pack) return;
-  GameStateManager& states = main->gameStateManager;
+  GameStateManager& states = game->States();
   if (pack->isFinished) states.PushStatePopUp(GameState::PopUpCompleted);
   else if (!pack->isPurchased) states.PushStatePopUp(GameState::PopUpGetNow);
-  else if (pack->IsPackFilled(main->assetManager)) states.PushStatePopUp(GameState::PopUpPlay);
+  else if (pack->IsPackFilled(game->Assets())) states.PushStatePopUp(GameState::PopUpPlay);
   else states.PushStatePopUp(GameState::PopUpDownloadFailed);
 }
 
@@ -108,18 +111,18 @@ void PackSystem::InitPack(Pack& pack, int purchaseDate, bool shouldSetPurchased)
 void PackSystem::BuyPack(bool shouldDownload) {
   Pack* pack = currentPack();
   if (!pack) return;
-  InitPack(*pack, static_cast<int>(main->timeManager.GetRealTime()), true);
-  main->Save();
+  InitPack(*pack, static_cast<int>(game->Clock().GetRealTime()), true);
+  game->Save();
   const PackHeaderData* header = GetPackHeader(pack->packId);
   if (header) GameEvents::OnBuyPack(*header);
-  main->gameSupport->trackingHandler->trackingData.AddPackOrder();
-  if (shouldDownload && header && main->downloadManager)
-    main->downloadManager->Download(header->bundle, RequestType::Asset, false);
+  game->Tracking().trackingData.AddPackOrder();
+  if (shouldDownload && header && game->Downloads())
+    game->Downloads()->Download(header->bundle, RequestType::Asset, false);
 }
 
 void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
-  auto text = main->assetManager.GetQuestionJSON(std::to_string(pack.packId));
-  if (text && !pack.IsPackFilled(main->assetManager)) {
+  auto text = game->Assets().GetQuestionJSON(std::to_string(pack.packId));
+  if (text && !pack.IsPackFilled(game->Assets())) {
     std::string error;
     if (auto questions = ADVFramework::Json::FromJson<QuestionArray>(*text, &error)) pack.questions = std::move(*questions);
     else {
@@ -129,19 +132,19 @@ void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
                                   pack.packId, error);
     }
   }
-  main->Save();
+  game->Save();
   if (GetPurchasedPackCount() == 1) {
-    main->gameStateManager.PopStatePopUp();
+    game->States().PopStatePopUp();
     GameEvents::OnNextTutorial(TutorialState::PurchaseOnePack);
   } else if (shouldShowPopUp) {
-    main->gameStateManager.ChangeState(GameState::PopUpPlay);
+    game->States().ChangeState(GameState::PopUpPlay);
   }
 }
 
 std::optional<Sticker> PackSystem::UnlockSticker() {
   Pack* pack = currentPack();
   if (!pack) {
-    main->Save();
+    game->Save();
     return std::nullopt;
   }
   std::optional<Sticker> awarded;
@@ -149,24 +152,24 @@ std::optional<Sticker> PackSystem::UnlockSticker() {
   const int k = pack->unlockedStickerCount;
   if (header && k >= 0 && k < static_cast<int>(header->stickerIds.size())) {
     const int stickerId = header->stickerIds[k];
-    Sticker& sticker = main->stickerSystem.GetStickerRef(stickerId);
+    Sticker& sticker = game->Stickers().GetStickerRef(stickerId);
     SetStickerUnlocked(sticker);
-    if (const StickerHeaderData* sh = main->stickerSystem.GetStickerHeader(stickerId))
-      main->gameSupport->trackingHandler->TrackEvent("Sticker.unlocked",
+    if (const StickerHeaderData* sh = game->Stickers().GetStickerHeader(stickerId))
+      game->Tracking().TrackEvent("Sticker.unlocked",
                                                      {{"stickerId", std::to_string(stickerId)},
                                                       {"packId", std::to_string(sh->packId)}});
     ++pack->unlockedStickerCount;
     GameEvents::OnUnlockSticker(k);
     awarded = sticker;
   }
-  main->Save();
+  game->Save();
   return awarded;
 }
 
 void PackSystem::SetStickerUnlocked(Sticker& sticker) {
   sticker.isUnlocked = true;
   sticker.isNew = true;
-  sticker.timeUnlocked = main->timeManager.GetRealDateText();
+  sticker.timeUnlocked = game->Clock().GetRealDateText();
 }
 
 int PackSystem::GetPurchasedPackCount() const {

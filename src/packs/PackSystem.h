@@ -11,7 +11,7 @@
 #include "packs/PackHeaderData.h"
 #include "stickers/StickerRecords.h"
 
-class Main;
+class PackHost;
 namespace ADVFramework {
 class Node;
 }
@@ -22,7 +22,8 @@ class PackSystem {
   std::vector<Pack> packs;  // packs[i] is the player's state of packHeaders.data[i]
   std::vector<int64_t> ignoredPacks;
 
-  void Init(Main& inMain);
+  // Keeps the game (Main) it works for.
+  void Init(PackHost& inGame);
   // The merge: saved records for the catalogue's packs, fresh ones for new packs; packs that
   // contain others decide which are hidden.
   void InitWithData(const std::vector<PackHeaderData>& data, bool firstTimePlaying);
@@ -57,7 +58,7 @@ class PackSystem {
   bool AnyUnfinishedPack() const;
 
  private:
-  Main* main = nullptr;
+  PackHost* game = nullptr;
   std::optional<int64_t> currentPackId;
   bool hasPackArray = false;
 };

@@ -57,10 +57,23 @@ TEST_F(GameEventsTest, RemoveTakesOneRegistrationAway) {
 }
 
 TEST_F(GameEventsTest, RaisingWithoutSubscribersDoesNothing) {
+  // Nobody listens to "wrong answer" any more; a subscriber of another event hears nothing.
+  Listener a{"a", calls};
+  const auto wrong = GameEvents::onWrongAnswerEventHandler::Bind<&Listener::OnWrongAnswer>(&a);
+  GameEvents::add_onAddCoinsEvent(a.Handler());
+  GameEvents::add_onWrongAnswerEvent(wrong);
+  GameEvents::remove_onWrongAnswerEvent(wrong);
+  ASSERT_EQ(GameEvents::onWrongAnswerEventCount(), 0u);
   GameEvents::OnWrongAnswer();
   GameEvents::OnShowCoinParticle(3, nullptr);
   GameEvents::OnNextDailyMissionStarted();
   EXPECT_TRUE(calls.empty());
+  // Nor is the raise kept for later: a new subscriber hears only the raises after it came.
+  GameEvents::add_onWrongAnswerEvent(wrong);
+  EXPECT_TRUE(calls.empty());
+  GameEvents::OnWrongAnswer();
+  EXPECT_EQ(calls, (std::vector<std::string>{"a:wrong"}));
+  EXPECT_EQ(GameEvents::onAddCoinsEventCount(), 1u);
 }
 
 TEST_F(GameEventsTest, UnsubscribingDuringARaiseDoesNotBreakIt) {

@@ -233,6 +233,30 @@ TEST(GameLifecycle, TheFreeCoinsCooldownTicksOnlyAfterTheBootAboutOnceASecond) {
   EXPECT_EQ(events, 1);
 }
 
+// Main takes the clock's offline seconds: the cool-down falls by them, the event fires when it
+// ends, and the record is saved with the offline time used up.
+TEST(GameLifecycle, TheOnlineTimeCreditsTimeSpentOfflineToTheCoolDownAndSaves) {
+  GameHarness g;
+  ASSERT_TRUE(g.BootToGame());
+  Main& main = g.main();
+  int events = 0;
+  GameEvents::add_onFreeCoinsVideoEvent(GameEvents::onFreeCoinsVideoEventHandler::FromCallable(&events, [&] { ++events; }));
+  main.userData.currentDelayRewardedVideo = 7200;
+  main.userData.offlineTime = 1'800'000'000 - 3000;
+  main.timeManager.SetTime(1'800'000'000);
+  EXPECT_FLOAT_EQ(main.userData.currentDelayRewardedVideo, 4200);
+  EXPECT_EQ(events, 0);
+  auto saved = ADVFramework::Json::FromJson<UserData>(*g.host->Store().GetString("userData"));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->offlineTime, 0);
+  EXPECT_FLOAT_EQ(saved->currentDelayRewardedVideo, 4200);
+
+  main.userData.offlineTime = 1'800'000'000 - 5000;
+  main.timeManager.SetTime(1'800'000'000);
+  EXPECT_EQ(main.userData.currentDelayRewardedVideo, 0.0f);
+  EXPECT_EQ(events, 1);
+}
+
 TEST(GameLifecycle, CloudSaveWithFewerPacksWipesLocalProgressThenReplaces) {
   GameHarness g;
   ASSERT_TRUE(g.BootToGame());

@@ -1,6 +1,7 @@
 // The player record's operations, on the record the running game holds.
 #include <gtest/gtest.h>
 
+#include "config/GameConfig.h"
 #include "core/GameEvents.h"
 #include "platform/PreferenceStore.h"
 #include "core/GameSupport.h"
@@ -10,6 +11,8 @@
 
 using testsupport::GameHarness;
 
+// Paying goes through the game: the record's rule (never below 0), the spending tracked, the
+// coin effect once past booting, and the save.
 TEST(UserDataOps, AddCoinNeverGoesBelowZeroTracksSpendingAndSaves) {
   GameHarness g;
   Main& main = g.main();
@@ -17,13 +20,13 @@ TEST(UserDataOps, AddCoinNeverGoesBelowZeroTracksSpendingAndSaves) {
   std::vector<int> particles;
   GameEvents::add_onShowParticleEvent(GameEvents::onShowParticleEventHandler::FromCallable(
       &particles, [&](int v, ADVFramework::Node*) { particles.push_back(v); }));
-  user.AddCoin(-50, nullptr);  // still booting: no particles
+  main.AddCoin(-50, nullptr);  // still booting: no particles
   EXPECT_EQ(user.coin, 550);
   EXPECT_TRUE(particles.empty());
   ASSERT_TRUE(g.BootToGame());
-  user.AddCoin(-1000, nullptr);
+  main.AddCoin(-1000, nullptr);
   EXPECT_EQ(user.coin, 0);
-  user.AddCoin(20, nullptr);
+  main.AddCoin(20, nullptr);
   EXPECT_EQ(particles, (std::vector<int>{-1000, 20}));
   const TrackingData& tracking = main.gameSupport->trackingHandler->trackingData;
   EXPECT_EQ(tracking.totalCoinSpent, 1050);
@@ -31,32 +34,43 @@ TEST(UserDataOps, AddCoinNeverGoesBelowZeroTracksSpendingAndSaves) {
   EXPECT_EQ(ADVFramework::Json::FromJson<UserData>(*g.host->Store().GetString("userData"))->coin, 20);
 }
 
+// The record's video rules on their own: only the ads configuration they are given.
 TEST(UserDataOps, RewardedVideoRules) {
-  GameHarness g;
-  UserData& user = g.main().userData;
+  AdsConfig ads;
+  ads.watchVideoQuantityInOneDay = 4;
+  ads.watchVideoDurationDelay = 7200;
+  UserData user;
+  EXPECT_FALSE(user.CanWatchRewardedVideo(ads));  // not enough questions answered yet
   user.isQuestionForVideoAchieved = true;
-  EXPECT_TRUE(user.CanWatchRewardedVideo());
+  EXPECT_TRUE(user.CanWatchRewardedVideo(ads));
   user.currentDelayRewardedVideo = 0.001f;
-  EXPECT_FALSE(user.CanWatchRewardedVideo());  // any positive cool-down
+  EXPECT_FALSE(user.CanWatchRewardedVideo(ads));  // any positive cool-down
   user.currentDelayRewardedVideo = 0;
   user.freeCoinUsedPerDay = 4;
-  EXPECT_FALSE(user.CanWatchRewardedVideo());
+  EXPECT_FALSE(user.CanWatchRewardedVideo(ads));
   user.freeCoinUsedPerDay = 0;
-  user.FinishWatchVideoRewardedVideo();
+  user.FinishWatchVideoRewardedVideo(ads);
   EXPECT_EQ(user.freeCoinUsedPerDay, 1);
   EXPECT_EQ(user.currentDelayRewardedVideo, 7200.0f);
 
-  int events = 0;
-  GameEvents::add_onFreeCoinsVideoEvent(GameEvents::onFreeCoinsVideoEventHandler::FromCallable(&events, [&] { ++events; }));
-  user.currentDelayRewardedVideo = 0;
-  user.UpdateRewardedVideo(5);
-  EXPECT_EQ(events, 0);  // already 0: no event
-  user.currentDelayRewardedVideo = 2;
-  user.UpdateRewardedVideo(1.5f);
-  EXPECT_EQ(events, 0);
-  user.UpdateRewardedVideo(1.5f);
-  EXPECT_EQ(user.currentDelayRewardedVideo, 0.0f);
-  EXPECT_EQ(events, 1);
+  struct Case {
+    float delay, dt;
+    float after;
+    bool ends;
+  } cases[] = {
+      {0, 5, 0, false},        // already 0: nothing ends
+      {2, 1.5f, 0.5f, false},  //
+      {0.5f, 1.5f, 0, true},   // below 0: clamped, ends
+      {7200, 7200, 0, true},   // exactly 0 ends too
+      {100, -50, 100, false},  // a clock that went back never lengthens it
+      {100, 0, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.delay) + " - " + std::to_string(c.dt));
+    user.currentDelayRewardedVideo = c.delay;
+    EXPECT_EQ(user.UpdateRewardedVideo(c.dt), c.ends);
+    EXPECT_EQ(user.currentDelayRewardedVideo, c.after);
+  }
 }
 
 TEST(UserDataOps, VideoDayCountsOnlyForLaterDates) {
@@ -118,6 +132,6 @@ TEST(UserDataOps, TutorialFlagsPromosAndCloudMerge) {
   EXPECT_EQ(user.referralData.userId, "mine");
 
   user.facebookConnectedFirstTime = false;
-  user.CheckFacebookConnect(*g.main().gameSupport);
+  user.CheckFacebookConnect(*g.main().gameSupport, g.states());
   EXPECT_EQ(g.states().GetCurrentPopUpState(), GameState::PopUpFBConnect);
 }

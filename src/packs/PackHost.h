@@ -1,0 +1,35 @@
+#pragma once
+// What the pack records and the pack system use of the running game: the managers they work
+// with and the two game actions they take (save, pay coins). Main implements it and hands
+// itself to PackSystem::Init, so the packs never see the root object.
+class AssetManager;
+class DownloadManager;
+class GameStateManager;
+class PackSystem;
+class StickerSystem;
+class TimeManager;
+class TrackingHandler;
+struct GameConfig;
+namespace ADVFramework {
+class Node;
+}
+
+class PackHost {
+ public:
+  virtual AssetManager& Assets() = 0;
+  virtual TimeManager& Clock() = 0;
+  virtual GameStateManager& States() = 0;
+  virtual PackSystem& Packs() = 0;
+  virtual StickerSystem& Stickers() = 0;
+  virtual TrackingHandler& Tracking() = 0;
+  virtual const GameConfig& Config() const = 0;
+  // Null while the first scene has none.
+  virtual DownloadManager* Downloads() = 0;
+  // Saves the player record, the current pack with its stickers, and the tracking data.
+  virtual void Save() = 0;
+  // Pays (or, negative, spends) coins: tracked, shown at `objPos`, saved.
+  virtual void AddCoin(int val, ADVFramework::Node* objPos) = 0;
+
+ protected:
+  ~PackHost() = default;
+};
