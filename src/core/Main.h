@@ -86,7 +86,7 @@ class Main : public ADVFramework::Behaviour, public PackHost {
   // time spent offline); raises OnFreeCoinsVideoUpdated when it ends.
   void UpdateRewardedVideo(float seconds);
 
-  // The engine's pause report: true when the app leaves the foreground.
+  // The host's pause report: true when the app leaves the foreground.
   void OnApplicationPause(bool isPause);
   void OnApplicationQuit();
 
@@ -98,7 +98,7 @@ class Main : public ADVFramework::Behaviour, public PackHost {
   void OnReceiveURLScheme(std::string_view url);
   void OnBackButtonPressed(std::string_view val);
   void OnPermissionRequested(std::string_view val);
-  // The engine's message delivery: the callback of that name with its argument; false for an
+  // The host's message delivery: the callback of that name with its argument; false for an
   // unknown name.
   bool SendMessage(std::string_view method, std::string_view arg);
 

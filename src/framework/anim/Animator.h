@@ -1,7 +1,7 @@
 #pragma once
 // Plays an AnimatorController on its node. The frame loop advances it after the frame tasks.
 //
-// As in the engine the game was designed for: a trigger stays set until a transition consumes
+// The animator's rules: a trigger stays set until a transition consumes
 // it or it is reset, even if the current state has no use for it; enabling the animator starts
 // over from the default state with no triggers set; entering a state applies its first frame at
 // once. Each Advance takes at most one transition, tried in the controller's order.

@@ -1,5 +1,5 @@
 #pragma once
-// A behaviour attached to a node. Lifecycle, as in the engine this game was designed for:
+// A behaviour attached to a node. Its lifecycle:
 // - Awake: once, the first time the behaviour's node is active in the hierarchy.
 // - OnEnable / OnDisable: each time "enabled and node active in hierarchy" turns true / false.
 // - Update(dt): every frame while active and enabled, in tree order (see FrameLoop).

@@ -42,7 +42,7 @@ struct Transform2D {
   }
 };
 
-// Unity-style rect transform: the node's rect is placed by anchors in its parent's rect,
+// The rect transform: the node's rect is placed by anchors in its parent's rect,
 // grown by sizeDelta, and its pivot sits at anchoredPosition from the anchors' reference point.
 struct RectTransform {
   Vec2 anchorMin{0.5f, 0.5f};

@@ -116,7 +116,7 @@ void Node::RefreshActive(bool parentActive) {
   bool changed = now != activeInHierarchy_;
   activeInHierarchy_ = now;
   if (!changed && !now) return;  // nothing below can change
-  // Enabling runs parent before children; disabling too, matching the engine's order.
+  // Enabling and disabling both run a node's behaviours before its children's.
   for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->Refresh();
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(activeInHierarchy_);
 }
