@@ -1,8 +1,9 @@
 #pragma once
 // A screen or popup of the game: created once from its template by the UIManager, then shown
-// and hidden by the game state machine; its state comes from its row of the view table. Every view follows the back-key convention: it reacts
-// to the back key only while input is on and it is the topmost thing (a popup whose state is
-// on top of the stack, or a full screen while no popup is open).
+// and hidden by the game state machine; its state comes from its row of the view table. Every
+// view follows the back-key convention: it reacts to the back key only while input is on and
+// it is the topmost thing (a popup whose state is on top of the stack, or a full screen while
+// no popup is open).
 #include <string>
 
 #include "core/GameState.h"
