@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DevServer.h"
+#include "platform/AtomicFile.h"
 #include "platform/desktop/CurlWebRequests.h"
 #include "support/TempDir.h"
 
@@ -150,7 +151,12 @@ class CurlWebTest : public ::testing::Test {
   }
   std::string Url(const std::string& path) const { return server_->BaseUrl() + path; }
   std::string Target() const { return out_.File("5.zip"); }
-  std::string Part() const { return Target() + ".part"; }
+  // Temporary body files beside the target.
+  size_t Temps() const {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(out_.Path())) n += platform::IsAtomicTempName(e.path().filename().string());
+    return n;
+  }
 
   testsupport::TempDir content_;
   testsupport::TempDir out_;
@@ -178,7 +184,7 @@ TEST_F(CurlWebTest, GetsFileAddressByteExact) {
     if (toFile) {
       EXPECT_EQ(ReadFile(Target()), data);
     }
-    EXPECT_FALSE(fs::exists(Part()));
+    EXPECT_EQ(Temps(), 0u);
   }
   auto missing = web.Get("file://" + out_.File("missing.bin"), {});
   ASSERT_TRUE(RunUntilDone(web, *missing));
@@ -206,7 +212,7 @@ TEST_F(CurlWebTest, GetsOverHttpByteExactWithProgress) {
     EXPECT_EQ(seen.back(), 1.0f);
     EXPECT_EQ(r->BodyText(), toFile ? "" : bundle_);
     EXPECT_EQ(ReadFile(Target()), toFile ? bundle_ : "old bundle");
-    EXPECT_FALSE(fs::exists(Part()));
+    EXPECT_EQ(Temps(), 0u);
   }
 }
 
@@ -232,7 +238,7 @@ TEST_F(CurlWebTest, ErrorStatusIsSucceededAndNeverReplacesTheTarget) {
     }
     EXPECT_FALSE(inMemory->Body().empty());  // the server's text, for the caller to log
     EXPECT_EQ(ReadFile(Target()), c.status == 200 ? "{\"packs\":[1,2,3]}" : "old bundle");
-    EXPECT_FALSE(fs::exists(Part()));
+    EXPECT_EQ(Temps(), 0u);
   }
 }
 
@@ -277,7 +283,7 @@ TEST_F(CurlWebTest, FailedTransferLeavesTheTargetAsItWas) {
     EXPECT_NE(r->Error().find(c.errorMentions), std::string::npos) << r->Error();
     EXPECT_LT(r->Progress(), 1.0f);
     EXPECT_EQ(ReadFile(Target()), "old bundle");
-    EXPECT_FALSE(fs::exists(Part()));
+    EXPECT_EQ(Temps(), 0u);
   }
 }
 
@@ -296,14 +302,14 @@ TEST_F(CurlWebTest, AbortEndsAtTheNextPoll) {
   }
   EXPECT_EQ(early->Outcome(), RequestOutcome::Aborted);
   ASSERT_EQ(late->StatusCode(), 200);
-  EXPECT_TRUE(fs::exists(Part()));
+  EXPECT_EQ(Temps(), 1u);
   late->Abort();
   EXPECT_FALSE(late->IsDone());  // handles change only inside Poll
   web.Poll();
   EXPECT_EQ(late->Outcome(), RequestOutcome::Aborted);
   EXPECT_FALSE(late->Error().empty());
   EXPECT_EQ(ReadFile(Target()), "old bundle");
-  EXPECT_FALSE(fs::exists(Part()));
+  EXPECT_EQ(Temps(), 0u);
   late->Abort();  // after the end: nothing changes
   web.Poll();
   EXPECT_EQ(late->Outcome(), RequestOutcome::Aborted);
@@ -325,9 +331,9 @@ TEST_F(CurlWebTest, DroppedHandlesAndServiceAreSafe) {
       web.WaitForActivity(20);
       web.Poll();
     }
-    ASSERT_TRUE(fs::exists(Part()));
+    ASSERT_EQ(Temps(), 1u);
     dropped.reset();
-    EXPECT_FALSE(fs::exists(Part()));
+    EXPECT_EQ(Temps(), 0u);
     ASSERT_TRUE(RunUntilDone(web, *other));
     EXPECT_EQ(other->BodyText(), "{\"packs\":[1,2,3]}");
     EXPECT_EQ(web.RunningCount(), 1u);

@@ -1,17 +1,16 @@
 #include "platform/desktop/CurlWebRequests.h"
 
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
 
+#include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
 
 namespace platform::desktop {
@@ -76,8 +75,8 @@ class CurlWebRequest final : public IWebRequest {
       return 0;  // anything short of len fails the transfer
     }
     if (self->part_) {
-      if (std::fwrite(data, 1, len, self->part_) != len) {
-        self->writeError_ = "cannot write " + self->partPath_ + ": " + std::strerror(errno);
+      if (!self->part_->Write(data, len)) {
+        self->writeError_ = self->part_->Error();
         return 0;
       }
     } else {
@@ -100,10 +99,10 @@ class CurlWebRequest final : public IWebRequest {
       return;
     }
     if (!options_.saveToPath.empty()) {
-      partPath_ = options_.saveToPath + ".part";
-      part_ = std::fopen(partPath_.c_str(), "wb");
-      if (!part_) {
-        startError_ = "cannot write " + partPath_ + ": " + std::strerror(errno);
+      part_ = std::make_unique<AtomicFileWriter>(options_.saveToPath);
+      if (!part_->IsOpen()) {
+        startError_ = part_->Error();
+        part_.reset();
         return;
       }
     }
@@ -196,24 +195,12 @@ class CurlWebRequest final : public IWebRequest {
     End(RequestOutcome::TransportError, why);
   }
 
-  // Moves the finished .part over the target; the target is replaced whole or not at all.
+  // Moves the finished body over the target; the target is replaced whole or not at all.
   bool CommitPart(std::string* why) {
-    std::FILE* f = part_;
-    part_ = nullptr;
-    bool written = std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    int err = errno;
-    written = (std::fclose(f) == 0) && written;
-    if (!written) {
-      *why = "cannot write " + partPath_ + ": " + std::strerror(err);
-      std::remove(partPath_.c_str());
-      return false;
-    }
-    if (std::rename(partPath_.c_str(), options_.saveToPath.c_str()) != 0) {
-      *why = "cannot move " + partPath_ + " to " + options_.saveToPath + ": " + std::strerror(errno);
-      std::remove(partPath_.c_str());
-      return false;
-    }
-    return true;
+    std::unique_ptr<AtomicFileWriter> part = std::move(part_);
+    if (part->Commit()) return true;
+    *why = part->Error();
+    return false;
   }
 
   void End(RequestOutcome outcome, std::string why) {
@@ -223,7 +210,7 @@ class CurlWebRequest final : public IWebRequest {
     owner_ = nullptr;
   }
 
-  // Frees the transfer; a .part still open here was not committed and goes.
+  // Frees the transfer; a body file still open here was not committed and goes.
   void Release() {
     if (easy_) {
       if (added_ && owner_) curl_multi_remove_handle(owner_->multi_, easy_);
@@ -233,11 +220,7 @@ class CurlWebRequest final : public IWebRequest {
     }
     curl_slist_free_all(headers_);
     headers_ = nullptr;
-    if (part_) {
-      std::fclose(part_);
-      part_ = nullptr;
-      std::remove(partPath_.c_str());
-    }
+    part_.reset();
   }
 
   CurlWebRequests* owner_;  // null once ended or once the service is gone
@@ -255,8 +238,7 @@ class CurlWebRequest final : public IWebRequest {
   bool abortRequested_ = false;
   bool hasDeadline_ = false;
   Clock::time_point deadline_;
-  std::FILE* part_ = nullptr;
-  std::string partPath_;
+  std::unique_ptr<AtomicFileWriter> part_;  // the body on its way to saveToPath
   bool tooLarge_ = false;
   std::string writeError_;
 

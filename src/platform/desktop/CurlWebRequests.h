@@ -14,9 +14,10 @@
 // - TimedOut: only the request's own timeoutSeconds ran out.
 // - Aborted: Abort() was called, or every handle was dropped, or the service was destroyed.
 //
-// With saveToPath the body goes to path + ".part" while it arrives and is renamed over the path
-// only when the request Succeeded and, for http(s), the status is 2xx; otherwise the .part is
-// removed and an existing file at the path is left as it was.
+// With saveToPath the body goes to a temporary file of its own beside the path while it arrives
+// (platform::AtomicFileWriter) and replaces the path only when the request Succeeded and, for
+// http(s), the status is 2xx; otherwise the temporary file is removed and an existing file at the
+// path is left as it was.
 #include <cstdint>
 #include <memory>
 #include <string>

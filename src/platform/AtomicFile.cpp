@@ -1,0 +1,166 @@
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr std::string_view kTempMarker = "XXXXXX";
+
+std::string Folder(const std::string& path) {
+  const auto cut = path.rfind('/');
+  if (cut == std::string::npos) return ".";
+  if (cut == 0) return "/";
+  return path.substr(0, cut);
+}
+
+std::string Name(const std::string& path) {
+  const auto cut = path.rfind('/');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string Why(const std::string& what, const std::string& path, int err) {
+  return what + " " + path + ": " + std::strerror(err);
+}
+
+}  // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string targetPath) : target_(std::move(targetPath)) {
+  // ".<name>.XXXXXX.tmp": hidden, recognisable, unique per writer.
+  std::string pattern = Folder(target_) + "/." + Name(target_) + "." + std::string(kTempMarker) + std::string(kTempSuffix);
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  const int fd = mkostemps(buffer.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC);
+  if (fd < 0) {
+    error_ = Why("cannot create a temporary file for", target_, errno);
+    return;
+  }
+  fd_ = fd;
+  temp_ = buffer.data();
+  // mkstemp makes the file private to the owner; content files are ordinary files.
+  fchmod(fd_, 0644);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Fail(std::string what) {
+  error_ = std::move(what);
+  Discard();
+}
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  if (!temp_.empty()) {
+    unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+bool AtomicFileWriter::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) return false;
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd_, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail(Why("cannot write", temp_, errno));
+      return false;
+    }
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (fd_ < 0) {
+    if (error_.empty()) error_ = "nothing open for " + target_;
+    return false;
+  }
+  if (fsync(fd_) != 0) {
+    Fail(Why("cannot sync", temp_, errno));
+    return false;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    Fail(Why("cannot write", temp_, errno));
+    return false;
+  }
+  if (rename(temp_.c_str(), target_.c_str()) != 0) {
+    Fail("cannot rename " + temp_ + " to " + target_ + ": " + std::strerror(errno));
+    return false;
+  }
+  temp_.clear();
+  // The new name is on disk only once the folder is.
+  const std::string folder = Folder(target_);
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || fsync(dir) != 0) {
+    error_ = Why("renamed but cannot sync the folder", folder, errno);
+    if (dir >= 0) close(dir);
+    return false;
+  }
+  close(dir);
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+  AtomicFileWriter writer(path);
+  if (writer.Write(bytes.data(), bytes.size()) && writer.Commit()) return true;
+  if (error) *error = writer.Error();
+  return false;
+}
+
+bool CopyFileAtomically(const std::string& from, const std::string& to, std::string* error) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    if (error) *error = Why("cannot read", from, errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (error) *error = "not a file: " + from;
+    close(in);
+    return false;
+  }
+  AtomicFileWriter writer(to);
+  std::vector<char> buffer(1 << 16);
+  bool ok = writer.IsOpen();
+  while (ok) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (error) *error = Why("cannot read", from, errno);
+      close(in);
+      return false;  // the writer discards its temporary file
+    }
+    if (n == 0) break;
+    ok = writer.Write(buffer.data(), static_cast<std::size_t>(n));
+  }
+  close(in);
+  if (ok && writer.Commit()) return true;
+  if (error) *error = writer.Error();
+  return false;
+}
+
+bool IsAtomicTempName(std::string_view name) {
+  // "." + at least one character + "." + six characters + ".tmp"
+  const std::size_t tail = 1 + kTempMarker.size() + kTempSuffix.size();
+  return name.size() >= 2 + tail && name.front() == '.' && name.ends_with(kTempSuffix) &&
+         name[name.size() - tail] == '.';
+}
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+// The game's one way of replacing a file: whole or not at all, and durable once it says so.
+// The bytes go to a temporary file with a unique name in the target's folder (so two writers of
+// one target never share it), which is flushed and synced, renamed over the target, and then
+// the folder is synced so that the rename itself survives a power cut. Until the rename the
+// target is untouched; a writer that fails or is dropped removes its temporary file.
+// Safe from any thread; each writer belongs to one thread at a time.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class AtomicFileWriter {
+ public:
+  // Opens the temporary file; IsOpen() says whether that worked, Error() why not.
+  explicit AtomicFileWriter(std::string targetPath);
+  ~AtomicFileWriter();  // discards what was written unless Commit succeeded
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  bool IsOpen() const { return fd_ >= 0; }
+  // Appends; false (and the writer is spent) when the bytes could not be written.
+  bool Write(const void* data, std::size_t size);
+  // Sync, rename over the target, sync the folder. False with Error() set when any step failed;
+  // a failure before the rename leaves the target as it was and no temporary file.
+  bool Commit();
+  // Drops the temporary file; the target stays as it was.
+  void Discard();
+
+  const std::string& Error() const { return error_; }
+  const std::string& TargetPath() const { return target_; }
+  const std::string& TempPath() const { return temp_; }
+
+ private:
+  void Fail(std::string what);
+
+  std::string target_;
+  std::string temp_;
+  std::string error_;
+  int fd_ = -1;
+};
+
+// `bytes` as the whole new content of `path`.
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error);
+// The file at `from` as the whole new content of `to`.
+bool CopyFileAtomically(const std::string& from, const std::string& to, std::string* error);
+// Whether a file name is one of the writers' temporary names (left behind only by a crash).
+bool IsAtomicTempName(std::string_view fileName);
+
+}  // namespace platform
