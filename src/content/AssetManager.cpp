@@ -5,6 +5,7 @@
 
 #include "core/ADV.h"
 #include "core/AppManager.h"
+#include "core/GameParameter.h"
 #include "core/Main.h"
 #include "packs/PackSystem.h"
 
@@ -16,20 +17,28 @@ platform::IBundleLoader* Loader() { return ADVFramework::AppManager::Platform().
 
 void AssetManager::Init(Main& inMain) { main = &inMain; }
 
+std::string AssetManager::ContentFolder() {
+  return (std::filesystem::path(ADVFramework::AppManager::Platform().folders->PersistentDataPath()) /
+          GameParameter::CONTENT_FOLDER)
+      .string();
+}
+
+std::string AssetManager::ContentPath(const std::string& fileName) {
+  return (std::filesystem::path(ContentFolder()) / fileName).string();
+}
+
 void AssetManager::LoadAllPacks(const PackSystem& packSystem) {
   for (const PackHeaderData& header : packSystem.packHeaders.data) {
     const bool saved = ADV::Save().HasKey(PackSystem::GetSerializedPackName(header.packId));
     if (!saved && !header.isInitialPack()) continue;
     const std::string name = std::to_string(header.packId);
     std::error_code ec;
-    const auto path = std::filesystem::path(ADVFramework::AppManager::Platform().folders->PersistentDataPath()) / name;
-    if (std::filesystem::exists(path, ec)) ProcessBundle(name, true);
+    if (std::filesystem::exists(ContentPath(name), ec)) ProcessBundle(name, true);
   }
 }
 
 bool AssetManager::ProcessBundle(const std::string& fileName, bool local) {
-  return LoadBundleFile(
-      fileName, (std::filesystem::path(ADVFramework::AppManager::Platform().folders->PersistentDataPath()) / fileName).string());
+  return LoadBundleFile(fileName, ContentPath(fileName));
 }
 
 bool AssetManager::LoadBundleFile(const std::string& bundleName, const std::string& path) {

@@ -1,7 +1,8 @@
 #pragma once
 // The bundles the game has loaded, by name: "icons" (pack icons, previews, sticker pictures),
 // "promos" (promotion pictures) and each pack's bundle under its id. Bundles are files of the
-// persistent folder; their pictures and texts are read by name, never extracted.
+// content folder (inside the persistent folder); their pictures and texts are read by name,
+// never extracted.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ class AssetManager {
   static constexpr const char* promosBundleName = "promos";
 
   void Init(Main& inMain);
+  // The folder of the shipped and downloaded content, and a file in it.
+  static std::string ContentFolder();
+  static std::string ContentPath(const std::string& fileName);
   // Loads the bundle of every pack that has a saved record or is an initial pack.
   void LoadAllPacks(const PackSystem& packSystem);
   // The text "questions.txt" of that bundle; none when the bundle or the entry is missing.
@@ -24,7 +28,7 @@ class AssetManager {
   std::optional<std::vector<uint8_t>> GetCrossPromoImage(const std::string& spriteName) const;
   std::optional<std::vector<uint8_t>> GetSprite(const std::string& bundleName, const std::string& spriteName) const;
   bool HasSprite(const std::string& bundleName, const std::string& spriteName) const;
-  // Loads the file `fileName` of the persistent folder as the bundle of that name, replacing
+  // Loads the file `fileName` of the content folder as the bundle of that name, replacing
   // one loaded before; false (logged) when it is missing or not a readable bundle.
   bool ProcessBundle(const std::string& fileName, bool local);
   // Loads the file at `path` as the bundle `bundleName`, replacing one loaded before.

@@ -1,6 +1,7 @@
 #include "content/DownloadManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <system_error>
 
 #include "config/AppConfig.h"
+#include "content/AssetManager.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
@@ -16,7 +18,9 @@
 #include "framework/json/Record.h"
 #include "framework/tasks/FrameContext.h"
 #include "framework/tasks/WorkerJob.h"
+#include "platform/AtomicFile.h"
 #include "platform/Checksum.h"
+#include "platform/Diagnostics.h"
 
 namespace fs = std::filesystem;
 
@@ -33,29 +37,25 @@ int HexValue(char c) {
   return -1;
 }
 
-// Writes through a temporary file renamed into place, so a failed write never damages the file
-// already there. Runs on a worker thread.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  const std::string temp = path + ".download";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      *error = "cannot write " + temp;
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    *error = "cannot rename " + temp + ": " + ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
+bool IsDigits(std::string_view s) {
+  if (s.starts_with('-')) s.remove_prefix(1);
+  return !s.empty() && s.size() <= 19 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
   return true;
+}
+
+constexpr std::string_view kManifestSuffix = ".manifest";
+
+// Logged for the developer and reported for support: release builds keep only the report.
+template <class... Args>
+void Fail(std::string_view report, std::string_view format, const Args&... args) {
+  ADV::Log(ADVLogType::MgrDownload, format, args...);
+  platform::ReportError(report);
 }
 
 }  // namespace
@@ -87,12 +87,21 @@ std::optional<std::string> DownloadManager::FileNameFor(const std::string& url) 
   return name;
 }
 
-std::string DownloadManager::PersistentPath(const std::string& name) const {
-  return (fs::path(ADVFramework::AppManager::Platform().folders->PersistentDataPath()) / name).string();
+bool DownloadManager::IsRemoteAddress(const std::string& url) {
+  return StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://");
 }
 
-void DownloadManager::Init(Main& inMain) {
-  main = &inMain;
+bool DownloadManager::IsContentFileName(const std::string& name) {
+  if (name == GameParameter::BOOTUP_DATA_FILE) return true;
+  std::string_view base = name;
+  if (base.ends_with(kManifestSuffix)) base.remove_suffix(kManifestSuffix.size());
+  return base == AssetManager::iconsBundleName || base == AssetManager::promosBundleName || IsDigits(base);
+}
+
+void DownloadManager::Init(Main& inMain) { Init(static_cast<ContentHost&>(inMain)); }
+
+void DownloadManager::Init(ContentHost& inHost) {
+  host = &inHost;
   StopAllTasks();
   for (Request& r : requests)
     if (r.webRequest) r.webRequest->Abort();
@@ -102,52 +111,102 @@ void DownloadManager::Init(Main& inMain) {
   if (timeURL.empty()) timeURL = ADVFramework::Config::AppConfig::Instance().GetTimeURL();
   requests = {};
   initializing = true;
+  bootDeadlinePassed = false;
+  hasLocalCatalogue = false;
+  PrepareContentFolder();
   StartTask(InitializeData());
+  StartTask(BootDeadline());
+}
+
+void DownloadManager::PrepareContentFolder() {
+  const fs::path data = ADVFramework::AppManager::Platform().folders->PersistentDataPath();
+  const fs::path content = AssetManager::ContentFolder();
+  std::error_code ec;
+  fs::create_directories(content, ec);
+  if (ec) {
+    Fail("download: cannot create " + content.string() + ": " + ec.message(), "DownloadManager cannot create {0}: {1}",
+         content.string(), ec.message());
+    return;
+  }
+  for (const auto& e : fs::directory_iterator(content, ec))
+    if (platform::IsAtomicTempName(e.path().filename().string())) fs::remove(e.path(), ec);
+  // Installs from before the content folder kept these at the top of the persistent folder, beside
+  // the save store. Moved, not copied: once they are gone this finds nothing.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(data, ec))
+    if (e.is_regular_file(ec)) names.push_back(e.path().filename().string());
+  int moved = 0;
+  for (const std::string& name : names) {
+    for (std::string_view oldTemp : {".download", ".part"}) {
+      if (name.ends_with(oldTemp) && IsContentFileName(name.substr(0, name.size() - oldTemp.size())))
+        fs::remove(data / name, ec);
+    }
+    if (!IsContentFileName(name)) continue;
+    fs::rename(data / name, content / name, ec);
+    if (ec)
+      Fail("download: cannot move " + name + " into the content folder: " + ec.message(),
+           "DownloadManager cannot move {0} into {1}: {2}", name, content.string(), ec.message());
+    else
+      ++moved;
+  }
+  if (moved > 0)
+    ADV::Log(ADVLogType::MgrDownload, "DownloadManager moved {0} files into {1}", moved, content.string());
 }
 
 ADVFramework::FrameTask DownloadManager::InitializeData() {
   co_await ADVFramework::NextFrame();
-  UserData& user = main->userData;
   bool firstTimePlaying = false;
   std::optional<BootupData> doc;
-  if (!user.updateUser) doc = ADV::Save().GetData<BootupData>(GameParameter::BOOTUP_DATA_KEY);
+  const bool appUpdated = host->IsAppUpdated();
+  if (!appUpdated) doc = ADV::Save().GetData<BootupData>(GameParameter::BOOTUP_DATA_KEY);
   if (!doc) {
     // First run or a new app version: the content shipped inside the app, one file a frame.
     const GamePlatform& platform = ADVFramework::AppManager::Platform();
     std::error_code ec;
-    fs::create_directories(platform.folders->PersistentDataPath(), ec);
+    fs::create_directories(AssetManager::ContentFolder(), ec);
     for (std::string_view file : GameParameter::SHIPPED_FILES) {
       std::string error;
       const std::string name(file);
-      if (!Util::CopyFile((fs::path(platform.folders->StreamingAssetsPath()) / name).string(), PersistentPath(name),
-                          &error))
-        ADV::Log(ADVLogType::MgrDownload, "DownloadManager shipped file {0}: {1}", name, error);
+      if (!Util::CopyFile((fs::path(platform.folders->StreamingAssetsPath()) / name).string(),
+                          AssetManager::ContentPath(name), &error))
+        Fail("download: shipped file " + name + ": " + error, "DownloadManager shipped file {0}: {1}", name, error);
       co_await ADVFramework::NextFrame();
     }
     ADV::Save().SetString(GameParameter::ICONS_CRC_KEY, "");
     ADV::Save().SetString(GameParameter::PROMOS_CRC_KEY, "");
-    std::ifstream in(PersistentPath(std::string(GameParameter::BOOTUP_DATA_FILE)), std::ios::binary);
+    std::ifstream in(AssetManager::ContentPath(std::string(GameParameter::BOOTUP_DATA_FILE)), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    std::string error;
+    std::string error = in ? "" : "cannot read the file";
     doc = in ? ADVFramework::Json::FromJson<BootupData>(text.str(), &error) : std::nullopt;
     if (doc) ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *doc);
-    else ADV::Log(ADVLogType::MgrDownload, "DownloadManager shipped catalogue unreadable {0}", error);
-    if (user.updateUser) {
-      user.updateUser = false;
-      main->SaveUserData();
-    } else {
-      firstTimePlaying = true;
-    }
+    else Fail("download: shipped catalogue unreadable: " + error, "DownloadManager shipped catalogue unreadable {0}", error);
+    if (appUpdated) host->AcknowledgeAppUpdate();
+    else firstTimePlaying = true;
   }
+  hasLocalCatalogue = doc.has_value();
   bootupData = doc.value_or(BootupData{});
-  main->SetContentVersion(bootupData.version);
-  main->packSystem.InitWithLocalData(bootupData.packHeaders, firstTimePlaying);
-  main->stickerSystem.InitLocal(bootupData.stickerHeaders);
-  main->promosSystem.InitLocal(bootupData.promos);
+  host->InstallLocalCatalogue(bootupData, firstTimePlaying);
   // A request that ended at once (no network layer) must not hold the boot.
   if (Request* time = GetOnlineTime(); time && time->isActive) bootList.push_back(time);
   initializing = false;
+}
+
+ADVFramework::FrameTask DownloadManager::BootDeadline() {
+  co_await ADVFramework::Wait(static_cast<float>(kBootDeadlineSeconds));
+  co_await ADVFramework::Until([this] { return !initializing; });
+  bootDeadlinePassed = true;
+  // Without a catalogue on disk there is nothing to play yet: the boot waits for its requests,
+  // which end by themselves.
+  if (bootList.empty() || !hasLocalCatalogue) co_return;
+  ADV::Log(ADVLogType::MgrDownload, "DownloadManager boot deadline: going on with the content on disk, {0} requests go on",
+           bootList.size());
+  bootList.clear();
+}
+
+bool DownloadManager::BootIsOver() const {
+  const GameState s = host->CurrentGameState();
+  return bootDeadlinePassed || !IsBootState(s);
 }
 
 Request* DownloadManager::FindFreeRequest() {
@@ -166,12 +225,43 @@ Request* DownloadManager::GetOnlineTime() {
   return r;
 }
 
-void DownloadManager::Download(const Bundle& bundle, RequestType requestType, bool isBootupRequest) {
-  Request* asset = FindFreeRequest();
-  if (!asset) return;
-  asset->Init(requestType, bundle.assetURL, bundle.assetCRC);
-  Request* manifest = FindFreeRequest();
-  if (manifest) manifest->Init(RequestType::AssetManifest, bundle.manifestURL, bundle.manifestCRC);
+Request* DownloadManager::TakeFileRequest(RequestType type, const std::string& url, const std::string& crc,
+                                          const std::string& fileName, std::optional<int64_t> packId) {
+  // The catalogue names what to fetch, never where it goes: a file is written under the name the
+  // game loads it by, and only from the network.
+  std::string why;
+  if (!IsRemoteAddress(url)) why = "not an http or https address";
+  else if (FileNameFor(url) != fileName) why = "its last segment is not " + fileName;
+  if (!why.empty()) {
+    Fail("download: refused " + url + ": " + why, "DownloadManager refuses {0}: {1}", url, why);
+    return nullptr;
+  }
+  Request* r = FindFreeRequest();
+  if (!r) return nullptr;
+  r->Init(type, url, crc);
+  r->fileName = fileName;
+  r->packId = packId;
+  return r;
+}
+
+void DownloadManager::Download(const Bundle& bundle, RequestType requestType, bool isBootupRequest,
+                               std::optional<int64_t> packId) {
+  std::string name;
+  if (requestType == RequestType::Icons) name = AssetManager::iconsBundleName;
+  else if (requestType == RequestType::Promos) name = AssetManager::promosBundleName;
+  else if (requestType == RequestType::Asset && packId) name = std::to_string(*packId);
+  if (name.empty()) {
+    ADV::Log(ADVLogType::MgrDownload, "DownloadManager refuses {0}: no file it would be", bundle.assetURL);
+    return;
+  }
+  Request* asset = TakeFileRequest(requestType, bundle.assetURL, bundle.assetCRC, name, packId);
+  if (!asset) {
+    // The pack cannot come: the player is told, as for a download that failed.
+    if (requestType == RequestType::Asset && host->CurrentGameState() != GameState::None) host->ShowDownloadRetry();
+    return;
+  }
+  Request* manifest = TakeFileRequest(RequestType::AssetManifest, bundle.manifestURL, bundle.manifestCRC,
+                                      name + std::string(kManifestSuffix), packId);
   if (isBootupRequest) {
     bootList.push_back(asset);
     if (manifest) bootList.push_back(manifest);
@@ -183,8 +273,8 @@ void DownloadManager::Download(const Bundle& bundle, RequestType requestType, bo
 bool DownloadManager::IsAssetValid(std::span<const uint8_t> data, const Request& request) const {
   const std::string hash = platform::Crc32Hex(data);
   if (hash == request.crc) return true;
-  ADV::Log(ADVLogType::MgrDownload, "DownloadManager ASSET INVALID for {0} crc {1} hash {2}", request.data, request.crc,
-           hash);
+  Fail("download: CRC mismatch for " + request.data + ": expected " + request.crc + ", got " + hash,
+       "DownloadManager ASSET INVALID for {0} crc {1} hash {2}", request.data, request.crc, hash);
   return false;
 }
 
@@ -233,7 +323,7 @@ ADVFramework::FrameTask DownloadManager::DoRequest(Request* request) {
         continue;  // the same slot tries again
       }
       if (request->type == RequestType::BootupData) ADV::Log(ADVLogType::MgrDownload, "DownloadManager Error getting bootupdata");
-      if (request->type == RequestType::Asset) main->gameStateManager.PushStatePopUp(GameState::PopUpRetry);
+      if (request->type == RequestType::Asset) host->ShowDownloadRetry();
       else bootList.clear();  // the boot goes on with what is on disk
       ++request->failedCount;
       request->isActive = false;
@@ -250,12 +340,12 @@ ADVFramework::FrameTask DownloadManager::DoRequest(Request* request) {
     } else {
       // A request that ended without success leaves the boot list: the boot never waits for it.
       RemoveFromBootList(request);
-      if (main->gameStateManager.currentState == GameState::None) {
+      if (host->CurrentGameState() == GameState::None) {
         const bool anyActive =
             std::any_of(bootList.begin(), bootList.end(), [](const Request* r) { return r->isActive; });
         if (!anyActive) bootList.clear();
       } else if (request->type == RequestType::Asset) {
-        main->gameStateManager.PushStatePopUp(GameState::PopUpRetry);
+        host->ShowDownloadRetry();
       }
     }
     co_return;
@@ -274,13 +364,13 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
       while (e > b && (e[-1] == ' ' || e[-1] == '\n' || e[-1] == '\r' || e[-1] == '\t')) --e;
       if (b != e) {
         auto r = std::from_chars(b, e, seconds);
-        if (r.ec == std::errc() && r.ptr == e) main->timeManager.SetTime(seconds);
+        if (r.ec == std::errc() && r.ptr == e) host->SetOnlineTime(seconds);
         else ADV::Log(ADVLogType::MgrDownload, "DownloadManager online time unreadable: {0}", text.substr(0, 40));
       }
-      if (IsBootState(main->gameStateManager.currentState)) {
+      if (IsBootState(host->CurrentGameState())) {
         if (Request* doc = FindFreeRequest()) {
           doc->Init(RequestType::BootupData, ADVFramework::Config::AppConfig::Instance().GetPackHeaderURL(), "");
-          bootList.push_back(doc);
+          if (!BootIsOver()) bootList.push_back(doc);
           StartRequest(doc);
         }
       }
@@ -299,9 +389,17 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
         ADV::Log(ADVLogType::MgrDownload, "DownloadManager catalogue unreadable: {0}", error);
         co_return;
       }
+      if (BootIsOver()) {
+        // The player is already playing on the catalogue from disk: swapping the pack records under
+        // the running screens is not safe, so this one is taken at the next start.
+        ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *doc);
+        ADV::Log(ADVLogType::MgrDownload, "DownloadManager catalogue {0} arrived after the boot: kept for the next start",
+                 doc->version);
+        *ok = true;
+        co_return;
+      }
       bootupData = std::move(*doc);
-      main->SetContentVersion(bootupData.version);
-      main->packSystem.InitWithData(bootupData.packHeaders, false);
+      host->InstallCatalogue(bootupData);
       const std::string iconsCrc = ADV::Save().GetString(GameParameter::ICONS_CRC_KEY);
       if (iconsCrc.empty() || iconsCrc != bootupData.icons.assetCRC) Download(bootupData.icons, RequestType::Icons, true);
       const std::string promosCrc = ADV::Save().GetString(GameParameter::PROMOS_CRC_KEY);
@@ -315,41 +413,45 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
     case RequestType::AssetManifest:
     case RequestType::Icons:
     case RequestType::Promos: {
-      const auto name = FileNameFor(request->data);
-      if (!name) {
+      // Read once: across the waits below only these copies count, never a pack record, which
+      // a new catalogue or a cloud restore may replace meanwhile.
+      const RequestType type = request->type;
+      const std::string fileName = request->fileName;
+      const std::optional<int64_t> packId = request->packId;
+      const std::string crc = request->crc;
+      if (fileName.empty() || FileNameFor(fileName) != fileName) {
         ADV::Log(ADVLogType::MgrDownload, "DownloadManager refuses the file name of {0}", request->data);
         co_return;
       }
       const std::vector<uint8_t> bytes = wr->Body();
-      const bool valid = IsAssetValid(bytes, *request);
-      if (!valid) co_return;
-      const std::string path = PersistentPath(*name);
+      if (!IsAssetValid(bytes, *request)) co_return;
+      const std::string path = AssetManager::ContentPath(fileName);
       ADVFramework::WorkerJob<std::string> write([path, bytes] {
         std::string error;
-        WriteFileAtomically(path, bytes, &error);
+        platform::WriteFileAtomically(path, bytes, &error);
         return error;
       });
       co_await ADVFramework::WaitFor(write);
       if (const std::string& error = write.Result(); !error.empty()) {
-        ADV::Log(ADVLogType::MgrDownload, "DownloadManager {0}", error);
+        Fail("download: " + error, "DownloadManager {0}", error);
         co_return;
       }
-      if (request->type == RequestType::Asset) {
-        if (Pack* pack = main->packSystem.currentPack()) {
-          const std::string bundleName = std::to_string(pack->packId);
-          // The file is written under its own name and loaded as the current pack's bundle.
-          main->assetManager.LoadBundleFile(bundleName, path);
+      // The file is durable from here on: only now may its CRC be stored.
+      if (type == RequestType::Asset) {
+        // Loaded as the bundle of the pack it was asked for, whichever pack is current now.
+        if (packId && host->HasPack(*packId)) {
+          host->LoadBundle(fileName, path);
           co_await ADVFramework::NextFrame();  // the load completes before the questions are read
-          if (Pack* still = main->packSystem.GetPack(pack->packId)) main->packSystem.InitQuestions(*still, true);
+          host->OnPackBundleLoaded(*packId);
         }
-      } else if (request->type == RequestType::Icons) {
-        main->assetManager.LoadBundleFile(AssetManager::iconsBundleName, path);
-        main->stickerSystem.ReInit(bootupData.stickerHeaders);
-        ADV::Save().SetString(GameParameter::ICONS_CRC_KEY, request->crc);
-      } else if (request->type == RequestType::Promos) {
-        main->assetManager.LoadBundleFile(AssetManager::promosBundleName, path);
-        main->promosSystem.ReInit(bootupData.promos);
-        ADV::Save().SetString(GameParameter::PROMOS_CRC_KEY, request->crc);
+      } else if (type == RequestType::Icons) {
+        host->LoadBundle(AssetManager::iconsBundleName, path);
+        host->OnIconsLoaded(bootupData);
+        ADV::Save().SetString(GameParameter::ICONS_CRC_KEY, crc);
+      } else if (type == RequestType::Promos) {
+        host->LoadBundle(AssetManager::promosBundleName, path);
+        host->OnPromosLoaded(bootupData);
+        ADV::Save().SetString(GameParameter::PROMOS_CRC_KEY, crc);
       }
       *ok = true;
       co_return;

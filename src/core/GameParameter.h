@@ -35,6 +35,9 @@ class GameParameter {
       "icons", "icons.manifest", "promos", "promos.manifest", "bootupData.txt", "1", "1.manifest", "3",
       "3.manifest", "5", "5.manifest", "32", "32.manifest", "33", "33.manifest", "34", "34.manifest"};
   static constexpr std::string_view BOOTUP_DATA_FILE = "bootupData.txt";
+  // The persistent folder's subfolder that holds the shipped and downloaded content, apart from
+  // the save store and the logs.
+  static constexpr std::string_view CONTENT_FOLDER = "content";
 
   // Whether input is accepted now; follows OnEventSystemChanged.
   static inline bool isInteractable = true;

@@ -19,6 +19,7 @@
 #include "stickers/StickerSystem.h"
 #include "home/PromosSystem.h"
 #include "content/AssetManager.h"
+#include "content/ContentHost.h"
 
 class UIManager;
 class DownloadManager;
@@ -36,7 +37,7 @@ class Node;
 class ObjectPoolUtility;
 }
 
-class Main : public ADVFramework::Behaviour, public PackHost {
+class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost {
  public:
   Main();
   ~Main() override;
@@ -120,6 +121,20 @@ class Main : public ADVFramework::Behaviour, public PackHost {
   DebugManager& Debug() { return *debugManager; }
   const std::string& ContentVersion() const { return contentVersion; }
   void SetContentVersion(std::string version) { contentVersion = std::move(version); }
+
+  // What the download manager tells the game (MainContent.cpp).
+  bool IsAppUpdated() const override;
+  void AcknowledgeAppUpdate() override;
+  void InstallLocalCatalogue(const BootupData& doc, bool firstTimePlaying) override;
+  void InstallCatalogue(const BootupData& doc) override;
+  void OnIconsLoaded(const BootupData& doc) override;
+  void OnPromosLoaded(const BootupData& doc) override;
+  bool LoadBundle(const std::string& bundleName, const std::string& path) override;
+  bool HasPack(int64_t packId) const override;
+  void OnPackBundleLoaded(int64_t packId) override;
+  void SetOnlineTime(int64_t unixSeconds) override;
+  GameState CurrentGameState() const override { return gameStateManager.currentState; }
+  void ShowDownloadRetry() override;
 
  protected:
   void Awake() override;

@@ -117,7 +117,7 @@ void PackSystem::BuyPack(bool shouldDownload) {
   if (header) GameEvents::OnBuyPack(*header);
   game->Tracking().trackingData.AddPackOrder();
   if (shouldDownload && header && game->Downloads())
-    game->Downloads()->Download(header->bundle, RequestType::Asset, false);
+    game->Downloads()->Download(header->bundle, RequestType::Asset, false, pack->packId);
 }
 
 void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
@@ -132,6 +132,9 @@ void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
                                   pack.packId, error);
     }
   }
+  // A pack filled while the player is on another one is saved too: the game saves the current one.
+  const Pack* current = currentPack();
+  if (!current || current->packId != pack.packId) ADV::Save().SetData(GetSerializedPackName(pack.packId), pack);
   game->Save();
   if (GetPurchasedPackCount() == 1) {
     game->States().PopStatePopUp();

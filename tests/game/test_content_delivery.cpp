@@ -14,6 +14,7 @@
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
 #include "framework/json/Record.h"
+#include "platform/AtomicFile.h"
 #include "platform/BundleLoader.h"
 #include "platform/Checksum.h"
 #include "platform/PreferenceStore.h"
@@ -64,9 +65,8 @@ class ContentDelivery : public ::testing::Test {
       if (more) more(o);
     });
   }
-  static fs::path Persistent(GameHarness& g) {
-    return ADVFramework::AppManager::Platform().folders->PersistentDataPath();
-  }
+  static fs::path DataDir() { return ADVFramework::AppManager::Platform().folders->PersistentDataPath(); }
+  static fs::path ContentDir() { return DataDir() / "content"; }
 
   static inline testsupport::TempDir* dir_ = nullptr;
   static inline DevServer* server_ = nullptr;
@@ -80,7 +80,7 @@ TEST_F(ContentDelivery, AFirstRunCopiesTheShippedFilesBeforeAskingTheTimeThenDow
   bool sawTimeEarly = false;
   ASSERT_TRUE(g->RunUntil([&] {
     size_t present = 0;
-    for (auto f : GameParameter::SHIPPED_FILES) present += fs::exists(Persistent(*g) / std::string(f));
+    for (auto f : GameParameter::SHIPPED_FILES) present += fs::exists(ContentDir() / std::string(f));
     if (present < 17 && server_->RequestCount("/time") > timeBefore) sawTimeEarly = true;
     return g->main().gameReady;
   }));
@@ -132,25 +132,36 @@ TEST_F(ContentDelivery, TheCrcCheckIsExactAndLowerCase) {
   EXPECT_FALSE(g->main().downloadManager->IsAssetValid(bytes, r));
 }
 
-TEST_F(ContentDelivery, AnAssetWithNoCurrentPackIsWrittenButNotLoaded) {
+TEST_F(ContentDelivery, AnAssetIsWrittenUnderItsPackIdAndLoadedOnlyForAPackOfTheCatalogue) {
   auto g = Game();
   ASSERT_TRUE(g->BootToGame());
   Main& main = g->main();
   const PackHeaderData* header = main.packSystem.GetPackHeader(12);
   ASSERT_NE(header, nullptr);
-  main.packSystem.ClearCurrentPack();
+  // No pack named: there is no name to write it under.
   main.downloadManager->Download(header->bundle, RequestType::Asset, false);
-  ASSERT_TRUE(g->RunUntil([&] { return fs::exists(Persistent(*g) / "12") && fs::exists(Persistent(*g) / "12.manifest"); }));
-  g->host->Wait(0.5);
-  EXPECT_FALSE(main.assetManager.IsAssetLoaded("12"));
-  EXPECT_EQ(main.packSystem.GetPack(12)->GetQuestionLength(), 0);
+  EXPECT_TRUE(std::none_of(main.downloadManager->Requests().begin(), main.downloadManager->Requests().end(),
+                           [](const Request& r) { return r.isActive; }));
 
-  // Bought: the bundle arrives, is loaded and fills the pack.
-  main.packSystem.SetPack(12);
-  main.packSystem.BuyPack(true);
+  // A pack the catalogue does not list (its record is gone): written, not loaded.
+  Bundle renamed = header->bundle;
+  for (const char* ext : {"", ".manifest"})
+    fs::copy_file(Out() / ("www/bundles/12" + std::string(ext)), Out() / ("www/bundles/777" + std::string(ext)),
+                  fs::copy_options::overwrite_existing);
+  renamed.assetURL = Url("/bundles/777");
+  renamed.manifestURL = Url("/bundles/777.manifest");
+  main.downloadManager->Download(renamed, RequestType::Asset, false, 777);
+  ASSERT_TRUE(g->RunUntil([&] { return fs::exists(ContentDir() / "777") && fs::exists(ContentDir() / "777.manifest"); }));
+  g->host->Wait(0.5);
+  EXPECT_FALSE(main.assetManager.IsAssetLoaded("777"));
+
+  // With no current pack, a pack's bundle still goes to that pack.
+  main.packSystem.ClearCurrentPack();
+  main.downloadManager->Download(header->bundle, RequestType::Asset, false, 12);
   ASSERT_TRUE(g->RunUntil([&] { return main.packSystem.GetPack(12)->GetQuestionLength() > 0; }));
   EXPECT_TRUE(main.assetManager.IsAssetLoaded("12"));
   EXPECT_TRUE(main.packSystem.GetPack(12)->IsPackFilled(main.assetManager));
+  EXPECT_NE(ADV::Save().GetString("pack_12").find("imageName"), std::string::npos);  // and saved
 }
 
 TEST_F(ContentDelivery, FourFailedAttemptsOfAnAssetEndInTheRetryPopup) {
@@ -164,7 +175,7 @@ TEST_F(ContentDelivery, FourFailedAttemptsOfAnAssetEndInTheRetryPopup) {
   ASSERT_TRUE(g->RunUntil([&] { return main.gameStateManager.GetCurrentPopUpState() == GameState::PopUpRetry; }));
   const uint64_t asset = server_->RequestCount("/bundles/9") - server_->RequestCount("/bundles/9.manifest") - before;
   EXPECT_EQ(asset, 4u);
-  EXPECT_FALSE(fs::exists(Persistent(*g) / "9"));
+  EXPECT_FALSE(fs::exists(ContentDir() / "9"));
 }
 
 TEST_F(ContentDelivery, FailuresAtBootKeepWhatIsOnDisk) {
@@ -192,10 +203,10 @@ TEST_F(ContentDelivery, FailuresAtBootKeepWhatIsOnDisk) {
     ASSERT_TRUE(g->BootToGame());
     EXPECT_EQ(g->main().gameStateManager.currentState, GameState::Home);
     // The copy shipped with the app is intact, and nothing half-written is left beside it.
-    EXPECT_EQ(ReadFile(Persistent(*g) / "icons"), shippedIcons);
-    for (const auto& e : fs::directory_iterator(Persistent(*g)))
-      EXPECT_EQ(e.path().extension(), e.path().extension() == ".download" ? ".none" : e.path().extension())
-          << e.path();
+    EXPECT_EQ(ReadFile(ContentDir() / "icons"), shippedIcons);
+    for (const fs::path& folder : {DataDir(), ContentDir()})
+      for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_FALSE(platform::IsAtomicTempName(e.path().filename().string())) << e.path();
     EXPECT_GE(g->main().packSystem.packs.size(), 6u);  // the shipped catalogue is in force
   }
 }
@@ -268,8 +279,8 @@ TEST_F(ContentDelivery, TheDriverProcessBootsOnTheServerAndInstallsABoughtPack) 
   // The saved record holds the pack's questions, read from its checked bundle.
   EXPECT_NE(lines[5].find(R"(\"isPurchased\":true)"), std::string::npos) << lines[5].substr(0, 200);
   EXPECT_NE(lines[5].find(R"(\"imageName\":)"), std::string::npos);
-  EXPECT_TRUE(fs::exists(run.Path() / "data/11"));
-  const std::string bundle = ReadFile(run.Path() / "data/11");
+  EXPECT_TRUE(fs::exists(run.Path() / "data/content/11"));
+  const std::string bundle = ReadFile(run.Path() / "data/content/11");
   const std::vector<uint8_t> bytes(bundle.begin(), bundle.end());
   auto catalogueDoc = ADVFramework::Json::FromJson<BootupData>(ReadFile(Out() / "streaming/bootupData.txt"));
   ASSERT_TRUE(catalogueDoc);
