@@ -18,61 +18,16 @@
 #include "platform/BundleLoader.h"
 #include "platform/Checksum.h"
 #include "platform/PreferenceStore.h"
+#include "game/ContentFixture.h"
 #include "support/GameHarness.h"
 
 namespace fs = std::filesystem;
 using pellumo::tools::DevServer;
 using pellumo::tools::Fault;
 using testsupport::GameHarness;
+using contenttest::ContentDelivery;
+using contenttest::ReadFile;
 
-namespace {
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// One build of the sample content for the whole suite, served by one server.
-class ContentDelivery : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = new testsupport::TempDir();
-    fs::create_directories(dir_->Path() / "out/www");
-    std::string error;
-    server_ = DevServer::Start({(dir_->Path() / "out/www").string(), 0, {}}, &error).release();
-    ASSERT_NE(server_, nullptr) << error;
-    ASSERT_TRUE(pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", dir_->Path() / "out",
-                                               server_->BaseUrl(), &error))
-        << error;
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    delete dir_;
-  }
-  void TearDown() override { server_->ClearFaults(); }
-
-  static fs::path Out() { return dir_->Path() / "out"; }
-  static std::string Url(const std::string& path) { return server_->BaseUrl() + path; }
-
-  // A game on the served content (the shipped files are the build's).
-  std::unique_ptr<GameHarness> Game(std::function<void(pellumo::app::HostOptions&)> more = {}) {
-    return std::make_unique<GameHarness>([more](pellumo::app::HostOptions& o) {
-      o.streamingDir = (Out() / "streaming").string();
-      o.contentUrl = Url("/vexo/android/live/apiAmazon2.txt");
-      o.timeUrl = Url("/time");
-      if (more) more(o);
-    });
-  }
-  static fs::path DataDir() { return ADVFramework::AppManager::Platform().folders->PersistentDataPath(); }
-  static fs::path ContentDir() { return DataDir() / "content"; }
-
-  static inline testsupport::TempDir* dir_ = nullptr;
-  static inline DevServer* server_ = nullptr;
-};
-
-}  // namespace
 
 TEST_F(ContentDelivery, AFirstRunCopiesTheShippedFilesBeforeAskingTheTimeThenDownloads) {
   const uint64_t timeBefore = server_->RequestCount("/time");
