@@ -5,6 +5,7 @@
 
 #include "config/AppConfig.h"
 #include "core/ADV.h"
+#include "core/GameParameter.h"
 
 namespace ADVFramework {
 
@@ -50,7 +51,7 @@ void AppManager::Init() {
   copyManager->Init(platform_.folders->PersistentDataPath(), platform_.assetsDir);
   videoManager->Init();
   inputManager->Init(platform_.input);
-  assetBundleManager->Init(platform_.folders->PersistentDataPath());
+  assetBundleManager->Init(platform_.folders->PersistentDataPath() + "/" + std::string(GameParameter::CONTENT_FOLDER));
   ADV::InstallServices({copyManager.get(), audioManager.get(), inputManager.get(), prefabManager.get()});
   initialized = true;
 }
