@@ -87,6 +87,11 @@ TEST_F(ContentSafety, SwitchingPacksWhileABundleDownloadsFillsEachPackWithItsOwn
   main.packSystem.SetPack(9);
   main.packSystem.BuyPack(true);
   ASSERT_TRUE(g->RunUntil([&] { return main.packSystem.GetPack(9)->GetQuestionLength() > 0; }, 600));
+  // The first pack's bundle is loading when the records are replaced (as a catalogue or a cloud
+  // restore replaces them): its questions go to the new record.
+  ASSERT_TRUE(g->RunUntil([&] { return main.assetManager.IsAssetLoaded("7"); }, 600));
+  main.packSystem.InitWithData(main.downloadManager->bootupData.packHeaders, false);
+  ASSERT_EQ(main.packSystem.GetPack(7)->GetQuestionLength(), 0);
   ASSERT_TRUE(g->RunUntil([&] { return main.packSystem.GetPack(7)->GetQuestionLength() > 0; }, 600));
   g->host->Frames(3);
   for (int64_t id : {7, 9}) {
