@@ -55,7 +55,7 @@ constexpr std::string_view kManifestSuffix = ".manifest";
 template <class... Args>
 void Fail(std::string_view report, std::string_view format, const Args&... args) {
   ADV::Log(ADVLogType::MgrDownload, format, args...);
-  platform::ReportError(report);
+  platform::ReportError(platform::ErrorCategory::Content, report);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/ContentFixture.h"
 #include "platform/AtomicFile.h"
 #include "platform/Checksum.h"
+#include "platform/Diagnostics.h"
 #include "platform/ErrorCapture.h"
 #include "platform/desktop/ZipBundleLoader.h"
 #include "platform/headless/ManualClock.h"
@@ -41,6 +42,15 @@ std::vector<std::string> Temps(const fs::path& folder) {
 
 bool AnyMentions(const std::vector<std::string>& messages, const std::string& part) {
   return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(part) != std::string::npos; });
+}
+
+// Lines of the error log file in the data folder with that category and text.
+std::vector<std::string> ErrorLogLines(const fs::path& dataDir, const std::string& category, const std::string& part) {
+  std::vector<std::string> found;
+  std::ifstream in(dataDir / "logs" / platform::kErrorLogName);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" [" + category + "] ") != std::string::npos && line.find(part) != std::string::npos) found.push_back(line);
+  return found;
 }
 
 class ContentSafety : public contenttest::ContentDelivery {
@@ -258,6 +268,8 @@ TEST_F(ContentSafety, TwoRequestsForOneAddressAtOnceBothEndWell) {
   EXPECT_EQ(Temps(DataDir()), std::vector<std::string>{});
 }
 
+// In the release configuration, which discards the game's own log lines: the reports reach the
+// error log file all the same.
 TEST_F(ContentSafety, WriteAndCrcFailuresAreReportedAndTheCrcWaitsForItsFile) {
   const std::string shippedIcons = ReadFile(Out() / "streaming/icons");
   struct Case {
@@ -288,10 +300,12 @@ TEST_F(ContentSafety, WriteAndCrcFailuresAreReportedAndTheCrcWaitsForItsFile) {
       o.streamingDir = (Out() / "streaming").string();
       o.contentUrl = Url("/vexo/android/live/apiAmazon2.txt");
       o.timeUrl = Url("/time");
+      o.release = true;
     });
     ASSERT_TRUE(g->BootToGame());
     g->host->Wait(0.5);
     EXPECT_TRUE(AnyMentions(errors.messages, c.reported)) << (errors.messages.empty() ? "" : errors.messages[0]);
+    EXPECT_FALSE(ErrorLogLines(dataDir, "Content", c.reported).empty());
     EXPECT_EQ(ADV::Save().GetString(GameParameter::ICONS_CRC_KEY), "");
     if (c.iconsIsAFolder) EXPECT_EQ(ReadFile(ContentDir() / "icons/keep"), "kept");
     else EXPECT_EQ(ReadFile(ContentDir() / "icons"), shippedIcons);
