@@ -29,6 +29,8 @@
 #include "platform/desktop/SteadyClock.h"
 #include "platform/desktop/SystemWallClock.h"
 #include "platform/devkit/LocalEngagementService.h"
+#include "platform/devkit/TestAdNetwork.h"
+#include "TestAdOverlay.h"
 #include "platform/headless/DirFolders.h"
 #include "platform/headless/HeadlessNativePlugin.h"
 #include "platform/headless/HeadlessScreen.h"
@@ -47,6 +49,9 @@ struct GameHost::Parts {
   std::unique_ptr<platform::headless::StaticAppInfo> app;
   std::unique_ptr<platform::headless::DirFolders> folders;
   std::unique_ptr<platform::devkit::LocalEngagementService> engagement;
+  std::unique_ptr<platform::devkit::TestAdNetwork> adNetwork;
+  std::unique_ptr<platform::devkit::TestOfferwall> offerwall;
+  TestAdOverlay* adOverlay = nullptr;  // on the canvas, over everything
   std::unique_ptr<platform::desktop::CurlWebRequests> web;
   std::unique_ptr<platform::desktop::ZipBundleLoader> bundles;
   // Headless.
@@ -76,6 +81,7 @@ struct GameHost::Parts {
 GameHost::GameHost() : parts_(std::make_unique<Parts>()) {}
 
 GameHost::~GameHost() {
+  if (ADV::HasInput()) ADV::Input().SetInterceptor({});
   // The scene goes first: its views and handlers unsubscribe while the services still exist.
   while (root_.ChildCount() > 0) root_.DetachChild(root_.Child(root_.ChildCount() - 1));
   scene_.reset();
@@ -167,6 +173,14 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   eo.eventLogPath = (fs::path(o.dataDir) / "engagement.log").string();
   p.engagement = std::make_unique<platform::devkit::LocalEngagementService>(eo);
 
+  platform::devkit::TestAdOptions ao;
+  ao.now = eo.now;
+  ao.fill = o.adFill;
+  ao.loadDelaySeconds = o.adDelaySeconds;
+  ao.failures = o.adFailures;
+  p.adNetwork = std::make_unique<platform::devkit::TestAdNetwork>(ao);
+  p.offerwall = std::make_unique<platform::devkit::TestOfferwall>(ao);
+
   p.web = std::make_unique<platform::desktop::CurlWebRequests>();
   p.bundles = std::make_unique<platform::desktop::ZipBundleLoader>();
   gp.web = p.web.get();
@@ -177,6 +191,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   gp.store = p.store.get();
   gp.native = p.native;
   gp.engagement = p.engagement.get();
+  gp.adMediation = p.adNetwork.get();
+  gp.offerwall = p.offerwall.get();
   gp.assetsDir = o.assetsDir;
   gp.contentUrl = o.contentUrl;
   gp.timeUrl = o.timeUrl;
@@ -185,6 +201,12 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
 
   host->scene_ = FirstScene::Build(host->root_);
   Main* main = host->scene_->main;
+  // The test ads draw over the whole game and take their input before it.
+  ADVFramework::Node* adNode = host->root_.CreateChild("AdOverlay");
+  p.adOverlay = adNode->AddBehaviour<TestAdOverlay>(*p.adNetwork, *p.offerwall);
+  p.adOverlay->Build();
+  TestAdOverlay* overlay = p.adOverlay;
+  ADV::Input().SetInterceptor([overlay](const platform::InputEvent& e) { return overlay->Take(e); });
   // The native layer's reports reach "Main" as messages with one string.
   p.native->SetCallbackReceiver([main](std::string_view method, std::string_view arg) { main->SendMessage(method, arg); });
 
@@ -195,6 +217,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     if (parts.window) root.SetCanvasSize({parts.window->CanvasWidth(), parts.window->CanvasHeight()});
     parts.native->Poll();
     parts.engagement->Poll();
+    parts.adNetwork->Poll();  // the offerwall's events come through its relay under "Main"
     parts.web->Poll();
     ADV::Input().BeginFrame(root);
     // The window's events were read just now: a minimise is the app leaving the foreground.
@@ -291,7 +314,11 @@ bool GameHost::Tap(const std::string& path, bool* hit, std::string* error) {
   ADVFramework::Button* mine = nullptr;
   for (ADVFramework::Node* n = node; n && !mine; n = n->Parent()) mine = n->GetBehaviour<ADVFramework::Button>();
   ADVFramework::InputManager& input = ADV::Input();
-  ADVFramework::Button* target = input.Router().TouchEnabled() ? ADVFramework::InputRouter::HitTest(root_, centre) : nullptr;
+  // The ad overlay takes its taps whatever the game's touch switch says.
+  const bool toOverlay = parts_->adOverlay->Takes(centre);
+  ADVFramework::Button* target = toOverlay ? ADVFramework::InputRouter::HitTest(parts_->adOverlay->GetNode(), centre)
+                                 : input.Router().TouchEnabled() ? ADVFramework::InputRouter::HitTest(root_, centre)
+                                                                 : nullptr;
   *hit = mine && target == mine;
   input.Route({{platform::InputEvent::Kind::PointerDown, centre.x, centre.y},
                {platform::InputEvent::Kind::PointerUp, centre.x, centre.y}},
@@ -325,6 +352,7 @@ void GameHost::SetInternet(bool online) {
 }
 
 bool GameHost::Screenshot(const std::string& path, std::string* error) {
+  parts_->adOverlay->Sync();
   if (parts_->window) return parts_->window->CaptureToPng(path, error);
   platform::desktop::SdlRendererOptions ro;
   ro.assetsDir = ADVFramework::AppManager::Platform().assetsDir;
@@ -341,5 +369,8 @@ platform::headless::ManualWallClock* GameHost::WallClock() const { return parts_
 platform::headless::HeadlessNativePlugin* GameHost::Native() const { return parts_->headlessNative.get(); }
 platform::devkit::LocalEngagementService* GameHost::Engagement() const { return parts_->engagement.get(); }
 platform::headless::SilentAudio* GameHost::Audio() const { return parts_->silentAudio.get(); }
+platform::devkit::TestAdNetwork& GameHost::AdNetwork() const { return *parts_->adNetwork; }
+platform::devkit::TestOfferwall& GameHost::Offerwall() const { return *parts_->offerwall; }
+TestAdOverlay& GameHost::AdOverlay() const { return *parts_->adOverlay; }
 
 }  // namespace pellumo::app

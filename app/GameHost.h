@@ -23,10 +23,14 @@ class SilentAudio;
 }  // namespace headless
 namespace devkit {
 class LocalEngagementService;
-}
+class TestAdNetwork;
+class TestOfferwall;
+}  // namespace devkit
 }  // namespace platform
 
 namespace pellumo::app {
+
+class TestAdOverlay;
 
 struct HostOptions {
   std::string dataDir;           // the save store, downloads, the logs; must be given
@@ -37,6 +41,11 @@ struct HostOptions {
   std::string timeUrl;           // replaces the time service's address of the settings
   std::string engagementResources;  // remote game values served by the local engagement service
   double engagementDelaySeconds = 1;
+  // The devkit test ad network: the chance that a request fills, the seconds it takes, and
+  // the failures forced (platform::devkit::TestAdFailure bits).
+  double adFill = 1;
+  double adDelaySeconds = 1;
+  unsigned adFailures = 0;
   bool window = false;           // a desktop window on the real clock; otherwise headless
   // The release configuration: the game's ADV::Log lines are discarded. Failures still reach the
   // error channel and its log file, dataDir + "/logs/pellumo.log", in every configuration.
@@ -84,6 +93,10 @@ class GameHost {
   platform::headless::HeadlessNativePlugin* Native() const;
   platform::devkit::LocalEngagementService* Engagement() const;
   platform::headless::SilentAudio* Audio() const;
+  // The test ad network (both modes) and what draws it.
+  platform::devkit::TestAdNetwork& AdNetwork() const;
+  platform::devkit::TestOfferwall& Offerwall() const;
+  TestAdOverlay& AdOverlay() const;
 
   ADVFramework::Node* FindNode(const std::string& path);
 

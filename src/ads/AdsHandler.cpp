@@ -1,8 +1,118 @@
 #include "ads/AdsHandler.h"
 
+#include "core/ADV.h"
+#include "core/GameEvents.h"
 #include "core/Main.h"
 
-void AdsHandler::InitAds() {
-  adsInitialized = true;
-  if (bannerDecisions == 0 && main) SetBannerVisibility(main->gameConfig->adsConfig.footerBannerAdsEnabled);
+using ADVFramework::Advertising::AdsManager;
+
+namespace {
+
+// Unit ids stay out of the log: the last four characters tell units apart well enough.
+std::string Redacted(const std::string& id) {
+  if (id.size() <= 4) return std::string(id.size(), '*');
+  return "****" + id.substr(id.size() - 4);
 }
+
+}  // namespace
+
+void AdsHandler::Init(Main& main) {
+  ADV::Log(ADVLogType::GameDebug, "Initializing adshandler");
+  gameSupport = main.gameSupport.get();
+  userData = &main.userData;
+  gameConfig = main.gameConfig.get();
+  dtBuff = 0;
+  requestTimeLimit = 60;
+  AdsManager::Instance().Init(main.GetNode(), [this](bool loaded, AdsType type) { OnAdsComplete(loaded, type); });
+}
+
+void AdsHandler::InitAds() {
+  const AdsConfig& ads = gameConfig->adsConfig;
+  const bool withBanner = ads.footerBannerAdsEnabled;
+  withInterstitial = ads.interstitialAdsEnabled;
+  withRewardedVideo = ads.watchVideoEnabled;
+  AdsManager::Instance().InitAds(withBanner, withInterstitial, withRewardedVideo);
+}
+
+void AdsHandler::Update(float dtSec) {
+  dtBuff += dtSec;
+  if (dtBuff < requestTimeLimit) return;
+  if (withInterstitial) AdsManager::Instance().LoadAds(AdsType::Interstitial);
+  if (withRewardedVideo) AdsManager::Instance().LoadAds(AdsType::RewardedVideo);
+  dtBuff = 0;
+}
+
+void AdsHandler::OnPause(bool isPause) { AdsManager::Instance().OnPause(isPause); }
+
+bool AdsHandler::IsShowingAds() const { return AdsManager::Instance().showingAds; }
+
+bool AdsHandler::IsAdsAvailable(AdsType type) const {
+  const AdsManager& ads = AdsManager::Instance();
+  switch (type) {
+    case AdsType::Banner: return ads.banner.available;
+    case AdsType::Interstitial: return ads.interstitial.available;
+    case AdsType::RewardedVideo: return ads.rewardedVideo.available;
+    default: return false;
+  }
+}
+
+void AdsHandler::SetBannerVisibility(bool val) { AdsManager::Instance().SetBannerVisibility(val); }
+
+bool AdsHandler::ShowInterstitial(std::function<void()> onClosed) {
+  if (!gameConfig->adsConfig.interstitialAdsEnabled) return false;
+  onInterstitialClosed = std::move(onClosed);
+  const bool available = IsAdsAvailable(AdsType::Interstitial);
+  ADV::Log(ADVLogType::GameAds, "Show Interstitial adsExist {0}", available ? "True" : "False");
+  if (!available) return false;
+  AdsManager::Instance().ShowInterstitialAd([this](const std::string& id) { OnInterstitialDismissed(id); });
+  return true;
+}
+
+void AdsHandler::ShowRewardedVideo(std::function<void()> onReward, std::function<void()> onClosed,
+                                   std::function<void()> onFailed) {
+  onRewardedVideoReceivedReward = std::move(onReward);
+  onRewardedVideoClosed = std::move(onClosed);
+  onRewardedVideoFailedToPlay = std::move(onFailed);
+  if (!IsAdsAvailable(AdsType::RewardedVideo)) return;
+  AdsManager::Instance().ShowRewardedVideo(
+      [this](const std::string& currency, float amount) { OnRewardedVideoReceivedReward(currency, amount); },
+      [this](const std::string& id) { OnRewardedVideoClosed(id); },
+      [this](const std::string& error) { OnRewardedVideoFailedToPlay(error); });
+}
+
+void AdsHandler::ShowOfferwall() {
+  AdsManager::Instance().ShowOfferwall("DefaultOfferWall", [this](int val) { OnOfferwallReceivedReward(val); });
+}
+
+void AdsHandler::RequestOfferwallCredit() { AdsManager::Instance().RequestOfferwallCredit(); }
+
+void AdsHandler::OnAdsComplete(bool loaded, AdsType adsType) {
+  if (adsType != AdsType::RewardedVideo || !loaded) return;
+  // The screens look at their video buttons again.
+  GameEvents::OnFreeCoinsVideoUpdated();
+  GameEvents::OnBoosterVideoUpdated();
+}
+
+void AdsHandler::OnInterstitialDismissed(const std::string& adUnitId) {
+  if (auto callback = onInterstitialClosed) callback();  // a copy: it may start the next ad
+  ADV::Log(ADVLogType::GameAds, "OnInterstitialDismissed with {0}", Redacted(adUnitId));
+}
+
+void AdsHandler::OnRewardedVideoReceivedReward(const std::string&, float) {
+  if (auto callback = onRewardedVideoReceivedReward) callback();
+  ADV::Log(ADVLogType::GameAds, "OnRewardedVideoReceivedReward");
+}
+
+void AdsHandler::OnRewardedVideoClosed(const std::string&) {
+  if (auto callback = onRewardedVideoClosed) callback();
+  ADV::Log(ADVLogType::GameAds, "OnRewardedVideoClosed");
+}
+
+void AdsHandler::OnRewardedVideoFailedToPlay(const std::string&) {
+  if (auto callback = onRewardedVideoFailedToPlay) callback();
+  ADV::Log(ADVLogType::GameAds, "OnRewardedVideoFailedToPlay");
+  AdsManager::Instance().LoadAds(AdsType::RewardedVideo);
+}
+
+// Credits are reported and change no player data.
+void AdsHandler::OnOfferwallReceivedReward(int val) {}

@@ -1,30 +1,63 @@
 #pragma once
-// The game's ad policy over the ad mediation SDK. Here: the start and the banner decision the
-// configuration hands over; the ads issue completes it.
+// The game's ad policy over the ads manager: it starts the kinds the configuration enables
+// (once, when the remote values arrived or the wait ran out), asks again every minute for the
+// enabled kinds that are not loaded, decides whether an interstitial may show, runs rewarded
+// videos for the screens that pay for them, opens the offerwall, sets the banner's visibility
+// and passes pause and resume on.
+#include <functional>
+#include <string>
+
+#include "ads/AdsManager.h"
+
 class Main;
+class GameSupport;
+class UserData;
+struct GameConfig;
 
 class AdsHandler {
  public:
-  void Init(Main& inMain) { main = &inMain; }
-  // Until the configuration decided the banner (a cache or remote values), the values in
-  // force now decide it.
-  void InitAds();
-  void Update(float dtSec) {}
-  void OnPause(bool isPause) { lastPause = isPause; ++pauseReports; }
-  bool IsShowingAds() const { return showingAds; }
-  void SetBannerVisibility(bool visible) { bannerVisible = visible; ++bannerDecisions; }
+  using AdsType = ADVFramework::Advertising::AdsType;
 
-  bool AdsInitialized() const { return adsInitialized; }
-  bool BannerVisible() const { return bannerVisible; }
-  int BannerDecisions() const { return bannerDecisions; }
-  int PauseReports() const { return pauseReports; }
+  void Init(Main& main);
+  // Starts the ad kinds with the configuration in force now; the service container calls it
+  // once a run, after the configuration is settled.
+  void InitAds();
+  // The periodic reload; called every frame.
+  void Update(float dtSec);
+  // Called on every pause and resume, before anything else.
+  void OnPause(bool isPause);
+  // An ad is on screen: leaving the app for it is not a suspension.
+  bool IsShowingAds() const;
+  // The availability of a banner, interstitial or rewarded video; false for other kinds.
+  bool IsAdsAvailable(AdsType type) const;
+  void SetBannerVisibility(bool val);
+  // Shows a loaded interstitial when interstitials are enabled; false when it did not.
+  // `onClosed` runs when the player closes it.
+  bool ShowInterstitial(std::function<void()> onClosed);
+  // Plays a loaded rewarded video; with none loaded nothing happens and no callback runs
+  // (callers test availability first). A completed video runs onReward, then onClosed.
+  void ShowRewardedVideo(std::function<void()> onReward, std::function<void()> onClosed,
+                         std::function<void()> onFailed);
+  void ShowOfferwall();
+  void RequestOfferwallCredit();
 
  private:
-  Main* main = nullptr;
-  bool adsInitialized = false;
-  bool showingAds = false;
-  bool bannerVisible = false;
-  int bannerDecisions = 0;
-  bool lastPause = false;
-  int pauseReports = 0;
+  void OnAdsComplete(bool loaded, AdsType adsType);
+  void OnInterstitialDismissed(const std::string& adUnitId);
+  void OnRewardedVideoReceivedReward(const std::string& currencyType, float amount);
+  void OnRewardedVideoClosed(const std::string& adUnitId);
+  void OnRewardedVideoFailedToPlay(const std::string& errorMsg);
+  void OnOfferwallReceivedReward(int val);
+
+  std::function<void()> onInterstitialClosed;
+  std::function<void()> onRewardedVideoReceivedReward;
+  std::function<void()> onRewardedVideoClosed;
+  std::function<void()> onRewardedVideoFailedToPlay;
+  GameSupport* gameSupport = nullptr;
+  UserData* userData = nullptr;
+  GameConfig* gameConfig = nullptr;
+  bool withInterstitial = false;
+  bool withRewardedVideo = false;
+  float dtBuff = 0;
+  float requestTimeLimit = 60;
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ads/AdsManager.h"
 #include "config/AppConfig.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
@@ -19,6 +20,8 @@ AppManager& AppManager::Instance() {
 }
 
 void AppManager::Destroy() {
+  // The ads manager lets go of the ad services while they are still there.
+  Advertising::AdsManager::ResetInstance();
   ADV::InstallSave(nullptr);
   ADV::InstallServices({});
   instance_.reset();

@@ -3,6 +3,7 @@
 // root before the first scene starts. Pointers are borrowed; the owner outlives the game.
 #include <string>
 
+#include "platform/AdMediationSdk.h"
 #include "platform/AppInfo.h"
 #include "platform/Audio.h"
 #include "platform/BundleLoader.h"
@@ -11,6 +12,7 @@
 #include "platform/FrameClock.h"
 #include "platform/InputEvents.h"
 #include "platform/NativePlugin.h"
+#include "platform/OfferwallSdk.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Screen.h"
 #include "platform/WebRequests.h"
@@ -26,6 +28,8 @@ struct GamePlatform {
   platform::IPreferenceStore* store = nullptr;
   platform::INativePlugin* native = nullptr;
   platform::IEngagementSdk* engagement = nullptr;  // may be null: no engagement service
+  platform::IAdMediationSdk* adMediation = nullptr; // may be null: no banner, interstitial or video
+  platform::IOfferwallSdk* offerwall = nullptr;     // may be null: no offerwall
   platform::IAudio* audio = nullptr;
   platform::IWebRequests* web = nullptr;          // may be null: every request fails
   platform::IBundleLoader* bundles = nullptr;     // may be null: no bundle loads

@@ -20,6 +20,9 @@ constexpr Color kRowA{0xff / 255.0f, 0xf8 / 255.0f, 0xec / 255.0f, 1};
 constexpr Color kRowB{0xf1 / 255.0f, 0xf7 / 255.0f, 0xff / 255.0f, 1};
 constexpr Color kInk{0x2e / 255.0f, 0x33 / 255.0f, 0x50 / 255.0f, 1};
 constexpr float kRowHeight = 80;
+// The room the footer banner takes, and what the title and bottom bars take from the body.
+constexpr float kBannerRoom = 90;
+constexpr float kBarsHeight = 110 + 150;
 
 
 }  // namespace
@@ -31,6 +34,9 @@ bool HomeView::Initialize(Main& main, std::string* error) {
   packList_ = bind.RequireChild("Body/Packs/List/Content");
   noPacks_ = bind.RequireChild("Body/Packs/Empty");
   bind.RequireChild("Body/Card");
+  body_ = bind.RequireChild("Body");
+  bottomBar_ = bind.RequireChild("BottomBar");
+  adsBanner_ = bind.RequireChild("AdsBanner");
   auto* settings = bind.Require<Button>("BottomBar/Settings");
   auto* stickers = bind.Require<Button>("BottomBar/Stickers");
   auto* myPacks = bind.Require<Button>("BottomBar/MyPacks");
@@ -51,7 +57,22 @@ bool HomeView::Initialize(Main& main, std::string* error) {
 void HomeView::Show() {
   RefreshCoins();
   RefreshPacks();
+  OnToggleAds(false, false, main_->gameConfig->adsConfig.footerBannerAdsEnabled);
   GameView::Show();
+}
+
+void HomeView::OnToggleAds(bool adsRemoved, bool fakeFooter, bool footer) {
+  if (!adsBanner_) return;
+  const bool shown = !adsRemoved && footer && main_->internetAvailable;
+  adsBanner_->SetActive(shown);
+  bottomBar_->rect.anchoredPosition.y = shown ? -kBannerRoom : 0;
+  body_->rect.sizeDelta.y = -(kBarsHeight + (shown ? kBannerRoom : 0));
+}
+
+bool HomeView::BannerSlotShown() const { return adsBanner_ && adsBanner_->ActiveSelf(); }
+
+void HomeView::OnInternetChanged(bool) {
+  OnToggleAds(false, false, main_->gameConfig->adsConfig.footerBannerAdsEnabled);
 }
 
 void HomeView::Reset() {
@@ -61,15 +82,19 @@ void HomeView::Reset() {
 }
 
 void HomeView::OnEnable() {
-  if (listeningForCoins_) return;
+  if (listeningWhileEnabled_) return;
   GameEvents::add_onAddCoinsEvent(GameEvents::onAddCoinsEventHandler::Bind<&HomeView::OnAddCoins>(this));
-  listeningForCoins_ = true;
+  GameEvents::add_onInternetChangedEvent(
+      GameEvents::onInternetChangedEventHandler::Bind<&HomeView::OnInternetChanged>(this));
+  listeningWhileEnabled_ = true;
 }
 
 void HomeView::OnDisable() {
-  if (!listeningForCoins_) return;
+  if (!listeningWhileEnabled_) return;
   GameEvents::remove_onAddCoinsEvent(GameEvents::onAddCoinsEventHandler::Bind<&HomeView::OnAddCoins>(this));
-  listeningForCoins_ = false;
+  GameEvents::remove_onInternetChangedEvent(
+      GameEvents::onInternetChangedEventHandler::Bind<&HomeView::OnInternetChanged>(this));
+  listeningWhileEnabled_ = false;
 }
 
 void HomeView::OnDestroy() { Reset(); }  // no listener may outlive the view

@@ -27,6 +27,12 @@ class HomeView : public GameView {
 
   void RefreshCoins();
   void RefreshPacks();
+  // The footer banner's slot: shown when ads are not removed, `footer` is set and the device
+  // is online; the bottom bar moves up to make room for it. Called on Show and whenever the
+  // connection changes, with the ads configuration's footerBannerAdsEnabled (ads are never
+  // removed here, and the home screen has no fake footer).
+  void OnToggleAds(bool adsRemoved, bool fakeFooter, bool footer);
+  bool BannerSlotShown() const;
   // The names the pack list shows, in order.
   std::vector<std::string> ShownPackNames() const;
 
@@ -38,12 +44,16 @@ class HomeView : public GameView {
 
  private:
   void OnAddCoins(int amount);
+  void OnInternetChanged(bool online);
   void OnBuyPack(const PackHeaderData& header);
   ADVFramework::Node* Row(size_t index);
 
   ADVFramework::Text* coins_ = nullptr;
   ADVFramework::Node* packList_ = nullptr;
   ADVFramework::Node* noPacks_ = nullptr;
+  ADVFramework::Node* body_ = nullptr;
+  ADVFramework::Node* bottomBar_ = nullptr;
+  ADVFramework::Node* adsBanner_ = nullptr;
   bool listeningForPacks_ = false;
-  bool listeningForCoins_ = false;
+  bool listeningWhileEnabled_ = false;
 };

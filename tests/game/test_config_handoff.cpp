@@ -7,11 +7,22 @@
 #include "core/GameSupport.h"
 #include "framework/json/Record.h"
 #include "platform/devkit/LocalEngagementService.h"
+#include "platform/devkit/TestAdNetwork.h"
 #include "support/GameHarness.h"
 
 using testsupport::GameHarness;
 
 namespace {
+
+// The ads started: the banner was created (InitAds creates it whatever the configuration).
+bool AdsStarted(GameHarness& g) { return g.host->AdNetwork().Requests(platform::AdFormat::Banner) > 0; }
+bool BannerOnScreen(GameHarness& g) { return g.host->AdNetwork().BannerOnScreen(); }
+
+struct LogCapture {
+  ADVFramework::MemoryLogSink sink{5000};
+  LogCapture() { ADVFramework::Logger::SetSink(&sink); }
+  ~LogCapture() { ADVFramework::Logger::SetSink(nullptr); }
+};
 
 platform::RemoteResources AllFour(std::map<std::string, std::string> ads) {
   return {{"AdsConfig", std::move(ads)},
@@ -26,13 +37,13 @@ TEST(ConfigHandoff, OfflineFreshInstallKeepsTheDefaultsAndStartsAdsAfterThreeSec
   GameHarness g;
   g.host->SetInternet(false);
   Main& main = g.main();
-  AdsHandler& ads = *main.gameSupport->adsHandler;
   g.host->Engagement()->SetResources(AllFour({{"footerBannerAdsEnabled", "false"}}), 1.0);
   g.host->Wait(2.9);
-  EXPECT_FALSE(ads.AdsInitialized());
+  EXPECT_FALSE(AdsStarted(g));
   g.host->Wait(0.2);
-  EXPECT_TRUE(ads.AdsInitialized());
-  EXPECT_TRUE(ads.BannerVisible());  // no cache: the defaults
+  EXPECT_TRUE(AdsStarted(g));
+  g.host->Wait(1.1);  // the test network's answer
+  EXPECT_TRUE(BannerOnScreen(g));  // no cache: the defaults
   EXPECT_FALSE(main.gameSupport->swrveHandler->IsOnlineConfigRetrieved());  // offline: not applied
   EXPECT_EQ(main.gameConfig->adsConfig.interstitialAdsCorrectAnswer, 10);
   EXPECT_EQ(main.gameConfig->boosterConfig.revealLetterCoinValue, 30);
@@ -46,20 +57,24 @@ TEST(ConfigHandoff, RemoteValuesAfterTheCacheReplaceItButKeepTheBannerDecision) 
   cached.boosterConfig.skipCoinValue = 11;
   ADV::Save().SetData(SwrveHandler::cachedGameConfigKey, cached);
   Main& main = g.main();
-  AdsHandler& ads = *main.gameSupport->adsHandler;
+  LogCapture log;
   g.host->Engagement()->SetResources(AllFour({{"footerBannerAdsEnabled", "true"}}), 5.0);
 
   g.host->Wait(3.1);
-  EXPECT_TRUE(ads.AdsInitialized());
-  EXPECT_FALSE(ads.BannerVisible());
+  EXPECT_TRUE(AdsStarted(g));
   EXPECT_EQ(main.gameConfig->boosterConfig.skipCoinValue, 11);
+  g.host->Wait(1.1);
+  EXPECT_FALSE(BannerOnScreen(g));  // the cached values said no banner
 
-  g.host->Wait(2.1);
+  g.host->Wait(1.1);
   EXPECT_TRUE(main.gameSupport->swrveHandler->IsOnlineConfigRetrieved());
   EXPECT_TRUE(main.gameConfig->adsConfig.footerBannerAdsEnabled);
   EXPECT_EQ(main.gameConfig->boosterConfig.revealLetterCoinValue, 45);
-  EXPECT_FALSE(ads.BannerVisible());  // decided at 3 s, kept for the run
-  EXPECT_EQ(ads.BannerDecisions(), 1);
+  g.host->Wait(31);  // past the banner's retry too
+  EXPECT_FALSE(BannerOnScreen(g));  // decided at 3 s, kept for the run
+  int decisions = 0;
+  for (const auto& e : log.sink.Entries()) decisions += e.line.rfind("GameConfig footerBannerAdsEnabled", 0) == 0;
+  EXPECT_EQ(decisions, 1);
   auto stored = ADV::Save().GetData<GameConfig>(SwrveHandler::cachedGameConfigKey);
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->generalConfig.initialCoinValue, 900);
@@ -84,7 +99,9 @@ TEST(ConfigHandoff, AResourceWithMissingKeysGivesZeroAndFalseNotTheDefaults) {
   EXPECT_EQ(ads.watchVideoQuantityInOneDay, 0);
   EXPECT_EQ(main.gameConfig->boosterConfig.skipCoinValue, 0);
   EXPECT_EQ(main.gameConfig->generalConfig.initialCoinValue, 900);
-  EXPECT_FALSE(main.gameSupport->adsHandler->BannerVisible());  // applied at once: the banner follows it
+  g.host->Wait(1.1);
+  EXPECT_TRUE(AdsStarted(g));
+  EXPECT_FALSE(BannerOnScreen(g));  // applied at once: the banner follows it
 }
 
 TEST(ConfigHandoff, AMissingResourceLeavesItsRecordEmpty) {

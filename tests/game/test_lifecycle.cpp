@@ -20,6 +20,7 @@
 #include "framework/log/Logger.h"
 #include "platform/PreferenceStore.h"
 #include "platform/headless/HeadlessNativePlugin.h"
+#include "platform/devkit/TestAdNetwork.h"
 #include "support/GameHarness.h"
 
 using testsupport::GameHarness;
@@ -110,7 +111,7 @@ TEST(GameLifecycle, PauseAndQuitBeforeStartupEndAreIgnoredAndAProcessPauseSavesN
   main.userData.coin = 5;
   g.host->Pause();
   EXPECT_EQ(StoredUser(g).coin, 600);
-  EXPECT_EQ(main.gameSupport->adsHandler->PauseReports(), 1);  // the ads are told first, always
+  EXPECT_EQ(g.host->Offerwall().PauseReports(), 1);  // the ads are told first, always
   g.host->Native()->CloseAlert();
   g.host->Frame();
   EXPECT_FALSE(main.gameSupport->nativeWrapper->nativeAlertShowing);
@@ -118,7 +119,7 @@ TEST(GameLifecycle, PauseAndQuitBeforeStartupEndAreIgnoredAndAProcessPauseSavesN
   main.initialized = false;
   g.host->Pause();
   main.OnApplicationQuit();
-  EXPECT_EQ(main.gameSupport->adsHandler->PauseReports(), 1);
+  EXPECT_EQ(g.host->Offerwall().PauseReports(), 1);
   EXPECT_EQ(StoredUser(g).coin, 600);
   main.initialized = true;
 }
@@ -216,7 +217,7 @@ TEST(GameLifecycle, NativeCallbacksReachMainByName) {
 }
 
 TEST(GameLifecycle, TheFreeCoinsCooldownTicksOnlyAfterTheBootAboutOnceASecond) {
-  GameHarness g;
+  GameHarness g([](auto& o) { o.adFill = 0; });  // a loaded video would raise the event too
   Main& main = g.main();
   main.userData.currentDelayRewardedVideo = 3.5f;
   g.host->Frames(1);  // the catalogue is read in the second frame

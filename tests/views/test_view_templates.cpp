@@ -112,6 +112,7 @@ class ViewTest : public ::testing::Test {
     ADV::InstallSave(&save);
     root.SetCanvasSize({750, 1334});
     main.uiManager = &ui;
+    main.gameConfig = std::make_unique<GameConfig>();  // the built-in values, as at start-up
     main.gameStateManager.Init(main);
   }
   ~ViewTest() override {

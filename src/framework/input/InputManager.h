@@ -1,6 +1,7 @@
 #pragma once
 // The interface's input: pointer events routed to buttons and scroll views, the touch switch,
 // and the back key of the current frame, which the topmost view takes.
+#include <functional>
 #include <vector>
 
 #include "framework/input/InputRouter.h"
@@ -23,6 +24,7 @@ class InputManager {
   // Routes events given directly (the QA driver's taps and back key).
   void Route(const std::vector<platform::InputEvent>& events, Node& root) {
     for (const auto& e : events) {
+      if (interceptor_ && interceptor_(e)) continue;
       if (e.kind == platform::InputEvent::Kind::Back) backPressed_ = true;
       else router_.Dispatch(e, root);
     }
@@ -34,7 +36,15 @@ class InputManager {
 
   InputRouter& Router() { return router_; }
 
+  // Something drawn above the whole interface (a test ad's overlay) sees each event first;
+  // an event it answers true for never reaches the interface. The interface's touch switch
+  // does not apply to it. Empty: none.
+  void SetInterceptor(std::function<bool(const platform::InputEvent&)> interceptor) {
+    interceptor_ = std::move(interceptor);
+  }
+
  private:
+  std::function<bool(const platform::InputEvent&)> interceptor_;
   platform::IInputEvents* source_ = nullptr;
   InputRouter router_;
   bool backPressed_ = false;

@@ -1,0 +1,98 @@
+#pragma once
+// What the devkit test ad network shows, drawn over the whole game: the full-screen
+// interstitial, rewarded video and offerwall, and the banner strip at the bottom. They are
+// nodes like the game's, so the scene renderer draws them in the window and in screenshots,
+// and the QA driver can tap their buttons by path ("AdOverlay/Interstitial/Close").
+//
+// Input: while a full-screen ad is up it takes every tap and the back key, whatever the game's
+// touch switch says (the ad is not the game's); the back key closes an interstitial or the
+// offerwall, and a rewarded video only once its countdown has ended. The banner takes the taps
+// that land on it; everything else goes to the game.
+#include <string>
+#include <vector>
+
+#include "framework/input/InputRouter.h"
+#include "framework/scene/Behaviour.h"
+#include "platform/InputEvents.h"
+#include "platform/devkit/TestAdNetwork.h"
+
+namespace ADVFramework {
+class Node;
+class Text;
+class Image;
+}  // namespace ADVFramework
+
+namespace pellumo::app {
+
+class TestAdOverlay : public ADVFramework::Behaviour {
+ public:
+  TestAdOverlay(platform::devkit::TestAdNetwork& network, platform::devkit::TestOfferwall& offerwall);
+
+  // Builds the overlay's nodes under its node (once, right after it is added).
+  void Build();
+  // Brings the nodes up to what the network shows now (each frame, and before a screenshot).
+  void Sync();
+
+  // The input interceptor: whether the overlay took the event.
+  bool Take(const platform::InputEvent& event);
+  // A tap at `point` would go to the overlay now.
+  bool Takes(ADVFramework::Vec2 point) const;
+  // A full-screen ad is on screen (the offerwall counts).
+  bool FullScreen() const;
+  // The kind on top: the offerwall over the others.
+  platform::devkit::TestAdKind Showing() const;
+  // The player closes the top full-screen ad; false with the reason when it cannot be closed.
+  bool Close(std::string* why);
+
+ protected:
+  void Update(float dt) override { Sync(); }
+
+ private:
+  struct OfferRow {
+    ADVFramework::Node* node = nullptr;
+    ADVFramework::Text* title = nullptr;
+    ADVFramework::Text* icon = nullptr;
+    ADVFramework::Image* rewardPill = nullptr;
+    ADVFramework::Text* reward = nullptr;
+  };
+  void BuildBanner(ADVFramework::Node& root);
+  void BuildInterstitial(ADVFramework::Node& root);
+  void BuildVideo(ADVFramework::Node& root);
+  void BuildOfferwall(ADVFramework::Node& root);
+
+  platform::devkit::TestAdNetwork& network_;
+  platform::devkit::TestOfferwall& offerwall_;
+  ADVFramework::InputRouter router_;
+  bool ownsGesture_ = false;
+
+  ADVFramework::Node* banner_ = nullptr;
+  ADVFramework::Image* bannerIcon_ = nullptr;
+  ADVFramework::Text* bannerEmoji_ = nullptr;
+  ADVFramework::Text* bannerTitle_ = nullptr;
+  ADVFramework::Image* bannerCta_ = nullptr;
+
+  ADVFramework::Node* interstitial_ = nullptr;
+  ADVFramework::Image* interstitialBackground_ = nullptr;
+  ADVFramework::Image* interstitialArt_ = nullptr;
+  ADVFramework::Text* interstitialEmoji_ = nullptr;
+  ADVFramework::Text* interstitialHeadline_ = nullptr;
+  ADVFramework::Text* interstitialBody_ = nullptr;
+  ADVFramework::Image* interstitialCta_ = nullptr;
+
+  ADVFramework::Node* video_ = nullptr;
+  ADVFramework::Image* videoScreen_ = nullptr;
+  ADVFramework::Text* videoEmoji_ = nullptr;
+  ADVFramework::Text* videoHeadline_ = nullptr;
+  ADVFramework::Image* videoCountdownPill_ = nullptr;
+  ADVFramework::Text* videoCountdown_ = nullptr;
+  ADVFramework::Node* videoClose_ = nullptr;
+  ADVFramework::Node* videoProgress_ = nullptr;
+  ADVFramework::Text* videoTime_ = nullptr;
+  ADVFramework::Image* videoCta_ = nullptr;
+
+  ADVFramework::Node* offerwallNode_ = nullptr;
+  std::vector<OfferRow> offers_;
+  ADVFramework::Text* offerwallWaiting_ = nullptr;
+};
+
+}  // namespace pellumo::app
