@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "GameHost.h"
+#include "TestAdOverlay.h"
+#include "ads/AdsHandler.h"
+#include "ads/AdsManager.h"
+#include "core/GameSupport.h"
+#include "platform/devkit/TestAdNetwork.h"
 #include "core/ADV.h"
 #include "content/DownloadManager.h"
 #include "core/GameParameter.h"
@@ -110,6 +115,7 @@ struct Call {
   Main& main;
   Writer& w;
   bool& finished;
+  DriverAdCallbacks& adCallbacks;
 
   // The rest of the line after the command word (paths and file names may hold spaces).
   std::string Rest() const { return Argument(line, std::string(command.name)); }
@@ -139,6 +145,105 @@ Outcome WaitSeconds(Call& c) {
   return {};
 }
 
+// ---- Ads: the test ad network through the game's ad policy. ----------------------------------
+
+using ADVFramework::Advertising::AdsManager;
+using ADVFramework::Advertising::AdsType;
+using platform::devkit::TestAdKind;
+
+// The kind of full-screen ad on screen (null for none) and the kinds loaded.
+void WriteAdState(Writer& w, GameHost& host) {
+  w.Key("ad");
+  const TestAdKind showing = host.AdOverlay().Showing();
+  if (showing == TestAdKind::None) w.Null();
+  else w.String(std::string(platform::devkit::TestAdKindName(showing)));
+  w.Key("adsLoaded");
+  w.BeginArray();
+  const AdsManager& ads = AdsManager::Instance();
+  const std::pair<AdsType, bool> kinds[] = {{AdsType::Banner, ads.banner.available},
+                                            {AdsType::Interstitial, ads.interstitial.available},
+                                            {AdsType::RewardedVideo, ads.rewardedVideo.available},
+                                            {AdsType::Offerwall, ads.offerwall.available}};
+  for (auto [type, loaded] : kinds)
+    if (loaded) w.String(std::string(ADVFramework::Advertising::AdsTypeName(type)));
+  w.EndArray();
+}
+
+// A QA shortcut: the ad policy's own show operation, as a screen would call it.
+Outcome AdShow(Call& c) {
+  if (c.words.size() != 3) return Usage(c);
+  AdsHandler& ads = *c.main.gameSupport->adsHandler;
+  DriverAdCallbacks& seen = c.adCallbacks;
+  const std::string& kind = c.words[2];
+  bool shown = false;
+  if (kind == "interstitial") {
+    shown = ads.ShowInterstitial([&seen] { ++seen.interstitialClosed; });
+  } else if (kind == "video") {
+    shown = ads.IsAdsAvailable(AdsType::RewardedVideo);  // without one nothing happens at all
+    ads.ShowRewardedVideo([&seen] { ++seen.videoRewards; }, [&seen] { ++seen.videoClosed; },
+                          [&seen] { ++seen.videoFailed; });
+  } else if (kind == "offerwall") {
+    shown = AdsManager::Instance().offerwall.available;
+    ads.ShowOfferwall();
+  } else {
+    return Usage(c);
+  }
+  c.w.Key("shown");
+  c.w.Bool(shown);
+  return {};
+}
+
+// The player's close button (or back key) on the ad on top.
+Outcome AdClose(Call& c) {
+  std::string why = "no ad on screen";
+  if (!c.host.AdOverlay().Close(&why)) return why;
+  return {};
+}
+
+// Ends the rewarded video's countdown at once.
+Outcome AdFinish(Call& c) {
+  if (!c.host.AdNetwork().FinishVideo()) return "no rewarded video is playing";
+  return {};
+}
+
+// Asks the offerwall for the credits earned; the report arrives after the network's delay.
+Outcome AdCredit(Call& c) {
+  c.w.Key("creditsAskedFor");
+  c.w.Integer(c.host.Offerwall().PendingCredits());
+  c.main.gameSupport->adsHandler->RequestOfferwallCredit();
+  return {};
+}
+
+// `ad SUBCOMMAND ...`: runs it, then a frame (the ad's events and its look follow), then answers
+// with what is on screen and what the game's callbacks of these shortcuts saw.
+Outcome Ad(Call& c) {
+  if (c.words.size() < 2) return Usage(c);
+  const std::string& sub = c.words[1];
+  Outcome error;
+  if (sub == "show") error = AdShow(c);
+  else if (c.words.size() != 2) error = Usage(c);
+  else if (sub == "close") error = AdClose(c);
+  else if (sub == "finish") error = AdFinish(c);
+  else if (sub == "credit") error = AdCredit(c);
+  else error = Usage(c);
+  if (error) return error;
+  c.host.Frame();
+  WriteAdState(c.w, c.host);
+  const DriverAdCallbacks& seen = c.adCallbacks;
+  c.w.Key("callbacks");
+  c.w.BeginObject();
+  c.w.Key("interstitialClosed");
+  c.w.Integer(seen.interstitialClosed);
+  c.w.Key("videoRewards");
+  c.w.Integer(seen.videoRewards);
+  c.w.Key("videoClosed");
+  c.w.Integer(seen.videoClosed);
+  c.w.Key("videoFailed");
+  c.w.Integer(seen.videoFailed);
+  c.w.EndObject();
+  return {};
+}
+
 Outcome State(Call& c) {
   const GameStateManager& gsm = c.main.gameStateManager;
   Writer& w = c.w;
@@ -162,6 +267,7 @@ Outcome State(Call& c) {
   w.Bool(c.main.gameReady);
   w.Key("interactable");
   w.Bool(GameParameter::isInteractable);
+  WriteAdState(w, c.host);
   return {};
 }
 
@@ -276,7 +382,9 @@ Outcome Help(Call& c);
 const Command kCommands[] = {
     {"frames", "N (0 to 1000000)", Frames, "runs N frames"},
     {"wait", "SECONDS (0 to 86400)", WaitSeconds, "runs that much simulated time (headless runs)"},
-    {"state", "", State, "the screen, the popups (bottom first), coins, current pack and level, gameReady, interactable"},
+    {"state", "", State,
+     "the screen, the popups (bottom first), coins, current pack and level, gameReady, interactable, the ad "
+     "showing (Interstitial, RewardedVideo, Offerwall or null) and the ad kinds loaded"},
     {"tap", "PATH", Tap, "taps the middle of a node by its path of names; hit: whether its button took it"},
     {"back", "", Back, "the back key"},
     {"pause", "", Pause, "the app leaves the foreground"},
@@ -288,6 +396,9 @@ const Command kCommands[] = {
     {"buy", "PACKID", Buy, "QA shortcut: the pack becomes current and is bought for free, so its bundle downloads"},
     {"downloads", "", Downloads, "the active requests (type, url, attempts, progress) and bootFinished"},
     {"screenshot", "FILE", Screenshot, "writes the current frame as PNG (drawn offscreen)"},
+    {"ad", "show interstitial|video|offerwall | close | finish | credit", Ad,
+     "test ads: show one through the ad policy (QA shortcut), close the one on top, end a video's countdown, "
+     "ask the offerwall for credits; answers with the ad showing, the kinds loaded and the callbacks seen"},
     {"help", "", Help, "this list of commands"},
 };
 
@@ -327,7 +438,7 @@ std::string Driver::Execute(const std::string& line) {
   w.BeginObject();
   w.Key("ok");
   w.Bool(true);
-  Call call{*command, words, line, host_, host_.GetMain(), w, finished_};
+  Call call{*command, words, line, host_, host_.GetMain(), w, finished_, adCallbacks_};
   if (Outcome error = command->handler(call)) return Fail(*error);
   w.EndObject();
   return out;

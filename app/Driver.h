@@ -8,6 +8,14 @@ namespace pellumo::app {
 
 class GameHost;
 
+// What the game's callbacks of the QA driver's ad shortcuts saw.
+struct DriverAdCallbacks {
+  int interstitialClosed = 0;
+  int videoRewards = 0;
+  int videoClosed = 0;
+  int videoFailed = 0;
+};
+
 class Driver {
  public:
   explicit Driver(GameHost& host) : host_(host) {}
@@ -20,6 +28,7 @@ class Driver {
  private:
   GameHost& host_;
   bool finished_ = false;
+  DriverAdCallbacks adCallbacks_;
 };
 
 }  // namespace pellumo::app

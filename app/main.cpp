@@ -23,6 +23,7 @@
 #include "platform/desktop/SdlWindow.h"
 #include "platform/desktop/SteadyClock.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
+#include "platform/devkit/TestAdNetwork.h"
 #include "platform/headless/ManualClock.h"
 #include "Driver.h"
 #include "GameHost.h"
@@ -52,6 +53,9 @@ struct Options {
   std::string contentUrl;
   std::string timeUrl;
   std::string streamingDir;
+  double adFill = 1;
+  double adDelay = 1;
+  unsigned adFailures = 0;
 };
 
 std::string DefaultDataDir() {
@@ -79,7 +83,19 @@ bool Parse(int argc, char** argv, Options& o) {
       out = f;
       return true;
     };
+    // A number in [min, max]; text around it is refused.
+    auto number = [&](double& out, double min, double max) {
+      std::string v;
+      if (!text(v)) return false;
+      char* end = nullptr;
+      double d = std::strtod(v.c_str(), &end);
+      if (end == v.c_str() || *end != '\0' || !(d >= min && d <= max)) return false;
+      out = d;
+      return true;
+    };
     bool ok = true;
+    std::string need = "value";  // what the error message says the option needs
+    std::string why;             // or, when set, what was wrong with its value
     if (a == "--headless") o.headless = true;
     else if (a == "--showcase") o.showcase = true;
     else if (a == "--drive") o.drive = true;
@@ -96,13 +112,20 @@ bool Parse(int argc, char** argv, Options& o) {
     else if (a == "--capture") ok = text(o.capture);
     else if (a == "--quit-after") ok = seconds(o.quitAfter, 86400);
     else if (a == "--seconds") ok = seconds(o.seconds, 3600);
-    else {
+    else if (a == "--ad-fill") ok = number(o.adFill, 0, 1), need = "number from 0 to 1";
+    else if (a == "--ad-delay") ok = number(o.adDelay, 0, 3600), need = "number of seconds from 0 to 3600";
+    else if (a == "--ad-fail") {
+      std::string v;
+      ok = text(v) && platform::devkit::ParseAdFailures(v, &o.adFailures, &why);
+      need = "kind of failure: " + std::string(platform::devkit::AdFailureNames());
+    } else {
       std::fprintf(stderr, "pellumo: unknown option %s\n", a.c_str());
       return false;
     }
     if (!ok) {
-      std::fprintf(stderr, "pellumo: %s needs a %s\n", a.c_str(),
-                   a == "--seconds" || a == "--quit-after" ? "positive number of seconds" : "value");
+      if (a == "--seconds" || a == "--quit-after") need = "positive number of seconds";
+      if (!why.empty()) std::fprintf(stderr, "pellumo: %s: %s\n", a.c_str(), why.c_str());
+      else std::fprintf(stderr, "pellumo: %s needs a %s\n", a.c_str(), need.c_str());
       return false;
     }
   }
@@ -234,6 +257,9 @@ int RunGame(const Options& opt) {
   ho.streamingDir = opt.streamingDir.empty() ? PELLUMO_STREAMING_DIR : opt.streamingDir;
   ho.engagementResources = std::string(PELLUMO_ASSETS_DIR) + "/devkit/remote_values.json";
   ho.window = !opt.headless && opt.screenshot.empty();
+  ho.adFill = opt.adFill;
+  ho.adDelaySeconds = opt.adDelay;
+  ho.adFailures = opt.adFailures;
   std::string error;
   auto host = GameHost::Start(ho, &error);
   if (!host) return 1;  // Start has reported why
@@ -286,6 +312,7 @@ int main(int argc, char** argv) {
                  "usage: pellumo [--headless [--drive]] [--showcase] [--data-dir DIR] [--seconds S]\n"
                  "               [--screenshot FILE.png] [--quit-after S] [--capture FILE.png]\n"
                  "               [--app-version TEXT] [--content-url URL] [--time-url URL] [--streaming-dir DIR]\n"
+                 "               [--ad-fill 0..1] [--ad-delay S] [--ad-fail KIND[,KIND...]]\n"
                  "  --data-dir      the save store, downloads and logs/pellumo.log\n"
                  "                  (default: $XDG_DATA_HOME/pellumo, else ~/.local/share/pellumo)\n"
                  "  --headless      no display: run S simulated seconds (default 3) and exit\n"
@@ -297,7 +324,11 @@ int main(int argc, char** argv) {
                  "  --app-version   the version the platform reports (default 1.0.0)\n"
                  "  --content-url   the catalogue address (replaces the settings' one)\n"
                  "  --time-url      the time service's address (replaces the settings' one)\n"
-                 "  --streaming-dir the content shipped with the app (default: the build's content)\n");
+                 "  --streaming-dir the content shipped with the app (default: the build's content)\n"
+                 "  --ad-fill       test ads: the chance that an ad request fills (default 1)\n"
+                 "  --ad-delay      test ads: seconds from a request to its answer (default 1)\n"
+                 "  --ad-fail       test ads: force failures: load, show (interstitial), play (video),\n"
+                 "                  offerwall, credit, or none\n");
     return opt.help ? 0 : 2;
   }
   if (!opt.showcase) return RunGame(opt);

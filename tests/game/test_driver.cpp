@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -57,7 +58,8 @@ TEST(Driver, CommandsAnswerOneJsonLineEach) {
   EXPECT_NE(d.Execute("wait 0.5").find(R"("frames":30)"), std::string::npos);
 
   for (const char* bad : {"jump", "frames", "frames x", "frames -1", "wait soon", "tap", "tap Nowhere/At/All",
-                          "internet 2", "pref", "tree Missing"}) {
+                          "internet 2", "pref", "tree Missing", "ad", "ad show", "ad show banner", "ad close",
+                          "ad finish", "ad close now", "ad spin"}) {
     const std::string answer = d.Execute(bad);
     EXPECT_EQ(answer.rfind(R"({"ok":false,"error":")", 0), 0u) << bad << " -> " << answer;
   }
@@ -126,4 +128,63 @@ TEST(Driver, AFirstRunBootsHomeSavesOnPauseAndASecondRunReadsItBack) {
   EXPECT_NE(third[0].find(R"(\"lastVersion\":\"2.0.0\")"), std::string::npos) << third[0];
   EXPECT_NE(third[0].find(R"(\"updateUser\":false)"), std::string::npos);
   EXPECT_NE(third[1].find("unknown command bogus"), std::string::npos);
+}
+
+TEST(Driver, ATestInterstitialAndARewardedVideoFromStartToEndWithTheirScreenshots) {
+  testsupport::TempDir dir;
+  const std::string args = "--headless --drive --data-dir " + dir.File("data") + " --streaming-dir " +
+                           dir.File("nothing-shipped") + " --content-url file://" + dir.File("none") +
+                           " --time-url file://" + dir.File("none") + " --ad-delay 0.5";
+  const std::string shots[] = {dir.File("banner.png"), dir.File("interstitial.png"), dir.File("video.png")};
+  auto lines = RunDriver(args,
+                         "wait 4\nstate\nscreenshot " + shots[0] +
+                             "\n"
+                             "ad show interstitial\nscreenshot " + shots[1] + "\ntap AdOverlay/Interstitial/Close\nstate\n"
+                             "ad show video\nwait 3\nscreenshot " + shots[2] +
+                             "\nad close\nback\nstate\nad finish\nwait 2\nad close\nstate\nquit\n",
+                         dir);
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_NE(lines[1].find(R"("ad":null,"adsLoaded":["Banner","Interstitial","RewardedVideo","Offerwall"])"),
+            std::string::npos)
+      << lines[1];
+  EXPECT_NE(lines[3].find(R"("shown":true,"ad":"Interstitial")"), std::string::npos) << lines[3];
+  EXPECT_NE(lines[5].find(R"("hit":true)"), std::string::npos) << lines[5];
+  EXPECT_NE(lines[6].find(R"("ad":null,"adsLoaded":["Banner","RewardedVideo","Offerwall"])"), std::string::npos)
+      << lines[6];
+  EXPECT_NE(lines[7].find(R"("shown":true,"ad":"RewardedVideo")"), std::string::npos) << lines[7];
+  EXPECT_NE(lines[10].find(R"({"ok":false,"error":"the video is still playing)"), std::string::npos) << lines[10];
+  // The back key during the countdown neither closes the video nor reaches the game.
+  EXPECT_NE(lines[12].find(R"("popups":[])"), std::string::npos) << lines[12];
+  EXPECT_NE(lines[12].find(R"("ad":"RewardedVideo")"), std::string::npos) << lines[12];
+  EXPECT_NE(lines[13].find(R"("videoRewards":1,"videoClosed":0)"), std::string::npos) << lines[13];
+  // Closed after the end card: the reward counted once, the close once.
+  EXPECT_NE(lines[15].find(R"("callbacks":{"interstitialClosed":1,"videoRewards":1,"videoClosed":1,"videoFailed":0})"),
+            std::string::npos)
+      << lines[15];
+  EXPECT_NE(lines[16].find(R"("ad":null)"), std::string::npos) << lines[16];
+  for (const auto& shot : shots) EXPECT_GT(std::filesystem::file_size(shot), 10000u) << shot;
+}
+
+TEST(Driver, AdOptionsReachTheTestNetwork) {
+  testsupport::TempDir dir;
+  const std::string base = "--headless --drive --data-dir " + dir.File("data") + " --streaming-dir " +
+                           dir.File("nothing-shipped") + " --content-url file://" + dir.File("none") +
+                           " --time-url file://" + dir.File("none");
+  auto none = RunDriver(base + " --ad-fill 0", "wait 5\nad show interstitial\nad show video\nquit\n", dir);
+  ASSERT_EQ(none.size(), 4u);
+  EXPECT_NE(none[1].find(R"("shown":false,"ad":null,"adsLoaded":[])"), std::string::npos) << none[1];
+  EXPECT_NE(none[2].find(R"("shown":false,"ad":null)"), std::string::npos) << none[2];
+
+  auto failing = RunDriver(base + " --ad-fail play --ad-delay 0", "wait 3.5\nad show video\nquit\n", dir);
+  ASSERT_EQ(failing.size(), 3u);
+  EXPECT_NE(failing[1].find(R"("ad":null)"), std::string::npos) << failing[1];
+  EXPECT_NE(failing[1].find(R"("videoFailed":1)"), std::string::npos) << failing[1];
+
+  // The offerwall starts with the game, the other kinds when the remote values arrive (after
+  // 1 s); each answer comes 10 s after its request.
+  auto slow = RunDriver(base + " --ad-delay 10", "wait 10.5\nstate\nwait 1\nstate\nquit\n", dir);
+  ASSERT_EQ(slow.size(), 5u);
+  EXPECT_NE(slow[1].find(R"("adsLoaded":["Offerwall"])"), std::string::npos) << slow[1];
+  EXPECT_NE(slow[3].find(R"("adsLoaded":["Banner","Interstitial","RewardedVideo","Offerwall"])"), std::string::npos)
+      << slow[3];
 }
