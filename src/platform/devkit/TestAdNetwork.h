@@ -17,8 +17,9 @@
 //    (visible from creation); one that did not load tries again every 30 seconds;
 //  - the offerwall becomes available after Init (same delay and fill) and lists offers; an
 //    offer completed earns its credits, reported (client-side credits) on the next request;
-//  - failures can be forced by kind (TestAdFailures), and every event runs only inside Poll(),
-//    in the order it arose; what a Poll's handlers cause runs on the next Poll.
+//  - failures can be forced by kind (TestAdFailures); every event runs only inside Poll(), in
+//    the order it arose (a countdown's end or an expiry in the first poll at or after its
+//    time); what a Poll's handlers cause runs on the next Poll.
 // Only pretended:
 //  - the creatives are the devkit's own: the host draws what Screen() and the banner state
 //    describe; a click opens nothing; no impression is counted or paid;
@@ -28,7 +29,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <random>
 #include <set>
 #include <string>
