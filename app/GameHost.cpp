@@ -328,7 +328,7 @@ bool GameHost::Tap(const std::string& path, bool* hit, std::string* error) {
 
 void GameHost::Back() {
   if (parts_->scriptedInput) parts_->scriptedInput->PushBack();
-  else ADV::Input().PressBack();
+  else ADV::Input().Route({{platform::InputEvent::Kind::Back}}, root_);  // the ad overlay sees it first
 }
 
 void GameHost::Pause() { GetMain().OnApplicationPause(true); }
