@@ -4,20 +4,25 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace pellumo::tools {
@@ -117,32 +122,81 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin + 1));
 }
 
+// A request path as it may be shown in a log line: bytes that could steer a terminal are escaped.
+std::string Printable(std::string_view raw) {
+  std::string out;
+  for (unsigned char c : raw) {
+    if (c < 0x20 || c >= 0x7f) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+const char* Ending(MHD_RequestTerminationCode code) {
+  switch (code) {
+    case MHD_REQUEST_TERMINATED_COMPLETED_OK: return "";
+    case MHD_REQUEST_TERMINATED_WITH_ERROR: return " (cut short)";
+    case MHD_REQUEST_TERMINATED_TIMEOUT_REACHED: return " (idle timeout)";
+    case MHD_REQUEST_TERMINATED_DAEMON_SHUTDOWN: return " (server stopped)";
+    case MHD_REQUEST_TERMINATED_READ_ERROR: return " (read error)";
+    case MHD_REQUEST_TERMINATED_CLIENT_ABORT: return " (client closed)";
+  }
+  return " (ended)";
+}
+
+// Files the server keeps open besides its connections: the listening socket, the pool's event
+// and wake-up descriptors, files being read, the standard streams.
+constexpr unsigned kSpareFiles = 64;
+
 }  // namespace
 
 struct DevServer::Impl {
+  using Clock = std::chrono::steady_clock;
+
   DevServerOptions options;
   fs::path root;  // canonical
   int port = 0;
+  unsigned maxConnections = 0;
   MHD_Daemon* daemon = nullptr;
 
   mutable std::mutex mutex;
-  std::condition_variable stopped;
+  std::condition_variable wake;  // the timer: a new delayed answer, or stopping
   bool stopping = false;
   std::vector<Fault> faults;
   std::map<std::string, uint64_t, std::less<>> counts;
+  // Suspended connections, which hold no thread: delayed answers by the time they are due, and
+  // hanging bodies, resumed only to end when the server stops.
+  std::multimap<Clock::time_point, MHD_Connection*> delayed;
+  std::set<MHD_Connection*> hanging;
+  std::thread timer;
 
-  // Per request: the uploaded body of a control request.
+  // Per request: what the log line says, the fault taken for it, a control request's body.
   struct Request {
+    std::string method;
+    std::string rawPath;
     std::string path;  // decoded when decodable, else as sent
     std::string upload;
+    Clock::time_point started;
+    bool faultTaken = false;
+    std::optional<Fault> fault;
+    bool delayOver = false;
+    unsigned status = 0;  // 0: no answer was queued
+    std::shared_ptr<std::atomic<uint64_t>> sent = std::make_shared<std::atomic<uint64_t>>(0);
   };
 
   // A response body with its fault applied as it is sent.
   struct Body {
     Impl* impl;
+    MHD_Connection* connection;
     std::string data;
     size_t sendLimit;  // less than data.size(): the transfer is cut there
     bool hang;
+    std::shared_ptr<std::atomic<uint64_t>> sent;
   };
 
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -151,8 +205,11 @@ struct DevServer::Impl {
     auto* request = static_cast<Request*>(*requestCls);
     if (!request) {
       request = new Request;
+      request->method = method;
+      request->rawPath = url;
       auto decoded = PercentDecode(url);
       request->path = decoded ? *decoded : std::string(url);
+      request->started = Clock::now();
       *requestCls = request;
       self->Count(request->path);
       // A POST's body arrives in later calls.
@@ -165,9 +222,20 @@ struct DevServer::Impl {
     return self->Handle(connection, url, method, *request);
   }
 
-  static void OnCompleted(void* /*cls*/, MHD_Connection*, void** requestCls, MHD_RequestTerminationCode) {
-    delete static_cast<Request*>(*requestCls);
+  static void OnCompleted(void* cls, MHD_Connection*, void** requestCls, MHD_RequestTerminationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    std::unique_ptr<Request> request(static_cast<Request*>(*requestCls));
     *requestCls = nullptr;
+    if (request && self->options.requestLog) self->options.requestLog(LogLine(*request, code));
+  }
+
+  static std::string LogLine(const Request& r, MHD_RequestTerminationCode code) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - r.started).count();
+    std::string line = Printable(r.method) + " " + Printable(r.rawPath) + " " +
+                       (r.status ? std::to_string(r.status) : std::string("-")) + " " + std::to_string(r.sent->load()) +
+                       " bytes " + std::to_string(ms) + " ms";
+    if (r.fault) line += " fault " + Printable(FaultText(*r.fault));
+    return line + Ending(code);
   }
 
   // Paths reach the handler as sent, so that encoded separators and NULs can be seen and refused.
@@ -176,14 +244,19 @@ struct DevServer::Impl {
   static ssize_t ReadBody(void* cls, uint64_t pos, char* buf, size_t max) {
     auto* body = static_cast<Body*>(cls);
     if (body->hang) {
-      std::unique_lock lock(body->impl->mutex);
-      body->impl->stopped.wait(lock, [&] { return body->impl->stopping; });
-      return MHD_CONTENT_READER_END_WITH_ERROR;
+      // Suspended rather than waited for, so that the pool's thread serves the others.
+      Impl* impl = body->impl;
+      std::lock_guard lock(impl->mutex);
+      if (impl->stopping) return MHD_CONTENT_READER_END_WITH_ERROR;
+      MHD_suspend_connection(body->connection);
+      impl->hanging.insert(body->connection);
+      return 0;
     }
     if (pos >= body->sendLimit)
       return body->sendLimit < body->data.size() ? MHD_CONTENT_READER_END_WITH_ERROR : MHD_CONTENT_READER_END_OF_STREAM;
     size_t n = std::min<size_t>(max, body->sendLimit - pos);
     std::memcpy(buf, body->data.data() + pos, n);
+    *body->sent += n;
     return static_cast<ssize_t>(n);
   }
 
@@ -205,14 +278,62 @@ struct DevServer::Impl {
     return std::nullopt;
   }
 
+  // Suspends the connection until `wait` has passed (or the server stops); false when stopping.
+  bool SuspendFor(MHD_Connection* connection, std::chrono::milliseconds wait) {
+    std::lock_guard lock(mutex);
+    if (stopping) return false;
+    MHD_suspend_connection(connection);
+    delayed.emplace(Clock::now() + wait, connection);
+    wake.notify_all();
+    return true;
+  }
+
+  bool Stopping() const {
+    std::lock_guard lock(mutex);
+    return stopping;
+  }
+
+  // Resumes the delayed answers as they fall due.
+  void RunTimer() {
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      if (delayed.empty()) {
+        wake.wait(lock);
+        continue;
+      }
+      if (Clock::now() < delayed.begin()->first) {
+        wake.wait_until(lock, delayed.begin()->first);
+        continue;
+      }
+      MHD_resume_connection(delayed.begin()->second);
+      delayed.erase(delayed.begin());
+    }
+  }
+
+  // Every suspended connection resumed, to end; no new one is suspended after this.
+  void Stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+      for (const auto& entry : delayed) MHD_resume_connection(entry.second);
+      for (MHD_Connection* c : hanging) MHD_resume_connection(c);
+      delayed.clear();
+      hanging.clear();
+    }
+    wake.notify_all();
+    if (timer.joinable()) timer.join();
+    if (daemon) MHD_stop_daemon(daemon);
+    daemon = nullptr;
+  }
+
   int64_t Now() const {
     if (options.timeSource) return options.timeSource();
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   }
 
-  MHD_Result Answer(MHD_Connection* connection, unsigned status, std::string data, const std::string& contentType,
-                    const Fault* fault = nullptr) {
-    auto* body = new Body{this, std::move(data), 0, false};
+  MHD_Result Answer(MHD_Connection* connection, Request& request, unsigned status, std::string data,
+                    const std::string& contentType, const Fault* fault = nullptr) {
+    auto* body = new Body{this, connection, std::move(data), 0, false, request.sent};
     body->sendLimit = body->data.size();
     if (fault) {
       switch (fault->kind) {
@@ -239,56 +360,67 @@ struct DevServer::Impl {
     MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, contentType.c_str());
     MHD_Result result = MHD_queue_response(connection, status, response);
     MHD_destroy_response(response);
+    if (result == MHD_YES) request.status = status;
     return result;
   }
 
-  MHD_Result HandleControl(MHD_Connection* connection, std::string_view path, const char* method, const Request& request) {
-    if (path != kControlPath && path != kClearPath) return Answer(connection, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain");
-    if (!IsLoopback(connection)) return Answer(connection, MHD_HTTP_FORBIDDEN, "loopback only\n", "text/plain");
+  MHD_Result HandleControl(MHD_Connection* connection, std::string_view path, const char* method, Request& request) {
+    if (path != kControlPath && path != kClearPath)
+      return Answer(connection, request, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain");
+    if (!IsLoopback(connection)) return Answer(connection, request, MHD_HTTP_FORBIDDEN, "loopback only\n", "text/plain");
     if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
-      return Answer(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "POST only\n", "text/plain");
+      return Answer(connection, request, MHD_HTTP_METHOD_NOT_ALLOWED, "POST only\n", "text/plain");
     if (path == kClearPath) {
-      std::lock_guard lock(mutex);
-      faults.clear();
-      return Answer(connection, MHD_HTTP_OK, "cleared\n", "text/plain");
+      {
+        std::lock_guard lock(mutex);
+        faults.clear();
+      }
+      return Answer(connection, request, MHD_HTTP_OK, "cleared\n", "text/plain");
     }
     std::string error;
     auto fault = ParseFault(Trim(request.upload), &error);
-    if (!fault) return Answer(connection, MHD_HTTP_BAD_REQUEST, error + "\n", "text/plain");
+    if (!fault) return Answer(connection, request, MHD_HTTP_BAD_REQUEST, error + "\n", "text/plain");
     {
       std::lock_guard lock(mutex);
       faults.push_back(*fault);
     }
-    return Answer(connection, MHD_HTTP_OK, "added\n", "text/plain");
+    return Answer(connection, request, MHD_HTTP_OK, "added\n", "text/plain");
   }
 
-  MHD_Result Handle(MHD_Connection* connection, const char* url, const char* method, const Request& request) {
+  MHD_Result Handle(MHD_Connection* connection, const char* url, const char* method, Request& request) {
     std::string_view path = request.path;
     // Control requests are never faulted, so that a fault on every path can still be cleared.
     if (path == kControlPath || path.starts_with(std::string(kControlPath) + "/"))
       return HandleControl(connection, path, method, request);
     if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 && std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0)
-      return Answer(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "GET or HEAD only\n", "text/plain");
+      return Answer(connection, request, MHD_HTTP_METHOD_NOT_ALLOWED, "GET or HEAD only\n", "text/plain");
 
-    std::optional<Fault> fault = TakeFault(path);
+    // Taken once: a delayed request comes back here when its wait is over.
+    if (!request.faultTaken) {
+      request.fault = TakeFault(path);
+      request.faultTaken = true;
+    }
+    const Fault* fault = request.fault ? &*request.fault : nullptr;
     if (fault && fault->kind == Fault::Kind::Delay) {
-      std::unique_lock lock(mutex);
-      if (stopped.wait_for(lock, std::chrono::milliseconds(fault->value), [&] { return stopping; })) return MHD_NO;
+      if (!request.delayOver) {
+        request.delayOver = true;
+        return SuspendFor(connection, std::chrono::milliseconds(fault->value)) ? MHD_YES : MHD_NO;
+      }
+      if (Stopping()) return MHD_NO;
     }
     if (fault && fault->kind == Fault::Kind::Status)
-      return Answer(connection, static_cast<unsigned>(fault->value), "fault", "text/plain");
-    const Fault* bodyFault = fault ? &*fault : nullptr;
+      return Answer(connection, request, static_cast<unsigned>(fault->value), "fault", "text/plain");
 
-    if (path == kTimePath) return Answer(connection, MHD_HTTP_OK, std::to_string(Now()), "text/plain", bodyFault);
+    if (path == kTimePath) return Answer(connection, request, MHD_HTTP_OK, std::to_string(Now()), "text/plain", fault);
 
     fs::path file;
-    if (!Resolve(url, &file)) return Answer(connection, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain", bodyFault);
+    if (!Resolve(url, &file)) return Answer(connection, request, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain", fault);
     // Read per request: the content may be rebuilt while the server runs.
     std::ifstream in(file, std::ios::binary);
     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad() || !in.is_open())
-      return Answer(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "cannot read\n", "text/plain", bodyFault);
-    return Answer(connection, MHD_HTTP_OK, std::move(data), ContentType(file), bodyFault);
+      return Answer(connection, request, MHD_HTTP_INTERNAL_SERVER_ERROR, "cannot read\n", "text/plain", fault);
+    return Answer(connection, request, MHD_HTTP_OK, std::move(data), ContentType(file), fault);
   }
 
   // A regular file whose canonical path lies inside the content folder.
@@ -307,14 +439,7 @@ struct DevServer::Impl {
 
 DevServer::DevServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-DevServer::~DevServer() {
-  {
-    std::lock_guard lock(impl_->mutex);
-    impl_->stopping = true;
-  }
-  impl_->stopped.notify_all();
-  if (impl_->daemon) MHD_stop_daemon(impl_->daemon);
-}
+DevServer::~DevServer() { impl_->Stop(); }
 
 std::unique_ptr<DevServer> DevServer::Start(const DevServerOptions& options, std::string* error) {
   auto fail = [&](std::string message) {
@@ -331,8 +456,24 @@ std::unique_ptr<DevServer> DevServer::Start(const DevServerOptions& options, std
   impl->root = fs::canonical(options.contentDir, ec);
   if (ec) return fail("content folder not readable: " + options.contentDir + ": " + ec.message());
 
+  // The limit must fit the files this process may open: past that, accepting fails and the
+  // server stops answering anyone. The soft limit is raised as far as allowed, else the
+  // connection limit lowered.
+  impl->maxConnections = std::max(1u, options.maxConnections);
+  if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+    const rlim_t need = impl->maxConnections + kSpareFiles;
+    if (files.rlim_cur < need) {
+      rlimit raised = files;
+      raised.rlim_cur = files.rlim_max == RLIM_INFINITY ? need : std::min(need, files.rlim_max);
+      if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+      if (files.rlim_cur < need)
+        impl->maxConnections = static_cast<unsigned>(files.rlim_cur > 2 * kSpareFiles ? files.rlim_cur - kSpareFiles : kSpareFiles);
+    }
+  }
+
   // Our own socket, so that the bind error is reported as it is and port 0 can be read back.
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Non-blocking: the pool's threads all wait on it, and only one of them gets each client.
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
   int on = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -349,17 +490,26 @@ std::unique_ptr<DevServer> DevServer::Start(const DevServerOptions& options, std
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   impl->port = ntohs(addr.sin_port);
 
-  // A thread per connection: a delayed or hanging answer blocks only its own connection.
-  impl->daemon = MHD_start_daemon(MHD_USE_THREAD_PER_CONNECTION | MHD_USE_INTERNAL_POLLING_THREAD, 0, nullptr, nullptr,
-                                  &Impl::OnRequest, impl.get(),                                    //
-                                  MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd),           //
-                                  MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl.get(),     //
-                                  MHD_OPTION_UNESCAPE_CALLBACK, &Impl::KeepEscapes, impl.get(),    //
+  // A pool of threads over epoll: an idle connection costs a descriptor, not a thread, and a
+  // delayed or hanging answer is a suspended connection, so it blocks only itself.
+  const unsigned threads = std::max(1u, options.threads);
+  const unsigned limit = impl->maxConnections;
+  const unsigned timeout = options.idleTimeoutSeconds;
+  impl->daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
+                                  nullptr, &Impl::OnRequest, impl.get(),                        //
+                                  MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd),        //
+                                  MHD_OPTION_THREAD_POOL_SIZE, threads,                         //
+                                  MHD_OPTION_CONNECTION_LIMIT, limit,                           //
+                                  MHD_OPTION_CONNECTION_TIMEOUT, timeout,                       //
+                                  MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl.get(),  //
+                                  MHD_OPTION_UNESCAPE_CALLBACK, &Impl::KeepEscapes, impl.get(), //
                                   MHD_OPTION_END);
   if (!impl->daemon) {
     if (::fcntl(fd, F_GETFD) != -1) ::close(fd);
     return fail("cannot start the HTTP daemon");
   }
+  Impl* raw = impl.get();
+  impl->timer = std::thread([raw] { raw->RunTimer(); });
   return std::unique_ptr<DevServer>(new DevServer(std::move(impl)));
 }
 
@@ -376,6 +526,13 @@ void DevServer::ClearFaults() {
   std::lock_guard lock(impl_->mutex);
   impl_->faults.clear();
 }
+
+unsigned DevServer::ConnectionCount() const {
+  const MHD_DaemonInfo* info = MHD_get_daemon_info(impl_->daemon, MHD_DAEMON_INFO_CURRENT_CONNECTIONS);
+  return info ? info->num_connections : 0;
+}
+
+unsigned DevServer::MaxConnections() const { return impl_->maxConnections; }
 
 uint64_t DevServer::RequestCount(std::string_view pathPrefix) const {
   std::lock_guard lock(impl_->mutex);
@@ -426,6 +583,17 @@ std::optional<Fault> DevServer::ParseFault(std::string_view faultText, std::stri
       return fail("status must be between 100 and 599");
   }
   return fault;
+}
+
+std::string DevServer::FaultText(const Fault& fault) {
+  switch (fault.kind) {
+    case Fault::Kind::Delay: return "delay:" + fault.pathPrefix + ":" + std::to_string(fault.value);
+    case Fault::Kind::Status: return "status:" + fault.pathPrefix + ":" + std::to_string(fault.value);
+    case Fault::Kind::Truncate: return "truncate:" + fault.pathPrefix + ":" + std::to_string(fault.value);
+    case Fault::Kind::Alter: return "alter:" + fault.pathPrefix + ":" + std::to_string(fault.value);
+    case Fault::Kind::Hang: return "hang:" + fault.pathPrefix;
+  }
+  return "?";
 }
 
 }  // namespace pellumo::tools

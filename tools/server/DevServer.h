@@ -26,6 +26,16 @@ struct DevServerOptions {
   std::string contentDir;
   int port = 0;                         // 0: an ephemeral port
   std::function<int64_t()> timeSource;  // Unix seconds for /time; empty: the system clock
+  // Holding up under idle or half-open clients: at most `maxConnections` at once (more wait in
+  // the listen queue until one closes), each closed after `idleTimeoutSeconds` with nothing
+  // received or sent, all served by a pool of `threads`. Delayed and hanging answers wait
+  // without holding a thread, and without the idle timeout.
+  unsigned maxConnections = 512;
+  unsigned idleTimeoutSeconds = 10;
+  unsigned threads = 4;
+  // One line per request once it is done: method, path, status, body bytes sent, milliseconds,
+  // and the fault applied. Called on the server's threads; empty: nothing is logged.
+  std::function<void(const std::string&)> requestLog{};
 };
 
 class DevServer {
@@ -42,10 +52,17 @@ class DevServer {
   void ClearFaults();
   // Requests received so far whose (percent-decoded) path starts with pathPrefix.
   uint64_t RequestCount(std::string_view pathPrefix = "") const;
+  // Connections open now, idle ones included.
+  unsigned ConnectionCount() const;
+  // The connection limit in force: the one asked for, lowered when the process may not open
+  // that many files.
+  unsigned MaxConnections() const;
 
   // "kind:prefix[:value][:xN]", e.g. "delay:/bundles/:2000", "status:/vexo/:503",
   // "truncate:/bundles/5:100", "alter:/bundles/icons:0", "hang:/bundles/", "status::500:x2".
   static std::optional<Fault> ParseFault(std::string_view faultText, std::string* error);
+  // The fault as ParseFault reads it, without its count: "delay:/bundles/:2000".
+  static std::string FaultText(const Fault& fault);
 
  private:
   struct Impl;
