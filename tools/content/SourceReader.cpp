@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "framework/json/Value.h"
 #include "packs/PackHeaderData.h"
 
@@ -134,6 +136,32 @@ class Obj {
 
 std::string Index(const std::string& field, size_t i) { return field + "[" + std::to_string(i) + "]"; }
 
+// Where `text` stops being JSON, as "LINE:COLUMN: not JSON: what" (1-based, the column in
+// characters); empty when nlohmann's parser reads it.
+std::string SyntaxErrorAt(const std::string& text) {
+  try {
+    const auto parsed = nlohmann::json::parse(text);
+    (void)parsed;
+    return {};
+  } catch (const nlohmann::json::parse_error& e) {
+    // e.byte counts from 1 and may point one past the end (the text stopped too early).
+    const size_t at = std::min(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    const size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const size_t from = lineStart == std::string::npos || at == 0 ? 0 : lineStart + 1;
+    const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(from), '\n'));
+    size_t column = 1;
+    for (size_t i = from; i < at; ++i)
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;  // UTF-8 continuation bytes
+    // "[json.exception.parse_error.101] parse error at line 1, column 7: syntax error ...": the
+    // part after the place.
+    std::string what = e.what();
+    const size_t place = what.find("column ");
+    const size_t colon = place == std::string::npos ? place : what.find(": ", place);
+    if (colon != std::string::npos) what = what.substr(colon + 2);
+    return std::to_string(line) + ":" + std::to_string(column) + ": not JSON: " + what;
+  }
+}
+
 // Parsed file, or nothing (with a message) when it cannot be read or is not JSON.
 std::optional<Json::Document> ParseFile(const fs::path& path, const std::string& name,
                                         std::vector<std::string>& errors) {
@@ -147,7 +175,9 @@ std::optional<Json::Document> ParseFile(const fs::path& path, const std::string&
   Json::Document doc;
   std::string why;
   if (!doc.Parse(text.str(), &why)) {
-    errors.push_back(name + ": not JSON: " + why);
+    // The game's parser says what, not where; the place comes from a second reading.
+    const std::string at = SyntaxErrorAt(text.str());
+    errors.push_back(name + (at.empty() ? ": not JSON: " + why : ":" + at));
     return std::nullopt;
   }
   return doc;
@@ -165,13 +195,22 @@ std::string DescribeChar(const std::string& s, size_t i) {
   return "'" + s.substr(i, len) + "' (" + code + ")";
 }
 
+// "; use upper case: \"HOT DOG\"" when `text` has lower-case letters a-z, for the message.
+std::string UpperCaseHint(const std::string& text) {
+  if (std::none_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return {};
+  std::string upper = text;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return "; use upper case: \"" + upper + "\"";
+}
+
 // What is wrong with an answer; empty when nothing is.
 std::string AnswerProblem(const std::string& a) {
   auto isLetterOrDigit = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); };
   if (std::none_of(a.begin(), a.end(), isLetterOrDigit)) return "no letter or digit";
   for (size_t i = 0; i < a.size(); ++i)
     if (!isLetterOrDigit(a[i]) && a[i] != ' ')
-      return DescribeChar(a, i) + " is not allowed: answers hold only A-Z, 0-9 and spaces";
+      return DescribeChar(a, i) + " is not allowed: answers hold only A-Z, 0-9 and spaces" + UpperCaseHint(a);
   if (a.front() == ' ' || a.back() == ' ' || a.find("  ") != std::string::npos)
     return "spaces go only between words, one at a time";
   std::istringstream words(a);
@@ -187,7 +226,7 @@ std::string DecoysProblem(const std::string& d) {
   for (size_t i = 0; i < d.size(); ++i) {
     char c = d[i];
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
-      return DescribeChar(d, i) + " is not allowed: decoys are A-Z and 0-9";
+      return DescribeChar(d, i) + " is not allowed: decoys are A-Z and 0-9" + UpperCaseHint(d);
   }
   return {};
 }

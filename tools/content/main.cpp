@@ -1,75 +1,55 @@
-// pellumo-content: builds the served and shipped content from a content source folder.
-#include <cstdio>
-#include <cstring>
+// pellumo-content: builds the served and shipped content from a content source folder, or
+// checks a source without writing anything.
 #include <iostream>
 #include <string>
 
+#include "Check.h"
+#include "CommandLine.h"
 #include "ContentBuilder.h"
 
-namespace {
-
-constexpr const char* kUsage =
-    "usage: pellumo-content build SOURCE OUT --base-url URL [--picture-size PIXELS] [--font FILE]\n"
-    "  SOURCE          the content source folder (catalogue.json, packs/, ...; see content/README.md)\n"
-    "  OUT             where OUT/www (served) and OUT/streaming (shipped with the app) are written\n"
-    "  --base-url URL  the address OUT/www is served at; bundle addresses start with it\n"
-    "  --picture-size  the side of every picture in pixels (default 160)\n"
-    "  --font          the colour emoji font (default " ;
-
-int Usage(const std::string& problem) {
-  if (!problem.empty()) std::cerr << "pellumo-content: " << problem << "\n";
-  std::cerr << kUsage << pellumo::content::kDefaultEmojiFont << ")\n";
-  return 2;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::cout << kUsage << pellumo::content::kDefaultEmojiFont << ")\n";
+  using namespace pellumo::content;
+  CLI::App app("Builds the game's content from a content source folder (see content/README.md).", "pellumo-content");
+  pellumo::cli::Configure(app);
+  app.require_subcommand(1);
+
+  BuildOptions o;
+  std::string source;
+  CLI::App* build = app.add_subcommand("build", "build SOURCE into OUT/www (served) and OUT/streaming (shipped)");
+  build->add_option("SOURCE", source, "the content source folder (catalogue.json, packs/, ...)")
+      ->type_name("DIR")
+      ->required();
+  build->add_option("OUT", o.out, "where OUT/www and OUT/streaming are written")->type_name("DIR")->required();
+  build->add_option("--base-url", o.baseUrl, "the address OUT/www is served at; bundle addresses start with it")
+      ->type_name("URL")
+      ->required();
+  build->add_option("--picture-size", o.pictureSize, "the side of every picture in pixels (default 160)")
+      ->type_name("PIXELS")
+      ->check(pellumo::cli::Quiet(CLI::Range(16, 1024)));
+  build->add_option("--font", o.fontPath, "the colour emoji font (default Debian's Noto Color Emoji)")
+      ->type_name("FILE");
+
+  std::string checkFont = kDefaultEmojiFont;
+  CLI::App* check = app.add_subcommand("check", "check SOURCE as a build would, writing nothing");
+  check->add_option("SOURCE", source, "the content source folder")->type_name("DIR")->required();
+  check->add_option("--font", checkFont, "the colour emoji font (default Debian's Noto Color Emoji)")
+      ->type_name("FILE");
+
+  if (auto status = pellumo::cli::Parse(app, argc, argv)) return *status;
+  std::string error;
+  if (check->parsed()) {
+    CheckSummary s;
+    if (!CheckContent(source, checkFont, &error, &s)) {
+      std::cerr << error << "\n";
+      return 1;
+    }
+    std::cout << source << ": builds: " << s.packs << " packs, " << s.questions << " questions, " << s.stickers
+              << " stickers, " << s.promos << " promotions, " << s.missions << " daily missions\n";
     return 0;
   }
-  if (argc < 2 || std::strcmp(argv[1], "build") != 0) return Usage(argc < 2 ? "" : std::string("unknown command ") + argv[1]);
-  pellumo::content::BuildOptions o;
-  int positional = 0;
-  bool haveBase = false;
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= argc) return false;
-      into = argv[++i];
-      return true;
-    };
-    if (a == "--base-url") {
-      if (!value(o.baseUrl)) return Usage("--base-url needs an address");
-      haveBase = true;
-    } else if (a == "--font") {
-      if (!value(o.fontPath)) return Usage("--font needs a file");
-    } else if (a == "--picture-size") {
-      std::string v;
-      if (!value(v)) return Usage("--picture-size needs a number");
-      try {
-        size_t used = 0;
-        o.pictureSize = std::stoi(v, &used);
-        if (used != v.size()) throw std::invalid_argument(v);
-      } catch (const std::exception&) {
-        return Usage("--picture-size: '" + v + "' is not a number");
-      }
-    } else if (a.rfind("--", 0) == 0) {
-      return Usage("unknown option " + a);
-    } else if (positional == 0) {
-      o.source = a, ++positional;
-    } else if (positional == 1) {
-      o.out = a, ++positional;
-    } else {
-      return Usage("unexpected argument " + a);
-    }
-  }
-  if (positional < 2) return Usage("build needs SOURCE and OUT");
-  if (!haveBase) return Usage("build needs --base-url");
+  o.source = source;
   o.progress = [](const std::string& line) { std::cout << line << std::endl; };
-  std::string error;
-  if (!pellumo::content::BuildContent(o, &error)) {
+  if (!BuildContent(o, &error)) {
     std::cerr << error << "\n";
     return 1;
   }
