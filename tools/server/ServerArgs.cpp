@@ -1,55 +1,68 @@
 #include "ServerArgs.h"
 
-#include <charconv>
+#include <algorithm>
 
 namespace pellumo::tools {
 
-const char kServerUsage[] =
-    "usage: pellumo-server --content DIR --port N [--fault SPEC ...]\n"
-    "  --content DIR   the folder whose files are served\n"
-    "  --port N        the port on 127.0.0.1 (0: any free port)\n"
-    "  --fault SPEC    kind:prefix[:value][:xN], kind one of delay (ms), status (code),\n"
-    "                  truncate (bytes sent), alter (byte offset), hang (no value);\n"
-    "                  e.g. delay:/bundles/:2000  status::503:x2  hang:/bundles/\n"
-    "  while running: POST a SPEC to /__fault to add one, POST to /__fault/clear to clear\n";
+void AddServerOptions(CLI::App& app, ServerArgs& a) {
+  cli::Configure(app);
+  auto* content = app.add_option("--content", a.contentDir, "serve this built folder (OUT/www of pellumo-content build)")
+                      ->type_name("DIR")
+                      ->check(cli::Check("", [](const std::string& v) { return v.empty() ? "needs a folder" : ""; }));
+  auto* source = app.add_option("--source", a.sourceDir,
+                                "or build this content source (with this server's address as base URL), serve the "
+                                "build, and build again when a source file changes")
+                     ->type_name("DIR")
+                     ->check(cli::Quiet(CLI::ExistingDirectory));
+  content->excludes(source);
+  app.add_option("--port", a.port, "the port on 127.0.0.1 (0: any free port)")
+      ->type_name("N")
+      ->required()
+      ->check(cli::Quiet(CLI::Range(0, 65535)));
+  app.add_option_function<std::vector<std::string>>(
+         "--fault",
+         [&a](const std::vector<std::string>& texts) {
+           for (const auto& text : texts) a.faults.push_back(*DevServer::ParseFault(text, nullptr));
+         },
+         "a fault, kind:prefix[:value][:xN]: delay (ms), status (code), truncate (bytes sent), alter (byte "
+         "offset), hang; repeatable")
+      ->type_name("SPEC")
+      ->check(cli::Check("", [](const std::string& text) {
+        std::string why;
+        return DevServer::ParseFault(text, &why) ? std::string() : why;
+      }));
+  app.add_option("--max-connections", a.maxConnections,
+                 "connections open at once; more wait (default " + std::to_string(a.maxConnections) + ")")
+      ->type_name("N")
+      ->check(cli::Quiet(CLI::Range(1u, 100000u)));
+  app.add_option("--idle-timeout", a.idleTimeoutSeconds,
+                 "seconds of silence before a connection is closed (default " +
+                     std::to_string(a.idleTimeoutSeconds) + "; 0: never)")
+      ->type_name("S")
+      ->check(cli::Quiet(CLI::Range(0u, 86400u)));
+  app.add_option("--threads", a.threads, "threads serving the connections (default " + std::to_string(a.threads) + ")")
+      ->type_name("N")
+      ->check(cli::Quiet(CLI::Range(1u, 256u)));
+  app.footer(
+      "Faults, e.g. delay:/bundles/:2000, status:/vexo/:503:x2, truncate:/bundles/5:100, hang:/bundles/.\n"
+      "While it runs, POST a SPEC to /__fault to add one, or POST to /__fault/clear to clear them.");
+  app.callback([&a] {
+    if (a.contentDir.empty() && a.sourceDir.empty()) throw CLI::RequiredError("--content DIR or --source DIR");
+  });
+}
 
 std::optional<ServerArgs> ParseServerArgs(const std::vector<std::string_view>& args, std::string* error) {
-  auto fail = [&](std::string message) -> std::optional<ServerArgs> {
-    if (error) *error = std::move(message);
-    return std::nullopt;
-  };
   ServerArgs out;
-  bool haveContent = false, havePort = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view name = args[i];
-    if (name == "--help" || name == "-h") {
-      out.help = true;
-      return out;
-    }
-    if (name != "--content" && name != "--port" && name != "--fault") return fail("unknown option: " + std::string(name));
-    if (i + 1 >= args.size()) return fail(std::string(name) + " needs a value");
-    std::string_view value = args[++i];
-    if (name == "--content") {
-      if (haveContent) return fail("--content given twice");
-      if (value.empty()) return fail("--content needs a folder");
-      out.contentDir = std::string(value);
-      haveContent = true;
-    } else if (name == "--port") {
-      if (havePort) return fail("--port given twice");
-      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), out.port);
-      if (value.empty() || value.front() == '-' || ec != std::errc() || end != value.data() + value.size() ||
-          out.port > 65535)
-        return fail("--port needs a number from 0 to 65535, not \"" + std::string(value) + "\"");
-      havePort = true;
-    } else {
-      std::string faultError;
-      auto fault = DevServer::ParseFault(value, &faultError);
-      if (!fault) return fail(faultError);
-      out.faults.push_back(*fault);
-    }
+  CLI::App app("", "pellumo-server");
+  AddServerOptions(app, out);
+  // CLI11 takes the arguments last first.
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::Error& e) {
+    if (error) *error = e.what();
+    return std::nullopt;
   }
-  if (!haveContent) return fail("--content DIR is required");
-  if (!havePort) return fail("--port N is required");
   return out;
 }
 

@@ -5,20 +5,26 @@
 #include <string_view>
 #include <vector>
 
+#include "CommandLine.h"
 #include "DevServer.h"
 
 namespace pellumo::tools {
 
 struct ServerArgs {
-  bool help = false;
-  std::string contentDir;
+  std::string contentDir;  // serve this built folder as it is
+  std::string sourceDir;   // or build this content source, serve the build, rebuild on change
   int port = 0;
   std::vector<Fault> faults;
+  unsigned maxConnections = DevServerOptions{}.maxConnections;
+  unsigned idleTimeoutSeconds = DevServerOptions{}.idleTimeoutSeconds;
+  unsigned threads = DevServerOptions{}.threads;
 };
 
-extern const char kServerUsage[];
+// The options, their checks and help, on `app`; parsing fills `args`.
+void AddServerOptions(CLI::App& app, ServerArgs& args);
 
-// Null with *error set for unknown, repeated, missing or malformed options.
+// The command line without the program name. Null with *error set for unknown, repeated, missing
+// or malformed options (and for --help and --version, which the executable answers itself).
 std::optional<ServerArgs> ParseServerArgs(const std::vector<std::string_view>& args, std::string* error);
 
 }  // namespace pellumo::tools

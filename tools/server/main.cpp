@@ -1,25 +1,43 @@
-// pellumo-server: serves a content folder on 127.0.0.1 until SIGINT or SIGTERM.
+// pellumo-server: serves a content folder on 127.0.0.1 until SIGINT or SIGTERM; or builds a
+// content source, serves the build and builds again when the source changes (--source).
 #include <signal.h>
+#include <stdlib.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <iostream>
+#include <mutex>
 
+#include "ContentBuilder.h"
 #include "DevServer.h"
 #include "ServerArgs.h"
+#include "SourceWatch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+std::mutex g_out;
+
+void Say(const std::string& line) {
+  std::lock_guard lock(g_out);
+  std::cout << "pellumo-server: " << line << std::endl;
+}
+
+// A new, empty folder of our own under the temporary folder; empty when none can be made.
+fs::path MakeTempFolder() {
+  std::error_code ec;
+  std::string pattern = (fs::temp_directory_path(ec) / "pellumo-server-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace pellumo::tools;
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  std::string error;
-  auto parsed = ParseServerArgs(args, &error);
-  if (!parsed) {
-    std::cerr << "pellumo-server: " << error << "\n" << kServerUsage;
-    return 2;
-  }
-  if (parsed->help) {
-    std::cout << kServerUsage;
-    return 0;
-  }
+  ServerArgs args;
+  CLI::App app("Serves the game's content on 127.0.0.1, with a time service at /time and faults to switch on.",
+               "pellumo-server");
+  AddServerOptions(app, args);
+  if (auto status = pellumo::cli::Parse(app, argc, argv)) return *status;
 
   // Blocked before the server's threads start, so they inherit the mask and only sigwait sees them.
   sigset_t stopSignals;
@@ -28,20 +46,68 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  // With a source the build goes to a folder of its own, made before the server so that the
+  // server can serve it; it is removed on the way out.
+  fs::path buildDir;
+  if (!args.sourceDir.empty()) {
+    buildDir = MakeTempFolder();
+    std::error_code ec;
+    if (buildDir.empty() || !fs::create_directories(buildDir / "www", ec)) {
+      std::cerr << "pellumo-server: cannot make a temporary folder for the build\n";
+      return 1;
+    }
+  }
+  auto cleanUp = [&] {
+    std::error_code ec;
+    if (!buildDir.empty()) fs::remove_all(buildDir, ec);
+  };
+
   DevServerOptions options;
-  options.contentDir = parsed->contentDir;
-  options.port = parsed->port;
+  options.contentDir = buildDir.empty() ? args.contentDir : (buildDir / "www").string();
+  options.port = args.port;
+  options.maxConnections = args.maxConnections;
+  options.idleTimeoutSeconds = args.idleTimeoutSeconds;
+  options.threads = args.threads;
+  options.requestLog = Say;
+  std::string error;
   auto server = DevServer::Start(options, &error);
   if (!server) {
     std::cerr << "pellumo-server: " << error << "\n";
+    cleanUp();
     return 1;
   }
-  for (auto& fault : parsed->faults) server->AddFault(fault);
-  std::cout << "pellumo-server: serving " << parsed->contentDir << " at " << server->BaseUrl() << std::endl;
+  for (auto& fault : args.faults) server->AddFault(fault);
+  if (server->MaxConnections() < args.maxConnections)
+    Say("at most " + std::to_string(server->MaxConnections()) + " connections: the process may not open more files");
+
+  std::unique_ptr<SourceWatch> watch;
+  if (!args.sourceDir.empty()) {
+    SourceWatchOptions w;
+    w.source = args.sourceDir;
+    w.out = buildDir;
+    w.baseUrl = server->BaseUrl();
+    w.log = Say;
+    watch = SourceWatch::Start(w, &error);
+    if (!watch) {
+      std::cerr << error << "\npellumo-server: " << args.sourceDir << " does not build\n";
+      server.reset();
+      cleanUp();
+      return 1;
+    }
+    Say("serving " + args.sourceDir + ", built into " + buildDir.string() + ", at " + server->BaseUrl() +
+        "; built again when a source file changes");
+  } else {
+    Say("serving " + args.contentDir + " at " + server->BaseUrl());
+  }
+  const std::string catalogue = fs::path(pellumo::content::kCataloguePath).lexically_relative("www").string();
+  Say("the game: pellumo --content-url " + server->BaseUrl() + "/" + catalogue + " --time-url " + server->BaseUrl() +
+      "/time");
 
   int signal = 0;
   sigwait(&stopSignals, &signal);
+  watch.reset();
   server.reset();
-  std::cout << "pellumo-server: stopped" << std::endl;
+  cleanUp();
+  Say("stopped");
   return 0;
 }

@@ -1,0 +1,39 @@
+#pragma once
+// The author's loop: a content source built into a folder, and built again whenever one of its
+// files changes, so that a server of that folder always serves the latest source that builds.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pellumo::tools {
+
+struct SourceWatchOptions {
+  std::filesystem::path source;
+  std::filesystem::path out;  // the build: out/www is what is served
+  std::string baseUrl;        // where out/www is served
+  std::chrono::milliseconds poll{250};
+  // Lines for the author: each build, what changed, and the problems of a source that does not
+  // build. Called on the watching thread; empty: quiet.
+  std::function<void(const std::string&)> log;
+};
+
+class SourceWatch {
+ public:
+  // Builds once, then watches. Null with the problems when that first build fails.
+  static std::unique_ptr<SourceWatch> Start(const SourceWatchOptions& options, std::string* error);
+  ~SourceWatch();  // stops watching; a build in progress finishes first
+  SourceWatch(const SourceWatch&) = delete;
+  SourceWatch& operator=(const SourceWatch&) = delete;
+
+  int Builds() const;    // successful builds, the first included
+  int Failures() const;  // builds refused since the start (the last good one is still served)
+
+ private:
+  struct Impl;
+  explicit SourceWatch(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pellumo::tools
