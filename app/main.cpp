@@ -1,6 +1,7 @@
 // The pellumo executable. It opens the save store and runs the frame loop: headless for a few
 // simulated seconds (optionally writing a screenshot), or in a desktop window in real time.
-// --showcase shows the UI kit (assets/ui/showcase.json) instead of the boot card.
+// --showcase shows the UI kit (assets/ui/showcase.json) instead of the boot card. Its files
+// (assets, shipped content) are found beside it (GameFiles.h).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,9 @@
 #include "platform/desktop/SqlitePreferenceStore.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "platform/headless/ManualClock.h"
+#include "CommandLine.h"
 #include "Driver.h"
+#include "GameFiles.h"
 #include "GameHost.h"
 #include "Showcase.h"
 #include "core/GameState.h"
@@ -40,7 +43,6 @@ using pellumo::app::HostOptions;
 
 struct Options {
   std::string dataDir;
-  bool dataDirGiven = false;
   float seconds = 3.0f;
   std::string screenshot;
   std::string capture;    // window mode: the last frame, written when the loop ends
@@ -48,14 +50,14 @@ struct Options {
   bool headless = false;
   bool showcase = false;
   bool drive = false;
-  bool help = false;
-  std::string appVersion = "1.0.0";
+  std::string appVersion = pellumo::cli::kVersion;
   std::string contentUrl;
   std::string timeUrl;
   std::string streamingDir;
   double adFill = 1;
   double adDelay = 1;
   unsigned adFailures = 0;
+  pellumo::app::GameFiles files;
 };
 
 std::string DefaultDataDir() {
@@ -64,90 +66,72 @@ std::string DefaultDataDir() {
   return "pellumo-data";
 }
 
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    // The option's value: the next argument, which must be there.
-    auto text = [&](std::string& out) {
-      if (i + 1 >= argc) return false;
-      out = argv[++i];
-      return true;
-    };
-    // A number of seconds in (0, max]; "3s" or "abc" is refused rather than read as 3 or 0.
-    auto seconds = [&](float& out, float max) {
-      std::string v;
-      if (!text(v)) return false;
-      char* end = nullptr;
-      float f = std::strtof(v.c_str(), &end);
-      if (end == v.c_str() || *end != '\0' || !(f > 0 && f <= max)) return false;
-      out = f;
-      return true;
-    };
-    // A number in [min, max]; text around it is refused.
-    auto number = [&](double& out, double min, double max) {
-      std::string v;
-      if (!text(v)) return false;
-      char* end = nullptr;
-      double d = std::strtod(v.c_str(), &end);
-      if (end == v.c_str() || *end != '\0' || !(d >= min && d <= max)) return false;
-      out = d;
-      return true;
-    };
-    bool ok = true;
-    std::string need = "value";  // what the error message says the option needs
-    std::string why;             // or, when set, what was wrong with its value
-    if (a == "--headless") o.headless = true;
-    else if (a == "--showcase") o.showcase = true;
-    else if (a == "--drive") o.drive = true;
-    else if (a == "--app-version") ok = text(o.appVersion) && !o.appVersion.empty();
-    else if (a == "--content-url") ok = text(o.contentUrl) && !o.contentUrl.empty();
-    else if (a == "--time-url") ok = text(o.timeUrl) && !o.timeUrl.empty();
-    else if (a == "--streaming-dir") ok = text(o.streamingDir) && !o.streamingDir.empty();
-    else if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--data-dir") {
-      ok = text(o.dataDir);
-      o.dataDirGiven = true;
-    }
-    else if (a == "--screenshot") ok = text(o.screenshot);
-    else if (a == "--capture") ok = text(o.capture);
-    else if (a == "--quit-after") ok = seconds(o.quitAfter, 86400);
-    else if (a == "--seconds") ok = seconds(o.seconds, 3600);
-    else if (a == "--ad-fill") ok = number(o.adFill, 0, 1), need = "number from 0 to 1";
-    else if (a == "--ad-delay") ok = number(o.adDelay, 0, 3600), need = "number of seconds from 0 to 3600";
-    else if (a == "--ad-fail") {
-      std::string v;
-      ok = text(v) && platform::devkit::ParseAdFailures(v, &o.adFailures, &why);
-      need = "kind of failure: " + std::string(platform::devkit::AdFailureNames());
-    } else {
-      std::fprintf(stderr, "pellumo: unknown option %s\n", a.c_str());
-      return false;
-    }
-    if (!ok) {
-      if (a == "--seconds" || a == "--quit-after") need = "positive number of seconds";
-      if (!why.empty()) std::fprintf(stderr, "pellumo: %s: %s\n", a.c_str(), why.c_str());
-      else std::fprintf(stderr, "pellumo: %s needs a %s\n", a.c_str(), need.c_str());
-      return false;
-    }
-  }
-  // An empty --data-dir is refused, never read as "no option": that would put a test's or a
-  // script's run into the player's own folder.
-  if (o.dataDirGiven && o.dataDir.empty()) {
-    std::fprintf(stderr, "pellumo: --data-dir needs a folder name; an empty one is refused\n");
-    return false;
-  }
-  if (!o.dataDirGiven) o.dataDir = DefaultDataDir();
-  if (o.drive && !o.headless) {
-    std::fprintf(stderr, "pellumo: --drive needs --headless\n");
-    return false;
-  }
-  return true;
+// A number in (0, max] (`positive`) or [min, max], written as a number and nothing else: "3s",
+// "abc" and "nan" are refused rather than read as 3 or 0.
+CLI::Validator Number(double min, double max, bool positive, std::string what) {
+  return pellumo::cli::Check("", [=](const std::string& v) -> std::string {
+    char* end = nullptr;
+    const double d = std::strtod(v.c_str(), &end);
+    const bool inRange = positive ? (d > 0 && d <= max) : (d >= min && d <= max);
+    if (v.empty() || end != v.c_str() + v.size() || !inRange) return "needs a " + what + ", not '" + v + "'";
+    return {};
+  });
+}
+
+void AddOptions(CLI::App& app, Options& o) {
+  pellumo::cli::Configure(app);
+  app.add_flag("--headless", o.headless, "no window: boot, run --seconds of simulated time, say what happened");
+  app.add_flag("--drive", o.drive, "the QA driver: commands on standard input, one a line")
+      ->needs("--headless");
+  app.add_flag("--showcase", o.showcase, "the UI kit instead of the game");
+  app.add_option("--data-dir", o.dataDir,
+                 "the save store, content and logs (default $XDG_DATA_HOME/pellumo or ~/.local/share/pellumo)")
+      ->type_name("DIR");
+  app.add_option("--seconds", o.seconds, "headless: simulated seconds to run (default 3)")
+      ->type_name("S")
+      ->check(Number(0, 3600, true, "positive number of seconds up to 3600"));
+  app.add_option("--screenshot", o.screenshot, "draw the frame offscreen (no display needed), write the PNG")
+      ->type_name("FILE.png");
+  app.add_option("--quit-after", o.quitAfter, "window: quit after S seconds of real time")
+      ->type_name("S")
+      ->check(Number(0, 86400, true, "positive number of seconds up to 86400"));
+  app.add_option("--capture", o.capture, "window: write the last frame to FILE.png on exit")->type_name("FILE.png");
+  app.add_option("--app-version", o.appVersion, "the version the platform reports (default this build's)")
+      ->type_name("TEXT")
+      ->check(pellumo::cli::Check("", [](const std::string& v) { return v.empty() ? "needs a version" : ""; }));
+  auto nonEmpty = pellumo::cli::Check("", [](const std::string& v) { return v.empty() ? "needs a value" : ""; });
+  app.add_option("--content-url", o.contentUrl, "the catalogue address, instead of the settings' one")
+      ->type_name("URL")
+      ->check(nonEmpty);
+  app.add_option("--time-url", o.timeUrl, "the time service's address, instead of the settings' one")
+      ->type_name("URL")
+      ->check(nonEmpty);
+  app.add_option("--streaming-dir", o.streamingDir, "the content shipped with the app (default: the game's own)")
+      ->type_name("DIR")
+      ->check(nonEmpty);
+  app.add_option("--ad-fill", o.adFill, "test ads: the chance that an ad request fills (default 1)")
+      ->type_name("0..1")
+      ->check(Number(0, 1, false, "number from 0 to 1"));
+  app.add_option("--ad-delay", o.adDelay, "test ads: seconds from a request to its answer (default 1)")
+      ->type_name("S")
+      ->check(Number(0, 3600, false, "number of seconds from 0 to 3600"));
+  app.add_option_function<std::string>(
+         "--ad-fail",
+         [&o](const std::string& v) { platform::devkit::ParseAdFailures(v, &o.adFailures, nullptr); },
+         "test ads: force failures: " + std::string(platform::devkit::AdFailureNames()))
+      ->type_name("KIND[,KIND...]")
+      ->check(pellumo::cli::Check("", [](const std::string& v) {
+        unsigned bits = 0;
+        std::string why;
+        return platform::devkit::ParseAdFailures(v, &bits, &why) ? std::string() : why;
+      }));
 }
 
 // Builds the showcase under `root`; false (reported) when its templates do not load or lack
 // what the controller needs.
-bool BuildShowcase(ADVFramework::Node& root) {
+bool BuildShowcase(ADVFramework::Node& root, const std::filesystem::path& assets) {
   std::string error;
-  ADVFramework::TemplateLibrary library(std::string(PELLUMO_ASSETS_DIR) + "/ui");
+  ADVFramework::TemplateLibrary library((assets / "ui").string());
   ADVFramework::Node* view = library.Instantiate(pellumo::app::kShowcaseTemplate, root, &error);
   if (!view) {
     std::fprintf(stderr, "pellumo: showcase: %s\n", error.c_str());
@@ -165,7 +149,7 @@ bool BuildShowcase(ADVFramework::Node& root) {
 int RunWindow(const Options& opt, const std::function<bool(ADVFramework::Node&)>& build) {
   std::string error;
   platform::desktop::SdlWindowOptions wo;
-  wo.renderer.assetsDir = PELLUMO_ASSETS_DIR;
+  wo.renderer.assetsDir = opt.files.assets.string();
   auto window = platform::desktop::SdlWindow::Open(wo, &error);
   if (!window) {
     std::fprintf(stderr, "pellumo: %s\n", error.c_str());
@@ -207,10 +191,10 @@ int RunWindow(const Options& opt, const std::function<bool(ADVFramework::Node&)>
   return 0;
 }
 
-bool WriteScreenshot(const ADVFramework::Node& root, const std::string& path) {
+bool WriteScreenshot(const ADVFramework::Node& root, const std::string& path, const std::filesystem::path& assets) {
   std::string error;
   platform::desktop::SdlRendererOptions ro;
-  ro.assetsDir = PELLUMO_ASSETS_DIR;
+  ro.assetsDir = assets.string();
   auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, ro, &error);
   if (!renderer) {
     std::fprintf(stderr, "pellumo: %s\n", error.c_str());
@@ -250,12 +234,12 @@ int RunGame(const Options& opt) {
   HostOptions ho;
   ho.release = PELLUMO_RELEASE != 0;
   ho.dataDir = opt.dataDir;
-  ho.assetsDir = PELLUMO_ASSETS_DIR;
+  ho.assetsDir = opt.files.assets.string();
   ho.appVersion = opt.appVersion;
   ho.contentUrl = opt.contentUrl;
   ho.timeUrl = opt.timeUrl;
-  ho.streamingDir = opt.streamingDir.empty() ? PELLUMO_STREAMING_DIR : opt.streamingDir;
-  ho.engagementResources = std::string(PELLUMO_ASSETS_DIR) + "/devkit/remote_values.json";
+  ho.streamingDir = opt.streamingDir.empty() ? opt.files.streaming.string() : opt.streamingDir;
+  ho.engagementResources = (opt.files.assets / "devkit" / "remote_values.json").string();
   ho.window = !opt.headless && opt.screenshot.empty();
   ho.adFill = opt.adFill;
   ho.adDelaySeconds = opt.adDelay;
@@ -292,6 +276,7 @@ int RunGame(const Options& opt) {
   int frames = host->Wait(opt.seconds);
   Report(*host, "headless", static_cast<uint64_t>(frames));
   std::printf("  save store: %s\n", (std::filesystem::path(opt.dataDir) / "prefs.db").string().c_str());
+  std::printf("  game files: %s\n", opt.files.share.string().c_str());
   if (!opt.screenshot.empty()) {
     if (!host->Screenshot(opt.screenshot, &error)) {
       std::fprintf(stderr, "pellumo: %s\n", error.c_str());
@@ -307,44 +292,37 @@ int RunGame(const Options& opt) {
 
 int main(int argc, char** argv) {
   Options opt;
-  if (!Parse(argc, argv, opt) || opt.help) {
-    std::fprintf(opt.help ? stdout : stderr,
-                 "usage: pellumo [--headless [--drive]] [--showcase] [--data-dir DIR] [--seconds S]\n"
-                 "               [--screenshot FILE.png] [--quit-after S] [--capture FILE.png]\n"
-                 "               [--app-version TEXT] [--content-url URL] [--time-url URL] [--streaming-dir DIR]\n"
-                 "               [--ad-fill 0..1] [--ad-delay S] [--ad-fail KIND[,KIND...]]\n"
-                 "  --data-dir      the save store, downloads and logs/pellumo.log\n"
-                 "                  (default: $XDG_DATA_HOME/pellumo, else ~/.local/share/pellumo)\n"
-                 "  --headless      no display: run S simulated seconds (default 3) and exit\n"
-                 "  --drive         with --headless: read QA commands from standard input, one a line\n"
-                 "  --screenshot    no display: render the canvas offscreen to FILE.png at the end\n"
-                 "  --showcase      show the UI kit instead of the game\n"
-                 "  --quit-after    window: close after S seconds of real time\n"
-                 "  --capture       window: write the last frame to FILE.png on exit\n"
-                 "  --app-version   the version the platform reports (default 1.0.0)\n"
-                 "  --content-url   the catalogue address (replaces the settings' one)\n"
-                 "  --time-url      the time service's address (replaces the settings' one)\n"
-                 "  --streaming-dir the content shipped with the app (default: the build's content)\n"
-                 "  --ad-fill       test ads: the chance that an ad request fills (default 1)\n"
-                 "  --ad-delay      test ads: seconds from a request to its answer (default 1)\n"
-                 "  --ad-fail       test ads: force failures: load, show (interstitial), play (video),\n"
-                 "                  offerwall, credit, or none\n");
-    return opt.help ? 0 : 2;
+  CLI::App app("Pellumo: a picture word-quiz game, in a window or headless.", "pellumo");
+  AddOptions(app, opt);
+  if (auto status = pellumo::cli::Parse(app, argc, argv)) return *status;
+  // An empty --data-dir is refused, never read as "no option": that would put a test's or a
+  // script's run into the player's own folder.
+  if (app.count("--data-dir") > 0 && opt.dataDir.empty()) {
+    return pellumo::cli::Misuse(app, "--data-dir needs a folder name; an empty one is refused");
   }
+  if (opt.dataDir.empty()) opt.dataDir = DefaultDataDir();
+  std::string error;
+  auto files = pellumo::app::FindGameFiles(pellumo::app::RunningExecutable(argv[0]), &error);
+  if (!files) {
+    std::fprintf(stderr, "pellumo: %s\n", error.c_str());
+    return 1;
+  }
+  opt.files = *files;
+  auto showcase = [&](ADVFramework::Node& root) { return BuildShowcase(root, opt.files.assets); };
   if (!opt.showcase) return RunGame(opt);
 
   const bool windowed = !opt.headless && opt.screenshot.empty();
-  if (windowed) return RunWindow(opt, BuildShowcase);
+  if (windowed) return RunWindow(opt, showcase);
 
   ADVFramework::Node root("Canvas");
   root.SetCanvasSize({750, 1334});
   ADVFramework::FrameLoop loop(root);
-  if (!BuildShowcase(root)) return 1;
+  if (!showcase(root)) return 1;
   loop.onLayout = [](ADVFramework::Node& r) { ADVFramework::LayoutSystem::Apply(r); };
   // A screenshot waits about a second, so the badge's entrance has played into its pulse.
   float seconds = opt.screenshot.empty() ? opt.seconds : 1.0f;
   int frames = loop.Advance(seconds, 1.0f / 60.0f);
   std::printf("Pellumo showcase (headless): %d frames, %.1f simulated seconds\n", frames, seconds);
-  if (!opt.screenshot.empty() && !WriteScreenshot(root, opt.screenshot)) return 1;
+  if (!opt.screenshot.empty() && !WriteScreenshot(root, opt.screenshot, opt.files.assets)) return 1;
   return 0;
 }
