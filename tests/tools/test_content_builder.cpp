@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "Check.h"
 #include "ContentBuilder.h"
 #include "content/BootupData.h"
 #include "framework/json/Record.h"
@@ -333,6 +334,10 @@ const BrokenSource kBroken[] = {
     {"two pictures in one", "packs/1.json", R"("🍌")", R"("🍌🍎")", "questions[1].picture", "side by side"},
     {"answer with no letter", "packs/1.json", R"("BANANA")", R"("- -")", "questions[1].answer", "no letter or digit"},
     {"lower-case answer", "packs/1.json", R"("BANANA")", R"("Banana")", "questions[1].answer", "'a' (U+0061) is not allowed"},
+    {"lower-case answer is told the upper case", "packs/2.json", R"("HOT DOG")", R"("Hot dog")", "questions[2].answer",
+     "use upper case: \"HOT DOG\""},
+    {"lower-case decoys are told the upper case", "packs/2.json", R"("XQZ")", R"("xqZ")", "questions[2].decoys",
+     "use upper case: \"XQZ\""},
     {"accented answer", "packs/1.json", R"("BANANA")", R"("CAFÉ")", "questions[1].answer", "U+00C9"},
     {"word too long", "packs/1.json", R"("BANANA")", R"("BANANASPLITS")", "questions[1].answer", "12 letters"},
     {"double space", "packs/2.json", R"("HOT DOG")", R"("HOT  DOG")", "questions[2].answer", "one at a time"},
@@ -382,6 +387,67 @@ TEST(ContentBuilderErrors, EachBrokenSourceIsRefusedNamingFileAndField) {
     EXPECT_NE(error.find(b.reason, at), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(out)) << "a refused source wrote output";
   }
+}
+
+struct SyntaxError {
+  const char* what;
+  const char* text;      // packs/1.json
+  const char* place;     // "line:column" where the parser gives up, the column in characters
+  const char* reason;    // a part of what the message says
+};
+
+const SyntaxError kSyntax[] = {
+    {"missing comma between questions",
+     "{\"questions\": [\n  {\"answer\": \"APPLE\", \"picture\": \"🍎\"}\n  {\"answer\": \"PEAR\", \"picture\": \"🍐\"}\n]}", "3:3",
+     "unexpected '{'"},
+    // The parser gives up at the closing quote of "isEasy": the 58th character, the 61st byte.
+    {"an emoji counts as one column", "{\"questions\": [{\"answer\": \"APPLE\", \"picture\": \"🍎\" \"isEasy\": true}]}", "1:58",
+     "unexpected string literal"},
+    {"the file stops early", "{\"questions\": [\n  {\"answer\": \"APPLE\"", "2:21", "unexpected end of input"},
+    {"a word that is no JSON value", "{\"questions\": [\n\n  {\"answer\": \"APPLE\", \"isEasy\": yes}]}", "3:33", "invalid literal"},
+};
+
+TEST(ContentBuilderErrors, JsonSyntaxErrorsNameFileLineAndColumn) {
+  for (const SyntaxError& c : kSyntax) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir tmp;
+    const fs::path src = tmp.Path() / "src";
+    WriteFixture(src);
+    WriteFile(src / "packs/1.json", c.text);
+    std::string error;
+    EXPECT_FALSE(BuildContent(src, tmp.Path() / "out", kBase, &error));
+    const std::string expected = (src / "packs/1.json").string() + ":" + c.place + ": not JSON: ";
+    const auto at = error.find(expected);
+    ASSERT_NE(at, std::string::npos) << "expected " << expected << "\ngot: " << error;
+    EXPECT_NE(error.find(c.reason, at), std::string::npos) << error;
+  }
+}
+
+TEST(ContentCheck, ChecksAsTheBuildDoesAndWritesNothing) {
+  testsupport::TempDir tmp;
+  const fs::path src = tmp.Path() / "src";
+  WriteFixture(src);
+  const auto sourceFiles = ReadTree(src);
+  std::string error;
+  CheckSummary summary;
+  ASSERT_TRUE(CheckContent(src, kDefaultEmojiFont, &error, &summary)) << error;
+  EXPECT_EQ(summary.packs, 2);
+  EXPECT_EQ(summary.questions, 6);
+  EXPECT_EQ(summary.stickers, 3);
+  EXPECT_EQ(summary.promos, 1);
+  EXPECT_EQ(summary.missions, 1);
+  // Every broken source is refused with the build's own message, and nothing is written.
+  for (const BrokenSource& b : kBroken) {
+    SCOPED_TRACE(b.what);
+    testsupport::TempDir broken;
+    WriteFixture(broken.Path(), b.file, b.from, b.to);
+    std::string checkError, buildError;
+    EXPECT_FALSE(CheckContent(broken.Path(), kDefaultEmojiFont, &checkError));
+    EXPECT_FALSE(BuildContent(broken.Path(), broken.Path() / "out", kBase, &buildError));
+    EXPECT_EQ(checkError, buildError);
+  }
+  EXPECT_EQ(ReadTree(src), sourceFiles);
+  EXPECT_EQ(std::distance(fs::directory_iterator(tmp.Path()), fs::directory_iterator()), 1);
 }
 
 TEST(ContentBuilderErrors, ARefusedSourceLeavesThePreviousOutputAsItWas) {

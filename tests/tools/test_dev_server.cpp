@@ -1,17 +1,27 @@
 // The dev content server, started on loopback and spoken to over real HTTP with libcurl: files,
-// /time, path confinement, each fault as a client sees it, the control endpoint and the options.
+// /time, path confinement, each fault as a client sees it, the control endpoint, the request log,
+// the options, and the server holding up under half-open connections.
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DevServer.h"
 #include "ServerArgs.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -349,6 +359,102 @@ TEST_F(DevServerHttp, RequestCountCountsByPathPrefix) {
   EXPECT_EQ(server->RequestCount(), 4u);
 }
 
+TEST(DevServerLog, OneLinePerRequestWithStatusBytesAndFault) {
+  testsupport::TempDir tmp;
+  WriteFile(tmp.Path() / "bundles" / "icons.bin", kBundle);
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  DevServerOptions options;
+  options.contentDir = tmp.Path().string();
+  options.requestLog = [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  };
+  std::string error;
+  auto server = DevServer::Start(options, &error);
+  ASSERT_NE(server, nullptr) << error;
+  server->AddFault({Fault::Kind::Truncate, "/bundles/", 1000, 1});
+  const std::string base = server->BaseUrl();
+  Fetch(base + "/bundles/icons.bin");  // cut at 1000 bytes by the fault
+  Fetch(base + "/bundles/icons.bin");
+  Fetch(base + "/no/such%0afile");
+  Call head;
+  head.method = "HEAD";
+  Fetch(base + "/bundles/icons.bin", head);
+  server.reset();  // every request done and logged
+
+  ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+  auto matches = [](const std::string& line, const std::string& pattern) {
+    return std::regex_match(line, std::regex(pattern));
+  };
+  EXPECT_TRUE(matches(lines[0], R"(GET /bundles/icons\.bin 200 1000 bytes \d+ ms fault truncate:/bundles/:1000 \(cut short\))"))
+      << lines[0];
+  EXPECT_TRUE(matches(lines[1], R"(GET /bundles/icons\.bin 200 70000 bytes \d+ ms)")) << lines[1];
+  // What the client sent is shown as sent, with nothing that could steer a terminal.
+  EXPECT_TRUE(matches(lines[2], R"(GET /no/such%0afile 404 10 bytes \d+ ms)")) << lines[2];
+  EXPECT_TRUE(matches(lines[3], R"(HEAD /bundles/icons\.bin 200 0 bytes \d+ ms)")) << lines[3];
+}
+
+// The server as a player's machine starts it, able to open 512 files, and 1,000 clients that
+// connect, send half a request and go silent: a thread per connection without a limit ran out
+// of files and stopped answering anyone. Now the silent ones wait their turn and are closed
+// after the idle timeout, and a real request is answered.
+TEST(DevServerLoad, AThousandHalfOpenConnectionsLeaveItAnswering) {
+  constexpr rlim_t kHalfOpen = 1000;
+  rlimit mine{};
+  ::getrlimit(RLIMIT_NOFILE, &mine);
+  if (mine.rlim_cur < kHalfOpen + 64) {
+    rlimit raised = mine;
+    raised.rlim_cur = std::min<rlim_t>(kHalfOpen + 64, mine.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &raised);
+    ::getrlimit(RLIMIT_NOFILE, &mine);
+  }
+  if (mine.rlim_cur < kHalfOpen + 64) GTEST_SKIP() << "the test may open only " << mine.rlim_cur << " files";
+
+  testsupport::TempDir tmp;
+  WriteFile(tmp.Path() / "www" / "other.txt", "other");
+  testsupport::ChildProcess server(
+      {PELLUMO_SERVER_BINARY, "--content=" + tmp.File("www"), "--port=0", "--idle-timeout=1"}, 512);
+  ASSERT_TRUE(server.Started());
+  std::vector<std::string> said;
+  auto serving = server.ReadUntil(" at http://127.0.0.1:", &said);
+  ASSERT_TRUE(serving) << ::testing::PrintToString(said);
+  // It fits its connections to the files it may open.
+  EXPECT_NE(said.front().find("at most 448 connections"), std::string::npos) << said.front();
+  const std::string base = serving->substr(serving->find("http://"));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(std::stoi(base.substr(base.rfind(':') + 1))));
+
+  std::vector<int> silent;
+  for (rlim_t i = 0; i < kHalfOpen; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    silent.push_back(fd);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << i << ": " << std::strerror(errno);
+    static constexpr char kHalf[] = "GET /other.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n";  // never ended
+    ASSERT_GT(::send(fd, kHalf, sizeof kHalf - 1, MSG_NOSIGNAL), 0);
+  }
+  Call patient;
+  patient.timeoutMs = 60000;  // only a bound on a starved server
+  Reply reply = Fetch(base + "/other.txt", patient);
+  EXPECT_EQ(reply.code, CURLE_OK) << curl_easy_strerror(reply.code);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "other");
+
+  // The silent connections ahead of it were closed by the server: all but the last batch.
+  size_t closed = 0;
+  for (int fd : silent) {
+    char byte;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ++closed;
+    ::close(fd);
+  }
+  EXPECT_GE(closed, kHalfOpen - 448);
+  EXPECT_EQ(server.Stop(), 0);
+}
+
 TEST(DevServerStart, RefusesAMissingFolderAndATakenPort) {
   testsupport::TempDir tmp;
   WriteFile(tmp.Path() / "file.txt", "x");
@@ -435,6 +541,22 @@ TEST(DevServerParse, CommandLine) {
   EXPECT_EQ(args->faults[1].kind, Fault::Kind::Hang);
   EXPECT_EQ(args->faults[1].remaining, 1);
 
+  // The same with --opt=value, and the limits.
+  const std::string source = "--source=" + std::string(PELLUMO_SOURCE_DIR) + "/content";
+  args = ParseServerArgs({source, "--port=0", "--fault=status::503:x2", "--max-connections=64",
+                          "--idle-timeout=3", "--threads=2"},
+                         &error);
+  ASSERT_TRUE(args.has_value()) << error;
+  EXPECT_EQ(args->sourceDir, std::string(PELLUMO_SOURCE_DIR) + "/content");
+  EXPECT_TRUE(args->contentDir.empty());
+  EXPECT_EQ(args->port, 0);
+  ASSERT_EQ(args->faults.size(), 1u);
+  EXPECT_EQ(args->faults[0].value, 503);
+  EXPECT_EQ(args->faults[0].remaining, 2);
+  EXPECT_EQ(args->maxConnections, 64u);
+  EXPECT_EQ(args->idleTimeoutSeconds, 3u);
+  EXPECT_EQ(args->threads, 2u);
+
   const std::vector<std::vector<std::string_view>> bad = {
       {},
       {"--content", "d"},
@@ -447,6 +569,10 @@ TEST(DevServerParse, CommandLine) {
       {"--content", "d", "--port", "80", "--fault", "delay:/a"},
       {"--content", "d", "--port", "80", "--verbose"},
       {"d", "80"},
+      {"--content", "d", "--source", PELLUMO_SOURCE_DIR "/content", "--port", "80"},  // one or the other
+      {"--source", "no/such/folder", "--port", "80"},
+      {"--content=d", "--port=80", "--threads=0"},
+      {"--content=d", "--port=80", "--max-connections=0"},
   };
   for (const auto& line : bad) {
     error.clear();
