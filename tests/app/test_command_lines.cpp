@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "content/BootupData.h"
@@ -104,6 +105,25 @@ INSTANTIATE_TEST_SUITE_P(
         Line{"ServerPort", kServer + " --content=. --port=65536", 2, "", "Usage: pellumo-server [OPTIONS]"},
         Line{"ServerNoContent", kServer + " --port=0", 2, "", "--content DIR or --source DIR is required"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every option a --help names is in the README's tables.
+TEST(CommandLineHelp, TheReadmeNamesEveryOption) {
+  const std::string readme = ReadFile(fs::path(PELLUMO_SOURCE_DIR) / "README.md");
+  for (const std::string& command : {kGame + " --help", kContent + " build --help", kContent + " check --help",
+                                     kServer + " --help"}) {
+    SCOPED_TRACE(command);
+    testsupport::TempDir dir;
+    const Outcome help = Shell(command, dir);
+    ASSERT_EQ(help.status, 0);
+    const std::regex option("--[a-z][a-z-]*");
+    int seen = 0;
+    for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option); it != std::sregex_iterator(); ++it) {
+      ++seen;
+      EXPECT_NE(readme.find("`" + it->str()), std::string::npos) << it->str() << " is not in README.md";
+    }
+    EXPECT_GE(seen, 2);  // --help itself, and more
+  }
+}
 
 TEST(CommandLineValues, TheGameTakesOptEqualsValue) {
   testsupport::TempDir dir;

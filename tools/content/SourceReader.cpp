@@ -136,22 +136,23 @@ class Obj {
 
 std::string Index(const std::string& field, size_t i) { return field + "[" + std::to_string(i) + "]"; }
 
-// Where `text` stops being JSON, as "LINE:COLUMN: not JSON: what" (1-based, the column in
-// characters); empty when nlohmann's parser reads it.
+// Where `text` stops being JSON, as "LINE:COLUMN: not JSON: what": the character at which
+// nlohmann's parser gave up (1-based; the column counted in characters, not bytes); empty when
+// that parser reads it.
 std::string SyntaxErrorAt(const std::string& text) {
   try {
     const auto parsed = nlohmann::json::parse(text);
     (void)parsed;
     return {};
   } catch (const nlohmann::json::parse_error& e) {
-    // e.byte counts from 1 and may point one past the end (the text stopped too early).
+    // e.byte counts from 1 and is one past the end when the text stopped too early.
     const size_t at = std::min(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    const size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
-    const size_t from = lineStart == std::string::npos || at == 0 ? 0 : lineStart + 1;
+    const size_t lineEnd = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+    const size_t from = lineEnd == std::string::npos ? 0 : lineEnd + 1;
     const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<long>(from), '\n'));
     size_t column = 1;
     for (size_t i = from; i < at; ++i)
-      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;  // UTF-8 continuation bytes
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;  // not a UTF-8 continuation byte
     // "[json.exception.parse_error.101] parse error at line 1, column 7: syntax error ...": the
     // part after the place.
     std::string what = e.what();
