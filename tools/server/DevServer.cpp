@@ -301,8 +301,10 @@ struct DevServer::Impl {
         wake.wait(lock);
         continue;
       }
-      if (Clock::now() < delayed.begin()->first) {
-        wake.wait_until(lock, delayed.begin()->first);
+      // A copy: the entry may be gone (stop, or an earlier one added) while this waits.
+      const Clock::time_point due = delayed.begin()->first;
+      if (Clock::now() < due) {
+        wake.wait_until(lock, due);
         continue;
       }
       MHD_resume_connection(delayed.begin()->second);
