@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -383,16 +384,20 @@ TEST(DevServerLog, OneLinePerRequestWithStatusBytesAndFault) {
   Fetch(base + "/bundles/icons.bin", head);
   server.reset();  // every request done and logged
 
+  // A line is written when its request is done, on the thread that served it: in any order.
   ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
-  auto matches = [](const std::string& line, const std::string& pattern) {
-    return std::regex_match(line, std::regex(pattern));
+  const std::string expected[] = {
+      R"(GET /bundles/icons\.bin 200 1000 bytes \d+ ms fault truncate:/bundles/:1000 \(cut short\))",
+      R"(GET /bundles/icons\.bin 200 70000 bytes \d+ ms)",
+      // What the client sent is shown as sent, with nothing that could steer a terminal.
+      R"(GET /no/such%0afile 404 10 bytes \d+ ms)",
+      R"(HEAD /bundles/icons\.bin 200 0 bytes \d+ ms)",
   };
-  EXPECT_TRUE(matches(lines[0], R"(GET /bundles/icons\.bin 200 1000 bytes \d+ ms fault truncate:/bundles/:1000 \(cut short\))"))
-      << lines[0];
-  EXPECT_TRUE(matches(lines[1], R"(GET /bundles/icons\.bin 200 70000 bytes \d+ ms)")) << lines[1];
-  // What the client sent is shown as sent, with nothing that could steer a terminal.
-  EXPECT_TRUE(matches(lines[2], R"(GET /no/such%0afile 404 10 bytes \d+ ms)")) << lines[2];
-  EXPECT_TRUE(matches(lines[3], R"(HEAD /bundles/icons\.bin 200 0 bytes \d+ ms)")) << lines[3];
+  for (const std::string& pattern : expected)
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return std::regex_match(line, std::regex(pattern)); }),
+              1)
+        << pattern << " in " << ::testing::PrintToString(lines);
 }
 
 // The server as a player's machine starts it, able to open 512 files, and 1,000 clients that
