@@ -121,7 +121,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   }
 
   std::string why;
-  p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), &why);
+  p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), &why,
+                                                          2000, o.storeVfs);
   if (!p.store) return fail(platform::ErrorCategory::Store, why);
   p.app = std::make_unique<platform::headless::StaticAppInfo>(o.appVersion, "Pellumo", "com.kestrova.vexo");
   const std::string streaming = o.streamingDir.empty() ? o.assetsDir + "/streaming" : o.streamingDir;

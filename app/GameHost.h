@@ -47,6 +47,7 @@ struct HostOptions {
   double adDelaySeconds = 1;
   unsigned adFailures = 0;
   bool window = false;           // a desktop window on the real clock; otherwise headless
+  std::string storeVfs;          // the SQLite VFS the save store opens through (tests); empty: the default
   // The release configuration: the game's ADV::Log lines are discarded. Failures still reach the
   // error channel and its log file, dataDir + "/logs/pellumo.log", in every configuration.
   bool release = false;

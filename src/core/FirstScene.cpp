@@ -10,6 +10,7 @@
 #include "core/UIManager.h"
 #include "framework/scene/Node.h"
 #include "popups/BootUpView.h"
+#include "popups/SaveNotice.h"
 #include "quiz/EffectManager.h"
 
 using ADVFramework::Node;
@@ -58,5 +59,10 @@ std::unique_ptr<FirstScene> FirstScene::Build(Node& root) {
   } else {
     ADVFramework::Logger::Error("boot view: " + error);
   }
+  // Saves that stop reaching the disk are told over whatever is on screen, the boot view too.
+  Node* notice = root.CreateChild("SaveNotice");
+  notice->rect = RectTransform::Fill();
+  scene->saveNotice = notice->AddBehaviour<SaveNotice>();
+  scene->saveNotice->Build();
   return scene;
 }
