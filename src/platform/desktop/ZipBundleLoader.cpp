@@ -385,8 +385,8 @@ std::shared_ptr<IAssetBundle> ZipBundleLoader::LoadFromFile(std::string_view nam
     if (end > 0) size = static_cast<std::uint64_t>(end);
   }
   ReadAt read = [fp, size](std::uint64_t offset, std::size_t len, std::uint8_t* out) {
-    return offset <= size && size - offset >= len && fseeko(fp, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-           std::fread(out, 1, len, fp) == len;
+    if (offset > size || size - offset < len) return false;
+    return len == 0 || (fseeko(fp, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(out, 1, len, fp) == len);
   };
   CentralDir dir;
   std::string why;
@@ -419,7 +419,8 @@ std::shared_ptr<IAssetBundle> ZipBundleLoader::LoadFromMemory(std::string_view n
   if (IsLoaded(name)) return fail("a bundle of that name is already loaded");
   ReadAt read = [&bytes](std::uint64_t offset, std::size_t len, std::uint8_t* out) {
     if (offset > bytes.size() || bytes.size() - offset < len) return false;
-    std::memcpy(out, bytes.data() + offset, len);
+    // An empty central directory is read into an empty buffer, whose data() may be null.
+    if (len > 0) std::memcpy(out, bytes.data() + offset, len);
     return true;
   };
   CentralDir dir;
