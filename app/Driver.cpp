@@ -18,6 +18,7 @@
 #include "content/DownloadManager.h"
 #include "core/GameParameter.h"
 #include "core/Main.h"
+#include "data/SaveDataManager.h"
 #include "framework/json/Writer.h"
 #include "framework/scene/Node.h"
 #include "framework/widgets/Button.h"
@@ -267,6 +268,12 @@ Outcome State(Call& c) {
   w.Bool(c.main.gameReady);
   w.Key("interactable");
   w.Bool(GameParameter::isInteractable);
+  // Whether saves reach the disk ("ok", "disk full", "read-only", "write failed") and how many
+  // records wait in memory for the next save.
+  w.Key("saving");
+  w.String(platform::StoreProblemText(ADV::Save().Problem()));
+  w.Key("unsaved");
+  w.Integer(static_cast<long long>(ADV::Save().PendingCount()));
   WriteAdState(w, c.host);
   return {};
 }
@@ -383,7 +390,8 @@ const Command kCommands[] = {
     {"frames", "N (0 to 1000000)", Frames, "runs N frames"},
     {"wait", "SECONDS (0 to 86400)", WaitSeconds, "runs that much simulated time (headless runs)"},
     {"state", "", State,
-     "the screen, the popups (bottom first), coins, current pack and level, gameReady, interactable, the ad "
+     "the screen, the popups (bottom first), coins, current pack and level, gameReady, interactable, saving "
+     "(ok, disk full, read-only, write failed) and unsaved (records waiting for the next save), the ad "
      "showing (Interstitial, RewardedVideo, Offerwall or null) and the ad kinds loaded"},
     {"tap", "PATH", Tap, "taps the middle of a node by its path of names; hit: whether its button took it"},
     {"back", "", Back, "the back key"},

@@ -6,6 +6,7 @@
 #include <thread>
 #include <filesystem>
 
+#include "content/ContentLimits.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/FirstScene.h"
@@ -183,7 +184,11 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   p.offerwall = std::make_unique<platform::devkit::TestOfferwall>(ao);
 
   p.web = std::make_unique<platform::desktop::CurlWebRequests>();
-  p.bundles = std::make_unique<platform::desktop::ZipBundleLoader>();
+  platform::desktop::ZipBundleLimits archiveLimits;
+  archiveLimits.maxEntryBytes = ContentLimits::ARCHIVE_ENTRY_BYTES.value;
+  archiveLimits.maxTotalBytes = ContentLimits::ARCHIVE_TOTAL_BYTES.value;
+  archiveLimits.maxCompressionRatio = ContentLimits::ARCHIVE_RATIO.value;
+  p.bundles = std::make_unique<platform::desktop::ZipBundleLoader>(archiveLimits);
   gp.web = p.web.get();
   gp.bundles = p.bundles.get();
   gp.clock = p.clock;

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "content/ContentLimits.h"
 #include "core/ADV.h"
+#include "framework/log/Logger.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
 #include "core/Main.h"
@@ -66,8 +68,12 @@ std::optional<std::string> AssetManager::GetQuestionJSON(const std::string& bund
   auto bundle = Loader() ? Loader()->Find(bundleName) : nullptr;
   if (!bundle) return std::nullopt;
   std::string error;
-  auto text = bundle->ReadText("questions.txt", &error);
-  if (!text) ADV::Log(ADVLogType::MgrDownload, "AssetManager {0}: questions.txt: {1}", bundleName, error);
+  // Looked at before it is read: a bundle on disk may be older than the limits.
+  std::optional<std::string> text;
+  if (auto size = bundle->EntrySize("questions.txt"); size && !(error = ContentLimits::CheckQuestionsSize(*size)).empty())
+    ADVFramework::Logger::Error(platform::ErrorCategory::Content, "bundle {0}: questions.txt refused: {1}", bundleName, error);
+  else if (!(text = bundle->ReadText("questions.txt", &error)))
+    ADV::Log(ADVLogType::MgrDownload, "AssetManager {0}: questions.txt: {1}", bundleName, error);
   return text;
 }
 

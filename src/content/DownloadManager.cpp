@@ -10,6 +10,7 @@
 
 #include "config/AppConfig.h"
 #include "content/AssetManager.h"
+#include "content/ContentLimits.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
@@ -56,6 +57,21 @@ template <class... Args>
 void Fail(std::string_view report, std::string_view format, const Args&... args) {
   ADV::Log(ADVLogType::MgrDownload, format, args...);
   platform::ReportError(platform::ErrorCategory::Content, report);
+}
+
+// The catalogue's text read, within the content limits; none (with the reason) otherwise.
+std::optional<BootupData> ReadCatalogue(const std::string& text, std::string* error) {
+  if (std::string why = ContentLimits::CheckCatalogueSize(text.size()); !why.empty()) {
+    *error = why;
+    return std::nullopt;
+  }
+  auto doc = ADVFramework::Json::FromJson<BootupData>(text, error);
+  if (!doc) return std::nullopt;
+  if (std::string why = ContentLimits::CheckCatalogue(*doc); !why.empty()) {
+    *error = why;
+    return std::nullopt;
+  }
+  return doc;
 }
 
 }  // namespace
@@ -177,8 +193,8 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
     std::ifstream in(AssetManager::ContentPath(std::string(GameParameter::BOOTUP_DATA_FILE)), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    std::string error = in ? "" : "cannot read the file";
-    doc = in ? ADVFramework::Json::FromJson<BootupData>(text.str(), &error) : std::nullopt;
+    std::string error = in ? ContentLimits::CheckCatalogueSize(text.str().size()) : "cannot read the file";
+    if (error.empty()) doc = ReadCatalogue(text.str(), &error);
     if (doc) ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *doc);
     else Fail("download: shipped catalogue unreadable: " + error, "DownloadManager shipped catalogue unreadable {0}", error);
     if (appUpdated) host->AcknowledgeAppUpdate();
@@ -384,9 +400,10 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
         co_return;
       }
       std::string error;
-      auto doc = ADVFramework::Json::FromJson<BootupData>(text, &error);
+      auto doc = ReadCatalogue(text, &error);
       if (!doc) {
-        ADV::Log(ADVLogType::MgrDownload, "DownloadManager catalogue unreadable: {0}", error);
+        // Nothing of it is stored: the game goes on with the catalogue it has.
+        Fail("download: catalogue refused: " + error, "DownloadManager catalogue refused: {0}", error);
         co_return;
       }
       if (BootIsOver()) {
@@ -426,8 +443,18 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
       const std::vector<uint8_t> bytes = wr->Body();
       if (!IsAssetValid(bytes, *request)) co_return;
       const std::string path = AssetManager::ContentPath(fileName);
-      ADVFramework::WorkerJob<std::string> write([path, bytes] {
+      // A bundle is checked against the content limits before it is kept, on the same worker.
+      platform::IBundleLoader* loader =
+          type == RequestType::AssetManifest ? nullptr : ADVFramework::AppManager::Platform().bundles;
+      const auto kind = type == RequestType::Asset ? ContentLimits::BundleKind::Pack : ContentLimits::BundleKind::Shared;
+      ADVFramework::WorkerJob<std::string> write([path, bytes, loader, kind, fileName] {
         std::string error;
+        if (loader) {
+          auto bundle = loader->Inspect(bytes, &error);
+          if (!bundle) return "bundle " + fileName + " refused: " + error;
+          if (std::string why = ContentLimits::CheckBundle(*bundle, kind); !why.empty())
+            return "bundle " + fileName + " refused: " + why;
+        }
         platform::WriteFileAtomically(path, bytes, &error);
         return error;
       });

@@ -5,6 +5,7 @@
 
 #include "analytics/TrackingHandler.h"
 #include "content/AssetManager.h"
+#include "content/ContentLimits.h"
 #include "content/DownloadManager.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
@@ -124,7 +125,10 @@ void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
   auto text = game->Assets().GetQuestionJSON(std::to_string(pack.packId));
   if (text && !pack.IsPackFilled(game->Assets())) {
     std::string error;
-    if (auto questions = ADVFramework::Json::FromJson<QuestionArray>(*text, &error)) pack.questions = std::move(*questions);
+    // Questions over the content limits are not copied into the record, which every save writes.
+    auto questions = ADVFramework::Json::FromJson<QuestionArray>(*text, &error);
+    if (questions) error = ContentLimits::CheckQuestions(*questions);
+    if (questions && error.empty()) pack.questions = std::move(*questions);
     else {
       ADV::Log(ADVLogType::MgrDownload, "PackSystem questions of {0} unreadable: {1}", pack.packId, error);
       // The line above is gone in a release build; the player is left with an empty pack.

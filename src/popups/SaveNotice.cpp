@@ -23,8 +23,8 @@ const char* KeyFor(platform::StoreProblem problem) {
 
 void SaveNotice::Build() {
   panel = GetNode().CreateChild("Panel");
-  // A band across the top, below the status bar's height, clear of the coins counter's taps.
-  panel->rect = {{0, 0}, {1, 0}, {0, 0}, {24, 36}, {-48, 88}, {1, 1}};
+  // A band just below the header, so the title and the coins stay in sight.
+  panel->rect = {{0, 0}, {1, 0}, {0, 0}, {24, 118}, {-48, 76}, {1, 1}};
   auto* back = panel->AddBehaviour<Image>();
   back->color = {0.18f, 0.2f, 0.31f, 0.92f};
   back->cornerRadius = 20;
@@ -32,7 +32,7 @@ void SaveNotice::Build() {
   Node* label = panel->CreateChild("Text");
   label->rect = {{0, 0}, {1, 1}, {0, 0}, {20, 8}, {-40, -16}, {1, 1}};
   text = label->AddBehaviour<Text>();
-  text->fontSize = 24;
+  text->fontSize = 21;
   text->color = {1, 1, 1, 1};
   text->hAlign = HAlign::Center;
   text->vAlign = VAlign::Middle;

@@ -267,6 +267,12 @@ class ZipAssetBundle final : public IAssetBundle {
 
   bool Contains(std::string_view entry) const override { return Lookup(entry) != nullptr; }
 
+  std::optional<std::uint64_t> EntrySize(std::string_view entry) const override {
+    const Entry* e = Lookup(entry);
+    if (!e) return std::nullopt;
+    return e->size;
+  }
+
   std::optional<std::vector<std::uint8_t>> ReadBytes(std::string_view entry, std::string* error) const override {
     const Entry* e = Lookup(entry);
     auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
@@ -410,13 +416,11 @@ std::shared_ptr<IAssetBundle> ZipBundleLoader::LoadFromFile(std::string_view nam
   return bundle;
 }
 
-std::shared_ptr<IAssetBundle> ZipBundleLoader::LoadFromMemory(std::string_view name, std::vector<std::uint8_t> bytes,
-                                                              std::string* error) {
-  auto fail = [&](const std::string& why) -> std::shared_ptr<IAssetBundle> {
-    if (error) *error = "bundle " + std::string(name) + " from memory: " + why;
-    return nullptr;
-  };
-  if (IsLoaded(name)) return fail("a bundle of that name is already loaded");
+namespace {
+
+// The checks and libzip's reading of an archive in memory; the bundle keeps the bytes.
+std::shared_ptr<IAssetBundle> OpenMemory(std::string_view name, std::vector<std::uint8_t> bytes,
+                                         const ZipBundleLimits& limits, std::string* why) {
   ReadAt read = [&bytes](std::uint64_t offset, std::size_t len, std::uint8_t* out) {
     if (offset > bytes.size() || bytes.size() - offset < len) return false;
     // An empty central directory is read into an empty buffer, whose data() may be null.
@@ -424,21 +428,40 @@ std::shared_ptr<IAssetBundle> ZipBundleLoader::LoadFromMemory(std::string_view n
     return true;
   };
   CentralDir dir;
-  std::string why;
-  if (!ReadCentralDir(bytes.size(), read, &dir, &why) || !CheckIndex(dir, limits_, &why)) return fail(why);
+  if (!ReadCentralDir(bytes.size(), read, &dir, why) || !CheckIndex(dir, limits, why)) return nullptr;
   zip_error_t err;
   zip_error_init(&err);
   // The bundle keeps the vector; moving it does not move its buffer.
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
   if (!source) {
-    why = zip_error_strerror(&err);
+    *why = zip_error_strerror(&err);
     zip_error_fini(&err);
-    return fail(why);
+    return nullptr;
   }
   zip_error_fini(&err);
-  auto bundle = OpenChecked(name, source, dir, std::move(bytes), &why);
+  return OpenChecked(name, source, dir, std::move(bytes), why);
+}
+
+}  // namespace
+
+std::shared_ptr<IAssetBundle> ZipBundleLoader::LoadFromMemory(std::string_view name, std::vector<std::uint8_t> bytes,
+                                                              std::string* error) {
+  auto fail = [&](const std::string& why) -> std::shared_ptr<IAssetBundle> {
+    if (error) *error = "bundle " + std::string(name) + " from memory: " + why;
+    return nullptr;
+  };
+  if (IsLoaded(name)) return fail("a bundle of that name is already loaded");
+  std::string why;
+  auto bundle = OpenMemory(name, std::move(bytes), limits_, &why);
   if (!bundle) return fail(why);
   loaded_.emplace(std::string(name), bundle);
+  return bundle;
+}
+
+std::shared_ptr<IAssetBundle> ZipBundleLoader::Inspect(std::vector<std::uint8_t> bytes, std::string* error) const {
+  std::string why;
+  auto bundle = OpenMemory("", std::move(bytes), limits_, &why);
+  if (!bundle && error) *error = why;
   return bundle;
 }
 
