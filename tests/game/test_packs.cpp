@@ -11,6 +11,7 @@
 #include "core/GameSupport.h"
 #include "framework/json/Record.h"
 #include "platform/PreferenceStore.h"
+#include "support/Signing.h"
 #include "support/GameHarness.h"
 
 using testsupport::GameHarness;
@@ -42,7 +43,7 @@ std::function<void(pellumo::app::HostOptions&)> Shipping(const std::vector<PackH
         doc.stickerHeaders.push_back(s);
       }
     std::filesystem::create_directories(o.streamingDir);
-    std::ofstream(o.streamingDir + "/bootupData.txt") << ADVFramework::Json::ToJson(doc);
+    std::ofstream(o.streamingDir + "/bootupData.txt") << testsupport::SignedCatalogueText(doc);
   };
 }
 

@@ -13,8 +13,11 @@
 
 #include "ContentBuilder.h"
 #include "content/BootupData.h"
+#include "content/SignedCatalogue.h"
+#include "platform/Signature.h"
 #include "framework/json/Record.h"
 #include "packs/Pack.h"
+#include "support/Signing.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -92,7 +95,7 @@ class ContentBuilderSample : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new testsupport::TempDir;
-    ok_ = BuildContent(kSampleSource, Out(), kBase, &error_);
+    ok_ = BuildContent(kSampleSource, Out(), kBase, testsupport::DevSigningKey(), &error_);
     catalogue_ = Json::FromJson<BootupData>(ReadFile(Out() / kCataloguePath)).value_or(BootupData{});
   }
   static void TearDownTestSuite() {
@@ -126,7 +129,7 @@ BootupData ContentBuilderSample::catalogue_;
 TEST_F(ContentBuilderSample, BuildingAgainGivesTheSameBytes) {
   testsupport::TempDir other;
   std::string error;
-  ASSERT_TRUE(BuildContent(kSampleSource, other.Path() / "out", kBase, &error)) << error;
+  ASSERT_TRUE(BuildContent(kSampleSource, other.Path() / "out", kBase, testsupport::DevSigningKey(), &error)) << error;
   auto first = ReadTree(Out()), second = ReadTree(other.Path() / "out");
   ASSERT_EQ(first.size(), second.size());
   for (const auto& [name, bytes] : first) EXPECT_TRUE(second.count(name) && second[name] == bytes) << name;
@@ -305,7 +308,7 @@ TEST(ContentBuilderFixture, BuildsAndKeepsGivenDecoys) {
   testsupport::TempDir tmp;
   WriteFixture(tmp.Path() / "src");
   std::string error;
-  ASSERT_TRUE(BuildContent(tmp.Path() / "src", tmp.Path() / "out", kBase + "/", &error)) << error;
+  ASSERT_TRUE(BuildContent(tmp.Path() / "src", tmp.Path() / "out", kBase + "/", testsupport::DevSigningKey(), &error)) << error;
   auto catalogue = Json::FromJson<BootupData>(ReadFile(tmp.Path() / "out" / kCataloguePath));
   ASSERT_TRUE(catalogue);
   EXPECT_EQ(catalogue->packHeaders.at(1).bundle.assetURL, kBase + "/bundles/2");  // the trailing slash dropped
@@ -375,7 +378,7 @@ TEST(ContentBuilderErrors, EachBrokenSourceIsRefusedNamingFileAndField) {
     const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
     WriteFixture(src, b.file, b.from, b.to);
     std::string error;
-    EXPECT_FALSE(BuildContent(src, out, kBase, &error));
+    EXPECT_FALSE(BuildContent(src, out, kBase, testsupport::DevSigningKey(), &error));
     const std::string expected = (src / b.file).string() + ": " + b.field + ": ";
     const auto at = error.find(expected);
     ASSERT_NE(at, std::string::npos) << "expected " << expected << "\ngot: " << error;
@@ -389,10 +392,10 @@ TEST(ContentBuilderErrors, ARefusedSourceLeavesThePreviousOutputAsItWas) {
   const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
   WriteFixture(src);
   std::string error;
-  ASSERT_TRUE(BuildContent(src, out, kBase, &error)) << error;
+  ASSERT_TRUE(BuildContent(src, out, kBase, testsupport::DevSigningKey(), &error)) << error;
   const auto before = ReadTree(out);
   WriteFixture(src, "packs/2.json", R"("CAT")", R"("DOG")");
-  EXPECT_FALSE(BuildContent(src, out, kBase, &error));
+  EXPECT_FALSE(BuildContent(src, out, kBase, testsupport::DevSigningKey(), &error));
   EXPECT_EQ(ReadTree(out), before);
 }
 
@@ -401,7 +404,7 @@ TEST(ContentBuilderOutput, RebuildRewritesOnlyWhatChangedAndRemovesStaleFiles) {
   const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
   WriteFixture(src);
   BuildOptions o;
-  o.source = src, o.out = out, o.baseUrl = kBase;
+  o.source = src, o.out = out, o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
   std::string error;
   ASSERT_TRUE(BuildContent(o, &error)) << error;
   const auto built = ReadTree(out);
@@ -430,7 +433,7 @@ TEST(ContentBuilderOutput, ProgressNamesEveryPackThenSums) {
   WriteFixture(tmp.Path() / "src");
   std::vector<std::string> lines;
   BuildOptions o;
-  o.source = tmp.Path() / "src", o.out = tmp.Path() / "out", o.baseUrl = kBase;
+  o.source = tmp.Path() / "src", o.out = tmp.Path() / "out", o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
   o.progress = [&](const std::string& l) { lines.push_back(l); };
   std::string error;
   ASSERT_TRUE(BuildContent(o, &error)) << error;
@@ -438,6 +441,46 @@ TEST(ContentBuilderOutput, ProgressNamesEveryPackThenSums) {
   EXPECT_EQ(lines[0], "pack 1 Fruit: 3 questions");
   EXPECT_EQ(lines[1], "pack 2 Pets: 3 questions");
   EXPECT_EQ(lines[2].rfind("built 2 packs (6 questions, 3 stickers), 1 promotion, 1 daily mission: 4 bundles", 0), 0u) << lines[2];
+}
+
+// The catalogue is signed, and its content version rises with every change of content: kept when
+// a rebuild changes nothing, the next number when the content changes, the source's when that is
+// higher. The served text still reads as a catalogue.
+TEST(ContentBuilderOutput, TheCatalogueIsSignedAndItsVersionRises) {
+  testsupport::TempDir tmp;
+  const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
+  WriteFixture(src);
+  BuildOptions o;
+  o.source = src, o.out = out, o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
+  const std::string publicKey = platform::PublicKeyOf(o.signingKey);
+  auto build = [&](const std::string& expectVersion) {
+    std::string error;
+    BuildSummary summary;
+    ASSERT_TRUE(BuildContent(o, &error, &summary)) << error;
+    EXPECT_EQ(summary.contentVersion, expectVersion);
+    const std::string served = ReadFile(out / kCataloguePath);
+    std::string why;
+    auto body = SignedCatalogue::Verify(served, publicKey, &why);
+    ASSERT_TRUE(body) << why;
+    EXPECT_EQ(Json::FromJson<BootupData>(*body)->version, expectVersion);
+    EXPECT_EQ(Json::FromJson<BootupData>(served)->version, expectVersion);  // any reader of the format
+    EXPECT_EQ(ReadFile(out / kStreamingDir / kShippedCatalogueName), served);
+  };
+  build("7");  // the source's
+  const std::string first = ReadFile(out / kCataloguePath);
+  build("7");
+  EXPECT_EQ(ReadFile(out / kCataloguePath), first);  // same content, same bytes
+  WriteFixture(src, "catalogue.json", R"("name": "Pets")", R"("name": "Pet Friends")");
+  build("8");
+  WriteFixture(src);
+  build("9");  // back to the first content, but never back to its version
+  WriteFixture(src, "catalogue.json", R"("version": "7")", R"("version": "12")");
+  build("12");
+
+  o.signingKey = "not a key";
+  std::string error;
+  EXPECT_FALSE(BuildContent(o, &error));
+  EXPECT_NE(error.find("signing key"), std::string::npos) << error;
 }
 
 // --- decoys ---

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <set>
 
 #include "FileOutput.h"
 #include "SourceModel.h"
 #include "content/BootupData.h"
+#include "content/SignedCatalogue.h"
+#include "platform/Signature.h"
 #include "framework/json/Record.h"
 #include "packs/Pack.h"
 
@@ -49,6 +53,8 @@ class Builder {
       return fail("--base-url: expected an http:// or https:// address, not '" + o_.baseUrl + "'");
     base_ = baseUrl;
     if (o_.pictureSize < 16 || o_.pictureSize > 1024) return fail("picture size: expected 16 to 1024 pixels");
+    if (platform::PublicKeyOf(o_.signingKey).empty())
+      return fail("signing key: expected a secret key of 128 hexadecimal digits (--signing-key FILE)");
     std::error_code ec;
     if (fs::exists(o_.out, ec) && !fs::is_directory(o_.out, ec)) return fail(o_.out.string() + ": not a folder");
     if (!fs::is_directory(o_.source, ec)) return fail(o_.source.string() + ": no such source folder");
@@ -71,7 +77,9 @@ class Builder {
     if (!MakeIconsBundle(icons, &why) || !MakePromosBundle(promos, &why)) return fail(why);
     bundles.push_back(std::move(icons));
     bundles.push_back(std::move(promos));
-    const std::string catalogue = MakeCatalogue(bundles);
+    std::string version = src_.version;
+    const std::string body = RisingCatalogue(bundles, &version);
+    const std::string catalogue = SignedCatalogue::Sign(body, o_.signingKey);
 
     // Bundles before the catalogue that names them, so the served catalogue never points at
     // a bundle that is not there yet.
@@ -103,6 +111,7 @@ class Builder {
     s.promos = static_cast<int>(src_.promos.size());
     s.missions = static_cast<int>(src_.missions.size());
     s.bundles = static_cast<int>(bundles.size());
+    s.contentVersion = version;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char took[32];
     std::snprintf(took, sizeof took, "%.2f s", seconds);
@@ -110,7 +119,8 @@ class Builder {
              Count(s.stickers, "sticker") + "), " + Count(s.promos, "promotion") + ", " +
              Count(s.missions, "daily mission") + ": " + Count(s.bundles, "bundle") + ", " +
              Count(static_cast<int>(shippedNames.size()), "shipped file") + "; " + Count(s.filesWritten, "file") +
-             " written, " + std::to_string(s.staleRemoved) + " stale removed, in " + took);
+             " written, " + std::to_string(s.staleRemoved) + " stale removed; content version " + version +
+             ", signed; in " + took);
     if (summary) *summary = s;
     return true;
   }
@@ -222,11 +232,34 @@ class Builder {
     return d;
   }
 
-  std::string MakeCatalogue(const std::vector<BuiltBundle>& bundles) const {
+  // The catalogue's text at the rising version (see BuildContent); `version` starts as the
+  // source's and ends as the one written.
+  std::string RisingCatalogue(const std::vector<BuiltBundle>& bundles, std::string* version) const {
+    std::string body = MakeCatalogue(bundles, *version);
+    std::ifstream in(o_.out / kCataloguePath, std::ios::binary);
+    if (!in) return body;
+    std::stringstream text;
+    text << in.rdbuf();
+    auto previous = SignedCatalogue::Split(text.str());
+    if (!previous) return body;
+    auto doc = ADVFramework::Json::FromJson<BootupData>(previous->body);
+    const auto held = doc ? SignedCatalogue::ContentVersion(doc->version) : std::nullopt;
+    const auto ours = SignedCatalogue::ContentVersion(*version);
+    if (!held || !ours || *held < *ours) return body;
+    std::string same = MakeCatalogue(bundles, doc->version);
+    if (same == previous->body) {
+      *version = doc->version;
+      return same;
+    }
+    *version = std::to_string(*held + 1);
+    return MakeCatalogue(bundles, *version);
+  }
+
+  std::string MakeCatalogue(const std::vector<BuiltBundle>& bundles, const std::string& version) const {
     std::map<std::string, Bundle> described;
     for (const BuiltBundle& b : bundles) described[b.name] = Describe(b);
     BootupData c;
-    c.version = src_.version;
+    c.version = version;
     c.iosVersion = src_.androidVersion;
     c.androidVersion = src_.androidVersion;
     for (const SourcePack& p : src_.packs) {
@@ -269,12 +302,28 @@ bool BuildContent(const BuildOptions& options, std::string* error, BuildSummary*
   return Builder(options).Run(error, summary);
 }
 
-bool BuildContent(const fs::path& source, const fs::path& out, const std::string& baseUrl, std::string* error) {
+bool BuildContent(const fs::path& source, const fs::path& out, const std::string& baseUrl,
+                  const std::string& signingKey, std::string* error) {
   BuildOptions o;
   o.source = source;
   o.out = out;
   o.baseUrl = baseUrl;
+  o.signingKey = signingKey;
   return BuildContent(o, error);
+}
+
+bool ReadKeyFile(const fs::path& path, std::string* key, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = path.string() + ": cannot be read";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string k = text.str();
+  const auto b = k.find_first_not_of(" \t\r\n"), e = k.find_last_not_of(" \t\r\n");
+  *key = b == std::string::npos ? "" : k.substr(b, e - b + 1);
+  return true;
 }
 
 std::vector<std::string> ShippedFileNames(const std::vector<int64_t>& shippedPacks) {

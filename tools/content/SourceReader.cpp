@@ -1,4 +1,5 @@
 #include "SourceModel.h"
+#include "content/SignedCatalogue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -236,7 +237,13 @@ class Reader {
     Obj top(doc.Root(), file, "", errors_);
     if (!top.Ok()) return;
     catalogueRead_ = true;
-    if (auto v = top.String("version", Need::Required)) out_.version = *v;
+    if (auto v = top.String("version", Need::Required)) {
+      // The game compares content versions as numbers: an older one is refused.
+      if (!SignedCatalogue::ContentVersion(*v) || *SignedCatalogue::ContentVersion(*v) == 0)
+        top.Error(top.Field("version"), "expected a whole number from 1 (the content version)");
+      else
+        out_.version = *v;
+    }
     if (auto v = top.String("androidVersion", Need::Optional, true)) out_.androidVersion = *v;
     auto packs = top.Array("packs", Need::Required);
     for (size_t i = 0; i < packs.size(); ++i) ReadPackHeader(packs[i], file, Index("packs", i));

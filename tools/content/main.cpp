@@ -4,15 +4,21 @@
 #include <iostream>
 #include <string>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ContentBuilder.h"
+#include "platform/Signature.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pellumo-content build SOURCE OUT --base-url URL [--picture-size PIXELS] [--font FILE]\n"
+    "usage: pellumo-content build SOURCE OUT --base-url URL --signing-key FILE [--picture-size PIXELS] [--font FILE]\n"
+    "       pellumo-content keygen PUBLIC_FILE SECRET_FILE\n"
     "  SOURCE          the content source folder (catalogue.json, packs/, ...; see content/README.md)\n"
     "  OUT             where OUT/www (served) and OUT/streaming (shipped with the app) are written\n"
     "  --base-url URL  the address OUT/www is served at; bundle addresses start with it\n"
+    "  --signing-key   the secret key file the catalogue is signed with (hex; keygen makes a pair)\n"
     "  --picture-size  the side of every picture in pixels (default 160)\n"
     "  --font          the colour emoji font (default " ;
 
@@ -29,6 +35,19 @@ int main(int argc, char** argv) {
     std::cout << kUsage << pellumo::content::kDefaultEmojiFont << ")\n";
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], "keygen") == 0) {
+    if (argc != 4) return Usage("keygen needs PUBLIC_FILE and SECRET_FILE");
+    for (int i = 2; i < 4; ++i)
+      if (std::filesystem::exists(argv[i])) return Usage(std::string(argv[i]) + " exists; keygen replaces no key");
+    const platform::SigningKeyPair pair = platform::MakeSigningKeyPair();
+    std::ofstream(argv[2]) << pair.publicKeyHex << "\n";
+    std::ofstream secret(argv[3]);
+    std::filesystem::permissions(argv[3], std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    secret << pair.secretKeyHex << "\n";
+    if (!secret) return Usage(std::string("cannot write ") + argv[3]);
+    std::cout << "public key written to " << argv[2] << "; the secret key to " << argv[3] << " (keep it out of the repository)\n";
+    return 0;
+  }
   if (argc < 2 || std::strcmp(argv[1], "build") != 0) return Usage(argc < 2 ? "" : std::string("unknown command ") + argv[1]);
   pellumo::content::BuildOptions o;
   int positional = 0;
@@ -43,6 +62,10 @@ int main(int argc, char** argv) {
     if (a == "--base-url") {
       if (!value(o.baseUrl)) return Usage("--base-url needs an address");
       haveBase = true;
+    } else if (a == "--signing-key") {
+      std::string file, error;
+      if (!value(file)) return Usage("--signing-key needs a file");
+      if (!pellumo::content::ReadKeyFile(file, &o.signingKey, &error)) return Usage("--signing-key: " + error);
     } else if (a == "--font") {
       if (!value(o.fontPath)) return Usage("--font needs a file");
     } else if (a == "--picture-size") {
