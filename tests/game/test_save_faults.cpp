@@ -116,7 +116,7 @@ TEST(GameSaveFaultsAtStart, AFullDiskAtStartReachesHomeOnWhatIsSaved) {
   EXPECT_EQ(g.states().currentState, GameState::Home);
   EXPECT_EQ(g.main().userData.coin, saved);
   bool said = false;
-  for (const auto& m : errors.messages) said = said || m.find("the disk is full") != std::string::npos;
+  for (const auto& m : errors.messages) said = said || m.find(": disk full") != std::string::npos;
   EXPECT_TRUE(said);
   g.main().AddCoin(1, nullptr);
   g.host->Frame();

@@ -147,7 +147,7 @@ TEST(StoreAtStart, AFullDiskOpensOnWhatIsSavedAndSaysSo) {
   ASSERT_TRUE(store) << error;
   EXPECT_EQ(store->OpenProblem(), StoreProblem::DiskFull);
   EXPECT_EQ(store->LastWriteProblem(), StoreProblem::DiskFull);
-  EXPECT_TRUE(errors.Any("the disk is full")) << (errors.lines.empty() ? "no line" : errors.lines[0]);
+  EXPECT_TRUE(errors.Any(": disk full")) << (errors.lines.empty() ? "no line" : errors.lines[0]);
   EXPECT_EQ(store->GetString("userData"), R"({"coins":950})");
   EXPECT_FALSE(store->SetString("userData", R"({"coins":1000})"));
   EXPECT_EQ(store->LastWriteProblem(), StoreProblem::DiskFull);

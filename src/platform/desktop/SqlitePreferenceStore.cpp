@@ -108,14 +108,14 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
     if (sqlite3_db_readonly(store->db_, "main") == 1) {
       store->openProblem_ = store->lastProblem_ = StoreProblem::ReadOnly;
       ReportError(ErrorCategory::Store, "preference store " + path +
-                                            ": the data folder is read-only; the game goes on with what is saved "
+                                            ": read-only (the data folder takes no writes); the game goes on with what is saved "
                                             "and saves nothing");
     }
     return store;
   }
 
-  const std::string said = problem == StoreProblem::DiskFull   ? "the disk is full"
-                           : problem == StoreProblem::ReadOnly ? "the data folder is read-only"
+  const std::string said = problem == StoreProblem::DiskFull   ? "disk full (the disk has no room)"
+                           : problem == StoreProblem::ReadOnly ? "read-only (the data folder takes no writes)"
                                                                : "";
   if (!said.empty()) {
     // The game starts all the same, on what can still be read; nothing on disk is changed.

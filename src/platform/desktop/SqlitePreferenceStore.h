@@ -9,7 +9,7 @@
 //
 // A disk that is full or read-only does not stop the start: the store is opened as far as it
 // can be (taking exclusive access, so SQLite needs no shared-memory file; else read-only; else
-// empty, in memory), the reason is reported in those words ("the disk is full", "read-only"),
+// empty, in memory), the reason is reported in those words ("disk full", "read-only"),
 // and writes fail with that problem until the disk takes them again. A write that fails is
 // reported once for a run of failures of the same kind, and again when writes work again.
 #include <cstdint>
