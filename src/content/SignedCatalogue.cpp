@@ -17,7 +17,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string Attach(std::string_view body, std::string_view signatureHex) {
   while (!body.empty() && IsSpace(body.back())) body.remove_suffix(1);
-  if (body.empty() || body.back() != '}') return {};
+  if (body.size() < 2 || body.front() != '{' || body.back() != '}') return {};
   body.remove_suffix(1);
   std::string out(body);
   // An empty object takes the member without a comma before it.
@@ -35,7 +35,8 @@ std::string Sign(std::string_view body, std::string_view secretKeyHex) {
 
 std::optional<Parts> Split(std::string_view text) {
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  if (text.size() < 3 || !text.ends_with("\"}")) return std::nullopt;
+  // An object, as the signed text is: the signature member never makes one of something else.
+  if (text.size() < 3 || text.front() != '{' || !text.ends_with("\"}")) return std::nullopt;
   const std::string_view inner = text.substr(0, text.size() - 2);
   const size_t quote = inner.rfind('"');
   if (quote == std::string_view::npos) return std::nullopt;
