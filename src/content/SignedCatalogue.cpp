@@ -49,9 +49,13 @@ std::optional<Parts> Split(std::string_view text) {
   const std::string_view member = kTail.substr(1);       // "signature":"
   if (!before.ends_with(member)) return std::nullopt;
   before.remove_suffix(member.size());
-  if (before.ends_with(',')) before.remove_suffix(1);
-  else if (before != "{") return std::nullopt;
-  return Parts{std::string(before) + "}", std::string(signature)};
+  // After another member, a comma; in an otherwise empty object, none (as Attach writes them).
+  std::string_view rest = before;
+  if (rest.ends_with(',')) rest.remove_suffix(1);
+  std::string_view trimmed = rest;
+  while (!trimmed.empty() && IsSpace(trimmed.back())) trimmed.remove_suffix(1);
+  if ((rest.size() < before.size()) == (trimmed == "{")) return std::nullopt;
+  return Parts{std::string(rest) + "}", std::string(signature)};
 }
 
 std::optional<std::string> Verify(std::string_view text, std::string_view publicKeyHex, std::string* why) {

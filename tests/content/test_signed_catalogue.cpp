@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         Tamper{"NotSigned", [](std::string) { return kBody; }, "not signed"},
         // Found by the fuzzer: a tail of the right form after something that is not an object.
         Tamper{"NotAnObject", [](std::string) { return std::string(R"(],"signature":"00"})"); }, "not signed"},
+        Tamper{"ACommaInAnEmptyObject", [](std::string) { return std::string("{ \n,\"signature\":\"00\"}"); }, "not signed"},
         Tamper{"SignedWithAnotherKey",
                [](std::string) { return SignedCatalogue::Sign(kBody, platform::MakeSigningKeyPair().secretKeyHex); },
                "does not hold"},
