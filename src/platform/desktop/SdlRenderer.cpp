@@ -66,6 +66,7 @@ struct CachedTexture {
   int w = 0;
   int h = 0;
   uint64_t lastUsed = 0;
+  bool opaque = false;  // every pixel has full alpha: drawn at full alpha, it needs no blending
 };
 
 void Release(CachedTexture& t) {
@@ -75,6 +76,22 @@ void Release(CachedTexture& t) {
 }
 
 bool HasExtension(const std::string& key) { return std::filesystem::path(key).has_extension(); }
+
+bool AllOpaque(SDL_Surface* s) {
+  if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  SDL_LockSurface(s);
+  bool opaque = true;
+  for (int y = 0; y < s->h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0xFF) {
+        opaque = false;
+        break;
+      }
+  }
+  SDL_UnlockSurface(s);
+  return opaque;
+}
 
 // Coverage of a pixel by a disc of radius r centred at (cx, cy), 4×4 samples.
 float DiscCoverage(int px, int py, float cx, float cy, float r) {
@@ -397,7 +414,7 @@ struct SdlRenderer::Impl {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     auto& slot = images[key];
-    slot = CachedTexture{tex, rgba, rgba->w, rgba->h, frameNo};
+    slot = CachedTexture{tex, rgba, rgba->w, rgba->h, frameNo, AllOpaque(rgba)};
     return &slot;
   }
 
@@ -479,9 +496,13 @@ struct SdlRenderer::Impl {
     if (!clippedOut) SDL_RenderSetClipRect(renderer, &c);
   }
 
+  // Opaque colour covers what is below it whatever the blend, so it is written without one:
+  // the same pixels, several times faster on the software renderer.
   void Fill(const SDL_Rect& r, const Rgba& c) {
     if (r.w <= 0 || r.h <= 0) return;
-    SDL_SetRenderDrawColor(renderer, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+    const Uint8 a = Channel(c.a);
+    SDL_SetRenderDrawBlendMode(renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, Channel(c.r), Channel(c.g), Channel(c.b), a);
     SDL_RenderFillRect(renderer, &r);
   }
 
@@ -520,8 +541,10 @@ struct SdlRenderer::Impl {
     if (int r = CornerPixels(cmd.cornerRadius, d); r > 0)
       if (CachedTexture* rounded = RoundedImage(cmd.texture, *img, d.w, d.h, r)) use = rounded;
     use->lastUsed = frameNo;
+    const Uint8 a = Channel(cmd.color.a);
+    SDL_SetTextureBlendMode(use->tex, use->opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(use->tex, Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b));
-    SDL_SetTextureAlphaMod(use->tex, Channel(cmd.color.a));
+    SDL_SetTextureAlphaMod(use->tex, a);
     SDL_RenderCopy(renderer, use->tex, nullptr, &d);
   }
 
@@ -576,18 +599,54 @@ struct SdlRenderer::Impl {
     ApplyClip();
   }
 
+  // Paints the letterbox: the bands of the target around `canvas`.
+  void ClearOutside(const SDL_Rect& canvas) {
+    const Rgba& lb = opt.letterbox;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, Channel(lb.r), Channel(lb.g), Channel(lb.b), Channel(lb.a));
+    const int top = std::clamp(canvas.y, 0, height), bottom = std::clamp(canvas.y + canvas.h, top, height);
+    const int left = std::clamp(canvas.x, 0, width), right = std::clamp(canvas.x + canvas.w, left, width);
+    const SDL_Rect bands[4] = {{0, 0, width, top},
+                               {0, bottom, width, height - bottom},
+                               {0, top, left, bottom - top},
+                               {right, top, width - right, bottom - top}};
+    for (const SDL_Rect& b : bands)
+      if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer, &b);
+  }
+
+  // Whether `cmd`, drawn first, leaves no pixel of `canvas` showing what was below it.
+  bool Covers(const DrawCommand& cmd, const SDL_Rect& canvas) {
+    auto contains = [&](const SDL_Rect& r) {
+      return r.x <= canvas.x && r.y <= canvas.y && r.x + r.w >= canvas.x + canvas.w && r.y + r.h >= canvas.y + canvas.h;
+    };
+    if (const auto* f = std::get_if<FillRectCmd>(&cmd)) {
+      const SDL_Rect d = ToPixels(f->rect);
+      return Channel(f->color.a) == 255 && CornerPixels(f->cornerRadius, d) == 0 && contains(d);
+    }
+    if (const auto* i = std::get_if<ImageCmd>(&cmd)) {
+      const SDL_Rect d = ToPixels(i->rect);
+      if (Channel(i->color.a) != 255 || CornerPixels(i->cornerRadius, d) != 0 || !contains(d)) return false;
+      const CachedTexture* t = Image(i->texture);
+      return t && t->opaque;
+    }
+    return false;
+  }
+
   void Draw(const DrawList& list, float cw, float ch) {
     ++frameNo;
     SetMapping(cw, ch);
     if (frame) SDL_SetRenderTarget(renderer, frame);
     SDL_RenderSetClipRect(renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    const Rgba& lb = opt.letterbox;
-    SDL_SetRenderDrawColor(renderer, Channel(lb.r), Channel(lb.g), Channel(lb.b), Channel(lb.a));
-    SDL_RenderClear(renderer);
     SDL_Rect canvas = ToPixels({0, 0, cw, ch});
-    Fill(canvas, opt.background);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    // The letterbox is the target outside the canvas; the canvas's background is drawn only
+    // where the first command would not cover it anyway.
+    ClearOutside(canvas);
+    if (list.Empty() || !Covers(list.Commands().front(), canvas)) {
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      const Rgba& bg = opt.background;
+      SDL_SetRenderDrawColor(renderer, Channel(bg.r), Channel(bg.g), Channel(bg.b), Channel(bg.a));
+      SDL_RenderFillRect(renderer, &canvas);
+    }
     clips.assign(1, canvas);
     ApplyClip();
     for (auto& cmd : list.Commands()) {
