@@ -75,6 +75,35 @@ void Release(CachedTexture& t) {
   t = {};
 }
 
+// A run of a laid-out text, placed from its line's start.
+struct PlacedRun {
+  CachedTexture glyphs;  // white glyphs; for emoji, the font's own strike size
+  CachedTexture fitted;  // emoji scaled to the line once; empty when that could not be made
+  int x = 0;
+  int y = 0;  // below the line's top (emoji are centred on the line)
+  int w = 0;  // the size drawn
+  int h = 0;
+  bool emoji = false;
+};
+
+struct TextLine {
+  int width = 0;
+  std::vector<PlacedRun> runs;
+};
+
+struct TextBlock {
+  std::vector<TextLine> lines;
+  int lineSkip = 0;
+  int h = 0;
+  uint64_t lastUsed = 0;
+};
+
+void Release(TextBlock& b) {
+  for (auto& line : b.lines)
+    for (auto& run : line.runs) Release(run.glyphs), Release(run.fitted);
+  b.lines.clear();
+}
+
 bool HasExtension(const std::string& key) { return std::filesystem::path(key).has_extension(); }
 
 bool AllOpaque(SDL_Surface* s) {
@@ -144,7 +173,8 @@ struct SdlRenderer::Impl {
   std::map<std::string, std::vector<uint8_t>> registered;
   std::unordered_map<std::string, CachedTexture> images;
   std::set<std::string> missingImages;
-  std::unordered_map<std::string, CachedTexture> transient;  // text runs, rounded image copies
+  std::unordered_map<std::string, CachedTexture> transient;  // rounded image copies
+  std::unordered_map<std::string, TextBlock> texts;          // by font, pixel size, wrap width, text
   std::map<int, SDL_Texture*> discs;                         // by radius in pixels
 
   std::vector<SDL_Rect> clips;
@@ -163,9 +193,11 @@ struct SdlRenderer::Impl {
   void DropTextures() {
     for (auto& [k, t] : images) Release(t);
     for (auto& [k, t] : transient) Release(t);
+    for (auto& [k, b] : texts) Release(b);
     for (auto& [k, t] : discs) SDL_DestroyTexture(t);
     images.clear();
     transient.clear();
+    texts.clear();
     discs.clear();
   }
 
@@ -447,21 +479,78 @@ struct SdlRenderer::Impl {
     return &slot;
   }
 
-  CachedTexture* RunTexture(TTF_Font* font, const std::string& fontPath, int px, const Run& run) {
-    std::string id = (run.emoji ? "emoji\x1f" : "text\x1f" + fontPath + "\x1f" + std::to_string(px) + "\x1f") + run.text;
-    if (auto it = transient.find(id); it != transient.end()) return &it->second;
-    SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* s = TTF_RenderUTF8_Blended(run.emoji ? Emoji() : font, run.text.c_str(), white);
-    if (!s) return nullptr;  // nothing visible, such as a run of spaces at the end
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, s);
-    int w = s->w, h = s->h;
+  // A text laid out once for its font, pixel size and wrap width, with a texture for each
+  // run: a frame draws it without measuring, shaping or rasterising anything, and emoji come
+  // already scaled to the line. The colour is applied as the texture's colour mod when drawn,
+  // inside the blit itself (a texture tinted beforehand would take SDL's other, rounder blend).
+  TextBlock* Text(const std::string& fontKey, int px, const std::string& text, int wrapPx) {
+    TTF_Font* font = Font(fontKey, px);
+    if (!font) return nullptr;
+    const std::string& fontPath = FontPath(fontKey);
+    std::string id;
+    id.reserve(fontPath.size() + text.size() + 24);
+    id.append(fontPath).append(1, '\x1f').append(std::to_string(px)).append(1, '\x1f');
+    id.append(std::to_string(wrapPx)).append(1, '\x1f').append(text);
+    if (auto it = texts.find(id); it != texts.end()) return &it->second;
+    TextBlock block;
+    Layout lay = LayOut(font, px, text, wrapPx);
+    block.lineSkip = lay.lineSkip;
+    block.h = lay.h;
+    const SDL_Color white{255, 255, 255, 255};
+    for (size_t i = 0; i < lay.lines.size(); ++i) {
+      TextLine& line = block.lines.emplace_back();
+      line.width = lay.widths[i];
+      int x = 0;
+      for (auto& run : SplitRuns(lay.lines[i])) {
+        const int advance = RunWidth(font, px, run);
+        // Nothing visible (a run of spaces) draws no texture but still moves the pen.
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(run.emoji ? Emoji() : font, run.text.c_str(), white)) {
+          PlacedRun placed;
+          placed.emoji = run.emoji;
+          placed.x = x;
+          placed.w = s->w;
+          placed.h = s->h;
+          if (run.emoji) {
+            const float k = static_cast<float>(px) / kEmojiStrike;
+            placed.w = Round(s->w * k);
+            placed.h = Round(s->h * k);
+            placed.y = (lay.lineHeight - placed.h) / 2;
+            placed.fitted = Fitted(s, placed.w, placed.h);
+          }
+          placed.glyphs = Upload(s, run.emoji);
+          if (placed.glyphs.tex) line.runs.push_back(placed);
+          else Release(placed.fitted);
+        }
+        x += advance;
+      }
+    }
+    return &texts.emplace(std::move(id), std::move(block)).first->second;
+  }
+
+  // `s` as a texture (which keeps no surface); `s` is freed.
+  CachedTexture Upload(SDL_Surface* s, bool linear) {
+    CachedTexture t;
+    t.tex = SDL_CreateTextureFromSurface(renderer, s);
+    t.w = s->w;
+    t.h = s->h;
     SDL_FreeSurface(s);
-    if (!tex) return nullptr;
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    if (run.emoji) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    auto& slot = transient[id];
-    slot = CachedTexture{tex, nullptr, w, h, frameNo};
-    return &slot;
+    if (!t.tex) return {};
+    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    if (linear) SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+    return t;
+  }
+
+  // `s` scaled to w×h the way the software renderer scales a blended copy, so that drawing the
+  // result unscaled gives the same pixels as drawing `s` scaled.
+  CachedTexture Fitted(SDL_Surface* s, int w, int h) {
+    if (w <= 0 || h <= 0 || s->format->format != SDL_PIXELFORMAT_ARGB8888) return {};
+    SDL_Surface* fitted = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!fitted) return {};
+    if (SDL_SoftStretchLinear(s, nullptr, fitted, nullptr) != 0) {
+      SDL_FreeSurface(fitted);
+      return {};
+    }
+    return Upload(fitted, false);
   }
 
   // A white disc of radius r with smooth edges; its quarters are the corners of round panels.
@@ -552,36 +641,35 @@ struct SdlRenderer::Impl {
     if (cmd.text.empty() || cmd.color.a <= 0) return;
     SDL_Rect d = ToPixels(cmd.rect);
     int px = std::max(1, Round(cmd.size * scale));
-    TTF_Font* font = Font(cmd.font, px);
-    if (!font) return;
-    std::string fontPath = FontPath(cmd.font);
-    Layout lay = LayOut(font, px, cmd.text, cmd.wrap ? std::max(1, d.w) : 0);
+    TextBlock* block = Text(cmd.font, px, cmd.text, cmd.wrap ? std::max(1, d.w) : 0);
+    if (!block) return;
+    block->lastUsed = frameNo;
+    const Uint8 r = Channel(cmd.color.r), g = Channel(cmd.color.g), b = Channel(cmd.color.b), a = Channel(cmd.color.a);
+    const SDL_Rect& clip = clips.back();
     int y = d.y;
-    if (cmd.vAlign == TextVAlign::Middle) y += (d.h - lay.h) / 2;
-    else if (cmd.vAlign == TextVAlign::Bottom) y += d.h - lay.h;
-    for (size_t i = 0; i < lay.lines.size(); ++i, y += lay.lineSkip) {
+    if (cmd.vAlign == TextVAlign::Middle) y += (d.h - block->h) / 2;
+    else if (cmd.vAlign == TextVAlign::Bottom) y += d.h - block->h;
+    for (const TextLine& line : block->lines) {
       int x = d.x;
-      if (cmd.hAlign == TextHAlign::Center) x += (d.w - lay.widths[i]) / 2;
-      else if (cmd.hAlign == TextHAlign::Right) x += d.w - lay.widths[i];
-      for (auto& run : SplitRuns(lay.lines[i])) {
-        int advance = RunWidth(font, px, run);
-        if (CachedTexture* t = RunTexture(font, fontPath, px, run)) {
-          t->lastUsed = frameNo;
-          SDL_Rect dst{x, y, t->w, t->h};
-          if (run.emoji) {
-            float k = static_cast<float>(px) / kEmojiStrike;
-            dst.w = Round(t->w * k);
-            dst.h = Round(t->h * k);
-            dst.y = y + (lay.lineHeight - dst.h) / 2;
-            SDL_SetTextureColorMod(t->tex, 255, 255, 255);
-          } else {
-            SDL_SetTextureColorMod(t->tex, Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b));
-          }
-          SDL_SetTextureAlphaMod(t->tex, Channel(cmd.color.a));
-          SDL_RenderCopy(renderer, t->tex, nullptr, &dst);
+      if (cmd.hAlign == TextHAlign::Center) x += (d.w - line.width) / 2;
+      else if (cmd.hAlign == TextHAlign::Right) x += d.w - line.width;
+      for (const PlacedRun& run : line.runs) {
+        SDL_Rect dst{x + run.x, y + run.y, run.w, run.h};
+        SDL_Texture* tex = run.glyphs.tex;
+        if (run.emoji) {
+          // A clipped scaled copy samples only the part that shows, so the pre-scaled emoji
+          // is used only where it shows whole.
+          const bool whole = dst.x >= clip.x && dst.y >= clip.y && dst.x + dst.w <= clip.x + clip.w &&
+                             dst.y + dst.h <= clip.y + clip.h;
+          if (whole && run.fitted.tex) tex = run.fitted.tex;
+          SDL_SetTextureColorMod(tex, 255, 255, 255);
+        } else {
+          SDL_SetTextureColorMod(tex, r, g, b);
         }
-        x += advance;
+        SDL_SetTextureAlphaMod(tex, a);
+        SDL_RenderCopy(renderer, tex, nullptr, &dst);
       }
+      y += block->lineSkip;
     }
   }
 
@@ -661,6 +749,14 @@ struct SdlRenderer::Impl {
       if (it->second.lastUsed + kTextKeepFrames < frameNo) {
         Release(it->second);
         it = transient.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = texts.begin(); it != texts.end();) {
+      if (it->second.lastUsed + kTextKeepFrames < frameNo) {
+        Release(it->second);
+        it = texts.erase(it);
       } else {
         ++it;
       }
