@@ -76,6 +76,7 @@ struct GameHost::Parts {
   ADVFramework::ReleaseLogSink releaseSink;
   ADVFramework::ILogSink* previousSink = nullptr;
   std::string errorLogPath;  // the error log this host started
+  bool drewLastFrame = true;  // window: false while nothing visible changes
 };
 
 GameHost::GameHost() : parts_(std::make_unique<Parts>()) {}
@@ -140,6 +141,10 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     p.sdlAudio = platform::desktop::SdlAudio::Open(&audioError);
     if (!p.sdlAudio) platform::ReportError(platform::ErrorCategory::Device, "no sound: " + audioError);
     p.sceneRenderer = std::make_unique<ADVFramework::SceneRenderer>(p.window->Renderer());
+    // While nothing changes on screen the loop sleeps until an event or the next frame's time.
+    platform::desktop::SdlWindow* window = p.window.get();
+    const bool* drew = &p.drewLastFrame;
+    p.steadyClock->SetWait([window, drew](double seconds) { return !*drew && window->WaitForEvent(seconds); });
     p.clock = p.steadyClock.get();
     p.native = p.desktopNative.get();
     gp.wallClock = p.systemWall.get();
@@ -231,8 +236,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   host->loop_->onRender = [self](ADVFramework::Node& root) {
     Parts& parts = *self->parts_;
     if (!parts.window) return;
-    parts.sceneRenderer->Render(root);
-    parts.window->Present();
+    parts.drewLastFrame = parts.sceneRenderer->Render(root);
+    parts.window->PresentIf(parts.drewLastFrame);
   };
   return host;
 }

@@ -187,11 +187,13 @@ int RunWindow(const Options& opt, const std::function<bool(ADVFramework::Node&)>
     router.Dispatch(events, r);
   };
   loop.onLayout = [](ADVFramework::Node& r) { ADVFramework::LayoutSystem::Apply(r); };
+  bool drew = true;
   loop.onRender = [&](ADVFramework::Node& r) {
-    scene.Render(r);
-    window->Present();
+    drew = scene.Render(r);
+    window->PresentIf(drew);
   };
   platform::desktop::SteadyClock clock(60);
+  clock.SetWait([&](double seconds) { return !drew && window->WaitForEvent(seconds); });
   loop.Run(clock, [&] {
     if (window->QuitRequested() || backPressed) return false;
     return opt.quitAfter <= 0 || clock.SecondsSinceStartup() < opt.quitAfter;

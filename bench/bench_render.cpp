@@ -67,7 +67,10 @@ void BM_DrawShowcaseFrame(benchmark::State& state) {
   if (!renderer) return;
   ADVFramework::SceneRenderer scene(*renderer);
   scene.Render(root);  // glyph and texture caches warm, as in a running game
-  TimeFrames(state, [&] { scene.Render(root); });
+  TimeFrames(state, [&] {
+    scene.Invalidate();
+    scene.Render(root);
+  });
 }
 BENCHMARK(BM_DrawShowcaseFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -128,7 +131,10 @@ void DrawScreenFrame(benchmark::State& state, const ScreenSetup& prepare) {
   ADVFramework::LayoutSystem::Apply(root);
   ADVFramework::SceneRenderer scene(*renderer);
   scene.Render(root);
-  TimeFrames(state, [&] { scene.Render(root); });
+  TimeFrames(state, [&] {
+    scene.Invalidate();
+    scene.Render(root);
+  });
 }
 
 // A frame in which nothing visible changed: the game's frame and the renderer's check.
@@ -146,10 +152,13 @@ void UnchangedScreenFrame(benchmark::State& state, const ScreenSetup& prepare) {
   ADVFramework::SceneRenderer scene(*renderer);
   game.host->Frame();
   scene.Render(root);
+  int drawn = 0;
   TimeFrames(state, [&] {
     game.host->Frame();
-    scene.Render(root);
+    drawn += scene.Render(root);
   });
+  // A frame drawn here is one the check found changed: the screen was not still after all.
+  state.counters["frames_drawn"] = drawn;
 }
 
 void BM_DrawHomeFrame(benchmark::State& state) { DrawScreenFrame(state, Home); }

@@ -96,6 +96,8 @@ struct FrameCase {
   std::function<void(SdlRenderer&)> draw;
 };
 
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
 // Templates instantiated in order over one canvas, run for `seconds` of fixed frames so their
 // entrance animations and particles have moved, then drawn.
 std::function<void(SdlRenderer&)> Views(std::vector<std::string> templates, float seconds) {

@@ -851,6 +851,13 @@ class DummyWindow : public ::testing::Test {
   std::unique_ptr<SdlWindow> window;
 };
 
+TEST_F(DummyWindow, WaitForEventEndsWithAQueuedEventOrItsTimeout) {
+  EXPECT_FALSE(window->WaitForEvent(0.02));
+  Key(SDLK_a);
+  EXPECT_TRUE(window->WaitForEvent(5));
+  EXPECT_TRUE(window->WaitForEvent(5)) << "the event is left for Poll";
+}
+
 TEST_F(DummyWindow, PortraitCanvasFollowsTheWindowShape) {
   auto size = window->Size();
   EXPECT_EQ(size.width, 450);

@@ -204,4 +204,25 @@ TEST(SteadyClock, ReportsAStallAsTheLongestFrameAllowed) {
   EXPECT_GE(clock.SecondsSinceStartup(), 0.04);
 }
 
+// The wait between frames is the caller's when it wants it: ended early, the frame starts then;
+// declined, the clock sleeps to the frame's time as before.
+TEST(SteadyClock, AWaitThatEndsEarlyStartsTheFrameAndADeclinedOneSleepsToTheTick) {
+  platform::desktop::SteadyClock clock(4, 1.0f);  // a frame every 0.25 s
+  std::vector<double> asked;
+  bool early = true;
+  clock.SetWait([&](double seconds) {
+    asked.push_back(seconds);
+    return early;
+  });
+  clock.BeginFrame();
+  const float woken = clock.BeginFrame();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_GT(asked[1], 0.0);
+  EXPECT_LE(asked[1], 0.25);
+  EXPECT_LT(woken, 0.2f) << "an event started the frame before its tick";
+  early = false;
+  const float ticked = clock.BeginFrame();
+  EXPECT_GE(ticked, 0.249f) << "declined: the clock kept to its rate";
+}
+
 }  // namespace

@@ -158,6 +158,7 @@ struct SdlRenderer::Impl {
   bool drawn = false;
   bool ttfStarted = false;
   uint64_t frameNo = 0;
+  uint64_t version = 0;  // see TargetVersion
 
   // Canvas to pixels of the current (or last) frame.
   float scale = 1;
@@ -236,6 +237,7 @@ struct SdlRenderer::Impl {
     width = w;
     height = h;
     drawn = false;
+    ++version;
     return true;
   }
 
@@ -250,6 +252,7 @@ struct SdlRenderer::Impl {
     width = w;
     height = h;
     drawn = false;
+    ++version;
     return true;
   }
 
@@ -816,6 +819,7 @@ bool SdlRenderer::TextureSize(const std::string& texture, int* w, int* h) {
 }
 
 void SdlRenderer::Draw(const DrawList& list, float canvasW, float canvasH) { impl_->Draw(list, canvasW, canvasH); }
+uint64_t SdlRenderer::TargetVersion() const { return impl_->version; }
 
 PixelBuffer SdlRenderer::ReadPixels() {
   Impl& m = *impl_;
@@ -865,6 +869,7 @@ bool SdlRenderer::RegisterImage(const std::string& key, const std::vector<uint8_
   SDL_FreeSurface(probe);
   m.registered[key] = bytes;
   m.missingImages.erase(key);
+  ++m.version;
   if (auto it = m.images.find(key); it != m.images.end()) {
     Release(it->second);
     m.images.erase(it);
@@ -882,11 +887,15 @@ bool SdlRenderer::RegisterImage(const std::string& key, const std::vector<uint8_
   return true;
 }
 
-void SdlRenderer::RegisterFont(const std::string& key, const std::string& path) { impl_->fontPaths[key] = path; }
+void SdlRenderer::RegisterFont(const std::string& key, const std::string& path) {
+  impl_->fontPaths[key] = path;
+  ++impl_->version;
+}
 
 void SdlRenderer::SetBackground(Rgba canvas, Rgba letterbox) {
   impl_->opt.background = canvas;
   impl_->opt.letterbox = letterbox;
+  ++impl_->version;
 }
 
 bool SdlRenderer::Resize(int width, int height, std::string* error) {

@@ -43,6 +43,7 @@ class SdlRenderer final : public IRenderer {
   TextSize MeasureText(const std::string& font, float size, const std::string& text, float wrapWidth) override;
   bool TextureSize(const std::string& texture, int* w, int* h) override;
   void Draw(const DrawList& list, float canvasW, float canvasH) override;
+  uint64_t TargetVersion() const override;
   PixelBuffer ReadPixels() override;
   bool SavePng(const std::string& path, std::string* error) override;
 

@@ -83,6 +83,12 @@ void SdlWindow::Present() {
     SDL_RenderCopy(sdlRenderer_, frame, nullptr, &dst);
   }
   SDL_RenderPresent(sdlRenderer_);
+  shown_ = ShownState::Current;
+}
+
+bool SdlWindow::WaitForEvent(double seconds) {
+  const int ms = static_cast<int>(std::clamp(seconds * 1000.0, 0.0, 1000.0));
+  return SDL_WaitEventTimeout(nullptr, ms) == 1;
 }
 
 void SdlWindow::ToCanvas(float wx, float wy, float* cx, float* cy) const {
@@ -122,6 +128,11 @@ void SdlWindow::Handle(const SDL_Event& e, std::vector<InputEvent>& out) {
       else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) foreground_ = false;
       else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
         foreground_ = true;
+      // What the screen shows may be gone: the frame is shown again even if nothing changed.
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+        shown_ = ShownState::Stale;
       break;
     case SDL_KEYDOWN:
       if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) out.push_back({K::Back});
