@@ -109,6 +109,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     return fail(platform::ErrorCategory::General,
                 "cannot create the data folder " + o.dataDir + (ec ? ": " + ec.message() : ": not a folder"));
 
+  // The web stack's one-time set-up overlaps the store's opening and the platform's set-up.
+  platform::desktop::CurlWebRequests::PrepareInBackground();
   std::unique_ptr<GameHost> host(new GameHost());
   Parts& p = *host->parts_;
   std::string logError;
