@@ -186,3 +186,32 @@ TEST(RecordJson, OverwriteKeepsFieldsTheTextDoesNotName) {
   EXPECT_EQ(s.count, 11);
   EXPECT_EQ(s.name, "mine");
 }
+
+// Strings are scanned several bytes at a time: a character that needs escaping or checking must
+// be found wherever it falls, at the start, inside or at the tail of a scanned block.
+TEST(RecordJson, EscapesWhateverNeedsItWhereverItFallsInAString) {
+  struct Special {
+    std::string raw;
+    std::string written;  // inside the quotes
+    std::string readBack;
+  };
+  const Special specials[] = {{"\"", "\\\"", "\""},
+                              {"\\", "\\\\", "\\"},
+                              {"\n", "\\n", "\n"},
+                              {"\x01", "\\u0001", "\x01"},
+                              {"\x1f", "\\u001f", "\x1f"},
+                              {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+                              {"\xFF", "\xEF\xBF\xBD", "\xEF\xBF\xBD"}};
+  const std::string plain = "abcdefghijklmnopqrstuvwx";  // three blocks of eight
+  for (const Special& sp : specials) {
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      Inner in{1, plain.substr(0, at) + sp.raw + plain.substr(at)};
+      const std::string text = Json::ToJson(in);
+      EXPECT_EQ(text, "{\"id\":1,\"word\":\"" + plain.substr(0, at) + sp.written + plain.substr(at) + "\"}")
+          << "at " << at;
+      auto back = Json::FromJson<Inner>(text);
+      ASSERT_TRUE(back.has_value()) << text;
+      EXPECT_EQ(back->word, plain.substr(0, at) + sp.readBack + plain.substr(at)) << "at " << at;
+    }
+  }
+}

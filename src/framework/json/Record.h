@@ -9,6 +9,7 @@
 // the field at its default, and a text holding a number or a boolean ("75", "true") is read
 // into a numeric or boolean field. Only text that is not JSON at all, or whose top level is not
 // an object, is an error.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -173,8 +174,21 @@ void ReadValue(const Value& v, T& out) {
 template <class T>
 void WriteValue(Writer& w, const T& v);
 
+constexpr bool IsPlainName(std::string_view name) {
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return !name.empty();
+}
+
+template <Record R>
+constexpr bool HasPlainNames() {
+  return std::apply([](const auto&... f) { return (IsPlainName(f.name) && ...); }, R::JsonFields());
+}
+
 template <Record R>
 void WriteRecord(Writer& w, const R& r) {
+  // Field names are identifiers, so they are written as they stand.
+  static_assert(HasPlainNames<R>(), "a field name needs no escaping");
   w.BeginObject();
   std::apply(
       [&](const auto&... f) {
@@ -182,7 +196,7 @@ void WriteRecord(Writer& w, const R& r) {
             [&] {
               using FT = typename std::decay_t<decltype(f)>::Type;
               if constexpr (!IsTimePoint<FT>::value) {
-                w.Key(f.name);
+                w.PlainKey(f.name);
                 WriteValue(w, r.*(f.member));
               }
             }(),
@@ -225,10 +239,14 @@ void WriteValue(Writer& w, const T& v) {
 // The record as JSON text.
 template <Record R>
 std::string ToJson(const R& record) {
+  // Records of one type write texts of about one size: the last one's, and a little more, is
+  // reserved, so a large text is not copied over and over as it grows.
+  thread_local size_t lastSize = 0;
   std::string out;
-  out.reserve(256);
+  out.reserve(std::max<size_t>(64, lastSize + lastSize / 8));
   Writer w(out);
   detail::WriteRecord(w, record);
+  lastSize = out.size();
   return out;
 }
 
