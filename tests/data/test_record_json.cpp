@@ -215,3 +215,53 @@ TEST(RecordJson, EscapesWhateverNeedsItWhereverItFallsInAString) {
     }
   }
 }
+
+// Keys are matched to field names a machine word at a time: a key that differs from a name in
+// any one byte, or only in length, is an unknown key, whatever the name's length.
+struct Lengths {
+  int a = 0;
+  int abc = 0;
+  int abcd = 0;
+  int abcdefg = 0;
+  int abcdefgh = 0;
+  int abcdefghi = 0;
+  int abcdefghijklmnop = 0;
+  int abcdefghijklmnopq = 0;
+  int abcdefghijklmnopqrstuvwx = 0;
+  int abcdefghijklmnopqrstuvwxy = 0;
+  ADV_FIELDS(Lengths, a, abc, abcd, abcdefg, abcdefgh, abcdefghi, abcdefghijklmnop, abcdefghijklmnopq,
+             abcdefghijklmnopqrstuvwx, abcdefghijklmnopqrstuvwxy)
+};
+
+TEST(RecordJson, AKeyMatchesAFieldOnlyWhenEveryByteAndTheLengthAgree) {
+  const std::vector<std::string> names = {"a",        "abc",       "abcd",
+                                          "abcdefg",  "abcdefgh",  "abcdefghi",
+                                          "abcdefghijklmnop", "abcdefghijklmnopq", "abcdefghijklmnopqrstuvwx",
+                                          "abcdefghijklmnopqrstuvwxy"};
+  auto valueOf = [](const Lengths& l, size_t i) {
+    const int v[] = {l.a, l.abc, l.abcd, l.abcdefg, l.abcdefgh, l.abcdefghi, l.abcdefghijklmnop,
+                     l.abcdefghijklmnopq, l.abcdefghijklmnopqrstuvwx, l.abcdefghijklmnopqrstuvwxy};
+    return v[i];
+  };
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    std::vector<std::string> near;
+    for (size_t at = 0; at < name.size(); ++at) {
+      std::string k = name;
+      k[at] = 'Z';
+      near.push_back(k);
+    }
+    near.push_back(name + "z");
+    near.push_back(name.substr(0, name.size() - 1));
+    for (const std::string& k : near) {
+      auto l = Json::FromJson<Lengths>("{\"" + k + "\":7}");
+      ASSERT_TRUE(l.has_value());
+      for (size_t j = 0; j < names.size(); ++j)
+        if (names[j] != k) EXPECT_EQ(valueOf(*l, j), 0) << "key " << k << " read into " << names[j];
+    }
+    // Preceded by a field that is not the expected next one, and followed by another key.
+    auto l = Json::FromJson<Lengths>("{\"abcdefghi\":1,\"" + name + "\":9,\"x\":3}");
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(valueOf(*l, i), 9) << name;
+  }
+}
