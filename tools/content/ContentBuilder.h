@@ -33,6 +33,11 @@ struct BuildOptions {
   std::string baseUrl;  // where OUT/www is served; bundle addresses start with it
   int pictureSize = 160;
   std::string fontPath = kDefaultEmojiFont;
+  // Where pictures are kept from one build to the next (see PictureCache); empty:
+  // OUT/.picture-cache. Pictures are drawn on several threads; `threads` 0 takes one a core.
+  std::filesystem::path cacheDir;
+  bool useCache = true;
+  unsigned threads = 0;
   // Receives one line per pack as it is packed, then a summary; null: quiet.
   std::function<void(const std::string&)> progress;
 };
@@ -48,10 +53,12 @@ struct BuildSummary {
   int staleRemoved = 0;
 };
 
-// Reads and checks the source, renders its pictures, and writes OUT. A source with problems
-// writes nothing: `error` gets one line per problem, "<file>: <field>: <what>". Every file is
-// written to a temporary name and renamed into place, bundles first and the catalogue last;
-// files under OUT/www/bundles and OUT/streaming that the catalogue no longer names are removed.
+// Reads and checks the source, renders its pictures (or takes them from the cache), and writes
+// OUT. A source with problems writes nothing: `error` gets one line per problem,
+// "<file>: <field>: <what>". Every file is written to a temporary name and renamed into place,
+// bundles first and the catalogue last; files under OUT/www/bundles and OUT/streaming that the
+// catalogue no longer names are removed. The output's bytes depend only on the source, the
+// font and the picture size: not on the cache or the threads.
 bool BuildContent(const BuildOptions& options, std::string* error, BuildSummary* summary = nullptr);
 bool BuildContent(const std::filesystem::path& source, const std::filesystem::path& out, const std::string& baseUrl,
                   std::string* error);
