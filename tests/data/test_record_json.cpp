@@ -256,8 +256,11 @@ TEST(RecordJson, AKeyMatchesAFieldOnlyWhenEveryByteAndTheLengthAgree) {
     for (const std::string& k : near) {
       auto l = Json::FromJson<Lengths>("{\"" + k + "\":7}");
       ASSERT_TRUE(l.has_value());
-      for (size_t j = 0; j < names.size(); ++j)
-        if (names[j] != k) EXPECT_EQ(valueOf(*l, j), 0) << "key " << k << " read into " << names[j];
+      for (size_t j = 0; j < names.size(); ++j) {
+        if (names[j] != k) {
+          EXPECT_EQ(valueOf(*l, j), 0) << "key " << k << " read into " << names[j];
+        }
+      }
     }
     // Preceded by a field that is not the expected next one, and followed by another key.
     auto l = Json::FromJson<Lengths>("{\"abcdefghi\":1,\"" + name + "\":9,\"x\":3}");
