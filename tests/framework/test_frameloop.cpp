@@ -166,6 +166,32 @@ TEST(FrameLoop, MarkedNodesAreGoneBeforeTheNextPhase) {
   EXPECT_EQ(root.ChildCount(), 0u);
 }
 
+// Collecting is skipped while no node anywhere is marked; a marked node that goes away some
+// other way (with its parent, detached and dropped) no longer counts, so the next mark is
+// still collected.
+TEST(FrameLoop, MarkedNodesAreCountedUntilTheyAreGoneHoweverTheyGo) {
+  const size_t before = Node::MarkedCount();
+  Node root("Root");
+  FrameLoop loop(root);
+  Node* parent = root.CreateChild("Parent");
+  parent->CreateChild("Child")->Destroy();
+  parent->CreateChild("Twice")->Destroy();
+  parent->Find("Twice")->Destroy();
+  EXPECT_EQ(Node::MarkedCount(), before + 2);
+  root.DetachChild(parent).reset();  // the marked children go with their parent
+  EXPECT_EQ(Node::MarkedCount(), before);
+  {
+    Node elsewhere("Elsewhere");
+    elsewhere.Destroy();
+    EXPECT_EQ(Node::MarkedCount(), before + 1);
+  }
+  EXPECT_EQ(Node::MarkedCount(), before);
+  root.CreateChild("Late")->Destroy();
+  loop.Tick(1 / 60.f);
+  EXPECT_EQ(root.ChildCount(), 0u);
+  EXPECT_EQ(Node::MarkedCount(), before);
+}
+
 TEST(FrameLoop, AdvanceTicksFixedStepsAndCarriesTheRemainder) {
   Node root("Root");
   FrameLoop loop(root);
