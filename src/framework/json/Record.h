@@ -284,24 +284,41 @@ constexpr bool HasPlainNames() {
   return std::apply([](const auto&... f) { return (IsPlainName(f.name) && ...); }, R::JsonFields());
 }
 
+// A field's key as written after an earlier value: `,"name":`, made at compile time.
+template <Record R, size_t I>
+struct KeyToken {
+  static constexpr std::string_view name = std::get<I>(R::JsonFields()).name;
+  static constexpr auto text = [] {
+    std::array<char, name.size() + 4> t{};
+    t[0] = ',';
+    t[1] = '"';
+    for (size_t i = 0; i < name.size(); ++i) t[2 + i] = name[i];
+    t[name.size() + 2] = '"';
+    t[name.size() + 3] = ':';
+    return t;
+  }();
+};
+
+template <Record R, size_t... I>
+void WriteFields(Writer& w, const R& r, std::index_sequence<I...>) {
+  constexpr auto fields = R::JsonFields();
+  (
+      [&] {
+        using FT = typename std::tuple_element_t<I, std::remove_const_t<decltype(fields)>>::Type;
+        if constexpr (!IsTimePoint<FT>::value) {
+          w.KeyToken({KeyToken<R, I>::text.data(), KeyToken<R, I>::text.size()});
+          WriteValue(w, r.*(std::get<I>(fields).member));
+        }
+      }(),
+      ...);
+}
+
 template <Record R>
 void WriteRecord(Writer& w, const R& r) {
   // Field names are identifiers, so they are written as they stand.
   static_assert(HasPlainNames<R>(), "a field name needs no escaping");
   w.BeginObject();
-  std::apply(
-      [&](const auto&... f) {
-        (
-            [&] {
-              using FT = typename std::decay_t<decltype(f)>::Type;
-              if constexpr (!IsTimePoint<FT>::value) {
-                w.PlainKey(f.name);
-                WriteValue(w, r.*(f.member));
-              }
-            }(),
-            ...);
-      },
-      R::JsonFields());
+  WriteFields(w, r, std::make_index_sequence<std::tuple_size_v<std::remove_const_t<decltype(R::JsonFields())>>>{});
   w.EndObject();
 }
 

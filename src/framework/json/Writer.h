@@ -36,6 +36,11 @@ class Writer {
     out_.append(buf, n);
     first_ = true;  // the value that follows takes no comma
   }
+  // `token` is `,"key":` for a key that needs no escaping.
+  void KeyToken(std::string_view token) {
+    out_.append(token.data() + first_, token.size() - first_);
+    first_ = true;  // the value that follows takes no comma
+  }
   void Null() { Literal(",null"); }
   void Bool(bool b) { Literal(b ? std::string_view(",true") : std::string_view(",false")); }
   template <class I>
