@@ -371,8 +371,12 @@ struct SdlRenderer::Impl {
     if (auto it = images.find(key); it != images.end()) return &it->second;
     if (missingImages.count(key)) return nullptr;
     SDL_Surface* loaded = nullptr;
+    std::optional<std::vector<uint8_t>> sourced;
     if (auto it = registered.find(key); it != registered.end()) {
       loaded = IMG_Load_RW(SDL_RWFromConstMem(it->second.data(), static_cast<int>(it->second.size())), 1);
+    } else if (opt.imageSource && (sourced = opt.imageSource(key))) {
+      if (sourced->empty()) return nullptr;  // not there yet: asked again next time
+      loaded = IMG_Load_RW(SDL_RWFromConstMem(sourced->data(), static_cast<int>(sourced->size())), 1);
     } else {
       std::string path = opt.assetsDir + "/" + key;
       std::error_code ec;
