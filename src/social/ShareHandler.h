@@ -13,6 +13,8 @@ class ShareHandler {
   void OnShareSuccess(std::string_view result);
   void OnShareFailed(std::string_view result);
   int SuccessCount() const { return successes; }
+  // Opens a mail to the game's support address, with the app's version for the team.
+  void SendSupportMail();
 
  private:
   Main* main = nullptr;
