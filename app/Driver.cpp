@@ -22,6 +22,9 @@
 #include "framework/scene/Node.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Text.h"
+#include "core/UIManager.h"
+#include "home/HomeView.h"
+#include "home/PackViewItem.h"
 #include "platform/PreferenceStore.h"
 
 namespace pellumo::app {
@@ -283,6 +286,22 @@ Outcome Tap(Call& c) {
   return {};
 }
 
+Outcome Drag(Call& c) {
+  double dx = 0, dy = 0;
+  char* end = nullptr;
+  if (c.words.size() < 4) return Usage(c);
+  dx = std::strtod(c.words[1].c_str(), &end);
+  if (*end) return Usage(c);
+  dy = std::strtod(c.words[2].c_str(), &end);
+  if (*end) return Usage(c);
+  // The path is the rest of the line after the two numbers (it may hold spaces).
+  const std::string rest = Argument(c.line, c.words[2]);
+  std::string error;
+  if (!c.host.Drag(rest, static_cast<float>(dx), static_cast<float>(dy), &error)) return error;
+  c.host.Frame();
+  return {};
+}
+
 Outcome Back(Call& c) {
   c.host.Back();
   c.host.Frame();
@@ -344,6 +363,48 @@ Outcome Buy(Call& c) {
   return {};
 }
 
+void WriteIds(Writer& w, const char* key, const std::vector<PackViewItem*>& tiles) {
+  w.Key(key);
+  w.BeginArray();
+  for (const PackViewItem* t : tiles) w.Integer(t->PackId());
+  w.EndArray();
+}
+
+Outcome Packs(Call& c) {
+  HomeView* home = c.main.uiManager ? c.main.uiManager->Get<HomeView>() : nullptr;
+  if (!home) return "no home screen yet";
+  Writer& w = c.w;
+  WriteIds(w, "new", home->newPacks);
+  WriteIds(w, "popular", home->popularPacks);
+  WriteIds(w, "browse", home->allPacks);
+  WriteIds(w, "mine", home->StripTiles());
+  w.Key("haveAllPacks");
+  w.Bool(home->allPacks.empty());
+  w.Key("seeMore");
+  w.Bool(static_cast<int>(home->myPacks.size()) >= HomeView::MAX_PACK_INMYPACK - 1);
+  w.Key("tutorial");
+  w.Integer(static_cast<int>(c.main.userData.tutorialState));
+  return {};
+}
+
+Outcome Open(Call& c) {
+  long long id = 0;
+  if (c.words.size() != 2 || !ParseInt(c.words[1], id)) return Usage(c);
+  if (!c.main.packSystem.GetPackHeader(id) || c.main.packSystem.IsPackIgnored(id))
+    return "no pack " + c.words[1] + " on the home screen";
+  if (c.main.gameStateManager.PopUpCount() > 0) return "a popup is open: a tile cannot be tapped";
+  // As a tile's tap: the pack becomes current and its popup opens in the mode it calls for.
+  c.main.packSystem.SetPack(id);
+  c.main.packSystem.OpenPack();
+  c.host.Frame();
+  c.w.Key("popups");
+  c.w.BeginArray();
+  auto popups = c.main.gameStateManager.PopUps();
+  for (int i = 0; i < c.main.gameStateManager.PopUpCount(); ++i) c.w.String(GameStateName(popups[i]));
+  c.w.EndArray();
+  return {};
+}
+
 Outcome Downloads(Call& c) {
   Writer& w = c.w;
   w.Key("downloads");
@@ -386,6 +447,7 @@ const Command kCommands[] = {
      "the screen, the popups (bottom first), coins, current pack and level, gameReady, interactable, the ad "
      "showing (Interstitial, RewardedVideo, Offerwall or null) and the ad kinds loaded"},
     {"tap", "PATH", Tap, "taps the middle of a node by its path of names; hit: whether its button took it"},
+    {"drag", "DX DY PATH", Drag, "puts a finger on the middle of a node, moves it by DX, DY and lifts it (scrolls)"},
     {"back", "", Back, "the back key"},
     {"pause", "", Pause, "the app leaves the foreground"},
     {"resume", "", Resume, "the app returns to the foreground"},
@@ -394,6 +456,10 @@ const Command kCommands[] = {
     {"pref", "KEY", Pref, "the stored text under KEY, or null"},
     {"internet", "0|1", Internet, "the device goes offline / online"},
     {"buy", "PACKID", Buy, "QA shortcut: the pack becomes current and is bought for free, so its bundle downloads"},
+    {"packs", "", Packs,
+     "the home screen's tile groups by pack id: new, popular, browse, mine (the own-pack strip in its order); "
+     "haveAllPacks, seeMore and the tutorial flags"},
+    {"open", "PACKID", Open, "selects a pack as a tap on its tile does; answers with the popups then open"},
     {"downloads", "", Downloads, "the active requests (type, url, attempts, progress) and bootFinished"},
     {"screenshot", "FILE", Screenshot, "writes the current frame as PNG (drawn offscreen)"},
     {"ad", "show interstitial|video|offerwall | close | finish | credit", Ad,

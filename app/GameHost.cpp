@@ -31,6 +31,8 @@
 #include "platform/devkit/LocalEngagementService.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "TestAdOverlay.h"
+#include "TestSocialOverlay.h"
+#include "platform/devkit/TestSocialNetwork.h"
 #include "platform/headless/DirFolders.h"
 #include "platform/headless/HeadlessNativePlugin.h"
 #include "platform/headless/HeadlessScreen.h"
@@ -52,6 +54,8 @@ struct GameHost::Parts {
   std::unique_ptr<platform::devkit::TestAdNetwork> adNetwork;
   std::unique_ptr<platform::devkit::TestOfferwall> offerwall;
   TestAdOverlay* adOverlay = nullptr;  // on the canvas, over everything
+  std::unique_ptr<platform::devkit::TestSocialNetwork> social;
+  TestSocialOverlay* socialOverlay = nullptr;  // over the test ads
   std::unique_ptr<platform::desktop::CurlWebRequests> web;
   std::unique_ptr<platform::desktop::ZipBundleLoader> bundles;
   // Headless.
@@ -131,6 +135,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   if (o.window) {
     platform::desktop::SdlWindowOptions wo;
     wo.renderer.assetsDir = o.assetsDir;
+    wo.renderer.imageSource = host->ImageSource();
     p.window = platform::desktop::SdlWindow::Open(wo, &why);
     if (!p.window) return fail(platform::ErrorCategory::Device, why);
     p.steadyClock = std::make_unique<platform::desktop::SteadyClock>(60);
@@ -180,6 +185,10 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   ao.failures = o.adFailures;
   p.adNetwork = std::make_unique<platform::devkit::TestAdNetwork>(ao);
   p.offerwall = std::make_unique<platform::devkit::TestOfferwall>(ao);
+  platform::devkit::TestSocialOptions so;
+  platform::IWallClock* wall = gp.wallClock;
+  so.now = [wall] { return wall->UnixSeconds(); };
+  p.social = std::make_unique<platform::devkit::TestSocialNetwork>(so);
 
   p.web = std::make_unique<platform::desktop::CurlWebRequests>();
   p.bundles = std::make_unique<platform::desktop::ZipBundleLoader>();
@@ -193,6 +202,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   gp.engagement = p.engagement.get();
   gp.adMediation = p.adNetwork.get();
   gp.offerwall = p.offerwall.get();
+  gp.social = p.social.get();
   gp.assetsDir = o.assetsDir;
   gp.contentUrl = o.contentUrl;
   gp.timeUrl = o.timeUrl;
@@ -205,8 +215,14 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   ADVFramework::Node* adNode = host->root_.CreateChild("AdOverlay");
   p.adOverlay = adNode->AddBehaviour<TestAdOverlay>(*p.adNetwork, *p.offerwall);
   p.adOverlay->Build();
+  // The test social network's dialogs draw over the ads, and take their input first.
+  ADVFramework::Node* socialNode = host->root_.CreateChild("SocialOverlay");
+  p.socialOverlay = socialNode->AddBehaviour<TestSocialOverlay>(*p.social);
+  p.socialOverlay->Build();
   TestAdOverlay* overlay = p.adOverlay;
-  ADV::Input().SetInterceptor([overlay](const platform::InputEvent& e) { return overlay->Take(e); });
+  TestSocialOverlay* social = p.socialOverlay;
+  ADV::Input().SetInterceptor(
+      [overlay, social](const platform::InputEvent& e) { return social->Take(e) || overlay->Take(e); });
   // The native layer's reports reach "Main" as messages with one string.
   p.native->SetCallbackReceiver([main](std::string_view method, std::string_view arg) { main->SendMessage(method, arg); });
 
@@ -218,6 +234,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     parts.native->Poll();
     parts.engagement->Poll();
     parts.adNetwork->Poll();  // the offerwall's events come through its relay under "Main"
+    parts.social->Poll();
     parts.web->Poll();
     ADV::Input().BeginFrame(root);
     // The window's events were read just now: a minimise is the app leaving the foreground.
@@ -314,15 +331,38 @@ bool GameHost::Tap(const std::string& path, bool* hit, std::string* error) {
   ADVFramework::Button* mine = nullptr;
   for (ADVFramework::Node* n = node; n && !mine; n = n->Parent()) mine = n->GetBehaviour<ADVFramework::Button>();
   ADVFramework::InputManager& input = ADV::Input();
-  // The ad overlay takes its taps whatever the game's touch switch says.
-  const bool toOverlay = parts_->adOverlay->Takes(centre);
-  ADVFramework::Button* target = toOverlay ? ADVFramework::InputRouter::HitTest(parts_->adOverlay->GetNode(), centre)
+  // The overlays take their taps whatever the game's touch switch says.
+  const bool toSocial = parts_->socialOverlay->Takes(centre);
+  const bool toOverlay = !toSocial && parts_->adOverlay->Takes(centre);
+  ADVFramework::Button* target = toSocial    ? ADVFramework::InputRouter::HitTest(parts_->socialOverlay->GetNode(), centre)
+                                 : toOverlay ? ADVFramework::InputRouter::HitTest(parts_->adOverlay->GetNode(), centre)
                                  : input.Router().TouchEnabled() ? ADVFramework::InputRouter::HitTest(root_, centre)
                                                                  : nullptr;
   *hit = mine && target == mine;
   input.Route({{platform::InputEvent::Kind::PointerDown, centre.x, centre.y},
                {platform::InputEvent::Kind::PointerUp, centre.x, centre.y}},
               root_);
+  return true;
+}
+
+bool GameHost::Drag(const std::string& path, float dx, float dy, std::string* error) {
+  ADVFramework::Node* node = FindNode(path);
+  if (!node) {
+    if (error) *error = "no node " + path;
+    return false;
+  }
+  const ADVFramework::Rect r = node->WorldRect();
+  const ADVFramework::Vec2 from{r.x + r.w / 2, r.y + r.h / 2};
+  using Kind = platform::InputEvent::Kind;
+  ADVFramework::InputManager& input = ADV::Input();
+  input.Route({{Kind::PointerDown, from.x, from.y}}, root_);
+  // A frame between the moves, as a finger takes a moment to travel.
+  constexpr int kSteps = 8;
+  for (int i = 1; i <= kSteps; ++i) {
+    input.Route({{Kind::PointerMove, from.x + dx * i / kSteps, from.y + dy * i / kSteps}}, root_);
+    Frame();
+  }
+  input.Route({{Kind::PointerUp, from.x + dx, from.y + dy}}, root_);
   return true;
 }
 
@@ -353,15 +393,25 @@ void GameHost::SetInternet(bool online) {
 
 bool GameHost::Screenshot(const std::string& path, std::string* error) {
   parts_->adOverlay->Sync();
+  parts_->socialOverlay->Sync();
   if (parts_->window) return parts_->window->CaptureToPng(path, error);
   platform::desktop::SdlRendererOptions ro;
   ro.assetsDir = ADVFramework::AppManager::Platform().assetsDir;
+  ro.imageSource = ImageSource();
   auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, ro, error);
   if (!renderer) return false;
   ADVFramework::LayoutSystem::Apply(root_);
   ADVFramework::SceneRenderer scene(*renderer);
   scene.Render(root_);
   return renderer->SavePng(path, error);
+}
+
+std::function<std::optional<std::vector<uint8_t>>(const std::string&)> GameHost::ImageSource() {
+  // The pictures of the content bundles, by the keys the views give their images.
+  return [this](const std::string& key) -> std::optional<std::vector<uint8_t>> {
+    if (!scene_ || !scene_->main) return std::nullopt;
+    return scene_->main->assetManager.SpriteForKey(key);
+  };
 }
 
 platform::headless::ManualClock* GameHost::Clock() const { return parts_->manualClock.get(); }
@@ -372,5 +422,6 @@ platform::headless::SilentAudio* GameHost::Audio() const { return parts_->silent
 platform::devkit::TestAdNetwork& GameHost::AdNetwork() const { return *parts_->adNetwork; }
 platform::devkit::TestOfferwall& GameHost::Offerwall() const { return *parts_->offerwall; }
 TestAdOverlay& GameHost::AdOverlay() const { return *parts_->adOverlay; }
+platform::devkit::TestSocialNetwork& GameHost::Social() const { return *parts_->social; }
 
 }  // namespace pellumo::app

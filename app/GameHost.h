@@ -1,10 +1,12 @@
 #pragma once
 // Runs the game: the platform (headless and deterministic, or a desktop window), the first
 // scene, and the frame loop. The app, the QA driver and the tests all start the game here.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/loop/FrameLoop.h"
 #include "framework/scene/Node.h"
@@ -25,6 +27,7 @@ namespace devkit {
 class LocalEngagementService;
 class TestAdNetwork;
 class TestOfferwall;
+class TestSocialNetwork;
 }  // namespace devkit
 }  // namespace platform
 
@@ -78,6 +81,9 @@ class GameHost {
   // A tap at the middle of the node at `path` (names from the root; the root's own name may
   // lead). Whether the node's button took it; false with a reason when there is no such node.
   bool Tap(const std::string& path, bool* hit, std::string* error);
+  // A finger put down at the middle of the node at `path`, moved by (dx, dy) in a few steps
+  // and lifted: it scrolls what is under it. False with a reason when there is no such node.
+  bool Drag(const std::string& path, float dx, float dy, std::string* error);
   void Back();
   void Pause();
   void Resume();
@@ -97,12 +103,16 @@ class GameHost {
   platform::devkit::TestAdNetwork& AdNetwork() const;
   platform::devkit::TestOfferwall& Offerwall() const;
   TestAdOverlay& AdOverlay() const;
+  // The test social network (its login, share and friend-picker dialogs).
+  platform::devkit::TestSocialNetwork& Social() const;
 
   ADVFramework::Node* FindNode(const std::string& path);
 
  private:
   struct Parts;
   GameHost();
+  // What the renderers draw the content bundles' pictures from.
+  std::function<std::optional<std::vector<uint8_t>>(const std::string&)> ImageSource();
   std::unique_ptr<Parts> parts_;
   ADVFramework::Node root_{"Canvas"};
   std::unique_ptr<FirstScene> scene_;

@@ -1,6 +1,7 @@
 #pragma once
 // What tracking keeps between runs, saved under "trackingData".
 #include <cstdint>
+#include <string>
 
 #include "framework/json/Fields.h"
 
@@ -13,13 +14,17 @@ class TrackingData {
   bool firstSessionTracked = false;
   int64_t startTime = 0;  // real time (Unix seconds) the current session began
   int packOrder = 0;      // packs obtained so far
+  int totalCoinFromVideo = 0;   // coins paid by free-coins videos
+  std::string lastPackName;     // the pack played last, and its question then
+  int lastQuestionOrder = 0;
 
   void AddCoinSpent(int amount) { totalCoinSpent += amount; ++spendCount; }
   void AddCoinFromCorrectAnswer(int amount) { totalCoinFromCorrectAnswer += amount; }
   void AddPackOrder() { ++packOrder; }
+  void AddCoinFromVideo(int amount) { totalCoinFromVideo += amount; }
   // A session begins now (start or return to the foreground).
   void SetStartTime();
 
   ADV_FIELDS(TrackingData, totalCoinSpent, spendCount, totalCoinFromCorrectAnswer, sessionCount,
-             firstSessionTracked, startTime, packOrder)
+             firstSessionTracked, startTime, packOrder, totalCoinFromVideo, lastPackName, lastQuestionOrder)
 };

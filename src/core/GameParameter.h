@@ -27,6 +27,14 @@ class GameParameter {
            std::to_string(packId);
   }
 
+  // A count of seconds as "hh:mm:ss", each part two digits (hours more when there are 100 or
+  // more); a negative count is "00:00:00".
+  static std::string ParseTimeToString(long long seconds) {
+    if (seconds < 0) seconds = 0;
+    auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    return two(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+  }
+
   static constexpr int MAXLETTERSPERWORD = 10;
   // Concurrent download requests.
   static constexpr int TOTAL_REQUEST_COUNT = 16;
