@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "framework/loop/FrameLoop.h"
@@ -14,7 +15,11 @@ struct FirstScene;
 
 namespace platform {
 class IPreferenceStore;
+namespace desktop {
+class SdlRenderer;
+}
 namespace headless {
+class HeadlessScreen;
 class ManualClock;
 class ManualWallClock;
 class HeadlessNativePlugin;
@@ -79,6 +84,9 @@ class GameHost {
   // lead). Whether the node's button took it; false with a reason when there is no such node.
   bool Tap(const std::string& path, bool* hit, std::string* error);
   void Back();
+  // A key of a physical keyboard ('A'-'Z', '0'-'9', platform::InputEvent::kBackspace), as the
+  // window reports it; headless, it arrives with the next frame.
+  void Key(int key);
   void Pause();
   void Resume();
   void Quit();
@@ -86,6 +94,9 @@ class GameHost {
   void SetInternet(bool online);
   // The frame as it is now, to PNG (offscreen when headless, the window's frame otherwise).
   bool Screenshot(const std::string& path, std::string* error);
+  // The frame drawn now on a new 750×1334 offscreen renderer (layout applied, the game's
+  // pictures handed over); null with a reason when no renderer could be made.
+  std::unique_ptr<platform::desktop::SdlRenderer> DrawOffscreen(std::string* error);
 
   // Headless parts, for tests; null in a window.
   platform::headless::ManualClock* Clock() const;
@@ -93,6 +104,7 @@ class GameHost {
   platform::headless::HeadlessNativePlugin* Native() const;
   platform::devkit::LocalEngagementService* Engagement() const;
   platform::headless::SilentAudio* Audio() const;
+  platform::headless::HeadlessScreen* HeadlessDisplay() const;
   // The test ad network (both modes) and what draws it.
   platform::devkit::TestAdNetwork& AdNetwork() const;
   platform::devkit::TestOfferwall& Offerwall() const;
@@ -109,5 +121,9 @@ class GameHost {
   std::unique_ptr<ADVFramework::FrameLoop> loop_;
   bool quitDone_ = false;
 };
+
+// Hands `renderer` the game's pictures (the image bank) it has not had: those not in `had`,
+// which then lists them; every picture when `had` is null.
+void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::string>* had);
 
 }  // namespace pellumo::app

@@ -840,10 +840,11 @@ class DummyWindow : public ::testing::Test {
     e.tfinger.x = x, e.tfinger.y = y;
     SDL_PushEvent(&e);
   }
-  static void Key(SDL_Keycode key, bool repeat = false) {
+  static void Key(SDL_Keycode key, bool repeat = false, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
     e.key.repeat = repeat;
     SDL_PushEvent(&e);
   }
@@ -913,11 +914,31 @@ TEST_F(DummyWindow, EscapeAndTheBackKeyMeanBack) {
   Key(SDLK_ESCAPE);
   Key(SDLK_ESCAPE, true);  // held down: once
   Key(SDLK_AC_BACK);
-  Key(SDLK_a);
+  Key(SDLK_F5);
   auto events = window->Poll();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, InputEvent::Kind::Back);
   EXPECT_EQ(events[1].kind, InputEvent::Kind::Back);
+}
+
+// The physical keyboard types: letters in upper case, digits from either row, Backspace; a held
+// key repeats as typing does; a shortcut (Ctrl, Alt) and other keys type nothing.
+TEST_F(DummyWindow, LettersDigitsAndBackspaceAreTyped) {
+  Key(SDLK_q);
+  Key(SDLK_z, true);
+  Key(SDLK_7);
+  Key(SDLK_KP_0);
+  Key(SDLK_BACKSPACE);
+  Key(SDLK_c, false, KMOD_LCTRL);
+  Key(SDLK_SPACE);
+  Key(SDLK_F1);
+  auto events = window->Poll();
+  std::vector<int> typed;
+  for (const auto& e : events) {
+    EXPECT_EQ(e.kind, InputEvent::Kind::Key);
+    typed.push_back(e.key);
+  }
+  EXPECT_EQ(typed, (std::vector<int>{'Q', 'Z', '7', '0', InputEvent::kBackspace}));
 }
 
 TEST_F(DummyWindow, CapturesTheLastPresentedFrame) {
