@@ -64,6 +64,7 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   rightPanel_ = bind.Require<Animator>("Screen/RightPanel");
   areaTouch_ = bind.RequireChild("Screen/AreaTouch");
   removeControl_ = bind.RequireChild("Screen/Remove");
+  keyboard_ = bind.RequireChild("Screen/Keyboard");
   packComplete_ = bind.RequireChild("Screen/PackComplete");
   completeMessage_ = bind.Require<Text>("Screen/PackComplete/Message");
   adsBanner_ = bind.RequireChild("Screen/AdsBanner");
@@ -155,9 +156,9 @@ void GameplayUIView::SetNextLevel(const Pack& pack, const AssetManager& assetMan
   packId_ = pack.packId;
   const std::string name = main_->packSystem.GetPackNameForId(pack.packId);
   title_->text = name.empty() ? "Pack " + std::to_string(pack.packId) : name;
-  level_->text = "Level " + std::to_string(pack.currentLevel) + " of " + std::to_string(pack.GetQuestionLength());
   packComplete_->SetActive(false);
   iconAnim_->GetNode().SetActive(true);
+  for (Node* part : {&leftPanel_->GetNode(), &rightPanel_->GetNode(), keyboard_}) part->SetActive(true);
 
   pictureKey_.clear();
   const Question* q = pack.GetQuestion(pack.currentLevel);
@@ -182,6 +183,7 @@ void GameplayUIView::RenderJourney(int currentLevel) {
   const bool finished = pack && pack->isFinished;
   const PackHeaderData* header = main_->packSystem.GetPackHeader(packId_);
   const int shown = std::min(kPathPoints, total);
+  level_->text = finished ? "Completed" : "Level " + std::to_string(currentLevel) + " of " + std::to_string(total);
   journeyStart_ = std::clamp(currentLevel - kPathPoints / 2, 1, std::max(1, total - kPathPoints + 1));
   for (int i = 0; i < static_cast<int>(pointNodes_.size()); ++i) {
     Node* point = pointNodes_[i];
@@ -234,8 +236,9 @@ void GameplayUIView::ShowPackComplete(const Pack& pack) {
   const std::string name = main_->packSystem.GetPackNameForId(pack.packId);
   completeMessage_->text = "You solved all " + std::to_string(pack.GetQuestionLength()) + " pictures" +
                            (name.empty() ? "." : " of " + name + ".");
-  level_->text = "Completed";
   iconAnim_->GetNode().SetActive(false);
+  // Nothing is left to help with or to type: the end card stands alone.
+  for (Node* part : {&leftPanel_->GetNode(), &rightPanel_->GetNode(), keyboard_}) part->SetActive(false);
   packComplete_->SetActive(true);
   ShowRemove(false);
 }

@@ -127,6 +127,7 @@ class GameplayUIView : public ADVFramework::Behaviour {
   ADVFramework::Animator* rightPanel_ = nullptr;
   ADVFramework::Node* areaTouch_ = nullptr;
   ADVFramework::Node* removeControl_ = nullptr;
+  ADVFramework::Node* keyboard_ = nullptr;
   ADVFramework::Node* packComplete_ = nullptr;
   ADVFramework::Text* completeMessage_ = nullptr;
   ADVFramework::Node* adsBanner_ = nullptr;
