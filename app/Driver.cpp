@@ -395,6 +395,9 @@ void WriteBoardState(Call& c, AnswerViewController& board) {
 Outcome Play(Call& c) {
   long long id = 0;
   if (c.words.size() != 2 || !ParseInt(c.words[1], id)) return Usage(c);
+  // The catalogue and the shipped files are in once the game is ready (at most 10 s).
+  for (int i = 0; i < 600 && !c.main.gameReady; ++i) c.host.Frame();
+  if (!c.main.gameReady) return "the game is not ready yet";
   PackSystem& packs = c.main.packSystem;
   const PackHeaderData* header = packs.GetPackHeader(id);
   if (!packs.GetPack(id) || !header) return "no pack " + c.words[1] + " in the catalogue";
