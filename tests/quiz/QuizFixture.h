@@ -2,12 +2,15 @@
 // The real game headless on a catalogue of a test's own packs: their bundles (questions.txt
 // and a picture per question) are zip files written into the game's content folder, and the
 // question screen is reached with the QA driver's `play`.
+#include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <zip.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,13 +32,22 @@
 
 namespace quiztest {
 
-// A 1×1 PNG: every question needs a picture in its bundle.
+// Every question's picture: a small solid magenta PNG, made once (a capture can find it).
 inline const std::vector<uint8_t>& TinyPng() {
-  static const std::vector<uint8_t> png = {
-      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-      0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00,
-      0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF,
-      0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  static const std::vector<uint8_t> png = [] {
+    std::vector<uint8_t> bytes;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return bytes;
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 0, 255, 255));
+    const std::string path = (std::filesystem::temp_directory_path() / "pellumo-quiz-picture.png").string();
+    if (IMG_SavePNG(s, path.c_str()) == 0) {
+      std::ifstream in(path, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    SDL_FreeSurface(s);
+    std::filesystem::remove(path);
+    return bytes;
+  }();
   return png;
 }
 

@@ -18,6 +18,7 @@
 #include "framework/scene/Node.h"
 #include "framework/widgets/Image.h"
 #include "framework/widgets/Text.h"
+#include "platform/desktop/SdlRenderer.h"
 #include "popups/PopUpGenericView.h"
 #include "quiz/EffectManager.h"
 #include "quiz/QuizFixture.h"
@@ -180,6 +181,17 @@ TEST(QuizScreen, ThePictureAndThePathFollowTheQuestion) {
   EXPECT_EQ(TextOf(screen, "Screen/Journey/Points/Point1/Dot/Number"), "1");
   EXPECT_TRUE(screen.GetNode().Find("Screen/Journey/Points/Point3/Gift")->ActiveSelf());  // a sticker there
   EXPECT_FALSE(screen.GetNode().Find("Screen/Journey/Points/Point2/Gift")->ActiveSelf());
+
+  // The picture from the bundle is what the screen draws in its card.
+  std::string error;
+  auto drawn = game.g->host->DrawOffscreen(&error);
+  ASSERT_NE(drawn, nullptr) << error;
+  const ADVFramework::Rect card = screen.GetNode().Find("Screen/PictureArea/Card/Picture")->WorldRect();
+  const platform::PixelBuffer pixels = drawn->ReadPixels();
+  const uint8_t* centre = pixels.At(static_cast<int>(card.x + card.w / 2), static_cast<int>(card.y + card.h / 2));
+  EXPECT_EQ(centre[0], 255);
+  EXPECT_EQ(centre[1], 0);
+  EXPECT_EQ(centre[2], 255);
 
   game.PressAll("CAT");
   game.Settle(2.5);
