@@ -11,6 +11,8 @@
 #include "framework/widgets/Text.h"
 #include "platform/InputEvents.h"
 #include "platform/headless/HeadlessScreen.h"
+#include "ads/AdsHandler.h"
+#include "platform/devkit/TestAdNetwork.h"
 #include "quiz/QuizFixture.h"
 
 using namespace quiztest;
@@ -229,6 +231,18 @@ TEST(QuizBoard, APhysicalKeyboardTypesLettersAndBackspaceTakesTheLastOneBack) {
   game.g->host->Frame();
   EXPECT_EQ(game.Shown(), "C..");
   game.main().gameStateManager.PopStatePopUp();
+  // Nor while a full-screen ad is up.
+  game.g->host->AdNetwork().SetFill(1);
+  game.main().gameSupport->adsHandler->InitAds();
+  game.Settle(1.5);
+  ASSERT_TRUE(game.main().gameSupport->adsHandler->ShowInterstitial([] {}));
+  game.g->host->Frame();
+  game.g->host->Key('A');
+  game.g->host->Frame();
+  EXPECT_EQ(game.Shown(), "C..");
+  std::string why;
+  ASSERT_TRUE(game.g->host->AdNetwork().Close(&why)) << why;
+  game.g->host->Frames(2);
   for (int key : {'A', 'T'}) game.g->host->Key(key);
   game.g->host->Frame();
   EXPECT_TRUE(game.Board().IsFinishing());
