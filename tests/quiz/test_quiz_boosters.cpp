@@ -241,8 +241,9 @@ TEST_P(QuizBoosterFailures, LeaveTheBoardFreeWithNoCoinTaken) {
   game.Board().OnBoosterPressed(c.type, c.video);
   game.Settle(1);
   EXPECT_EQ(game.PopUps(), (std::vector<GameState>{c.popup}));
-  if (c.copyKey)
+  if (c.copyKey) {
     EXPECT_EQ(game.main().uiManager->Get<PopUpGenericView>()->Message(), ADV::Copy().GetCopy(c.copyKey));
+  }
   EXPECT_FALSE(game.Board().IsProcessing());
   EXPECT_TRUE(GameParameter::isInteractable);
   EXPECT_EQ(game.main().userData.coin, coins);
