@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 #include <filesystem>
+#include <set>
 
 #include "core/ADV.h"
 #include "core/AppManager.h"
@@ -15,6 +16,7 @@
 #include "framework/input/InputManager.h"
 #include "framework/layout/LayoutSystem.h"
 #include "framework/log/Logger.h"
+#include "framework/render/ImageBank.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/tasks/WorkerPool.h"
 #include "framework/widgets/Button.h"
@@ -23,12 +25,14 @@
 #include "platform/desktop/DesktopNativePlugin.h"
 #include "platform/desktop/ZipBundleLoader.h"
 #include "platform/desktop/SdlAudio.h"
+#include "platform/desktop/PngFile.h"
 #include "platform/desktop/SdlRenderer.h"
 #include "platform/desktop/SdlWindow.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
 #include "platform/desktop/SteadyClock.h"
 #include "platform/desktop/SystemWallClock.h"
 #include "platform/devkit/LocalEngagementService.h"
+#include "platform/devkit/LocalShareSheet.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "TestAdOverlay.h"
 #include "TestSocialOverlay.h"
@@ -69,9 +73,11 @@ struct GameHost::Parts {
   std::unique_ptr<platform::desktop::SdlWindow> window;
   std::unique_ptr<platform::desktop::SteadyClock> steadyClock;
   std::unique_ptr<platform::desktop::SystemWallClock> systemWall;
+  std::unique_ptr<platform::devkit::LocalShareSheet> shareSheet;
   std::unique_ptr<platform::desktop::DesktopNativePlugin> desktopNative;
   std::unique_ptr<platform::desktop::SdlAudio> sdlAudio;
   std::unique_ptr<ADVFramework::SceneRenderer> sceneRenderer;
+  std::set<std::string> windowImages;  // the game's pictures the window's renderer has
 
   platform::IFrameClock* clock = nullptr;
   platform::INativePlugin* native = nullptr;
@@ -140,7 +146,13 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     if (!p.window) return fail(platform::ErrorCategory::Device, why);
     p.steadyClock = std::make_unique<platform::desktop::SteadyClock>(60);
     p.systemWall = std::make_unique<platform::desktop::SystemWallClock>();
-    p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>();
+    // The desktop has no share sheet: the devkit's keeps each share in the data folder.
+    p.shareSheet = std::make_unique<platform::devkit::LocalShareSheet>((fs::path(o.dataDir) / "shared").string());
+    platform::desktop::DesktopNativeOptions no;
+    no.shareSheet = [sheet = p.shareSheet.get()](const platform::NativeShare& share, std::string* result) {
+      return sheet->Share(share, result);
+    };
+    p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>(no);
     std::string audioError;
     p.sdlAudio = platform::desktop::SdlAudio::Open(&audioError);
     if (!p.sdlAudio) platform::ReportError(platform::ErrorCategory::Device, "no sound: " + audioError);
@@ -165,6 +177,12 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     p.native = p.headlessNative.get();
     gp.wallClock = p.manualWall.get();
     gp.screen = p.headlessScreen.get();
+    // The game's own captures (a question to share) are drawn offscreen like screenshots.
+    GameHost* drawer = host.get();
+    p.headlessScreen->SetCapturer([drawer](const platform::PixelRect* area, const std::string& path, std::string* error) {
+      auto renderer = drawer->DrawOffscreen(error);
+      return renderer && platform::desktop::WritePng(renderer->ReadPixels(), path, error, area);
+    });
     gp.input = p.scriptedInput.get();
     gp.audio = p.silentAudio.get();
     host->root_.SetCanvasSize({750, 1334});
@@ -248,6 +266,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   host->loop_->onRender = [self](ADVFramework::Node& root) {
     Parts& parts = *self->parts_;
     if (!parts.window) return;
+    HandGameImages(parts.window->Renderer(), &parts.windowImages);
     parts.sceneRenderer->Render(root);
     parts.window->Present();
   };
@@ -395,15 +414,43 @@ bool GameHost::Screenshot(const std::string& path, std::string* error) {
   parts_->adOverlay->Sync();
   parts_->socialOverlay->Sync();
   if (parts_->window) return parts_->window->CaptureToPng(path, error);
+  auto renderer = DrawOffscreen(error);
+  return renderer && renderer->SavePng(path, error);
+}
+
+std::unique_ptr<platform::desktop::SdlRenderer> GameHost::DrawOffscreen(std::string* error) {
   platform::desktop::SdlRendererOptions ro;
   ro.assetsDir = ADVFramework::AppManager::Platform().assetsDir;
   ro.imageSource = ImageSource();
   auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, ro, error);
-  if (!renderer) return false;
+  if (!renderer) return nullptr;
+  HandGameImages(*renderer, nullptr);
   ADVFramework::LayoutSystem::Apply(root_);
   ADVFramework::SceneRenderer scene(*renderer);
   scene.Render(root_);
-  return renderer->SavePng(path, error);
+  return renderer;
+}
+
+void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::string>* had) {
+  const ADVFramework::ImageBank* bank = ADV::Images();
+  if (!bank) return;
+  for (const auto& [key, bytes] : bank->All()) {
+    if (had && had->count(key)) continue;
+    std::string error;
+    // A picture that cannot be read is reported once and left out; the frame still draws.
+    if (!renderer.RegisterImage(key, *bytes, &error)) platform::ReportError(platform::ErrorCategory::View, error);
+    if (had) had->insert(key);
+  }
+}
+
+void GameHost::Key(int key) {
+  if (parts_->scriptedInput) {
+    parts_->scriptedInput->PushKey(key);
+    return;
+  }
+  platform::InputEvent e{platform::InputEvent::Kind::Key};
+  e.key = key;
+  ADV::Input().Route({e}, root_);
 }
 
 std::function<std::optional<std::vector<uint8_t>>(const std::string&)> GameHost::ImageSource() {
@@ -418,6 +465,7 @@ platform::headless::ManualClock* GameHost::Clock() const { return parts_->manual
 platform::headless::ManualWallClock* GameHost::WallClock() const { return parts_->manualWall.get(); }
 platform::headless::HeadlessNativePlugin* GameHost::Native() const { return parts_->headlessNative.get(); }
 platform::devkit::LocalEngagementService* GameHost::Engagement() const { return parts_->engagement.get(); }
+platform::headless::HeadlessScreen* GameHost::HeadlessDisplay() const { return parts_->headlessScreen.get(); }
 platform::headless::SilentAudio* GameHost::Audio() const { return parts_->silentAudio.get(); }
 platform::devkit::TestAdNetwork& GameHost::AdNetwork() const { return *parts_->adNetwork; }
 platform::devkit::TestOfferwall& GameHost::Offerwall() const { return *parts_->offerwall; }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,11 @@ struct FirstScene;
 
 namespace platform {
 class IPreferenceStore;
+namespace desktop {
+class SdlRenderer;
+}
 namespace headless {
+class HeadlessScreen;
 class ManualClock;
 class ManualWallClock;
 class HeadlessNativePlugin;
@@ -85,6 +90,9 @@ class GameHost {
   // and lifted: it scrolls what is under it. False with a reason when there is no such node.
   bool Drag(const std::string& path, float dx, float dy, std::string* error);
   void Back();
+  // A key of a physical keyboard ('A'-'Z', '0'-'9', platform::InputEvent::kBackspace), as the
+  // window reports it; headless, it arrives with the next frame.
+  void Key(int key);
   void Pause();
   void Resume();
   void Quit();
@@ -92,6 +100,9 @@ class GameHost {
   void SetInternet(bool online);
   // The frame as it is now, to PNG (offscreen when headless, the window's frame otherwise).
   bool Screenshot(const std::string& path, std::string* error);
+  // The frame drawn now on a new 750×1334 offscreen renderer (layout applied, the game's
+  // pictures handed over); null with a reason when no renderer could be made.
+  std::unique_ptr<platform::desktop::SdlRenderer> DrawOffscreen(std::string* error);
 
   // Headless parts, for tests; null in a window.
   platform::headless::ManualClock* Clock() const;
@@ -99,6 +110,7 @@ class GameHost {
   platform::headless::HeadlessNativePlugin* Native() const;
   platform::devkit::LocalEngagementService* Engagement() const;
   platform::headless::SilentAudio* Audio() const;
+  platform::headless::HeadlessScreen* HeadlessDisplay() const;
   // The test ad network (both modes) and what draws it.
   platform::devkit::TestAdNetwork& AdNetwork() const;
   platform::devkit::TestOfferwall& Offerwall() const;
@@ -119,5 +131,9 @@ class GameHost {
   std::unique_ptr<ADVFramework::FrameLoop> loop_;
   bool quitDone_ = false;
 };
+
+// Hands `renderer` the game's pictures (the image bank) it has not had: those not in `had`,
+// which then lists them; every picture when `had` is null.
+void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::string>* had);
 
 }  // namespace pellumo::app

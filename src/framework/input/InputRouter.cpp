@@ -78,6 +78,7 @@ void InputRouter::Dispatch(const platform::InputEvent& e, Node& root) {
     case Kind::PointerMove: OnMove(e, root); break;
     case Kind::PointerUp: OnUp(e, root); break;
     case Kind::Back: HandleBack(); break;
+    case Kind::Key: break;  // typing is the views' (InputManager keeps the frame's keys)
   }
 }
 
