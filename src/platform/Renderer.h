@@ -113,6 +113,9 @@ class IRenderer {
   // a texture's bytes replaced, another background), so a caller that skips unchanged frames
   // knows to draw again.
   virtual uint64_t TargetVersion() const { return 0; }
+  // True when the last Draw asked for a picture whose bytes were not there yet (a bundle still
+  // loading): the same list may draw more next time, so it is drawn again.
+  virtual bool AwaitingImages() const { return false; }
   // The last drawn frame; empty before the first Draw.
   virtual PixelBuffer ReadPixels() = 0;
   virtual bool SavePng(const std::string& path, std::string* error) = 0;

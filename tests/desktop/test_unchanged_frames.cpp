@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "framework/anim/Animator.h"
@@ -193,6 +194,35 @@ TEST(UnchangedFrames, ASkippedFrameLeavesTheLastOneOnTheTarget) {
     const auto* t = std::get_if<platform::TextCmd>(&c);
     return t && t->text == "Score 99";
   })) << "the last frame is the list drawn";
+}
+
+// A picture from a bundle that is still loading: the unchanged scene is drawn again each frame
+// until the picture is there, then rests.
+TEST(UnchangedFrames, APictureNotThereYetIsAskedForAgainUntilItArrives) {
+  std::vector<uint8_t> bytes;  // empty: the bundle is still on its way
+  platform::desktop::SdlRendererOptions options;
+  options.assetsDir = PELLUMO_ASSETS_DIR;
+  options.imageSource = [&](const std::string& key) -> std::optional<std::vector<uint8_t>> {
+    if (key.rfind("bundle:", 0) != 0) return std::nullopt;
+    return bytes;
+  };
+  std::string error;
+  auto renderer = SdlRenderer::CreateOffscreen(150, 267, options, &error);
+  ASSERT_NE(renderer, nullptr) << error;
+  SceneRenderer scene(*renderer);
+  Node root{"Canvas"};
+  root.SetCanvasSize({750, 1334});
+  Node* icon = Scene::Place(root, "Icon", {100, 100, 300, 300});
+  icon->AddBehaviour<Image>()->sprite = "bundle:icons/pack_1";
+  LayoutSystem::Apply(root);
+
+  EXPECT_TRUE(scene.Render(root));
+  EXPECT_TRUE(scene.Render(root)) << "the picture was not there: asked again";
+  const platform::PixelBuffer without = renderer->ReadPixels();
+  bytes = Scene::OnePixelPng();
+  EXPECT_TRUE(scene.Render(root));
+  EXPECT_NE(renderer->ReadPixels().rgba, without.rgba) << "the picture is drawn once it is there";
+  EXPECT_FALSE(scene.Render(root));
 }
 
 }  // namespace

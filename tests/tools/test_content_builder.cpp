@@ -232,6 +232,13 @@ TEST_F(ContentBuilderSample, EveryPictureTheCatalogueNamesIsInItsBundle) {
   EXPECT_EQ(icons.size(), named.size());
   ASSERT_FALSE(catalogue_.promos.empty());
   for (const CrossPromo& p : catalogue_.promos) EXPECT_EQ(PngSize(promos[p.imageName + ".png"]).first, 160) << p.imageName;
+  // A pack promotion lowers the price of a pack of the catalogue.
+  auto sale = std::find_if(catalogue_.promos.begin(), catalogue_.promos.end(), [](auto& p) { return p.IsPackPromo(); });
+  ASSERT_NE(sale, catalogue_.promos.end());
+  auto pack = std::find_if(catalogue_.packHeaders.begin(), catalogue_.packHeaders.end(),
+                           [&](auto& h) { return h.packId == sale->packId; });
+  ASSERT_NE(pack, catalogue_.packHeaders.end());
+  EXPECT_LT(sale->price, pack->price);
 }
 
 TEST_F(ContentBuilderSample, SampleUsesEveryFlagAndCurrencyAndShipsTheFirstPacks) {
@@ -367,6 +374,12 @@ const BrokenSource kBroken[] = {
      "no pack has the id 3"},
     {"promotion picture the font lacks", "promos.json", R"("🧩")", R"("X")", "promos[0].emoji",
      "U+0058 is not in the emoji font"},
+    {"pack promotion for an unknown pack", "promos.json", R"("url": "https://x.example.invalid", "rewardCoin": 9)",
+     R"("pack": 4, "price": 1)", "promos[0].pack", "no pack has the id 4"},
+    {"pack promotion without its price", "promos.json", R"("url": "https://x.example.invalid", "rewardCoin": 9)",
+     R"("pack": 2)", "promos[0].price", "missing"},
+    {"app promotion without its page", "promos.json", R"("url": "https://x.example.invalid", )", "",
+     "promos[0].url", "missing"},
 };
 
 TEST(ContentBuilderErrors, EachBrokenSourceIsRefusedNamingFileAndField) {

@@ -357,7 +357,8 @@ class Builder {
     c.icons = described.at(kIconsBundle);
     for (const SourceMission& m : src_.missions)
       c.dailyMissions.push_back({m.id, m.day, m.rewardCoin, m.packId, described.at(std::to_string(m.packId))});
-    for (const SourcePromo& p : src_.promos) c.promos.push_back({p.id, p.name, PromoName(p), p.url, p.rewardCoin});
+    for (const SourcePromo& p : src_.promos)
+      c.promos.push_back({p.id, p.name, PromoName(p), p.url, p.rewardCoin, p.packId, p.price});
     c.crossPromos = described.at(kPromosBundle);
     return ADVFramework::Json::ToJson(c);
   }

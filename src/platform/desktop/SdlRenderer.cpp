@@ -159,6 +159,7 @@ struct SdlRenderer::Impl {
   bool ttfStarted = false;
   uint64_t frameNo = 0;
   uint64_t version = 0;  // see TargetVersion
+  bool awaitingImages = false;  // see AwaitingImages
 
   // Canvas to pixels of the current (or last) frame.
   float scale = 1;
@@ -423,8 +424,15 @@ struct SdlRenderer::Impl {
     if (auto it = images.find(key); it != images.end()) return &it->second;
     if (missingImages.count(key)) return nullptr;
     SDL_Surface* loaded = nullptr;
+    std::optional<std::vector<uint8_t>> sourced;
     if (auto it = registered.find(key); it != registered.end()) {
       loaded = IMG_Load_RW(SDL_RWFromConstMem(it->second.data(), static_cast<int>(it->second.size())), 1);
+    } else if (opt.imageSource && (sourced = opt.imageSource(key))) {
+      if (sourced->empty()) {  // not there yet: asked again next time
+        awaitingImages = true;
+        return nullptr;
+      }
+      loaded = IMG_Load_RW(SDL_RWFromConstMem(sourced->data(), static_cast<int>(sourced->size())), 1);
     } else {
       std::string path = opt.assetsDir + "/" + key;
       std::error_code ec;
@@ -725,6 +733,7 @@ struct SdlRenderer::Impl {
 
   void Draw(const DrawList& list, float cw, float ch) {
     ++frameNo;
+    awaitingImages = false;
     SetMapping(cw, ch);
     if (frame) SDL_SetRenderTarget(renderer, frame);
     SDL_RenderSetClipRect(renderer, nullptr);
@@ -820,6 +829,7 @@ bool SdlRenderer::TextureSize(const std::string& texture, int* w, int* h) {
 
 void SdlRenderer::Draw(const DrawList& list, float canvasW, float canvasH) { impl_->Draw(list, canvasW, canvasH); }
 uint64_t SdlRenderer::TargetVersion() const { return impl_->version; }
+bool SdlRenderer::AwaitingImages() const { return impl_->awaitingImages; }
 
 PixelBuffer SdlRenderer::ReadPixels() {
   Impl& m = *impl_;

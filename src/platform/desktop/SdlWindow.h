@@ -66,6 +66,7 @@ class SdlWindow final : public IScreen, public IInputEvents {
   ScreenSize Size() const override;
   float Dpi() const override;
   bool CaptureToPng(const std::string& path, std::string* error) override;
+  bool CaptureAreaToPng(const PixelRect& area, const std::string& path, std::string* error) override;
 
   // IInputEvents: handles everything SDL has queued (resizes and quit too).
   std::vector<InputEvent> Poll() override;
