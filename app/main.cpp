@@ -1,6 +1,7 @@
 // The pellumo executable. It opens the save store and runs the frame loop: headless for a few
 // simulated seconds (optionally writing a screenshot), or in a desktop window in real time.
 // --showcase shows the UI kit (assets/ui/showcase.json) instead of the boot card.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +47,7 @@ struct Options {
   std::string capture;    // window mode: the last frame, written when the loop ends
   float quitAfter = 0;    // window mode: seconds of real time, 0 = until closed
   bool headless = false;
+  bool untilReady = false;  // headless: stop as soon as the game is ready
   bool showcase = false;
   bool drive = false;
   bool help = false;
@@ -98,6 +100,7 @@ bool Parse(int argc, char** argv, Options& o) {
     std::string why;             // or, when set, what was wrong with its value
     if (a == "--headless") o.headless = true;
     else if (a == "--showcase") o.showcase = true;
+    else if (a == "--until-ready") o.untilReady = true;
     else if (a == "--drive") o.drive = true;
     else if (a == "--app-version") ok = text(o.appVersion) && !o.appVersion.empty();
     else if (a == "--content-url") ok = text(o.contentUrl) && !o.contentUrl.empty();
@@ -136,8 +139,8 @@ bool Parse(int argc, char** argv, Options& o) {
     return false;
   }
   if (!o.dataDirGiven) o.dataDir = DefaultDataDir();
-  if (o.drive && !o.headless) {
-    std::fprintf(stderr, "pellumo: --drive needs --headless\n");
+  if ((o.drive || o.untilReady) && !o.headless) {
+    std::fprintf(stderr, "pellumo: %s needs --headless\n", o.drive ? "--drive" : "--until-ready");
     return false;
   }
   return true;
@@ -187,11 +190,13 @@ int RunWindow(const Options& opt, const std::function<bool(ADVFramework::Node&)>
     router.Dispatch(events, r);
   };
   loop.onLayout = [](ADVFramework::Node& r) { ADVFramework::LayoutSystem::Apply(r); };
+  bool drew = true;
   loop.onRender = [&](ADVFramework::Node& r) {
-    scene.Render(r);
-    window->Present();
+    drew = scene.Render(r);
+    window->PresentIf(drew);
   };
   platform::desktop::SteadyClock clock(60);
+  clock.SetWait([&](double seconds) { return !drew && window->WaitForEvent(seconds); });
   loop.Run(clock, [&] {
     if (window->QuitRequested() || backPressed) return false;
     return opt.quitAfter <= 0 || clock.SecondsSinceStartup() < opt.quitAfter;
@@ -289,7 +294,13 @@ int RunGame(const Options& opt) {
     Report(*host, "window", frames);
     return 0;
   }
-  int frames = host->Wait(opt.seconds);
+  int frames = 0;
+  if (opt.untilReady) {
+    const int limit = static_cast<int>(std::ceil(opt.seconds * 60));
+    for (; frames < limit && !host->GetMain().gameReady; ++frames) host->Frame();
+  } else {
+    frames = host->Wait(opt.seconds);
+  }
   Report(*host, "headless", static_cast<uint64_t>(frames));
   std::printf("  save store: %s\n", (std::filesystem::path(opt.dataDir) / "prefs.db").string().c_str());
   if (!opt.screenshot.empty()) {
@@ -309,7 +320,7 @@ int main(int argc, char** argv) {
   Options opt;
   if (!Parse(argc, argv, opt) || opt.help) {
     std::fprintf(opt.help ? stdout : stderr,
-                 "usage: pellumo [--headless [--drive]] [--showcase] [--data-dir DIR] [--seconds S]\n"
+                 "usage: pellumo [--headless [--drive | --until-ready]] [--showcase] [--data-dir DIR] [--seconds S]\n"
                  "               [--screenshot FILE.png] [--quit-after S] [--capture FILE.png]\n"
                  "               [--app-version TEXT] [--content-url URL] [--time-url URL] [--streaming-dir DIR]\n"
                  "               [--ad-fill 0..1] [--ad-delay S] [--ad-fail KIND[,KIND...]]\n"
@@ -317,6 +328,7 @@ int main(int argc, char** argv) {
                  "                  (default: $XDG_DATA_HOME/pellumo, else ~/.local/share/pellumo)\n"
                  "  --headless      no display: run S simulated seconds (default 3) and exit\n"
                  "  --drive         with --headless: read QA commands from standard input, one a line\n"
+                 "  --until-ready   with --headless: stop as soon as the game is ready (at most S seconds)\n"
                  "  --screenshot    no display: render the canvas offscreen to FILE.png at the end\n"
                  "  --showcase      show the UI kit instead of the game\n"
                  "  --quit-after    window: close after S seconds of real time\n"

@@ -89,6 +89,23 @@ bool AssetManager::HasSprite(const std::string& bundleName, const std::string& s
   return bundle && !spriteName.empty() && bundle->Contains(spriteName);
 }
 
+namespace {
+constexpr std::string_view kSpritePrefix = "bundle:";
+}
+
+std::string AssetManager::SpriteKey(const std::string& bundleName, const std::string& spriteName) {
+  return std::string(kSpritePrefix) + bundleName + "/" + spriteName;
+}
+
+std::optional<std::vector<uint8_t>> AssetManager::SpriteForKey(const std::string& key) const {
+  if (key.rfind(kSpritePrefix, 0) != 0) return std::nullopt;
+  const std::string rest = key.substr(kSpritePrefix.size());
+  const size_t slash = rest.find('/');
+  if (slash == std::string::npos) return std::vector<uint8_t>{};
+  auto bytes = GetSprite(rest.substr(0, slash), rest.substr(slash + 1));
+  return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
+}
+
 std::optional<std::vector<uint8_t>> AssetManager::GetIcon(const std::string& spriteName) const {
   return GetSprite(iconsBundleName, spriteName);
 }

@@ -38,6 +38,7 @@ std::unique_ptr<FirstScene> FirstScene::Build(Node& root) {
   scene->uiManager->popUpCanvas = popUpCanvas;
 
   Node* systems = root.CreateChild("Systems");
+  systems->rect = RectTransform::Fill();  // the coin effects draw over the canvas
   main->downloadManager = systems->CreateChild("DownloadManager")->AddBehaviour<DownloadManager>();
   main->audioManager = systems->CreateChild("AudioManager")->AddBehaviour<AudioManager>();
   main->effectManager = systems->CreateChild("EffectManager")->AddBehaviour<EffectManager>();

@@ -160,7 +160,9 @@ TEST_F(ContentSafety, HostileCatalogueAddressesAreRefusedAndTouchNothing) {
     EXPECT_FALSE(IsRequested(main, c.url));
     // The bytes are nowhere in the data folder, and what was there is as it was.
     for (const auto& e : fs::recursive_directory_iterator(DataDir()))
-      if (e.is_regular_file()) EXPECT_EQ(ReadFile(e.path()).find("NOT CONTENT"), std::string::npos) << e.path();
+      if (e.is_regular_file()) {
+        EXPECT_EQ(ReadFile(e.path()).find("NOT CONTENT"), std::string::npos) << e.path();
+      }
     EXPECT_EQ(ReadFile(ContentDir() / "icons"), shippedIcons);
     EXPECT_EQ(ReadFile(ContentDir() / "3"), shipped3);
     EXPECT_EQ(ADV::Save().GetString(GameParameter::ICONS_CRC_KEY), c.packBundle ? doc.icons.assetCRC : "");

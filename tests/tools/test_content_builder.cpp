@@ -6,6 +6,7 @@
 #include <ctime>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -234,6 +235,13 @@ TEST_F(ContentBuilderSample, EveryPictureTheCatalogueNamesIsInItsBundle) {
   EXPECT_EQ(icons.size(), named.size());
   ASSERT_FALSE(catalogue_.promos.empty());
   for (const CrossPromo& p : catalogue_.promos) EXPECT_EQ(PngSize(promos[p.imageName + ".png"]).first, 160) << p.imageName;
+  // A pack promotion lowers the price of a pack of the catalogue.
+  auto sale = std::find_if(catalogue_.promos.begin(), catalogue_.promos.end(), [](auto& p) { return p.IsPackPromo(); });
+  ASSERT_NE(sale, catalogue_.promos.end());
+  auto pack = std::find_if(catalogue_.packHeaders.begin(), catalogue_.packHeaders.end(),
+                           [&](auto& h) { return h.packId == sale->packId; });
+  ASSERT_NE(pack, catalogue_.packHeaders.end());
+  EXPECT_LT(sale->price, pack->price);
 }
 
 TEST_F(ContentBuilderSample, SampleUsesEveryFlagAndCurrencyAndShipsTheFirstPacks) {
@@ -369,6 +377,12 @@ const BrokenSource kBroken[] = {
      "no pack has the id 3"},
     {"promotion picture the font lacks", "promos.json", R"("🧩")", R"("X")", "promos[0].emoji",
      "U+0058 is not in the emoji font"},
+    {"pack promotion for an unknown pack", "promos.json", R"("url": "https://x.example.invalid", "rewardCoin": 9)",
+     R"("pack": 4, "price": 1)", "promos[0].pack", "no pack has the id 4"},
+    {"pack promotion without its price", "promos.json", R"("url": "https://x.example.invalid", "rewardCoin": 9)",
+     R"("pack": 2)", "promos[0].price", "missing"},
+    {"app promotion without its page", "promos.json", R"("url": "https://x.example.invalid", )", "",
+     "promos[0].url", "missing"},
 };
 
 TEST(ContentBuilderErrors, EachBrokenSourceIsRefusedNamingFileAndField) {
@@ -506,3 +520,87 @@ TEST(ContentBuilderDecoys, SameQuestionSameDecoysAndNeverOnlyTheAnswersLetters) 
 }
 
 }  // namespace
+
+// --- pictures: threads and the cache ---
+
+// Every picture of a fixture build, by bundle and entry name.
+std::map<std::string, std::string> Pictures(const fs::path& out) {
+  std::map<std::string, std::string> all;
+  for (const char* bundle : {"1", "2", "icons", "promos"})
+    for (auto& [name, bytes] : ZipEntries(out / kBundlesDir / bundle))
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) all[std::string(bundle) + "/" + name] = bytes;
+  return all;
+}
+
+TEST(ContentBuilderPictures, ThreadsAndTheCacheLeaveTheOutputAsOneThreadDrawsIt) {
+  testsupport::TempDir tmp;
+  WriteFixture(tmp.Path() / "src");
+  BuildOptions o;
+  o.source = tmp.Path() / "src", o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
+  std::string error;
+  o.out = tmp.Path() / "one", o.useCache = false, o.threads = 1;
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  o.out = tmp.Path() / "many", o.threads = 8;
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  o.out = tmp.Path() / "cached", o.useCache = true, o.cacheDir = tmp.Path() / "cache";
+  ASSERT_TRUE(BuildContent(o, &error)) << error;  // fills the cache
+  o.out = tmp.Path() / "from-cache";
+  ASSERT_TRUE(BuildContent(o, &error)) << error;  // takes every picture from it
+  const auto one = ReadTree(tmp.Path() / "one");
+  EXPECT_FALSE(one.empty());
+  for (const char* other : {"many", "cached", "from-cache"}) EXPECT_EQ(ReadTree(tmp.Path() / other), one) << other;
+  EXPECT_FALSE(fs::exists(tmp.Path() / "one" / ".picture-cache")) << "no cache was asked for";
+}
+
+// An entry is reused while the emoji, the picture size and the font file are what it was drawn
+// from; a change of either, or an entry that is not whole, draws the picture again.
+TEST(ContentBuilderPictures, TheCacheIsUsedOnlyWhileThePicturesInputsAreUnchanged) {
+  testsupport::TempDir tmp;
+  WriteFixture(tmp.Path() / "src");
+  const fs::path font = tmp.Path() / "emoji.ttf", cache = tmp.Path() / "cache";
+  fs::copy_file(kDefaultEmojiFont, font);
+  BuildOptions o;
+  o.source = tmp.Path() / "src", o.baseUrl = kBase, o.fontPath = font.string(), o.cacheDir = cache;
+  o.signingKey = testsupport::DevSigningKey();
+  std::string error;
+  o.out = tmp.Path() / "first";
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  const auto drawn = Pictures(o.out);
+  ASSERT_FALSE(drawn.empty());
+
+  // Each entry's picture marked: a build that reuses an entry shows the mark.
+  const std::string mark = "<reused>";
+  std::vector<fs::path> entries;
+  for (const auto& e : fs::directory_iterator(cache)) entries.push_back(e.path());
+  ASSERT_GE(entries.size(), 8u);
+  for (const fs::path& e : entries) WriteFile(e, ReadFile(e) + mark);
+  auto reused = [&](const fs::path& out) {
+    int n = 0;
+    for (const auto& [name, png] : Pictures(out)) n += png.size() > mark.size() && png.ends_with(mark);
+    return n;
+  };
+  o.out = tmp.Path() / "reused";
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  EXPECT_EQ(reused(o.out), static_cast<int>(drawn.size())) << "every picture comes from the cache";
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  } changes[] = {
+      {"another picture size", [&] { o.pictureSize = 96; }},
+      {"another font file", [&] { o.pictureSize = 160, std::ofstream(font, std::ios::app | std::ios::binary) << '\0'; }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    o.out = tmp.Path() / c.what;
+    ASSERT_TRUE(BuildContent(o, &error)) << c.what << ": " << error;
+    EXPECT_EQ(reused(o.out), 0) << c.what;
+  }
+
+  // Entries cut short are not pictures: drawn again, and the output is as first built (the
+  // font file now has one byte more, which changes no glyph).
+  for (const auto& e : fs::directory_iterator(cache)) WriteFile(e.path(), ReadFile(e.path()).substr(0, 40));
+  o.out = tmp.Path() / "after-damage";
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  EXPECT_EQ(Pictures(o.out), drawn);
+}

@@ -14,12 +14,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: pellumo-content build SOURCE OUT --base-url URL --signing-key FILE [--picture-size PIXELS] [--font FILE]\n"
+    "                             [--cache DIR | --no-cache] [--threads N]\n"
     "       pellumo-content keygen PUBLIC_FILE SECRET_FILE\n"
     "  SOURCE          the content source folder (catalogue.json, packs/, ...; see content/README.md)\n"
     "  OUT             where OUT/www (served) and OUT/streaming (shipped with the app) are written\n"
     "  --base-url URL  the address OUT/www is served at; bundle addresses start with it\n"
     "  --signing-key   the secret key file the catalogue is signed with (hex; keygen makes a pair)\n"
     "  --picture-size  the side of every picture in pixels (default 160)\n"
+    "  --cache DIR     where pictures are kept between builds (default OUT/.picture-cache)\n"
+    "  --no-cache      draw every picture\n"
+    "  --threads N     threads drawing pictures (default: one a core)\n"
     "  --font          the colour emoji font (default " ;
 
 int Usage(const std::string& problem) {
@@ -68,6 +72,23 @@ int main(int argc, char** argv) {
       if (!pellumo::content::ReadKeyFile(file, &o.signingKey, &error)) return Usage("--signing-key: " + error);
     } else if (a == "--font") {
       if (!value(o.fontPath)) return Usage("--font needs a file");
+    } else if (a == "--cache") {
+      std::string dir;
+      if (!value(dir) || dir.empty()) return Usage("--cache needs a folder");
+      o.cacheDir = dir;
+    } else if (a == "--no-cache") {
+      o.useCache = false;
+    } else if (a == "--threads") {
+      std::string v;
+      if (!value(v)) return Usage("--threads needs a number");
+      try {
+        size_t used = 0;
+        const int n = std::stoi(v, &used);
+        if (used != v.size() || n < 1 || n > 64) throw std::invalid_argument(v);
+        o.threads = static_cast<unsigned>(n);
+      } catch (const std::exception&) {
+        return Usage("--threads: '" + v + "' is not a number from 1 to 64");
+      }
     } else if (a == "--picture-size") {
       std::string v;
       if (!value(v)) return Usage("--picture-size needs a number");
