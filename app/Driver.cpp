@@ -1,6 +1,8 @@
 #include "Driver.h"
 
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -18,11 +20,21 @@
 #include "content/DownloadManager.h"
 #include "core/GameParameter.h"
 #include "core/Main.h"
+#include "data/SaveDataManager.h"
 #include "framework/json/Writer.h"
 #include "framework/scene/Node.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Text.h"
+#include "core/UIManager.h"
+#include "home/HomeView.h"
+#include "home/PackViewItem.h"
 #include "platform/PreferenceStore.h"
+#include "packs/Pack.h"
+#include "quiz/AnswerViewController.h"
+#include "quiz/AnswerViewItem.h"
+#include "quiz/KeyboardViewController.h"
+#include "quiz/KeyboardViewItem.h"
+#include "quiz/QuizLayout.h"
 
 namespace pellumo::app {
 
@@ -267,6 +279,12 @@ Outcome State(Call& c) {
   w.Bool(c.main.gameReady);
   w.Key("interactable");
   w.Bool(GameParameter::isInteractable);
+  // Whether saves reach the disk ("ok", "disk full", "read-only", "write failed") and how many
+  // records wait in memory for the next save.
+  w.Key("saving");
+  w.String(platform::StoreProblemText(ADV::Save().Problem()));
+  w.Key("unsaved");
+  w.Integer(static_cast<long long>(ADV::Save().PendingCount()));
   WriteAdState(w, c.host);
   return {};
 }
@@ -280,6 +298,22 @@ Outcome Tap(Call& c) {
   c.host.Frame();  // the tap is handled by the next frame's views
   c.w.Key("hit");
   c.w.Bool(hit);
+  return {};
+}
+
+Outcome Drag(Call& c) {
+  double dx = 0, dy = 0;
+  char* end = nullptr;
+  if (c.words.size() < 4) return Usage(c);
+  dx = std::strtod(c.words[1].c_str(), &end);
+  if (*end) return Usage(c);
+  dy = std::strtod(c.words[2].c_str(), &end);
+  if (*end) return Usage(c);
+  // The path is the rest of the line after the two numbers (it may hold spaces).
+  const std::string rest = Argument(c.line, c.words[2]);
+  std::string error;
+  if (!c.host.Drag(rest, static_cast<float>(dx), static_cast<float>(dy), &error)) return error;
+  c.host.Frame();
   return {};
 }
 
@@ -344,6 +378,226 @@ Outcome Buy(Call& c) {
   return {};
 }
 
+void WriteIds(Writer& w, const char* key, const std::vector<PackViewItem*>& tiles) {
+  w.Key(key);
+  w.BeginArray();
+  for (const PackViewItem* t : tiles) w.Integer(t->PackId());
+  w.EndArray();
+}
+
+Outcome Packs(Call& c) {
+  HomeView* home = c.main.uiManager ? c.main.uiManager->Get<HomeView>() : nullptr;
+  if (!home) return "no home screen yet";
+  Writer& w = c.w;
+  WriteIds(w, "new", home->newPacks);
+  WriteIds(w, "popular", home->popularPacks);
+  WriteIds(w, "browse", home->allPacks);
+  WriteIds(w, "mine", home->StripTiles());
+  w.Key("haveAllPacks");
+  w.Bool(home->allPacks.empty());
+  w.Key("seeMore");
+  w.Bool(static_cast<int>(home->myPacks.size()) >= HomeView::MAX_PACK_INMYPACK - 1);
+  w.Key("tutorial");
+  w.Integer(static_cast<int>(c.main.userData.tutorialState));
+  return {};
+}
+
+Outcome Open(Call& c) {
+  long long id = 0;
+  if (c.words.size() != 2 || !ParseInt(c.words[1], id)) return Usage(c);
+  if (!c.main.packSystem.GetPackHeader(id) || c.main.packSystem.IsPackIgnored(id))
+    return "no pack " + c.words[1] + " on the home screen";
+  if (c.main.gameStateManager.PopUpCount() > 0) return "a popup is open: a tile cannot be tapped";
+  // As a tile's tap: the pack becomes current and its popup opens in the mode it calls for.
+  c.main.packSystem.SetPack(id);
+  c.main.packSystem.OpenPack();
+  c.host.Frame();
+  c.w.Key("popups");
+  c.w.BeginArray();
+  auto popups = c.main.gameStateManager.PopUps();
+  for (int i = 0; i < c.main.gameStateManager.PopUpCount(); ++i) c.w.String(GameStateName(popups[i]));
+  c.w.EndArray();
+  return {};
+}
+
+// --- the quiz ---
+
+// The question screen, when it is the screen up now.
+AnswerViewController* Board(Call& c, std::string* why) {
+  AnswerViewController* board = c.main.uiManager ? c.main.uiManager->Get<AnswerViewController>() : nullptr;
+  if (!board || c.main.gameStateManager.currentState != GameState::Gameplay || !board->IsShown()) {
+    *why = "not on the question screen (play PACKID first)";
+    return nullptr;
+  }
+  return board;
+}
+
+// Frames until the keyboard's keys have all come in, or a second has passed.
+void WaitForKeys(Call& c, AnswerViewController& board) {
+  for (int i = 0; i < 60; ++i) {
+    bool pending = false;
+    for (const KeyboardViewItem* key : board.keyController->allKeys) pending = pending || (!key->isShown && !key->isRemoved);
+    if (!pending) return;
+    c.host.Frame();
+  }
+}
+
+// Frames until input is on again (a wrong answer's shake, a skip), at most two seconds.
+bool WaitForInput(Call& c) {
+  for (int i = 0; i < 120 && !GameParameter::isInteractable; ++i) c.host.Frame();
+  return GameParameter::isInteractable;
+}
+
+void WriteBoardState(Call& c, AnswerViewController& board) {
+  Pack* pack = board.CurrentPack();
+  c.w.Key("level");
+  if (pack) c.w.Integer(pack->currentLevel);
+  else c.w.Null();
+  c.w.Key("finishing");
+  c.w.Bool(board.IsFinishing());
+  c.w.Key("wrong");
+  c.w.Bool(board.IsWrongCondition());
+}
+
+Outcome Play(Call& c) {
+  long long id = 0;
+  if (c.words.size() != 2 || !ParseInt(c.words[1], id)) return Usage(c);
+  // The catalogue and the shipped files are in once the game is ready (at most 10 s).
+  for (int i = 0; i < 600 && !c.main.gameReady; ++i) c.host.Frame();
+  if (!c.main.gameReady) return "the game is not ready yet";
+  PackSystem& packs = c.main.packSystem;
+  const PackHeaderData* header = packs.GetPackHeader(id);
+  if (!packs.GetPack(id) || !header) return "no pack " + c.words[1] + " in the catalogue";
+  // A QA shortcut: the pack becomes current and is taken if needed, from the bundle on disk
+  // (shipped or downloaded before) or, when there is none, from the server.
+  packs.SetPack(id);
+  const std::string bundle = std::to_string(id);
+  AssetManager& assets = c.main.assetManager;
+  const bool onDisk = std::filesystem::exists(AssetManager::ContentPath(bundle));
+  if (!assets.IsAssetLoaded(bundle) && onDisk) assets.ProcessBundle(bundle, true);
+  if (!packs.GetPack(id)->isPurchased) packs.BuyPack(!assets.IsAssetLoaded(bundle));
+  else if (!assets.IsAssetLoaded(bundle)) c.main.downloadManager->Download(header->bundle, RequestType::Asset, false, id);
+  // A download is waited for (up to a minute of game time; a frame lasts its real length
+  // while the transfer runs).
+  for (int i = 0; i < 3600 && !assets.IsAssetLoaded(bundle); ++i) c.host.Frame();
+  if (!assets.IsAssetLoaded(bundle)) return "pack " + c.words[1] + " has no bundle here and could not download it";
+  Pack* pack = packs.GetPack(id);
+  if (!pack) return "pack " + c.words[1] + " left the catalogue";
+  packs.InitQuestions(*pack, false);
+  pack = packs.GetPack(id);
+  if (!pack || !pack->IsPackFilled(assets)) return "pack " + c.words[1] + " has no questions that can be played";
+  if (pack->isFinished) return "pack " + c.words[1] + " is finished";
+  pack->isOpened = true;
+  GameStateManager& states = c.main.gameStateManager;
+  while (states.PopUpCount() > 0) states.PopStatePopUp();
+  states.ChangeState(GameState::Gameplay);
+  c.main.Save();
+  c.host.Frame();
+  c.w.Key("pack");
+  c.w.Integer(id);
+  c.w.Key("level");
+  c.w.Integer(pack->currentLevel);
+  c.w.Key("questions");
+  c.w.Integer(pack->GetQuestionLength());
+  return {};
+}
+
+Outcome Type(Call& c) {
+  const std::string letters = c.Rest();
+  if (letters.empty()) return Usage(c);
+  std::string why;
+  AnswerViewController* board = Board(c, &why);
+  if (!board) return why;
+  WaitForKeys(c, *board);
+  int typed = 0;
+  for (char ch : letters) {
+    if (ch == ' ') continue;
+    const char16_t letter = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(ch)));
+    if (!WaitForInput(c)) return "input stayed off";
+    if (board->IsFinishing()) break;  // the answer was complete: the rest has nowhere to go
+    KeyboardViewItem* key = board->keyController->VisibleKey(letter);
+    if (!key) return "no key " + std::string(1, ch) + " to tap (typed " + std::to_string(typed) + ")";
+    bool hit = false;
+    std::string error;
+    if (!c.host.Tap(key->GetNode().Find("Tile")->Path(), &hit, &error)) return error;
+    if (!hit) return "the key " + std::string(1, ch) + " did not take the tap (typed " + std::to_string(typed) + ")";
+    ++typed;
+    c.host.Frame();
+  }
+  c.w.Key("typed");
+  c.w.Integer(typed);
+  WriteBoardState(c, *board);
+  return {};
+}
+
+Outcome Answer(Call& c) {
+  if (c.words.size() != 1) return Usage(c);
+  std::string why;
+  AnswerViewController* board = Board(c, &why);
+  if (!board) return why;
+  WaitForKeys(c, *board);
+  if (!WaitForInput(c)) return "input stayed off";
+  if (!board->TypeAnswer()) return "a letter of the answer has no key to press";
+  c.host.Frame();
+  WriteBoardState(c, *board);
+  return {};
+}
+
+Outcome Slots(Call& c) {
+  std::string why;
+  AnswerViewController* board = Board(c, &why);
+  if (!board) return why;
+  Writer& w = c.w;
+  w.Key("rows");
+  w.Integer(board->RowCount());
+  w.Key("box");
+  w.Double(board->BoxSize());
+  w.Key("slots");
+  w.BeginArray();
+  for (const AnswerViewItem* slot : board->Slots()) {
+    w.BeginObject();
+    w.Key("letter");
+    w.String(quiz::ToUtf8(slot->letter));
+    w.Key("shown");
+    w.String(slot->shownLetter ? quiz::ToUtf8(slot->shownLetter) : "");
+    w.Key("answered");
+    w.Bool(slot->isAnswered);
+    w.Key("correct");
+    w.Bool(slot->isCorrect);
+    w.Key("locked");
+    w.Bool(slot->isLocked);
+    w.Key("special");
+    w.Bool(slot->isSpecial);
+    w.EndObject();
+  }
+  w.EndArray();
+  WriteBoardState(c, *board);
+  return {};
+}
+
+Outcome Keys(Call& c) {
+  std::string why;
+  AnswerViewController* board = Board(c, &why);
+  if (!board) return why;
+  Writer& w = c.w;
+  w.Key("keys");
+  w.BeginArray();
+  for (const KeyboardViewItem* key : board->keyController->allKeys) {
+    w.BeginObject();
+    w.Key("letter");
+    w.String(quiz::ToUtf8(key->keySet));
+    w.Key("decoy");
+    w.Bool(key->isGarbage);
+    w.Key("hidden");
+    w.Bool(key->isHidden);
+    w.Key("removed");
+    w.Bool(key->isRemoved);
+    w.EndObject();
+  }
+  w.EndArray();
+  return {};
+}
+
 Outcome Downloads(Call& c) {
   Writer& w = c.w;
   w.Key("downloads");
@@ -383,9 +637,11 @@ const Command kCommands[] = {
     {"frames", "N (0 to 1000000)", Frames, "runs N frames"},
     {"wait", "SECONDS (0 to 86400)", WaitSeconds, "runs that much simulated time (headless runs)"},
     {"state", "", State,
-     "the screen, the popups (bottom first), coins, current pack and level, gameReady, interactable, the ad "
+     "the screen, the popups (bottom first), coins, current pack and level, gameReady, interactable, saving "
+     "(ok, disk full, read-only, write failed) and unsaved (records waiting for the next save), the ad "
      "showing (Interstitial, RewardedVideo, Offerwall or null) and the ad kinds loaded"},
     {"tap", "PATH", Tap, "taps the middle of a node by its path of names; hit: whether its button took it"},
+    {"drag", "DX DY PATH", Drag, "puts a finger on the middle of a node, moves it by DX, DY and lifts it (scrolls)"},
     {"back", "", Back, "the back key"},
     {"pause", "", Pause, "the app leaves the foreground"},
     {"resume", "", Resume, "the app returns to the foreground"},
@@ -394,8 +650,21 @@ const Command kCommands[] = {
     {"pref", "KEY", Pref, "the stored text under KEY, or null"},
     {"internet", "0|1", Internet, "the device goes offline / online"},
     {"buy", "PACKID", Buy, "QA shortcut: the pack becomes current and is bought for free, so its bundle downloads"},
+    {"packs", "", Packs,
+     "the home screen's tile groups by pack id: new, popular, browse, mine (the own-pack strip in its order); "
+     "haveAllPacks, seeMore and the tutorial flags"},
+    {"open", "PACKID", Open, "selects a pack as a tap on its tile does; answers with the popups then open"},
     {"downloads", "", Downloads, "the active requests (type, url, attempts, progress) and bootFinished"},
     {"screenshot", "FILE", Screenshot, "writes the current frame as PNG (drawn offscreen)"},
+    {"play", "PACKID", Play,
+     "QA shortcut: the pack becomes current, is taken if needed (from its bundle on disk, else downloaded), its "
+     "questions installed, and the question screen comes up; pack, level, questions"},
+    {"type", "LETTERS", Type,
+     "taps the keys showing those letters, in order, as a player would (waiting for input); typed, level, "
+     "finishing, wrong"},
+    {"answer", "", Answer, "fills the right answer from the keyboard (a bot's move); level, finishing, wrong"},
+    {"slots", "", Slots, "the answer's slots: letter, shown, answered, correct, locked, special; rows, box"},
+    {"keys", "", Keys, "the keyboard's keys in display order: letter, decoy, hidden, removed"},
     {"ad", "show interstitial|video|offerwall | close | finish | credit", Ad,
      "test ads: show one through the ad policy (QA shortcut), close the one on top, end a video's countdown, "
      "ask the offerwall for credits; answers with the ad showing, the kinds loaded and the callbacks seen"},

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <thread>
 #include <filesystem>
+#include <set>
 
+#include "content/ContentLimits.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/FirstScene.h"
@@ -15,6 +17,7 @@
 #include "framework/input/InputManager.h"
 #include "framework/layout/LayoutSystem.h"
 #include "framework/log/Logger.h"
+#include "framework/render/ImageBank.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/tasks/WorkerPool.h"
 #include "framework/widgets/Button.h"
@@ -23,14 +26,18 @@
 #include "platform/desktop/DesktopNativePlugin.h"
 #include "platform/desktop/ZipBundleLoader.h"
 #include "platform/desktop/SdlAudio.h"
+#include "platform/desktop/PngFile.h"
 #include "platform/desktop/SdlRenderer.h"
 #include "platform/desktop/SdlWindow.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
 #include "platform/desktop/SteadyClock.h"
 #include "platform/desktop/SystemWallClock.h"
 #include "platform/devkit/LocalEngagementService.h"
+#include "platform/devkit/LocalShareSheet.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "TestAdOverlay.h"
+#include "TestSocialOverlay.h"
+#include "platform/devkit/TestSocialNetwork.h"
 #include "platform/headless/DirFolders.h"
 #include "platform/headless/HeadlessNativePlugin.h"
 #include "platform/headless/HeadlessScreen.h"
@@ -52,6 +59,8 @@ struct GameHost::Parts {
   std::unique_ptr<platform::devkit::TestAdNetwork> adNetwork;
   std::unique_ptr<platform::devkit::TestOfferwall> offerwall;
   TestAdOverlay* adOverlay = nullptr;  // on the canvas, over everything
+  std::unique_ptr<platform::devkit::TestSocialNetwork> social;
+  TestSocialOverlay* socialOverlay = nullptr;  // over the test ads
   std::unique_ptr<platform::desktop::CurlWebRequests> web;
   std::unique_ptr<platform::desktop::ZipBundleLoader> bundles;
   // Headless.
@@ -65,9 +74,11 @@ struct GameHost::Parts {
   std::unique_ptr<platform::desktop::SdlWindow> window;
   std::unique_ptr<platform::desktop::SteadyClock> steadyClock;
   std::unique_ptr<platform::desktop::SystemWallClock> systemWall;
+  std::unique_ptr<platform::devkit::LocalShareSheet> shareSheet;
   std::unique_ptr<platform::desktop::DesktopNativePlugin> desktopNative;
   std::unique_ptr<platform::desktop::SdlAudio> sdlAudio;
   std::unique_ptr<ADVFramework::SceneRenderer> sceneRenderer;
+  std::set<std::string> windowImages;  // the game's pictures the window's renderer has
 
   platform::IFrameClock* clock = nullptr;
   platform::INativePlugin* native = nullptr;
@@ -76,6 +87,7 @@ struct GameHost::Parts {
   ADVFramework::ReleaseLogSink releaseSink;
   ADVFramework::ILogSink* previousSink = nullptr;
   std::string errorLogPath;  // the error log this host started
+  bool drewLastFrame = true;  // window: false while nothing visible changes
 };
 
 GameHost::GameHost() : parts_(std::make_unique<Parts>()) {}
@@ -108,6 +120,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     return fail(platform::ErrorCategory::General,
                 "cannot create the data folder " + o.dataDir + (ec ? ": " + ec.message() : ": not a folder"));
 
+  // The web stack's one-time set-up overlaps the store's opening and the platform's set-up.
+  platform::desktop::CurlWebRequests::PrepareInBackground();
   std::unique_ptr<GameHost> host(new GameHost());
   Parts& p = *host->parts_;
   std::string logError;
@@ -121,7 +135,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   }
 
   std::string why;
-  p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), &why);
+  p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), &why,
+                                                          2000, o.storeVfs);
   if (!p.store) return fail(platform::ErrorCategory::Store, why);
   p.app = std::make_unique<platform::headless::StaticAppInfo>(o.appVersion, "Pellumo", "com.kestrova.vexo");
   const std::string streaming = o.streamingDir.empty() ? o.assetsDir + "/streaming" : o.streamingDir;
@@ -131,15 +146,26 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   if (o.window) {
     platform::desktop::SdlWindowOptions wo;
     wo.renderer.assetsDir = o.assetsDir;
+    wo.renderer.imageSource = host->ImageSource();
     p.window = platform::desktop::SdlWindow::Open(wo, &why);
     if (!p.window) return fail(platform::ErrorCategory::Device, why);
     p.steadyClock = std::make_unique<platform::desktop::SteadyClock>(60);
     p.systemWall = std::make_unique<platform::desktop::SystemWallClock>();
-    p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>();
+    // The desktop has no share sheet: the devkit's keeps each share in the data folder.
+    p.shareSheet = std::make_unique<platform::devkit::LocalShareSheet>((fs::path(o.dataDir) / "shared").string());
+    platform::desktop::DesktopNativeOptions no;
+    no.shareSheet = [sheet = p.shareSheet.get()](const platform::NativeShare& share, std::string* result) {
+      return sheet->Share(share, result);
+    };
+    p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>(no);
     std::string audioError;
     p.sdlAudio = platform::desktop::SdlAudio::Open(&audioError);
     if (!p.sdlAudio) platform::ReportError(platform::ErrorCategory::Device, "no sound: " + audioError);
     p.sceneRenderer = std::make_unique<ADVFramework::SceneRenderer>(p.window->Renderer());
+    // While nothing changes on screen the loop sleeps until an event or the next frame's time.
+    platform::desktop::SdlWindow* window = p.window.get();
+    const bool* drew = &p.drewLastFrame;
+    p.steadyClock->SetWait([window, drew](double seconds) { return !*drew && window->WaitForEvent(seconds); });
     p.clock = p.steadyClock.get();
     p.native = p.desktopNative.get();
     gp.wallClock = p.systemWall.get();
@@ -160,6 +186,12 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     p.native = p.headlessNative.get();
     gp.wallClock = p.manualWall.get();
     gp.screen = p.headlessScreen.get();
+    // The game's own captures (a question to share) are drawn offscreen like screenshots.
+    GameHost* drawer = host.get();
+    p.headlessScreen->SetCapturer([drawer](const platform::PixelRect* area, const std::string& path, std::string* error) {
+      auto renderer = drawer->DrawOffscreen(error);
+      return renderer && platform::desktop::WritePng(renderer->ReadPixels(), path, error, area);
+    });
     gp.input = p.scriptedInput.get();
     gp.audio = p.silentAudio.get();
     host->root_.SetCanvasSize({750, 1334});
@@ -180,9 +212,17 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   ao.failures = o.adFailures;
   p.adNetwork = std::make_unique<platform::devkit::TestAdNetwork>(ao);
   p.offerwall = std::make_unique<platform::devkit::TestOfferwall>(ao);
+  platform::devkit::TestSocialOptions so;
+  platform::IWallClock* wall = gp.wallClock;
+  so.now = [wall] { return wall->UnixSeconds(); };
+  p.social = std::make_unique<platform::devkit::TestSocialNetwork>(so);
 
   p.web = std::make_unique<platform::desktop::CurlWebRequests>();
-  p.bundles = std::make_unique<platform::desktop::ZipBundleLoader>();
+  platform::desktop::ZipBundleLimits archiveLimits;
+  archiveLimits.maxEntryBytes = ContentLimits::ARCHIVE_ENTRY_BYTES.value;
+  archiveLimits.maxTotalBytes = ContentLimits::ARCHIVE_TOTAL_BYTES.value;
+  archiveLimits.maxCompressionRatio = ContentLimits::ARCHIVE_RATIO.value;
+  p.bundles = std::make_unique<platform::desktop::ZipBundleLoader>(archiveLimits);
   gp.web = p.web.get();
   gp.bundles = p.bundles.get();
   gp.clock = p.clock;
@@ -193,6 +233,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   gp.engagement = p.engagement.get();
   gp.adMediation = p.adNetwork.get();
   gp.offerwall = p.offerwall.get();
+  gp.social = p.social.get();
   gp.assetsDir = o.assetsDir;
   gp.contentUrl = o.contentUrl;
   gp.timeUrl = o.timeUrl;
@@ -205,8 +246,14 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   ADVFramework::Node* adNode = host->root_.CreateChild("AdOverlay");
   p.adOverlay = adNode->AddBehaviour<TestAdOverlay>(*p.adNetwork, *p.offerwall);
   p.adOverlay->Build();
+  // The test social network's dialogs draw over the ads, and take their input first.
+  ADVFramework::Node* socialNode = host->root_.CreateChild("SocialOverlay");
+  p.socialOverlay = socialNode->AddBehaviour<TestSocialOverlay>(*p.social);
+  p.socialOverlay->Build();
   TestAdOverlay* overlay = p.adOverlay;
-  ADV::Input().SetInterceptor([overlay](const platform::InputEvent& e) { return overlay->Take(e); });
+  TestSocialOverlay* social = p.socialOverlay;
+  ADV::Input().SetInterceptor(
+      [overlay, social](const platform::InputEvent& e) { return social->Take(e) || overlay->Take(e); });
   // The native layer's reports reach "Main" as messages with one string.
   p.native->SetCallbackReceiver([main](std::string_view method, std::string_view arg) { main->SendMessage(method, arg); });
 
@@ -218,6 +265,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     parts.native->Poll();
     parts.engagement->Poll();
     parts.adNetwork->Poll();  // the offerwall's events come through its relay under "Main"
+    parts.social->Poll();
     parts.web->Poll();
     ADV::Input().BeginFrame(root);
     // The window's events were read just now: a minimise is the app leaving the foreground.
@@ -231,8 +279,9 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   host->loop_->onRender = [self](ADVFramework::Node& root) {
     Parts& parts = *self->parts_;
     if (!parts.window) return;
-    parts.sceneRenderer->Render(root);
-    parts.window->Present();
+    HandGameImages(parts.window->Renderer(), &parts.windowImages);
+    parts.drewLastFrame = parts.sceneRenderer->Render(root);
+    parts.window->PresentIf(parts.drewLastFrame);
   };
   return host;
 }
@@ -314,15 +363,38 @@ bool GameHost::Tap(const std::string& path, bool* hit, std::string* error) {
   ADVFramework::Button* mine = nullptr;
   for (ADVFramework::Node* n = node; n && !mine; n = n->Parent()) mine = n->GetBehaviour<ADVFramework::Button>();
   ADVFramework::InputManager& input = ADV::Input();
-  // The ad overlay takes its taps whatever the game's touch switch says.
-  const bool toOverlay = parts_->adOverlay->Takes(centre);
-  ADVFramework::Button* target = toOverlay ? ADVFramework::InputRouter::HitTest(parts_->adOverlay->GetNode(), centre)
+  // The overlays take their taps whatever the game's touch switch says.
+  const bool toSocial = parts_->socialOverlay->Takes(centre);
+  const bool toOverlay = !toSocial && parts_->adOverlay->Takes(centre);
+  ADVFramework::Button* target = toSocial    ? ADVFramework::InputRouter::HitTest(parts_->socialOverlay->GetNode(), centre)
+                                 : toOverlay ? ADVFramework::InputRouter::HitTest(parts_->adOverlay->GetNode(), centre)
                                  : input.Router().TouchEnabled() ? ADVFramework::InputRouter::HitTest(root_, centre)
                                                                  : nullptr;
   *hit = mine && target == mine;
   input.Route({{platform::InputEvent::Kind::PointerDown, centre.x, centre.y},
                {platform::InputEvent::Kind::PointerUp, centre.x, centre.y}},
               root_);
+  return true;
+}
+
+bool GameHost::Drag(const std::string& path, float dx, float dy, std::string* error) {
+  ADVFramework::Node* node = FindNode(path);
+  if (!node) {
+    if (error) *error = "no node " + path;
+    return false;
+  }
+  const ADVFramework::Rect r = node->WorldRect();
+  const ADVFramework::Vec2 from{r.x + r.w / 2, r.y + r.h / 2};
+  using Kind = platform::InputEvent::Kind;
+  ADVFramework::InputManager& input = ADV::Input();
+  input.Route({{Kind::PointerDown, from.x, from.y}}, root_);
+  // A frame between the moves, as a finger takes a moment to travel.
+  constexpr int kSteps = 8;
+  for (int i = 1; i <= kSteps; ++i) {
+    input.Route({{Kind::PointerMove, from.x + dx * i / kSteps, from.y + dy * i / kSteps}}, root_);
+    Frame();
+  }
+  input.Route({{Kind::PointerUp, from.x + dx, from.y + dy}}, root_);
   return true;
 }
 
@@ -353,24 +425,64 @@ void GameHost::SetInternet(bool online) {
 
 bool GameHost::Screenshot(const std::string& path, std::string* error) {
   parts_->adOverlay->Sync();
+  parts_->socialOverlay->Sync();
   if (parts_->window) return parts_->window->CaptureToPng(path, error);
+  auto renderer = DrawOffscreen(error);
+  return renderer && renderer->SavePng(path, error);
+}
+
+std::unique_ptr<platform::desktop::SdlRenderer> GameHost::DrawOffscreen(std::string* error) {
   platform::desktop::SdlRendererOptions ro;
   ro.assetsDir = ADVFramework::AppManager::Platform().assetsDir;
+  ro.imageSource = ImageSource();
   auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, ro, error);
-  if (!renderer) return false;
+  if (!renderer) return nullptr;
+  HandGameImages(*renderer, nullptr);
   ADVFramework::LayoutSystem::Apply(root_);
   ADVFramework::SceneRenderer scene(*renderer);
   scene.Render(root_);
-  return renderer->SavePng(path, error);
+  return renderer;
+}
+
+void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::string>* had) {
+  const ADVFramework::ImageBank* bank = ADV::Images();
+  if (!bank) return;
+  for (const auto& [key, bytes] : bank->All()) {
+    if (had && had->count(key)) continue;
+    std::string error;
+    // A picture that cannot be read is reported once and left out; the frame still draws.
+    if (!renderer.RegisterImage(key, *bytes, &error)) platform::ReportError(platform::ErrorCategory::View, error);
+    if (had) had->insert(key);
+  }
+}
+
+void GameHost::Key(int key) {
+  if (parts_->scriptedInput) {
+    parts_->scriptedInput->PushKey(key);
+    return;
+  }
+  platform::InputEvent e{platform::InputEvent::Kind::Key};
+  e.key = key;
+  ADV::Input().Route({e}, root_);
+}
+
+std::function<std::optional<std::vector<uint8_t>>(const std::string&)> GameHost::ImageSource() {
+  // The pictures of the content bundles, by the keys the views give their images.
+  return [this](const std::string& key) -> std::optional<std::vector<uint8_t>> {
+    if (!scene_ || !scene_->main) return std::nullopt;
+    return scene_->main->assetManager.SpriteForKey(key);
+  };
 }
 
 platform::headless::ManualClock* GameHost::Clock() const { return parts_->manualClock.get(); }
 platform::headless::ManualWallClock* GameHost::WallClock() const { return parts_->manualWall.get(); }
 platform::headless::HeadlessNativePlugin* GameHost::Native() const { return parts_->headlessNative.get(); }
 platform::devkit::LocalEngagementService* GameHost::Engagement() const { return parts_->engagement.get(); }
+platform::headless::HeadlessScreen* GameHost::HeadlessDisplay() const { return parts_->headlessScreen.get(); }
 platform::headless::SilentAudio* GameHost::Audio() const { return parts_->silentAudio.get(); }
 platform::devkit::TestAdNetwork& GameHost::AdNetwork() const { return *parts_->adNetwork; }
 platform::devkit::TestOfferwall& GameHost::Offerwall() const { return *parts_->offerwall; }
 TestAdOverlay& GameHost::AdOverlay() const { return *parts_->adOverlay; }
+platform::devkit::TestSocialNetwork& GameHost::Social() const { return *parts_->social; }
 
 }  // namespace pellumo::app

@@ -1,10 +1,13 @@
 #pragma once
 // Runs the game: the platform (headless and deterministic, or a desktop window), the first
 // scene, and the frame loop. The app, the QA driver and the tests all start the game here.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "framework/loop/FrameLoop.h"
 #include "framework/scene/Node.h"
@@ -14,7 +17,11 @@ struct FirstScene;
 
 namespace platform {
 class IPreferenceStore;
+namespace desktop {
+class SdlRenderer;
+}
 namespace headless {
+class HeadlessScreen;
 class ManualClock;
 class ManualWallClock;
 class HeadlessNativePlugin;
@@ -25,6 +32,7 @@ namespace devkit {
 class LocalEngagementService;
 class TestAdNetwork;
 class TestOfferwall;
+class TestSocialNetwork;
 }  // namespace devkit
 }  // namespace platform
 
@@ -47,6 +55,7 @@ struct HostOptions {
   double adDelaySeconds = 1;
   unsigned adFailures = 0;
   bool window = false;           // a desktop window on the real clock; otherwise headless
+  std::string storeVfs;          // the SQLite VFS the save store opens through (tests); empty: the default
   // The release configuration: the game's ADV::Log lines are discarded. Failures still reach the
   // error channel and its log file, dataDir + "/logs/pellumo.log", in every configuration.
   bool release = false;
@@ -78,7 +87,13 @@ class GameHost {
   // A tap at the middle of the node at `path` (names from the root; the root's own name may
   // lead). Whether the node's button took it; false with a reason when there is no such node.
   bool Tap(const std::string& path, bool* hit, std::string* error);
+  // A finger put down at the middle of the node at `path`, moved by (dx, dy) in a few steps
+  // and lifted: it scrolls what is under it. False with a reason when there is no such node.
+  bool Drag(const std::string& path, float dx, float dy, std::string* error);
   void Back();
+  // A key of a physical keyboard ('A'-'Z', '0'-'9', platform::InputEvent::kBackspace), as the
+  // window reports it; headless, it arrives with the next frame.
+  void Key(int key);
   void Pause();
   void Resume();
   void Quit();
@@ -86,6 +101,9 @@ class GameHost {
   void SetInternet(bool online);
   // The frame as it is now, to PNG (offscreen when headless, the window's frame otherwise).
   bool Screenshot(const std::string& path, std::string* error);
+  // The frame drawn now on a new 750×1334 offscreen renderer (layout applied, the game's
+  // pictures handed over); null with a reason when no renderer could be made.
+  std::unique_ptr<platform::desktop::SdlRenderer> DrawOffscreen(std::string* error);
 
   // Headless parts, for tests; null in a window.
   platform::headless::ManualClock* Clock() const;
@@ -93,21 +111,30 @@ class GameHost {
   platform::headless::HeadlessNativePlugin* Native() const;
   platform::devkit::LocalEngagementService* Engagement() const;
   platform::headless::SilentAudio* Audio() const;
+  platform::headless::HeadlessScreen* HeadlessDisplay() const;
   // The test ad network (both modes) and what draws it.
   platform::devkit::TestAdNetwork& AdNetwork() const;
   platform::devkit::TestOfferwall& Offerwall() const;
   TestAdOverlay& AdOverlay() const;
+  // The test social network (its login, share and friend-picker dialogs).
+  platform::devkit::TestSocialNetwork& Social() const;
 
   ADVFramework::Node* FindNode(const std::string& path);
 
  private:
   struct Parts;
   GameHost();
+  // What the renderers draw the content bundles' pictures from.
+  std::function<std::optional<std::vector<uint8_t>>(const std::string&)> ImageSource();
   std::unique_ptr<Parts> parts_;
   ADVFramework::Node root_{"Canvas"};
   std::unique_ptr<FirstScene> scene_;
   std::unique_ptr<ADVFramework::FrameLoop> loop_;
   bool quitDone_ = false;
 };
+
+// Hands `renderer` the game's pictures (the image bank) it has not had: those not in `had`,
+// which then lists them; every picture when `had` is null.
+void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::string>* had);
 
 }  // namespace pellumo::app

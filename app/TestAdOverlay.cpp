@@ -327,6 +327,8 @@ bool TestAdOverlay::Take(const platform::InputEvent& e) {
     Close(nullptr);  // a video still counting down stays: the key is only swallowed
     return true;
   }
+  // Typing reaches no game under a full-screen ad either.
+  if (e.kind == Kind::Key) return FullScreen();
   if (e.kind == Kind::PointerDown) {
     if (ownsGesture_ && !Takes({e.x, e.y})) return false;  // another finger; the first is ours
     ownsGesture_ = Takes({e.x, e.y});

@@ -4,7 +4,7 @@
 // nodes like the game's, so the scene renderer draws them in the window and in screenshots,
 // and the QA driver can tap their buttons by path ("AdOverlay/Interstitial/Close").
 //
-// Input: while a full-screen ad is up it takes every tap and the back key, whatever the game's
+// Input: while a full-screen ad is up it takes every tap, typed key and the back key, whatever the game's
 // touch switch says (the ad is not the game's); the back key closes an interstitial or the
 // offerwall, and a rewarded video only once its countdown has ended. The banner takes the taps
 // that land on it; everything else goes to the game.

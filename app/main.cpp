@@ -2,6 +2,7 @@
 // simulated seconds (optionally writing a screenshot), or in a desktop window in real time.
 // --showcase shows the UI kit (assets/ui/showcase.json) instead of the boot card. Its files
 // (assets, shipped content) are found beside it (GameFiles.h).
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +49,7 @@ struct Options {
   std::string capture;    // window mode: the last frame, written when the loop ends
   float quitAfter = 0;    // window mode: seconds of real time, 0 = until closed
   bool headless = false;
+  bool untilReady = false;  // headless: stop as soon as the game is ready
   bool showcase = false;
   bool drive = false;
   std::string appVersion = pellumo::cli::kVersion;
@@ -82,6 +84,8 @@ void AddOptions(CLI::App& app, Options& o) {
   pellumo::cli::Configure(app);
   app.add_flag("--headless", o.headless, "no window: boot, run --seconds of simulated time, say what happened");
   app.add_flag("--drive", o.drive, "the QA driver: commands on standard input, one a line")
+      ->needs("--headless");
+  app.add_flag("--until-ready", o.untilReady, "headless: stop as soon as the game is ready (at most --seconds)")
       ->needs("--headless");
   app.add_flag("--showcase", o.showcase, "the UI kit instead of the game");
   app.add_option("--data-dir", o.dataDir,
@@ -171,11 +175,13 @@ int RunWindow(const Options& opt, const std::function<bool(ADVFramework::Node&)>
     router.Dispatch(events, r);
   };
   loop.onLayout = [](ADVFramework::Node& r) { ADVFramework::LayoutSystem::Apply(r); };
+  bool drew = true;
   loop.onRender = [&](ADVFramework::Node& r) {
-    scene.Render(r);
-    window->Present();
+    drew = scene.Render(r);
+    window->PresentIf(drew);
   };
   platform::desktop::SteadyClock clock(60);
+  clock.SetWait([&](double seconds) { return !drew && window->WaitForEvent(seconds); });
   loop.Run(clock, [&] {
     if (window->QuitRequested() || backPressed) return false;
     return opt.quitAfter <= 0 || clock.SecondsSinceStartup() < opt.quitAfter;
@@ -273,7 +279,13 @@ int RunGame(const Options& opt) {
     Report(*host, "window", frames);
     return 0;
   }
-  int frames = host->Wait(opt.seconds);
+  int frames = 0;
+  if (opt.untilReady) {
+    const int limit = static_cast<int>(std::ceil(opt.seconds * 60));
+    for (; frames < limit && !host->GetMain().gameReady; ++frames) host->Frame();
+  } else {
+    frames = host->Wait(opt.seconds);
+  }
   Report(*host, "headless", static_cast<uint64_t>(frames));
   std::printf("  save store: %s\n", (std::filesystem::path(opt.dataDir) / "prefs.db").string().c_str());
   std::printf("  game files: %s\n", opt.files.share.string().c_str());

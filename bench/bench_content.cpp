@@ -256,8 +256,10 @@ struct ServedContent {
   ServedContent() {
     fs::create_directories(dir.Path() / "out/www");
     server = pellumo::tools::DevServer::Start({(dir.Path() / "out/www").string(), 0, {}}, &error);
-    if (server && !pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", dir.Path() / "out",
-                                                  server->BaseUrl(), &error))
+    std::string key;  // the development key, which the game's development settings check with
+    if (server && (!pellumo::content::ReadKeyFile(fs::path(PELLUMO_SOURCE_DIR) / "config/catalogue.dev.key", &key, &error) ||
+                   !pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", dir.Path() / "out",
+                                                   server->BaseUrl(), key, &error)))
       server.reset();
   }
   pellumo::app::HostOptions Options(const fs::path& dataDir) const {

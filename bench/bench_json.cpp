@@ -2,6 +2,10 @@
 // typed through the record serializer, beside the raw parse speed of the parser underneath.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include "BenchRecords.h"
 #include "framework/json/Value.h"
 
@@ -47,5 +51,28 @@ void BM_RawParse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond);
+
+// Both, one after the other in every iteration, so that the ratio holds while the machine's
+// speed drifts: typed reading's speed as a share of the raw parse's (raw time / typed time).
+void BM_RecordReadAgainstRawParse(benchmark::State& state) {
+  const std::string& text = CatalogueText();
+  ADVFramework::Json::Document doc;
+  std::vector<double> ratios;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    bool ok = doc.Parse(text, nullptr);
+    const auto t1 = Clock::now();
+    auto c = ADVFramework::Json::FromJson<bench::Catalogue>(text);
+    const auto t2 = Clock::now();
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(c);
+    if (!c) state.SkipWithError("catalogue did not read back");
+    ratios.push_back(std::chrono::duration<double>(t1 - t0).count() / std::chrono::duration<double>(t2 - t1).count());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["typed_vs_raw"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(BM_RecordReadAgainstRawParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,12 +1,22 @@
-// Drawing the UI showcase at 750×1334 offscreen: the frame time (median and 99th percentile over
-// the measured frames) and the process's peak memory afterwards.
+// Drawing at 750×1334 offscreen (the software renderer): the frame time (median and 99th
+// percentile over the measured frames) and the process's peak memory afterwards.
+//
+// - a view drawn every frame: the UI showcase, and the game's own screens booted headless
+//   (home; a screen is added with a few lines: a ScreenBench that brings the game there);
+// - an unchanged frame: the game's whole frame (update, tasks, animators, layout) and the
+//   renderer finding that nothing visible changed.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
 #include <vector>
 
+#include "GameHost.h"
+#include "core/Main.h"
 #include "framework/layout/LayoutSystem.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/scene/Node.h"
@@ -14,6 +24,34 @@
 #include "platform/desktop/SdlRenderer.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `frame` once per iteration and reports the median and 99th percentile.
+template <class F>
+void TimeFrames(benchmark::State& state, F&& frame) {
+  std::vector<double> ms;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    frame();
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["median_ms"] = ms[ms.size() / 2];
+  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+std::unique_ptr<platform::desktop::SdlRenderer> Offscreen(benchmark::State& state) {
+  std::string error;
+  platform::desktop::SdlRendererOptions options;
+  options.assetsDir = PELLUMO_ASSETS_DIR;
+  auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, options, &error);
+  if (!renderer) state.SkipWithError(error.c_str());
+  return renderer;
+}
 
 void BM_DrawShowcaseFrame(benchmark::State& state) {
   std::string error;
@@ -25,28 +63,108 @@ void BM_DrawShowcaseFrame(benchmark::State& state) {
     return;
   }
   ADVFramework::LayoutSystem::Apply(root);
-  platform::desktop::SdlRendererOptions options;
-  options.assetsDir = PELLUMO_ASSETS_DIR;
-  auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, options, &error);
-  if (!renderer) {
+  auto renderer = Offscreen(state);
+  if (!renderer) return;
+  ADVFramework::SceneRenderer scene(*renderer);
+  scene.Render(root);  // glyph and texture caches warm, as in a running game
+  TimeFrames(state, [&] {
+    scene.Invalidate();
+    scene.Render(root);
+  });
+}
+BENCHMARK(BM_DrawShowcaseFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The game booted headless on the sample content (offline), in a folder of its own.
+struct BootedGame {
+  fs::path dir;
+  std::unique_ptr<pellumo::app::GameHost> host;
+
+  explicit BootedGame(benchmark::State& state) {
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("pellumo-bench-" + std::to_string(rd()));
+    pellumo::app::HostOptions o;
+    o.dataDir = (dir / "data").string();
+    o.assetsDir = PELLUMO_ASSETS_DIR;
+    o.streamingDir = PELLUMO_STREAMING_DIR;
+    o.contentUrl = "file://" + (dir / "no-server/apiAmazon2.txt").string();
+    o.timeUrl = "file://" + (dir / "no-server/time").string();
+    std::string error;
+    host = pellumo::app::GameHost::Start(o, &error);
+    if (!host) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    for (int i = 0; i < 600 && !host->GetMain().gameReady; ++i) host->Frame();
+    if (!host->GetMain().gameReady) {
+      state.SkipWithError("the game did not reach Home");
+      host.reset();
+    }
+  }
+  ~BootedGame() {
+    if (host) host->Quit();
+    host.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+// A screen of the game: `prepare` brings the booted game there (false: it could not) and
+// settles it; the benchmark then draws that frame over and over.
+using ScreenSetup = std::function<bool(pellumo::app::GameHost&, std::string* error)>;
+
+bool Home(pellumo::app::GameHost& host, std::string*) {
+  host.Wait(2);  // entrance animations over
+  return true;
+}
+
+void DrawScreenFrame(benchmark::State& state, const ScreenSetup& prepare) {
+  BootedGame game(state);
+  if (!game.host) return;
+  std::string error;
+  if (!prepare(*game.host, &error)) {
     state.SkipWithError(error.c_str());
     return;
   }
+  auto renderer = Offscreen(state);
+  if (!renderer) return;
+  ADVFramework::Node& root = game.host->Root();
+  ADVFramework::LayoutSystem::Apply(root);
   ADVFramework::SceneRenderer scene(*renderer);
-  scene.Render(root);  // glyph and texture caches warm, as in a running game
-  std::vector<double> ms;
-  for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+  scene.Render(root);
+  TimeFrames(state, [&] {
+    scene.Invalidate();
     scene.Render(root);
-    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-  }
-  std::sort(ms.begin(), ms.end());
-  state.counters["median_ms"] = ms[ms.size() / 2];
-  state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  });
 }
-BENCHMARK(BM_DrawShowcaseFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// A frame in which nothing visible changed: the game's frame and the renderer's check.
+void UnchangedScreenFrame(benchmark::State& state, const ScreenSetup& prepare) {
+  BootedGame game(state);
+  if (!game.host) return;
+  std::string error;
+  if (!prepare(*game.host, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  auto renderer = Offscreen(state);
+  if (!renderer) return;
+  ADVFramework::Node& root = game.host->Root();
+  ADVFramework::SceneRenderer scene(*renderer);
+  game.host->Frame();
+  scene.Render(root);
+  int drawn = 0;
+  TimeFrames(state, [&] {
+    game.host->Frame();
+    drawn += scene.Render(root);
+  });
+  // A frame drawn here is one the check found changed: the screen was not still after all.
+  state.counters["frames_drawn"] = drawn;
+}
+
+void BM_DrawHomeFrame(benchmark::State& state) { DrawScreenFrame(state, Home); }
+BENCHMARK(BM_DrawHomeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_UnchangedHomeFrame(benchmark::State& state) { UnchangedScreenFrame(state, Home); }
+BENCHMARK(BM_UnchangedHomeFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Saved records and downloaded documents are outside input: reading any text must either give
-// a record or fail cleanly, and a record read must write out as text that reads back.
+// a record or fail cleanly, and a record read must write out as text that reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,8 +27,10 @@ struct Outer {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   if (auto r = ADVFramework::Json::FromJson<Outer>(text)) {
+    // What the writer writes, its reader reads back to the same values: every double included.
     std::string again = ADVFramework::Json::ToJson(*r);
-    if (!ADVFramework::Json::FromJson<Outer>(again)) __builtin_trap();
+    auto back = ADVFramework::Json::FromJson<Outer>(again);
+    if (!back || ADVFramework::Json::ToJson(*back) != again) __builtin_trap();
   }
   (void)ADVFramework::Utilities::JsonHelper::FromJSONDict<std::string, int>(text);
   (void)ADVFramework::Utilities::JsonHelper::FromJSON<Inner>(text);

@@ -1,5 +1,6 @@
 #include "analytics/TrackingHandler.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 
@@ -9,6 +10,7 @@
 #include "core/GameParameter.h"
 #include "core/Main.h"
 #include "framework/json/Writer.h"
+#include "packs/PackHeaderData.h"
 
 void TrackingHandler::Init(Main& inMain) {
   main = &inMain;
@@ -50,4 +52,40 @@ void TrackingHandler::TrackEvent(const std::string& name, const std::map<std::st
   std::ofstream out(platform.analyticsLogPath, std::ios::app | std::ios::binary);
   out << line;
   if (!out) ADVFramework::Logger::Error("tracking: cannot append to " + platform.analyticsLogPath);
+}
+
+void TrackingHandler::TrackQuizData(int64_t packId, const std::string& answer, int level) {
+  QuizRecord record{main->timeManager.GetRealTime(), packId, answer, level};
+  TrackEvent("Quiz.answered", {{"packId", std::to_string(packId)}, {"question", answer}, {"level", std::to_string(level)}});
+  trackingData.AddQuiz(std::move(record));
+}
+
+void TrackingHandler::TrackUseBooster(int type, int64_t packId, const std::string& answer, int coinSpend,
+                                      const std::string& mediaShare, int watchVideo) {
+  BoosterRecord record{main->timeManager.GetRealTime(), type, packId, answer, coinSpend, mediaShare, watchVideo};
+  TrackEvent("Booster.used", {{"type", std::to_string(type)},
+                              {"packId", std::to_string(packId)},
+                              {"question", answer},
+                              {"coinSpend", std::to_string(coinSpend)},
+                              {"mediaShare", mediaShare},
+                              {"watchVideo", std::to_string(watchVideo)}});
+  trackingData.AddBooster(std::move(record));
+}
+
+void TrackingHandler::TrackVirtualItem(TrackingType trackingType, int amount, int quantity) {
+  TrackEvent("VirtualItem.spent", {{"item", std::to_string(static_cast<int>(trackingType))},
+                                   {"amount", std::to_string(amount)},
+                                   {"quantity", std::to_string(quantity)}});
+}
+
+void TrackingHandler::TrackFinishPack(int64_t packId, const std::string& packName, int questionCount,
+                                      const PackHeaderData& header) {
+  TrackEvent("Pack.finished", {{"packId", std::to_string(packId)},
+                               {"packName", packName},
+                               {"questions", std::to_string(questionCount)},
+                               {"currency", std::to_string(header.currency)},
+                               {"price", std::to_string(header.price)},
+                               {"flags", std::to_string(header.flags)},
+                               {"releaseDate", TimeManager::DateText(std::chrono::duration_cast<std::chrono::seconds>(
+                                                   header.releaseDate.time_since_epoch()).count())}});
 }

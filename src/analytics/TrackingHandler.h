@@ -6,6 +6,11 @@
 
 #include "analytics/TrackingData.h"
 
+struct PackHeaderData;
+
+// Virtual items whose spending is tracked (coins spent on boosters).
+enum class TrackingType : int { VirtualSkip = 28, VirtualInstantResolve = 29, VirtualRevealLetter = 30 };
+
 class Main;
 
 class TrackingHandler {
@@ -18,6 +23,16 @@ class TrackingHandler {
   // Once per player: the first session reached the point of going to the background.
   void TrackFirstSession();
   void TrackEvent(const std::string& name, const std::map<std::string, std::string>& payload = {});
+
+  // A question answered right (kept in the tracking data and sent).
+  void TrackQuizData(int64_t packId, const std::string& answer, int level);
+  // A booster used; `type` is the BoosterType's value.
+  void TrackUseBooster(int type, int64_t packId, const std::string& answer, int coinSpend,
+                       const std::string& mediaShare, int watchVideo);
+  void TrackVirtualItem(TrackingType trackingType, int amount, int quantity);
+  // A pack played to its end: its id and name, its question count and the header's currency,
+  // price, flags and release date.
+  void TrackFinishPack(int64_t packId, const std::string& packName, int questionCount, const PackHeaderData& header);
 
  private:
   Main* main = nullptr;

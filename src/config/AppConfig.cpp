@@ -48,6 +48,7 @@ constexpr Rule kRules[] = {
     {"developmentSwrveAPIKey_Android", Form::Alnum, 20},
     {"ironSourceID", Form::LowerHex, 8},
     {"GCMSenderID", Form::Digits, 12},
+    {"catalogueKey", Form::LowerHex, 64},
     {"packHeaderURLProduction_Android", Form::Url, 0},
     {"packHeaderURLDevelopment_Android", Form::Url, 0},
     {"generalShareSite", Form::Url, 0},

@@ -53,6 +53,9 @@ struct AppSettings {
   std::string trackHost;
   // The time service, answering Unix seconds as text.
   std::string timeURL;
+  // The public key (64 hex digits) that checks the catalogue's signature; its secret half signs
+  // with the content builder and is never in the game.
+  std::string catalogueKey;
 
   ADV_FIELDS(AppSettings, emailRecepient, awsAccessKey, awsSecretKey, kestrovaAPIKey, appsflyerKey,
              playfabTitleIDProduction, playfabTitleIDDevelopment, productionMopubBanner_Tablet,
@@ -65,7 +68,7 @@ struct AppSettings {
              productionSwrveAPIKey_Android, developmentSwrveID_Android,
              developmentSwrveAPIKey_Android, ironSourceID, GCMSenderID,
              packHeaderURLProduction_Android, packHeaderURLDevelopment_Android, generalShareSite,
-             packShareLink, fbLikeLink, trackHost, timeURL)
+             packShareLink, fbLikeLink, trackHost, timeURL, catalogueKey)
 };
 
 // Reads settings from `text` (`origin` names it in reports). A setting that is missing, or
@@ -180,6 +183,7 @@ class AppConfig {
   const std::string& GetPackHeaderURL() const { return appConfigData.packHeaderURL; }
   // The time service's address (a build setting).
   const std::string& GetTimeURL() const { return BuiltInSettings().timeURL; }
+  const std::string& GetCatalogueKey() const { return BuiltInSettings().catalogueKey; }
 
   const AppConfigData& Data() const { return appConfigData; }
 

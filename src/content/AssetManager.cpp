@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "content/ContentLimits.h"
 #include "core/ADV.h"
+#include "framework/log/Logger.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
 #include "core/Main.h"
@@ -66,8 +68,12 @@ std::optional<std::string> AssetManager::GetQuestionJSON(const std::string& bund
   auto bundle = Loader() ? Loader()->Find(bundleName) : nullptr;
   if (!bundle) return std::nullopt;
   std::string error;
-  auto text = bundle->ReadText("questions.txt", &error);
-  if (!text) ADV::Log(ADVLogType::MgrDownload, "AssetManager {0}: questions.txt: {1}", bundleName, error);
+  // Looked at before it is read: a bundle on disk may be older than the limits.
+  std::optional<std::string> text;
+  if (auto size = bundle->EntrySize("questions.txt"); size && !(error = ContentLimits::CheckQuestionsSize(*size)).empty())
+    ADVFramework::Logger::Error(platform::ErrorCategory::Content, "bundle {0}: questions.txt refused: {1}", bundleName, error);
+  else if (!(text = bundle->ReadText("questions.txt", &error)))
+    ADV::Log(ADVLogType::MgrDownload, "AssetManager {0}: questions.txt: {1}", bundleName, error);
   return text;
 }
 
@@ -81,6 +87,23 @@ std::optional<std::vector<uint8_t>> AssetManager::GetSprite(const std::string& b
 bool AssetManager::HasSprite(const std::string& bundleName, const std::string& spriteName) const {
   auto bundle = Loader() ? Loader()->Find(bundleName) : nullptr;
   return bundle && !spriteName.empty() && bundle->Contains(spriteName);
+}
+
+namespace {
+constexpr std::string_view kSpritePrefix = "bundle:";
+}
+
+std::string AssetManager::SpriteKey(const std::string& bundleName, const std::string& spriteName) {
+  return std::string(kSpritePrefix) + bundleName + "/" + spriteName;
+}
+
+std::optional<std::vector<uint8_t>> AssetManager::SpriteForKey(const std::string& key) const {
+  if (key.rfind(kSpritePrefix, 0) != 0) return std::nullopt;
+  const std::string rest = key.substr(kSpritePrefix.size());
+  const size_t slash = rest.find('/');
+  if (slash == std::string::npos) return std::vector<uint8_t>{};
+  auto bytes = GetSprite(rest.substr(0, slash), rest.substr(slash + 1));
+  return bytes ? std::move(*bytes) : std::vector<uint8_t>{};
 }
 
 std::optional<std::vector<uint8_t>> AssetManager::GetIcon(const std::string& spriteName) const {

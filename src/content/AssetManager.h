@@ -28,6 +28,12 @@ class AssetManager {
   std::optional<std::vector<uint8_t>> GetCrossPromoImage(const std::string& spriteName) const;
   std::optional<std::vector<uint8_t>> GetSprite(const std::string& bundleName, const std::string& spriteName) const;
   bool HasSprite(const std::string& bundleName, const std::string& spriteName) const;
+  // The texture key an Image shows a bundle's picture by ("bundle:icons/pack_1"); the renderer
+  // asks SpriteForKey for its bytes when it first draws it.
+  static std::string SpriteKey(const std::string& bundleName, const std::string& spriteName);
+  // For a key made by SpriteKey: the picture's bytes, or empty while its bundle (or the picture)
+  // is not loaded. Nothing for any other key.
+  std::optional<std::vector<uint8_t>> SpriteForKey(const std::string& key) const;
   // Loads the file `fileName` of the content folder as the bundle of that name, replacing
   // one loaded before; false (logged) when it is missing or not a readable bundle.
   bool ProcessBundle(const std::string& fileName, bool local);

@@ -10,6 +10,8 @@
 
 #include "config/AppConfig.h"
 #include "content/AssetManager.h"
+#include "content/ContentLimits.h"
+#include "content/SignedCatalogue.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
@@ -56,6 +58,36 @@ template <class... Args>
 void Fail(std::string_view report, std::string_view format, const Args&... args) {
   ADV::Log(ADVLogType::MgrDownload, format, args...);
   platform::ReportError(platform::ErrorCategory::Content, report);
+}
+
+// The catalogue's text read: within the content limits, signed with the catalogue key, and not
+// older than the version held (`held`: the content version of the catalogue the game has, empty
+// when it has none). None, with the reason, otherwise.
+std::optional<BootupData> ReadCatalogue(const std::string& text, const std::string& held, std::string* error) {
+  if (std::string why = ContentLimits::CheckCatalogueSize(text.size()); !why.empty()) {
+    *error = why;
+    return std::nullopt;
+  }
+  auto body = SignedCatalogue::Verify(text, ADVFramework::Config::AppConfig::Instance().GetCatalogueKey(), error);
+  if (!body) return std::nullopt;
+  auto doc = ADVFramework::Json::FromJson<BootupData>(*body, error);
+  if (!doc) return std::nullopt;
+  if (std::string why = ContentLimits::CheckCatalogue(*doc); !why.empty()) {
+    *error = why;
+    return std::nullopt;
+  }
+  const auto version = SignedCatalogue::ContentVersion(doc->version);
+  if (!version) {
+    *error = "its content version \"" + doc->version.substr(0, 40) + "\" is not a whole number";
+    return std::nullopt;
+  }
+  // A version the game never checked (none, or from before versions were numbers) is no floor.
+  if (const auto floor = SignedCatalogue::ContentVersion(held); floor && *version < *floor) {
+    *error = "its content version " + std::to_string(*version) + " is older than the version " +
+             std::to_string(*floor) + " the game holds";
+    return std::nullopt;
+  }
+  return doc;
 }
 
 }  // namespace
@@ -156,9 +188,11 @@ void DownloadManager::PrepareContentFolder() {
 ADVFramework::FrameTask DownloadManager::InitializeData() {
   co_await ADVFramework::NextFrame();
   bool firstTimePlaying = false;
-  std::optional<BootupData> doc;
   const bool appUpdated = host->IsAppUpdated();
-  if (!appUpdated) doc = ADV::Save().GetData<BootupData>(GameParameter::BOOTUP_DATA_KEY);
+  // Stored only once it was checked: the catalogue the game holds.
+  std::optional<BootupData> stored = ADV::Save().GetData<BootupData>(GameParameter::BOOTUP_DATA_KEY);
+  std::optional<BootupData> doc;
+  if (!appUpdated) doc = stored;
   if (!doc) {
     // First run or a new app version: the content shipped inside the app, one file a frame.
     const GamePlatform& platform = ADVFramework::AppManager::Platform();
@@ -178,9 +212,14 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
     std::stringstream text;
     text << in.rdbuf();
     std::string error = in ? "" : "cannot read the file";
-    doc = in ? ADVFramework::Json::FromJson<BootupData>(text.str(), &error) : std::nullopt;
-    if (doc) ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *doc);
-    else Fail("download: shipped catalogue unreadable: " + error, "DownloadManager shipped catalogue unreadable {0}", error);
+    // The shipped catalogue is checked like a downloaded one, against what an update replaces.
+    if (in) doc = ReadCatalogue(text.str(), stored ? stored->version : "", &error);
+    if (doc) {
+      ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *doc);
+    } else {
+      Fail("download: shipped catalogue refused: " + error, "DownloadManager shipped catalogue refused: {0}", error);
+      doc = stored;  // the game keeps playing on what it has
+    }
     if (appUpdated) host->AcknowledgeAppUpdate();
     else firstTimePlaying = true;
   }
@@ -384,9 +423,10 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
         co_return;
       }
       std::string error;
-      auto doc = ADVFramework::Json::FromJson<BootupData>(text, &error);
+      auto doc = ReadCatalogue(text, bootupData.version, &error);
       if (!doc) {
-        ADV::Log(ADVLogType::MgrDownload, "DownloadManager catalogue unreadable: {0}", error);
+        // Nothing of it is stored: the game goes on with the catalogue it has.
+        Fail("download: catalogue refused: " + error, "DownloadManager catalogue refused: {0}", error);
         co_return;
       }
       if (BootIsOver()) {
@@ -426,8 +466,18 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
       const std::vector<uint8_t> bytes = wr->Body();
       if (!IsAssetValid(bytes, *request)) co_return;
       const std::string path = AssetManager::ContentPath(fileName);
-      ADVFramework::WorkerJob<std::string> write([path, bytes] {
+      // A bundle is checked against the content limits before it is kept, on the same worker.
+      platform::IBundleLoader* loader =
+          type == RequestType::AssetManifest ? nullptr : ADVFramework::AppManager::Platform().bundles;
+      const auto kind = type == RequestType::Asset ? ContentLimits::BundleKind::Pack : ContentLimits::BundleKind::Shared;
+      ADVFramework::WorkerJob<std::string> write([path, bytes, loader, kind, fileName] {
         std::string error;
+        if (loader) {
+          auto bundle = loader->Inspect(bytes, &error);
+          if (!bundle) return "bundle " + fileName + " refused: " + error;
+          if (std::string why = ContentLimits::CheckBundle(*bundle, kind); !why.empty())
+            return "bundle " + fileName + " refused: " + why;
+        }
         platform::WriteFileAtomically(path, bytes, &error);
         return error;
       });

@@ -11,6 +11,7 @@
 using ADVFramework::ADVLogType;
 
 namespace ADVFramework {
+class ImageBank;
 class InputManager;
 class PrefabManager;
 namespace Audio {
@@ -40,18 +41,23 @@ class ADV {
   static ADVFramework::InputManager& Input() { return *input_; }
   static ADVFramework::PrefabManager& Prefab() { return *prefab_; }
   static bool HasInput() { return input_ != nullptr; }
+  static bool HasPrefab() { return prefab_ != nullptr; }
+  // Null outside a started game (view tests): pictures are then not shown.
+  static ADVFramework::ImageBank* Images() { return images_; }
 
   struct Services {
     ADVFramework::Copy::CopyManager* copy = nullptr;
     ADVFramework::Audio::AudioManager* audio = nullptr;
     ADVFramework::InputManager* input = nullptr;
     ADVFramework::PrefabManager* prefab = nullptr;
+    ADVFramework::ImageBank* images = nullptr;
   };
   static void InstallServices(const Services& s) {
     copy_ = s.copy;
     audio_ = s.audio;
     input_ = s.input;
     prefab_ = s.prefab;
+    images_ = s.images;
   }
 
  private:
@@ -60,4 +66,5 @@ class ADV {
   static inline ADVFramework::Audio::AudioManager* audio_ = nullptr;
   static inline ADVFramework::InputManager* input_ = nullptr;
   static inline ADVFramework::PrefabManager* prefab_ = nullptr;
+  static inline ADVFramework::ImageBank* images_ = nullptr;
 };

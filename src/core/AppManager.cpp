@@ -46,6 +46,7 @@ void AppManager::Init() {
   prefabManager = std::make_unique<PrefabManager>();
   inputManager = std::make_unique<InputManager>();
   assetBundleManager = std::make_unique<AssetBundleManager>();
+  imageBank = std::make_unique<ImageBank>();
 
   saveManager->Init();
   ADV::InstallSave(saveManager.get());
@@ -55,7 +56,7 @@ void AppManager::Init() {
   videoManager->Init();
   inputManager->Init(platform_.input);
   assetBundleManager->Init(platform_.folders->PersistentDataPath() + "/" + std::string(GameParameter::CONTENT_FOLDER));
-  ADV::InstallServices({copyManager.get(), audioManager.get(), inputManager.get(), prefabManager.get()});
+  ADV::InstallServices({copyManager.get(), audioManager.get(), inputManager.get(), prefabManager.get(), imageBank.get()});
   initialized = true;
 }
 

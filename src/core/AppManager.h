@@ -11,6 +11,7 @@
 #include "data/SaveDataManager.h"
 #include "framework/audio/AudioManager.h"
 #include "framework/input/InputManager.h"
+#include "framework/render/ImageBank.h"
 #include "framework/templates/PrefabManager.h"
 #include "framework/video/VideoManager.h"
 
@@ -25,6 +26,7 @@ class AppManager {
   std::unique_ptr<PrefabManager> prefabManager;
   std::unique_ptr<InputManager> inputManager;
   std::unique_ptr<AssetBundleManager> assetBundleManager;
+  std::unique_ptr<ImageBank> imageBank;
 
   // The platform the services are made from; must be installed before Init.
   static void InstallPlatform(const GamePlatform& platform);

@@ -19,6 +19,20 @@ const char* AudioManager::EffectName(SFXState state) {
     case SFXState::Reveal: return "reveal";
     case SFXState::Unlock: return "unlock";
     case SFXState::PopUp: return "popup";
+    case SFXState::ScrambleAppear: return "scramble";
+    case SFXState::TileAnswer: return "key";
+    case SFXState::WrongAnswer: return "wrong";
+    case SFXState::CorrectAnswer: return "correct";
+    case SFXState::RemoveAnswer: return "remove";
+    case SFXState::SpendCoins: return "spend";
+    case SFXState::RevealBooster: return "reveal";
+    case SFXState::SkipBooster: return "skip";
+    case SFXState::OpenPopUp: return "popup";
+    case SFXState::ClosePopUp: return "close";
+    case SFXState::CloseButton: return "button";
+    case SFXState::OK: return "button";
+    case SFXState::CoinCollect: return "coin";
+    case SFXState::StickerReward: return "unlock";
   }
   return "";
 }

@@ -10,6 +10,7 @@
 #include "core/UIManager.h"
 #include "framework/scene/Node.h"
 #include "popups/BootUpView.h"
+#include "popups/SaveNotice.h"
 #include "quiz/EffectManager.h"
 
 using ADVFramework::Node;
@@ -37,6 +38,7 @@ std::unique_ptr<FirstScene> FirstScene::Build(Node& root) {
   scene->uiManager->popUpCanvas = popUpCanvas;
 
   Node* systems = root.CreateChild("Systems");
+  systems->rect = RectTransform::Fill();  // the coin effects draw over the canvas
   main->downloadManager = systems->CreateChild("DownloadManager")->AddBehaviour<DownloadManager>();
   main->audioManager = systems->CreateChild("AudioManager")->AddBehaviour<AudioManager>();
   main->effectManager = systems->CreateChild("EffectManager")->AddBehaviour<EffectManager>();
@@ -58,5 +60,10 @@ std::unique_ptr<FirstScene> FirstScene::Build(Node& root) {
   } else {
     ADVFramework::Logger::Error("boot view: " + error);
   }
+  // Saves that stop reaching the disk are told over whatever is on screen, the boot view too.
+  Node* notice = root.CreateChild("SaveNotice");
+  notice->rect = RectTransform::Fill();
+  scene->saveNotice = notice->AddBehaviour<SaveNotice>();
+  scene->saveNotice->Build();
   return scene;
 }

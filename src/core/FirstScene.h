@@ -14,11 +14,13 @@ class InputRouter;
 class Main;
 class UIManager;
 class EventSystemManager;
+class SaveNotice;
 
 struct FirstScene {
   Main* main = nullptr;
   UIManager* uiManager = nullptr;
   EventSystemManager* eventSystem = nullptr;
+  SaveNotice* saveNotice = nullptr;  // over everything the game draws
   std::unique_ptr<ADVFramework::ObjectPoolUtility> pools;
 
   // False (reported) when the boot view's template does not load.

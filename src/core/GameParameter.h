@@ -27,7 +27,32 @@ class GameParameter {
            std::to_string(packId);
   }
 
+  // A count of seconds as "hh:mm:ss", each part two digits (hours more when there are 100 or
+  // more); a negative count is "00:00:00".
+  static std::string ParseTimeToString(long long seconds) {
+    if (seconds < 0) seconds = 0;
+    auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    return two(seconds / 3600) + ":" + two(seconds / 60 % 60) + ":" + two(seconds % 60);
+  }
+
   static constexpr int MAXLETTERSPERWORD = 10;
+
+  // The answer board's box sizes and the maxperRow thresholds that choose them.
+  static constexpr int BoxSizeSuperLarge = 120;
+  static constexpr int BoxSizeLarge = 75;
+  static constexpr int BoxSizeMed = 60;
+  static constexpr int BoxSizeSmall = 50;
+  static constexpr float BoxFlagSuperLarge = 5.5f;
+  static constexpr float BoxFlagLarge = 8.5f;
+  static constexpr float BoxFlagMed = 10.5f;
+  // The keyboard: more keys than KeyFlagSize take the small cells.
+  static constexpr int KeyFlagSize = 21;
+  static constexpr int KeySizeSmall = 70;
+  static constexpr int KeySpaceSmall = 12;
+  static constexpr int KeySizeLarge = 90;
+  static constexpr int KeySpaceLarge = 12;
+  // The canvas height the view templates are laid out for.
+  static constexpr int CANVASHEIGHT = 1334;
   // Concurrent download requests.
   static constexpr int TOTAL_REQUEST_COUNT = 16;
   // The files the app ships in its streaming-assets folder, in the order they are seeded.

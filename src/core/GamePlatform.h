@@ -15,6 +15,7 @@
 #include "platform/OfferwallSdk.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Screen.h"
+#include "platform/SocialSdk.h"
 #include "platform/WebRequests.h"
 #include "platform/WallClock.h"
 
@@ -30,6 +31,7 @@ struct GamePlatform {
   platform::IEngagementSdk* engagement = nullptr;  // may be null: no engagement service
   platform::IAdMediationSdk* adMediation = nullptr; // may be null: no banner, interstitial or video
   platform::IOfferwallSdk* offerwall = nullptr;     // may be null: no offerwall
+  platform::ISocialSdk* social = nullptr;           // may be null: no social network
   platform::IAudio* audio = nullptr;
   platform::IWebRequests* web = nullptr;          // may be null: every request fails
   platform::IBundleLoader* bundles = nullptr;     // may be null: no bundle loads

@@ -20,7 +20,8 @@ class GameView : public ADVFramework::Behaviour {
   // Activates the view and plays its "In" animation when its root animator has one.
   virtual void Show();
   virtual void Hide();
-  bool IsShown() const;
+  // Open (active); a view with a closing animation may count as closed while it plays.
+  virtual bool IsShown() const;
   // For a view with modes (several states in its row): a mode was entered. The default shows
   // the view.
   virtual void ShowMode(GameState mode) { Show(); }

@@ -76,6 +76,7 @@ void Main::Initialize() {
   packSystem.Init(*this);
   stickerSystem.Init(*this);
   promosSystem.Init(*this);
+  dailyMissionSystem.Init(*this);
   timeManager.Init(*this);
   timeManager.onOfflineSeconds = [this](int64_t seconds) {
     UpdateRewardedVideo(static_cast<float>(seconds));

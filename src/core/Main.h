@@ -17,6 +17,7 @@
 #include "packs/PackHost.h"
 #include "packs/PackSystem.h"
 #include "stickers/StickerSystem.h"
+#include "home/DailyMissionSystem.h"
 #include "home/PromosSystem.h"
 #include "content/AssetManager.h"
 #include "content/ContentHost.h"
@@ -68,6 +69,7 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   PackSystem packSystem;
   StickerSystem stickerSystem;
   PromosSystem promosSystem;
+  DailyMissionSystem dailyMissionSystem;
 
   void Load();
   void Initialize();

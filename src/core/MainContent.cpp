@@ -16,11 +16,13 @@ void Main::InstallLocalCatalogue(const BootupData& doc, bool firstTimePlaying) {
   packSystem.InitWithLocalData(doc.packHeaders, firstTimePlaying);
   stickerSystem.InitLocal(doc.stickerHeaders);
   promosSystem.InitLocal(doc.promos);
+  dailyMissionSystem.SetMissions(doc.dailyMissions);
 }
 
 void Main::InstallCatalogue(const BootupData& doc) {
   SetContentVersion(doc.version);
   packSystem.InitWithData(doc.packHeaders, false);
+  dailyMissionSystem.SetMissions(doc.dailyMissions);
 }
 
 void Main::OnIconsLoaded(const BootupData& doc) { stickerSystem.ReInit(doc.stickerHeaders); }

@@ -2,32 +2,103 @@
 
 namespace ADVFramework::Utilities {
 
-bool SaveDataManager::SetInteger(std::string_view keyword, int val) {
-  return store_->SetInt(keyword, val) && store_->Flush();
+using platform::StoreProblem;
+
+const SaveDataManager::Pending* SaveDataManager::FindPending(std::string_view key) const {
+  auto it = pending_.find(key);
+  return it == pending_.end() ? nullptr : &it->second;
 }
 
-int SaveDataManager::GetInteger(std::string_view keyword) const { return store_->GetInt(keyword).value_or(0); }
+bool SaveDataManager::Apply(std::string_view key, const Pending& value) {
+  switch (value.kind) {
+    case Pending::Kind::Text: return store_->SetString(key, value.text) && store_->Flush();
+    case Pending::Kind::Int: return store_->SetInt(key, value.number) && store_->Flush();
+    case Pending::Kind::Deleted: return store_->DeleteKey(key) && store_->Flush();
+  }
+  return false;
+}
 
-bool SaveDataManager::HasKey(std::string_view keyword) const { return store_->HasKey(keyword); }
+void SaveDataManager::RetryPending(std::string_view except) {
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->first != except && Apply(it->first, it->second)) it = pending_.erase(it);
+    else ++it;
+  }
+}
+
+bool SaveDataManager::Write(std::string_view key, Pending value) {
+  RetryPending(key);
+  const bool ok = Apply(key, value);
+  if (ok) {
+    if (auto it = pending_.find(key); it != pending_.end()) pending_.erase(it);
+  } else {
+    pending_.insert_or_assign(std::string(key), std::move(value));
+  }
+  UpdateProblem();
+  return ok;
+}
+
+void SaveDataManager::UpdateProblem() {
+  StoreProblem now = StoreProblem::None;
+  if (!pending_.empty()) {
+    now = store_->LastWriteProblem();
+    if (now == StoreProblem::None) now = StoreProblem::Failed;  // an older save is still waiting
+  }
+  const bool changed = (now == StoreProblem::None) != (problem_ == StoreProblem::None);
+  problem_ = now;
+  if (changed && onProblemChanged) onProblemChanged(now);
+}
+
+bool SaveDataManager::Flush() {
+  RetryPending({});
+  UpdateProblem();
+  return pending_.empty();
+}
+
+bool SaveDataManager::SetInteger(std::string_view keyword, int val) {
+  return Write(keyword, Pending{Pending::Kind::Int, {}, val});
+}
+
+int SaveDataManager::GetInteger(std::string_view keyword) const {
+  if (const Pending* p = FindPending(keyword)) return p->kind == Pending::Kind::Int ? p->number : 0;
+  return store_->GetInt(keyword).value_or(0);
+}
+
+bool SaveDataManager::HasKey(std::string_view keyword) const {
+  if (const Pending* p = FindPending(keyword)) return p->kind != Pending::Kind::Deleted;
+  return store_->HasKey(keyword);
+}
 
 bool SaveDataManager::SetString(std::string_view keyword, std::string_view value) {
-  return store_->SetString(keyword, value) && store_->Flush();
+  return Write(keyword, Pending{Pending::Kind::Text, std::string(value), 0});
 }
 
 std::string SaveDataManager::GetString(std::string_view keyword) const {
+  if (const Pending* p = FindPending(keyword)) return p->kind == Pending::Kind::Text ? p->text : std::string();
   return store_->GetString(keyword).value_or(std::string());
 }
 
 void SaveDataManager::Remove(std::string_view keyword) {
-  if (!store_->HasKey(keyword)) return;
-  if (store_->DeleteKey(keyword)) store_->Flush();
+  if (!HasKey(keyword)) return;
+  if (!store_->HasKey(keyword)) {
+    // Only a save that never arrived: it is dropped, and the store has nothing to delete.
+    pending_.erase(pending_.find(keyword));
+    UpdateProblem();
+    return;
+  }
+  Write(keyword, Pending{Pending::Kind::Deleted, {}, 0});
 }
 
 void SaveDataManager::RemoveAll() {
+  pending_.clear();
   if (store_->DeleteAll()) store_->Flush();
+  UpdateProblem();
 }
 
-void SaveDataManager::ResetAllData() { store_->DeleteAll(); }
+void SaveDataManager::ResetAllData() {
+  pending_.clear();
+  store_->DeleteAll();
+  UpdateProblem();
+}
 
 void SaveDataManager::KeepUnreadable(std::string_view keyword, const std::string& text,
                                      const std::string& error) {

@@ -2,6 +2,12 @@
 // The one place where the game persists anything between launches: records as JSON text and
 // plain values under string keys, over the platform's preference store. Every write is flushed
 // to disk before the call returns; there is no batching.
+//
+// A write the store cannot take (a full or read-only disk) is kept in memory: reads see it, and
+// it is written again, before anything else, at the next write or Flush. So the game goes on
+// with what it holds, and what was saved before is never replaced by less.
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,11 +58,34 @@ class SaveDataManager {
   void RemoveAll();
   void ResetAllData();
 
+  // Writes the saves that failed before; true when none is left waiting.
+  bool Flush();
+  // Keys whose last save has not reached the store yet.
+  size_t PendingCount() const { return pending_.size(); }
+  // Why saves are not reaching the store (None while they do).
+  platform::StoreProblem Problem() const { return problem_; }
+  // Called when saves start failing (with the problem) and when they reach the store again (None);
+  // not for each failed save.
+  std::function<void(platform::StoreProblem)> onProblemChanged;
+
   platform::IPreferenceStore& Store() const { return *store_; }
 
  private:
+  struct Pending {
+    enum class Kind { Text, Int, Deleted } kind = Kind::Text;
+    std::string text;
+    int number = 0;
+  };
+  bool Apply(std::string_view key, const Pending& value);
+  bool Write(std::string_view key, Pending value);
+  void RetryPending(std::string_view except);
+  void UpdateProblem();
+  const Pending* FindPending(std::string_view key) const;
   void KeepUnreadable(std::string_view keyword, const std::string& text, const std::string& error);
+
   platform::IPreferenceStore* store_;
+  std::map<std::string, Pending, std::less<>> pending_;
+  platform::StoreProblem problem_ = platform::StoreProblem::None;
 };
 
 }  // namespace ADVFramework::Utilities

@@ -2,77 +2,609 @@
 
 #include <algorithm>
 
+#include "analytics/TrackingHandler.h"
+#include "config/CopyManager.h"
+#include "content/AssetManager.h"
+#include "core/ADV.h"
 #include "core/GameEvents.h"
+#include "core/GameSupport.h"
 #include "core/Main.h"
+#include "core/UIManager.h"
+#include "framework/anim/Animator.h"
+#include "framework/layout/GridLayoutGroup.h"
+#include "framework/layout/HorizontalLayoutGroup.h"
 #include "framework/scene/Node.h"
+#include "framework/tasks/FrameContext.h"
+#include "framework/templates/PrefabManager.h"
+#include "framework/templates/TemplateLibrary.h"
 #include "framework/templates/ViewBinding.h"
 #include "framework/widgets/Button.h"
-#include "framework/widgets/Image.h"
+#include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
+#include "home/CrossPromoBanner.h"
+#include "home/DailyMissionItem.h"
+#include "home/HomeLayoutSetting.h"
+#include "home/PackViewItem.h"
+#include "home/PromoViewItem.h"
+#include "home/SnaptoObject.h"
 #include "packs/PackHeaderData.h"
+#include "popups/PopUpGenericView.h"
 
 using namespace ADVFramework;
 
 namespace {
 
-// The kit's row and text looks (assets/style/palette.json, as in the showcase's pack list).
-constexpr Color kRowA{0xff / 255.0f, 0xf8 / 255.0f, 0xec / 255.0f, 1};
-constexpr Color kRowB{0xf1 / 255.0f, 0xf7 / 255.0f, 0xff / 255.0f, 1};
-constexpr Color kInk{0x2e / 255.0f, 0x33 / 255.0f, 0x50 / 255.0f, 1};
-constexpr float kRowHeight = 80;
-// The room the footer banner takes, and what the title and bottom bars take from the body.
-constexpr float kBannerRoom = 90;
-constexpr float kBarsHeight = 110 + 150;
+constexpr const char* kPackTile = "pack_tile";
+constexpr const char* kMyPackTile = "my_pack_tile";
+constexpr const char* kPromoItem = "promo_item";
+constexpr const char* kBullet = "promo_bullet";
+constexpr const char* kDailyItem = "daily_mission_item";
+constexpr int kMaxCoinsShown = 999999;
+// The right padding of the own-pack strip while it is still empty (the tutorial's first step).
+constexpr float kTutorialStripPadding = 30;
+constexpr float kPromoAutoAdvanceSeconds = 5;
 
+void OnClick(Node* node, std::function<void()> f) {
+  if (auto* b = node ? node->GetBehaviour<Button>() : nullptr) b->onClick.AddListener(std::move(f));
+}
+
+template <class T>
+bool Contains(const std::vector<T>& v, const T& x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
 
 }  // namespace
 
 bool HomeView::Initialize(Main& main, std::string* error) {
   GameView::Initialize(main, error);
   ViewBinding bind(GetNode());
-  coins_ = bind.Require<Text>("TitleBar/CoinBadge/Amount");
-  packList_ = bind.RequireChild("Body/Packs/List/Content");
-  noPacks_ = bind.RequireChild("Body/Packs/Empty");
-  bind.RequireChild("Body/Card");
-  body_ = bind.RequireChild("Body");
-  bottomBar_ = bind.RequireChild("BottomBar");
-  adsBanner_ = bind.RequireChild("AdsBanner");
-  auto* settings = bind.Require<Button>("BottomBar/Settings");
-  auto* stickers = bind.Require<Button>("BottomBar/Stickers");
-  auto* myPacks = bind.Require<Button>("BottomBar/MyPacks");
+  const std::string content = "ViewPortScroll/Content/";
+  coinText = bind.Require<Text>("TitleBar/CoinBadge/Amount");
+  Node* settings = bind.RequireChild("TitleBar/Settings");
+  stickerButton = bind.RequireChild("TitleBar/StickerButton");
+  stickerAnim = bind.Require<Animator>("TitleBar/StickerButton");
+  stickerBookNewIcon = bind.RequireChild("TitleBar/StickerButton/NewIcon");
+  videoIcon = bind.RequireChild("VideoIcon");
+  videoReward = bind.Require<Text>("VideoIcon/Reward/Label");
+  crossPromoIcon = bind.RequireChild("CrossPromoIcon");
+  myPackParentObj = bind.RequireChild("LowerPanel/MyPackParentObj");
+  myPackParentTutorial = bind.RequireChild("LowerPanel/MyPackParentTutorial");
+  Node* dummy = bind.RequireChild("LowerPanel/MyPackParentTutorial/DummyPackItem");
+  seeMore = bind.RequireChild("LowerPanel/MyPackParentObj/SeeMore");
+  seeMoreAnim = bind.Require<Animator>("LowerPanel/MyPackParentObj/SeeMore");
+  myPackScroll = bind.Require<ScrollView>("LowerPanel/MyPackParentObj/MyPackScroll");
+  myPackParents = bind.RequireChild("LowerPanel/MyPackParentObj/MyPackScroll/MyPackParents");
+  myPackLayout = bind.Require<HorizontalLayoutGroup>("LowerPanel/MyPackParentObj/MyPackScroll/MyPackParents");
+  promos = bind.RequireChild(content + "Promos");
+  Node* pager = bind.RequireChild(content + "Promos/Pager");
+  promoParent = bind.RequireChild(content + "Promos/Pager/Items");
+  bulletParent = bind.RequireChild(content + "Promos/Bullets");
+  daily = bind.RequireChild(content + "Daily");
+  dailyStrip = bind.RequireChild(content + "Daily/Card/Strip");
+  dailyReward = bind.Require<Text>(content + "Daily/Card/Reward");
+  auto* dailyTimer = bind.Require<Text>(content + "Daily/Card/Timer/Label");
+  Node* nextDaily = bind.RequireChild(content + "Daily/Card/NextDaily");
+  auto* nextTimer = bind.Require<Text>(content + "Daily/Card/NextDaily/Timer");
+  newContent = bind.RequireChild(content + "NewContent");
+  newParents = bind.RequireChild(content + "NewContent/Scroll/NewParents");
+  popularContent = bind.RequireChild(content + "PopularContent");
+  popularParents = bind.RequireChild(content + "PopularContent/Scroll/PopularParents");
+  browseMore = bind.RequireChild(content + "BrowseMore");
+  allParents = bind.RequireChild(content + "BrowseMoreObj");
+  auto* grid = bind.Require<GridLayoutGroup>(content + "BrowseMoreObj");
+  haveAllPacks = bind.RequireChild(content + "HaveAllPacks");
+  Node* social = bind.RequireChild(content + "Social");
+  Node* viewport = bind.RequireChild("ViewPortScroll");
+  auto* viewportScroll = bind.Require<ScrollView>("ViewPortScroll");
+  Node* column = bind.RequireChild("ViewPortScroll/Content");
+  Node* lowerPanel = bind.RequireChild("LowerPanel");
+  Node* background = bind.RequireChild("Background");
+  Node* adsBanner = bind.RequireChild("AdsBanner");
+  Node* banner = bind.RequireChild("CrossPromoBanner");
   if (!bind.Check(error)) return false;
 
-  settings->onClick.AddListener([this] { main_->gameStateManager.PushStatePopUp(GameState::PopUpSettings); });
-  stickers->onClick.AddListener([this] { main_->gameStateManager.ChangeState(GameState::StickerBook); });
-  myPacks->onClick.AddListener([this] { main_->gameStateManager.ChangeState(GameState::MyPack); });
+  // 1. Services, the banner, the coins; the view starts inactive.
+  crossPromoBanner = banner->AddBehaviour<CrossPromoBanner>();
+  crossPromoBanner->Init(main, *main.gameConfig);
+  homeLayout = GetNode().AddBehaviour<HomeLayoutSetting>();
+  homeLayout->BrowseMoreObj = allParents;
+  homeLayout->Content = column;
+  homeLayout->LowerPanel = lowerPanel;
+  homeLayout->ViewPortScroll = viewport;
+  homeLayout->Background = background;
+  homeLayout->ScrollContentBrowse = grid;
+  homeLayout->ScrollNewContent = newParents->GetBehaviour<HorizontalLayoutGroup>();
+  homeLayout->ScrollPopularContent = popularParents->GetBehaviour<HorizontalLayoutGroup>();
+  homeLayout->scrollRectContent = viewportScroll;
+  homeLayout->AdsBanner = adsBanner;
+  homeLayout->dailyMissionTimer = dailyTimer;
+  homeLayout->nextDaily = nextDaily;
+  homeLayout->nextTimerText = nextTimer;
+  snapObj = pager->AddBehaviour<SnaptoObject>();
+  snapObj->autoAdvanceSeconds = kPromoAutoAdvanceSeconds;
+  dummyPackItem = dummy->AddBehaviour<PackViewItem>();
+  coinAmount = main.userData.coin;
+  if (videoReward) videoReward->text = "+" + std::to_string(main.gameConfig->adsConfig.watchVideoReward);
+
+  OnClick(settings, [this] { OnSettingsPressed(); });
+  OnClick(stickerButton, [this] { OnStickerBookPressed(); });
+  OnClick(seeMore, [this] { SeeMorePressed(); });
+  OnClick(videoIcon, [this] { OnFreeVideoPressed(); });
+  OnClick(crossPromoIcon, [this] { OnCrossPromoPressed(); });
+  OnClick(social->Find("Facebook"), [this] { OnFBPressed(); });
+  OnClick(social->Find("Twitter"), [this] { OnTwitterPressed(); });
+  OnClick(social->Find("Instagram"), [this] { OnInstagramPressed(); });
+  OnClick(social->Find("Mail"), [this] { OnSendMailPressed(); });
+  OnClick(daily->Find("Card"), [this] { OnDailyMissionPressed(); });
+  ADV::Log(ADVLogType::GameDebug, "Pack initialize count {0}", main.packSystem.packHeaders.data.size());
+
+  // 2. to 5. The tiles, the buy-pack listener, the tutorial's bounce, the stored order.
+  BuildTiles();
   if (!listeningForPacks_) {
     GameEvents::add_onBuyPackEvent(GameEvents::onBuyPackEventHandler::Bind<&HomeView::OnBuyPack>(this));
     listeningForPacks_ = true;
   }
-  RefreshCoins();
-  RefreshPacks();
+  if (InTutorialState(TutorialState::InitialState))
+    for (PackViewItem* tile : newPacks)
+      if (tile->Header().isInitialPack()) tile->BounceTutorial();
+  for (int64_t id : main.ownedPackOrder.packId)
+    for (PackViewItem* tile : StripTiles())
+      if (tile->PackId() == id) tile->GetNode().SetSiblingIndex(myPackParents->ChildCount() - 1);
+
+  // 6. and 7. The promotions and their pager.
+  BuildPromos();
+
+  // 8. The layout.
+  homeLayout->Init(main, main.userData, main.timeManager);
+  homeLayout->RenderScrollSize();
+  RenderBullet();
+  ShowSeeMore();
+  UpdatePacksView();
+  GetNode().SetActive(false);
   return true;
 }
 
+bool HomeView::InTutorialState(TutorialState state) const { return main_->userData.IsInTutorialState(state); }
+
+PackViewItem* HomeView::MakeTile(const PackHeaderData& header, Node& parent, const char* templateName) {
+  PackViewItem* tile =
+      main_->packSystem.CreatePackItem(header, parent, templateName, [this](PackViewItem& t) { OnSelectPack(t); });
+  if (!tile) return nullptr;
+  tile->priceFor = [this](const PackHeaderData& h) { return main_->promosSystem.GetPromoPriceForPack(h); };
+  tile->Render();
+  tile->RenderAnimation();
+  return tile;
+}
+
+void HomeView::BuildTiles() {
+  PackSystem& packs = main_->packSystem;
+  // With more owned packs than the strip holds, the ones the player had in the strip (the stored
+  // order) keep their places, so a pack bought or played lately does not drop out at the next
+  // start; the rest follow in catalogue order.
+  std::vector<int64_t> strip;
+  for (int64_t id : main_->ownedPackOrder.packId) {
+    const Pack* p = packs.GetPack(id);
+    if (p && p->isPurchased && !packs.IsPackIgnored(id) && !Contains(strip, id) &&
+        static_cast<int>(strip.size()) < MAX_PACK_INMYPACK)
+      strip.push_back(id);
+  }
+  for (size_t i = 0; i < packs.packHeaders.data.size() && i < packs.packs.size(); ++i) {
+    const int64_t id = packs.packHeaders.data[i].packId;
+    if (packs.packs[i].isPurchased && !packs.IsPackIgnored(id) && !Contains(strip, id) &&
+        static_cast<int>(strip.size()) < MAX_PACK_INMYPACK)
+      strip.push_back(id);
+  }
+  for (size_t i = 0; i < packs.packHeaders.data.size(); ++i) {
+    const PackHeaderData& header = packs.packHeaders.data[i];
+    if (packs.IsPackIgnored(header.packId)) continue;
+    const bool purchased = i < packs.packs.size() && packs.packs[i].isPurchased;
+    if (header.isNew() && !purchased)
+      if (PackViewItem* t = MakeTile(header, *newParents, kPackTile)) newPacks.push_back(t);
+    if (header.isPopular())
+      if (PackViewItem* t = MakeTile(header, *popularParents, kPackTile)) popularPacks.push_back(t);
+    if (purchased && static_cast<int>(myPacks.size()) < MAX_PACK_INMYPACK && Contains(strip, header.packId))
+      if (PackViewItem* t = MakeTile(header, *myPackParents, kMyPackTile)) myPacks.push_back(t);
+    if (!purchased)
+      if (PackViewItem* t = MakeTile(header, *allParents, kPackTile)) allPacks.push_back(t);
+  }
+}
+
+void HomeView::BuildPromos() {
+  const float canvasWidth = GetNode().Root() ? GetNode().Root()->LocalRect().w : 750;
+  for (const CrossPromo& promo : main_->promosSystem.promos) {
+    if (!main_->promosSystem.ShouldDisplayOnHomePage(promo)) continue;
+    std::string error;
+    Node* node = ADV::Prefab().Library().Instantiate(kPromoItem, *promoParent, &error);
+    Node* dot = node ? ADV::Prefab().Library().Instantiate(kBullet, *bulletParent, &error) : nullptr;
+    if (!node || !dot) {
+      Logger::Error(platform::ErrorCategory::View, "promotion {0}: {1}", promo.promoId, error);
+      if (node) node->Destroy();
+      continue;
+    }
+    auto* item = node->AddBehaviour<PromoViewItem>();
+    std::string pitch, cta, picture;
+    if (promo.IsPackPromo()) {
+      const PackHeaderData* header = main_->packSystem.GetPackHeader(promo.packId);
+      const int was = header ? header->price : 0;
+      pitch = (header ? header->packName : std::string("A pack")) + " for \U0001FA99 " + std::to_string(promo.price) +
+              (was > promo.price ? " instead of " + std::to_string(was) : "") + "!";
+      cta = "GET IT";
+      picture = header ? AssetManager::SpriteKey(AssetManager::iconsBundleName, header->iconName) : "";
+      if (!promo.imageName.empty() && main_->assetManager.HasSprite(AssetManager::promosBundleName, promo.imageName))
+        picture = AssetManager::SpriteKey(AssetManager::promosBundleName, promo.imageName);
+    } else {
+      pitch = promo.rewardCoin > 0 ? "Try it and win \U0001FA99 " + std::to_string(promo.rewardCoin) : "Try it for free!";
+      cta = promo.rewardCoin > 0 ? "PLAY +" + std::to_string(promo.rewardCoin) : "PLAY";
+      picture = AssetManager::SpriteKey(AssetManager::promosBundleName, promo.imageName);
+    }
+    item->Init(promo, picture, pitch, cta);
+    item->SetWidth(canvasWidth);
+    item->onPress = [this](PromoViewItem& it) { OnPressPromoItem(it); };
+    auto* bullet = dot->AddBehaviour<BulletViewItem>();
+    bullet->item = item;
+    promoItems.push_back(item);
+    bulletItems.push_back(bullet);
+  }
+  promos->SetActive(!promoItems.empty());
+  snapObj->Init(static_cast<int>(bulletItems.size()), 1);
+  snapObj->onFinishSnap = [this](int page) { OnFinishSnap(page); };
+}
+
 void HomeView::Show() {
-  RefreshCoins();
-  RefreshPacks();
-  OnToggleAds(false, false, main_->gameConfig->adsConfig.footerBannerAdsEnabled);
+  if (IsShown()) return;
   GameView::Show();
+  SetRealCoinData();
+  UpdatePacksView();
+  OnFreeCoinsVideoHandler();
+  RenderStickerButton();
+  GameEvents::OnChangeTargetParticle(&coinText->GetNode());
+  UpdateOwnedPacks();
+  RenderTutorial();
+  OnToggleAds(false, false, main_->gameConfig->adsConfig.footerBannerAdsEnabled);
+  RenderDailyMissions();
+}
+
+void HomeView::RenderStickerButton() {
+  const bool anyNew = main_->stickerSystem.AnyNewSticker();
+  if (!InTutorialState(TutorialState::BouncingSticker)) {
+    stickerAnim->ResetTrigger("Tutorial");
+    stickerAnim->SetTrigger(anyNew ? "Bounce" : "Idle");
+  }
+  stickerBookNewIcon->SetActive(anyNew);
+}
+
+void HomeView::SetRealCoinData() {
+  coinAmount = main_->userData.coin;
+  coinText->text = std::to_string(coinAmount);
+}
+
+void HomeView::UpdatePacksView() {
+  const bool none = allPacks.empty();
+  haveAllPacks->SetActive(none);
+  browseMore->SetActive(!none);
+  allParents->SetActive(!none);
+  if (newPacks.empty()) newContent->SetActive(false);
+  popularContent->SetActive(!popularPacks.empty());
+  // The daily mission is for players who have taken their first pack.
+  daily->SetActive(!InTutorialState(TutorialState::InitialState) && !main_->dailyMissionSystem.Missions().empty());
+  homeLayout->RenderSizeContent(false, InTutorialState(TutorialState::InitialState));
+}
+
+void HomeView::UpdateOwnedPacks() {
+  for (PackViewItem* tile : StripTiles()) {
+    tile->UpdateLevel();
+    const Pack* pack = tile->GetPack();
+    if (pack && pack->isFinished) tile->GetNode().SetSiblingIndex(myPackParents->ChildCount() - 1);
+    tile->Render();
+  }
+  for (PackViewItem* tile : popularPacks) tile->Render();
+}
+
+void HomeView::RenderTutorial() {
+  stickerButton->SetActive(false);
+  myPackParentObj->SetActive(false);
+  myPackParentTutorial->SetActive(false);
+  const UserData& user = main_->userData;
+  if (user.IsInTutorialState(TutorialState::InitialState)) myPackLayout->padding.right = kTutorialStripPadding;
+  if (user.IsInTutorialState(TutorialState::PurchaseOnePack)) myPackParentObj->SetActive(true);
+  if (user.IsInTutorialState(TutorialState::BouncingSticker)) {
+    stickerButton->SetActive(true);
+    myPackParentObj->SetActive(true);
+    stickerAnim->ResetTrigger("Idle");
+    stickerAnim->SetTrigger("Tutorial");
+  }
+  if (user.IsInTutorialState(TutorialState::UnlockedOneSticker)) {
+    stickerButton->SetActive(true);
+    myPackParentObj->SetActive(true);
+  }
+  // A record from before the tutorial existed has no step at all: its player is past it.
+  if (user.tutorialState == TutorialState::None) {
+    stickerButton->SetActive(true);
+    myPackParentObj->SetActive(true);
+  }
+}
+
+void HomeView::ShowSeeMore() {
+  const bool many = static_cast<int>(myPacks.size()) >= MAX_PACK_INMYPACK - 1;
+  seeMore->SetActive(many);
+  myPackScroll->horizontal = many;
+  if (many) seeMoreAnim->SetTrigger("IdleTutorial");
+}
+
+void HomeView::ReorganizeMyPack(const PackHeaderData& header) {
+  ADV::Log(ADVLogType::GameDebug, "Check here reorganize");
+  PackViewItem* tile = MakeTile(header, *myPackParents, kMyPackTile);
+  if (!tile) return;
+  tile->GetNode().SetSiblingIndex(0);
+  myPacks.insert(myPacks.begin(), tile);
+  if (static_cast<int>(myPacks.size()) > MAX_PACK_INMYPACK) {
+    myPacks.back()->GetNode().Destroy();
+    myPacks.pop_back();
+  }
+}
+
+void HomeView::OnBuyPack(const PackHeaderData& header) {
+  ReorganizeMyPack(header);
+  auto dropFirst = [&](std::vector<PackViewItem*>& tiles) {
+    auto it = std::find_if(tiles.begin(), tiles.end(), [&](PackViewItem* t) { return t->PackId() == header.packId; });
+    if (it == tiles.end()) return;
+    (*it)->GetNode().Destroy();
+    tiles.erase(it);
+  };
+  dropFirst(allPacks);
+  dropFirst(newPacks);
+  for (PackViewItem* tile : popularPacks)
+    if (tile->PackId() == header.packId) {
+      tile->Render();
+      tile->RenderAnimation();
+    }
+  // A pack promotion has nothing more to offer once its pack is owned.
+  for (size_t i = promoItems.size(); i-- > 0;)
+    if (promoItems[i]->Promo().packId == header.packId) RemovePromoItem(*promoItems[i]);
+  ShowSeeMore();
+  UpdatePacksView();
+}
+
+void HomeView::ReorderMyPackFor(int64_t packId) {
+  for (PackViewItem* tile : myPacks)
+    if (tile->PackId() == packId && !tile->GetNode().PendingDestroy()) {
+      tile->GetNode().SetSiblingIndex(0);
+      return;
+    }
+  if (const PackHeaderData* header = main_->packSystem.GetPackHeader(packId)) {
+    ReorganizeMyPack(*header);
+    ShowSeeMore();
+  }
+}
+
+std::vector<PackViewItem*> HomeView::StripTiles() const {
+  std::vector<PackViewItem*> tiles;
+  if (!myPackParents) return tiles;
+  for (const auto& child : myPackParents->Children())
+    if (!child->PendingDestroy())
+      if (auto* tile = child->GetBehaviour<PackViewItem>()) tiles.push_back(tile);
+  return tiles;
+}
+
+void HomeView::FillPackOrder(std::vector<int64_t>& order) const {
+  order.clear();
+  for (PackViewItem* tile : StripTiles()) order.push_back(tile->PackId());
+}
+
+bool HomeView::IsAllowedToWatchVideo() const {
+  return main_->userData.CanWatchRewardedVideo(main_->gameConfig->adsConfig) &&
+         main_->gameSupport->adsHandler->IsAdsAvailable(AdsHandler::AdsType::RewardedVideo);
+}
+
+void HomeView::OnFreeCoinsVideoHandler() { ShowVideoIcon(IsAllowedToWatchVideo()); }
+
+void HomeView::ShowVideoIcon(bool show) {
+  videoIcon->SetActive(show);
+  if (main_->promosSystem.IsCrossPromoAvailable())
+    crossPromoIcon->SetActive(!show && main_->userData.freeCoinUsedPerDay != 0);
+}
+
+void HomeView::OnFreeVideoPressed() {
+  if (isWatchVideo) return;
+  if (!main_->internetAvailable) {
+    main_->gameStateManager.PushStatePopUp(GameState::PopUpNoInternet);
+    return;
+  }
+  if (!IsAllowedToWatchVideo()) return;
+  isWatchVideo = true;
+  main_->gameSupport->trackingHandler->TrackEvent("Video.watch", {{"placement", "freeCoins"}});
+  main_->gameSupport->adsHandler->ShowRewardedVideo(
+      [this] {
+        const AdsConfig& ads = main_->gameConfig->adsConfig;
+        main_->gameSupport->trackingHandler->trackingData.AddCoinFromVideo(ads.watchVideoReward);
+        main_->userData.FinishWatchVideoRewardedVideo(ads);
+        main_->AddCoin(ads.watchVideoReward, videoIcon);  // saves the game
+        OnFreeCoinsVideoHandler();
+        isWatchVideo = false;
+      },
+      [this] {
+        OnFreeCoinsVideoHandler();
+        isWatchVideo = false;
+      },
+      [this] {
+        if (auto* generic = main_->uiManager ? main_->uiManager->Get<PopUpGenericView>() : nullptr)
+          generic->SetText(ADV::Copy().GetCopy("STR_PU_VIDEOFAILED"), "OK");
+        main_->gameStateManager.PushStatePopUp(GameState::PopUpGeneric);
+        OnFreeCoinsVideoHandler();
+        isWatchVideo = false;
+      });
+}
+
+void HomeView::OnAddCoin(int delta) {
+  coinAmount = std::clamp(coinAmount + delta, 0, kMaxCoinsShown);
+  coinText->text = std::to_string(coinAmount);
+  StartTask(PunchCoins());
+}
+
+FrameTask HomeView::PunchCoins() {
+  Node& node = coinText->GetNode();
+  constexpr float kTime = 0.05f;
+  for (float t = 0; t < kTime; t += FrameContext::Current().dt) {
+    const float s = 1 + 0.2f * std::min(1.0f, t / kTime);
+    node.rect.localScale = {s, s};
+    co_await NextFrame();
+  }
+  node.rect.localScale = {1, 1};
+}
+
+void HomeView::OnParticleFinished() { SetRealCoinData(); }
+
+void HomeView::HideHomepage() {
+  if (GetNode().ActiveSelf()) GetNode().SetActive(false);
+}
+
+void HomeView::OnNextTutorialStateEvent(TutorialState state) {
+  if (state != TutorialState::PurchaseOnePack) return;
+  myPackParentTutorial->SetActive(true);
+  if (!StripTiles().empty()) {
+    PackViewItem* first = StripTiles().front();
+    dummyPackItem->SetData(main_->packSystem, first->Header(), first->IconKey());
+    dummyPackItem->onSelect = [this](PackViewItem& t) { OnSelectPack(t); };
+    dummyPackItem->BounceTutorial();
+  }
+  StartTask(ShowRealLowerPanel());
+  for (PackViewItem* tile : newPacks)
+    if (tile->Header().isInitialPack()) tile->TutorialOff();
+  UpdatePacksView();
+}
+
+FrameTask HomeView::ShowRealLowerPanel() {
+  co_await Wait(1.0f);
+  myPackParentObj->SetActive(true);
+  myPackParentTutorial->SetActive(false);
+  // The real tile takes over the tutorial's pointing hand until it is played.
+  for (PackViewItem* tile : StripTiles())
+    if (tile->PackId() == dummyPackItem->PackId() && tile->GetPack() && !tile->GetPack()->isOpened) tile->BounceTutorial();
+}
+
+void HomeView::OnSelectPack(PackViewItem& tile) {
+  // The strip's pointing hand has done its job once its pack is opened.
+  if (tile.InTutorial() && Contains(myPacks, &tile)) tile.TutorialOff();
+  main_->packSystem.SetPack(tile.PackId());
+  main_->packSystem.OpenPack();
+}
+
+void HomeView::OnFinishSnap(int page) {
+  if (page == currentPage) return;
+  currentPage = page;
+  RenderBullet();
+}
+
+void HomeView::RenderBullet() {
+  for (size_t i = 0; i < bulletItems.size(); ++i) bulletItems[i]->Render(static_cast<int>(i) == currentPage);
+  maxPage = static_cast<int>(bulletItems.size());
+}
+
+void HomeView::OnPressPromoItem(PromoViewItem& item) {
+  main_->promosSystem.CrossPromoAction(*main_, item.Promo(), &item.GetNode(), [this, &item] { RemovePromoItem(item); });
+}
+
+void HomeView::RemovePromoItem(PromoViewItem& item) {
+  auto it = std::find(promoItems.begin(), promoItems.end(), &item);
+  if (it == promoItems.end()) return;
+  const size_t index = static_cast<size_t>(it - promoItems.begin());
+  item.GetNode().Destroy();
+  promoItems.erase(it);
+  if (index < bulletItems.size()) {
+    bulletItems[index]->GetNode().Destroy();
+    bulletItems.erase(bulletItems.begin() + static_cast<long>(index));
+  }
+  snapObj->Init(static_cast<int>(promoItems.size()), 1);
+  snapObj->onFinishSnap = [this](int page) { OnFinishSnap(page); };
+  currentPage = 0;
+  RenderBullet();
+  if (promoItems.empty()) {
+    promos->SetActive(false);
+    homeLayout->RenderSizeContent(false, InTutorialState(TutorialState::InitialState));
+  }
+}
+
+void HomeView::OnStickerBookPressed() { main_->gameStateManager.ChangeState(GameState::StickerBook); }
+
+void HomeView::OnSettingsPressed() { main_->gameStateManager.PushStatePopUp(GameState::PopUpSettings); }
+
+void HomeView::SeeMorePressed() {
+  if (main_->gameStateManager.currentState != GameState::Home) return;
+  main_->gameStateManager.ChangeState(GameState::MyPack);
+}
+
+void HomeView::OnCrossPromoPressed() {
+  main_->gameSupport->trackingHandler->TrackEvent("MoreGames.request");
+  main_->gameStateManager.PushStatePopUp(GameState::CrossPromo);
+}
+
+void HomeView::OnFBPressed() { main_->gameSupport->nativeWrapper->OpenURL(FB_LINK); }
+void HomeView::OnTwitterPressed() { main_->gameSupport->nativeWrapper->OpenURL(TWITTER_LINK); }
+void HomeView::OnInstagramPressed() { main_->gameSupport->nativeWrapper->OpenURL(INSTAGRAM_LINK); }
+void HomeView::OnSendMailPressed() { main_->gameSupport->shareHandler->SendSupportMail(); }
+
+void HomeView::OnNextDailyMissionStarted() {
+  homeLayout->EnableNextDailyMission();
+  RenderDailyMissions();
+}
+
+void HomeView::RenderDailyMissions() {
+  DailyMissionSystem& missions = main_->dailyMissionSystem;
+  if (!daily->ActiveSelf()) return;
+  missions.Start();
+  missions.Refresh();
+  dailyVersion_ = missions.Version();
+  const auto& list = missions.Missions();
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i >= dailyItems.size()) {
+      std::string error;
+      Node* node = ADV::Prefab().Library().Instantiate(kDailyItem, *dailyStrip, &error);
+      if (!node) {
+        Logger::Error(platform::ErrorCategory::View, "daily mission tile: {0}", error);
+        return;
+      }
+      node->SetName("Day" + std::to_string(i + 1));
+      auto* item = node->AddBehaviour<DailyMissionItem>();
+      const size_t index = i;
+      OnClick(node, [this, index] {
+        // Today's tile opens its pack.
+        const auto& ms = main_->dailyMissionSystem;
+        if (ms.StateOf(static_cast<int>(index)) != DailyState::CURRENT) return;
+        main_->packSystem.SetPack(ms.Missions()[index].packId);
+        main_->packSystem.OpenPack();
+      });
+      dailyItems.push_back(item);
+    }
+    const DailyMissionData& m = list[i];
+    const Pack* pack = main_->packSystem.GetPack(m.packId);
+    const DailyState state = missions.StateOf(static_cast<int>(i));
+    DailyMissionItem* item = dailyItems[i];
+    if (const PackHeaderData* h = main_->packSystem.GetPackHeader(m.packId))
+      item->SetIcon(AssetManager::SpriteKey(AssetManager::iconsBundleName, h->iconName));
+    item->Initialize(state, static_cast<int>(i) + 1, pack, pack && pack->isPurchased, state == DailyState::CURRENT);
+    if (state == DailyState::CURRENT) missions.rewardFrom = &item->GetNode();
+  }
+  if (const DailyMissionData* current = missions.Current()) {
+    homeLayout->SetDailyMission(current->packId);
+    const bool cleared = missions.StateOf(missions.CurrentIndex()) == DailyState::CLEARED;
+    homeLayout->dailyMissionFinished = cleared;
+    homeLayout->nextDaily->SetActive(cleared);
+    const std::string name = main_->packSystem.GetPackNameForId(current->packId);
+    dailyReward->text = cleared ? "Well done! Come back tomorrow for the next one."
+                                : "Finish " + name + " today to win \U0001FA99 " + std::to_string(current->rewardedCoin);
+  }
 }
 
 void HomeView::OnToggleAds(bool adsRemoved, bool fakeFooter, bool footer) {
-  if (!adsBanner_) return;
-  const bool shown = !adsRemoved && footer && main_->internetAvailable;
-  adsBanner_->SetActive(shown);
-  bottomBar_->rect.anchoredPosition.y = shown ? -kBannerRoom : 0;
-  body_->rect.sizeDelta.y = -(kBarsHeight + (shown ? kBannerRoom : 0));
+  if (homeLayout) homeLayout->OnToggleAds(adsRemoved, fakeFooter, footer);
+  if (crossPromoBanner) crossPromoBanner->RenderBanner();
 }
 
-bool HomeView::BannerSlotShown() const { return adsBanner_ && adsBanner_->ActiveSelf(); }
+bool HomeView::BannerSlotShown() const { return homeLayout && homeLayout->BannerShown(); }
 
-void HomeView::OnInternetChanged(bool) {
+void HomeView::OnInternetChangedEvent(bool) {
   OnToggleAds(false, false, main_->gameConfig->adsConfig.footerBannerAdsEnabled);
+  OnFreeCoinsVideoHandler();
 }
 
 void HomeView::Reset() {
@@ -81,98 +613,44 @@ void HomeView::Reset() {
   listeningForPacks_ = false;
 }
 
+void HomeView::Update(float dt) {
+  GameView::Update(dt);
+  if (!main_) return;
+  DailyMissionSystem& missions = main_->dailyMissionSystem;
+  if (!daily || !daily->ActiveSelf()) return;
+  missions.Tick(dt);
+  if (missions.Version() != dailyVersion_) RenderDailyMissions();
+}
+
+#define HOME_EVENT(event, method) GameEvents::event##Handler::Bind<&HomeView::method>(this)
+
 void HomeView::OnEnable() {
   if (listeningWhileEnabled_) return;
-  GameEvents::add_onAddCoinsEvent(GameEvents::onAddCoinsEventHandler::Bind<&HomeView::OnAddCoins>(this));
-  GameEvents::add_onInternetChangedEvent(
-      GameEvents::onInternetChangedEventHandler::Bind<&HomeView::OnInternetChanged>(this));
   listeningWhileEnabled_ = true;
+  GameEvents::add_onAddCoinsEvent(HOME_EVENT(onAddCoinsEvent, OnAddCoin));
+  GameEvents::add_onHideHomePageEvent(HOME_EVENT(onHideHomePageEvent, HideHomepage));
+  GameEvents::add_onFreeCoinsVideoEvent(HOME_EVENT(onFreeCoinsVideoEvent, OnFreeCoinsVideoHandler));
+  GameEvents::add_onParticleFinishedEvent(HOME_EVENT(onParticleFinishedEvent, OnParticleFinished));
+  GameEvents::add_onNextTutorialEvent(HOME_EVENT(onNextTutorialEvent, OnNextTutorialStateEvent));
+  GameEvents::add_onNextDailyMissionStartedEvent(HOME_EVENT(onNextDailyMissionStartedEvent, OnNextDailyMissionStarted));
+  GameEvents::add_onInternetChangedEvent(HOME_EVENT(onInternetChangedEvent, OnInternetChangedEvent));
 }
 
 void HomeView::OnDisable() {
   if (!listeningWhileEnabled_) return;
-  GameEvents::remove_onAddCoinsEvent(GameEvents::onAddCoinsEventHandler::Bind<&HomeView::OnAddCoins>(this));
-  GameEvents::remove_onInternetChangedEvent(
-      GameEvents::onInternetChangedEventHandler::Bind<&HomeView::OnInternetChanged>(this));
   listeningWhileEnabled_ = false;
+  GameEvents::remove_onAddCoinsEvent(HOME_EVENT(onAddCoinsEvent, OnAddCoin));
+  GameEvents::remove_onHideHomePageEvent(HOME_EVENT(onHideHomePageEvent, HideHomepage));
+  GameEvents::remove_onFreeCoinsVideoEvent(HOME_EVENT(onFreeCoinsVideoEvent, OnFreeCoinsVideoHandler));
+  GameEvents::remove_onParticleFinishedEvent(HOME_EVENT(onParticleFinishedEvent, OnParticleFinished));
+  GameEvents::remove_onNextTutorialEvent(HOME_EVENT(onNextTutorialEvent, OnNextTutorialStateEvent));
+  GameEvents::remove_onNextDailyMissionStartedEvent(
+      HOME_EVENT(onNextDailyMissionStartedEvent, OnNextDailyMissionStarted));
+  GameEvents::remove_onInternetChangedEvent(HOME_EVENT(onInternetChangedEvent, OnInternetChangedEvent));
 }
+
+#undef HOME_EVENT
 
 void HomeView::OnDestroy() { Reset(); }  // no listener may outlive the view
 
 void HomeView::OnBackKey() { main_->gameStateManager.PushStatePopUp(GameState::PopUpQuit); }
-
-void HomeView::OnAddCoins(int) { RefreshCoins(); }
-
-void HomeView::OnBuyPack(const PackHeaderData&) { RefreshPacks(); }
-
-void HomeView::RefreshCoins() {
-  if (!main_ || !coins_) return;
-  coins_->text = "\U0001FA99 " + std::to_string(main_->userData.coin);
-}
-
-void HomeView::FillPackOrder(std::vector<int64_t>& order) const {
-  const std::vector<Pack>& packs = main_->packSystem.packs;
-  auto owned = [&](int64_t id) {
-    return std::any_of(packs.begin(), packs.end(), [id](const Pack& p) { return p.packId == id && p.isPurchased; });
-  };
-  auto listed = [](const std::vector<int64_t>& ids, int64_t id) {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-  };
-  std::vector<int64_t> result;
-  for (int64_t id : order)
-    if (owned(id) && !listed(result, id)) result.push_back(id);
-  for (const Pack& p : packs)
-    if (p.isPurchased && !listed(result, p.packId)) result.push_back(p.packId);
-  order = std::move(result);
-}
-
-void HomeView::RefreshPacks() {
-  if (!main_ || !packList_) return;
-  std::vector<int64_t> order = main_->ownedPackOrder.packId;
-  FillPackOrder(order);
-  for (size_t i = 0; i < order.size(); ++i) {
-    const PackHeaderData* header = main_->packSystem.GetPackHeader(order[i]);
-    Node* row = Row(i);
-    row->SetActive(true);
-    row->Find("Name")->GetBehaviour<Text>()->text =
-        header && !header->packName.empty() ? header->packName : "Pack " + std::to_string(order[i]);
-  }
-  // Rows are kept for reuse rather than destroyed, so a refresh during a frame is safe.
-  for (size_t i = order.size(); i < packList_->ChildCount(); ++i) packList_->Child(i)->SetActive(false);
-  noPacks_->SetActive(order.empty());
-}
-
-std::vector<std::string> HomeView::ShownPackNames() const {
-  std::vector<std::string> names;
-  if (!packList_) return names;
-  for (const auto& row : packList_->Children())
-    if (row->ActiveSelf()) names.push_back(row->Find("Name")->GetBehaviour<Text>()->text);
-  return names;
-}
-
-Node* HomeView::Row(size_t index) {
-  if (Node* row = packList_->Child(index)) return row;
-  Node* row = packList_->CreateChild("Row" + std::to_string(index + 1));
-  row->rect.sizeDelta = {0, kRowHeight};
-  auto* bg = row->AddBehaviour<Image>();
-  bg->color = index % 2 == 0 ? kRowA : kRowB;
-  bg->cornerRadius = 16;
-
-  Node* icon = row->CreateChild("Icon");
-  icon->rect = RectTransform::TopLeft({16, 8}, {64, 64});
-  auto* iconText = icon->AddBehaviour<Text>();
-  iconText->text = "\U0001F4E6";
-  iconText->fontSize = 48;
-  iconText->hAlign = HAlign::Center;
-  iconText->vAlign = VAlign::Middle;
-
-  Node* name = row->CreateChild("Name");
-  name->rect = {{0, 0}, {1, 1}, {0, 0}, {100, 0}, {-120, 0}, {1, 1}};
-  auto* nameText = name->AddBehaviour<Text>();
-  nameText->font = "bold";
-  nameText->fontSize = 30;
-  nameText->color = kInk;
-  nameText->vAlign = VAlign::Middle;
-  nameText->wrap = true;  // a long name takes a second line rather than running out of the row
-  return row;
-}

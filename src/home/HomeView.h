@@ -1,59 +1,172 @@
 #pragma once
-// The home screen: the title bar with the player's coins, the owned packs, and the way to the
-// settings, the sticker book and the pack list. The back key asks whether to quit.
+// The home screen: the pack catalogue in four groups of tiles (new packs, popular packs, the
+// browse grid of packs not owned, and the strip of the player's own packs), the coin counter,
+// the promotion carousel, the daily mission, and the ways to the sticker book, the full list of
+// own packs, the settings, free coins by video and the other games. It runs the first-time
+// tutorial on the home side. The back key asks whether to quit.
+//
+// Tiles are made once, at start, and then only follow purchases (OnBuyPack), plays
+// (ReorderMyPackFor) and promotions used.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/GameView.h"
+#include "framework/tasks/FrameTask.h"
+#include "home/TutorialState.h"
 
 struct PackHeaderData;
+class CrossPromoBanner;
+class DailyMissionItem;
+class HomeLayoutSetting;
+class PackViewItem;
+class PromoViewItem;
+class BulletViewItem;
+class SnaptoObject;
 namespace ADVFramework {
+class Animator;
+class HorizontalLayoutGroup;
 class Node;
+class ScrollView;
 class Text;
 }  // namespace ADVFramework
 
 class HomeView : public GameView {
  public:
-  // Also starts listening for bought packs, until Reset.
-  bool Initialize(Main& main, std::string* error) override;
-  void Show() override;
+  // The own-pack strip holds at most this many tiles.
+  static constexpr int MAX_PACK_INMYPACK = 5;
+  // The game's social pages and the one the mail button writes to come from the settings of the
+  // share handler; these are the pages' addresses.
+  static constexpr const char* FB_LINK = "https://social.pellumo.example.invalid/facebook";
+  static constexpr const char* TWITTER_LINK = "https://social.pellumo.example.invalid/twitter";
+  static constexpr const char* INSTAGRAM_LINK = "https://social.pellumo.example.invalid/instagram";
 
-  // Keeps the ids of `order` that are still owned packs, in their order and once each, then
-  // appends the owned packs it lacks in the pack system's order.
+  // The four tile groups, in their on-screen order when they were made; `myPacks` keeps the
+  // order the tiles were added in (the strip's own order is its children's).
+  std::vector<PackViewItem*> newPacks;
+  std::vector<PackViewItem*> popularPacks;
+  std::vector<PackViewItem*> allPacks;
+  std::vector<PackViewItem*> myPacks;
+  std::vector<PromoViewItem*> promoItems;
+  std::vector<BulletViewItem*> bulletItems;
+  std::vector<DailyMissionItem*> dailyItems;
+  int currentPage = 0;
+  int maxPage = 0;
+  // The balance shown; it lags behind the player's while coins fly to it.
+  int coinAmount = 0;
+  bool isWatchVideo = false;
+
+  // Builds every tile, subscribes to bought packs (until Reset) and leaves the view inactive.
+  bool Initialize(Main& main, std::string* error) override;
+  // Entering Home: refreshes everything that may have changed while away (only when hidden).
+  void Show() override;
+  // Leaving Home changes nothing: the next screen hides this one once it is up (HideHomepage).
+  void Hide() override {}
+
+  void UpdatePacksView();
+  // A pack was played: its own-pack tile moves first (made again when it had dropped out).
+  void ReorderMyPackFor(int64_t packId);
+  // The pack ids of the own-pack strip in their on-screen order (the stored owned order).
   void FillPackOrder(std::vector<int64_t>& order) const;
+  // The player may watch a free-coins video now and one is loaded.
+  bool IsAllowedToWatchVideo() const;
   // Stops listening for bought packs (the view is about to go away).
   void Reset();
 
-  void RefreshCoins();
-  void RefreshPacks();
-  // The footer banner's slot: shown when ads are not removed, `footer` is set and the device
-  // is online; the bottom bar moves up to make room for it. Called on Show and whenever the
-  // connection changes, with the ads configuration's footerBannerAdsEnabled (ads are never
-  // removed here, and the home screen has no fake footer).
+  // The footer banner's slot (see HomeLayoutSetting::OnToggleAds).
   void OnToggleAds(bool adsRemoved, bool fakeFooter, bool footer);
   bool BannerSlotShown() const;
-  // The names the pack list shows, in order.
-  std::vector<std::string> ShownPackNames() const;
+
+  // Buttons.
+  void OnStickerBookPressed();
+  void OnSettingsPressed();
+  void SeeMorePressed();
+  void OnFreeVideoPressed();
+  void OnCrossPromoPressed();
+  void OnFBPressed();
+  void OnTwitterPressed();
+  void OnInstagramPressed();
+  void OnSendMailPressed();
+  void OnDailyMissionPressed() {}
+  void OnSelectPack(PackViewItem& tile);
+  void OnPressPromoItem(PromoViewItem& item);
+
+  // Events.
+  void OnAddCoin(int delta);
+  void HideHomepage();
+  void OnFreeCoinsVideoHandler();
+  void OnParticleFinished();
+  void OnNextTutorialStateEvent(TutorialState state);
+  void OnNextDailyMissionStarted();
+  void OnInternetChangedEvent(bool internet);
+  void OnBuyPack(const PackHeaderData& header);
+
+  void ShowVideoIcon(bool show);
+  void SetRealCoinData();
+  void RenderTutorial();
+  void ShowSeeMore();
+  void RenderBullet();
+  void OnFinishSnap(int page);
+  void UpdateOwnedPacks();
+  void RenderDailyMissions();
+
+  HomeLayoutSetting* Layout() const { return homeLayout; }
+  SnaptoObject* Pager() const { return snapObj; }
+  PackViewItem* DummyPackItem() const { return dummyPackItem; }
+  // The own-pack strip's tiles in their on-screen order.
+  std::vector<PackViewItem*> StripTiles() const;
 
  protected:
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
   void OnBackKey() override;
+  void Update(float dt) override;
 
  private:
-  void OnAddCoins(int amount);
-  void OnInternetChanged(bool online);
-  void OnBuyPack(const PackHeaderData& header);
-  ADVFramework::Node* Row(size_t index);
+  void BuildTiles();
+  void BuildPromos();
+  PackViewItem* MakeTile(const PackHeaderData& header, ADVFramework::Node& parent, const char* templateName);
+  void ReorganizeMyPack(const PackHeaderData& header);
+  void RemovePromoItem(PromoViewItem& item);
+  void RenderStickerButton();
+  bool InTutorialState(TutorialState state) const;
+  ADVFramework::FrameTask ShowRealLowerPanel();
+  ADVFramework::FrameTask PunchCoins();
 
-  ADVFramework::Text* coins_ = nullptr;
-  ADVFramework::Node* packList_ = nullptr;
-  ADVFramework::Node* noPacks_ = nullptr;
-  ADVFramework::Node* body_ = nullptr;
-  ADVFramework::Node* bottomBar_ = nullptr;
-  ADVFramework::Node* adsBanner_ = nullptr;
+  ADVFramework::Text* coinText = nullptr;
+  ADVFramework::Node* videoIcon = nullptr;
+  ADVFramework::Text* videoReward = nullptr;
+  ADVFramework::Node* crossPromoIcon = nullptr;
+  ADVFramework::Node* stickerButton = nullptr;
+  ADVFramework::Animator* stickerAnim = nullptr;
+  ADVFramework::Node* stickerBookNewIcon = nullptr;
+  ADVFramework::Node* seeMore = nullptr;
+  ADVFramework::Animator* seeMoreAnim = nullptr;
+  ADVFramework::ScrollView* myPackScroll = nullptr;
+  ADVFramework::HorizontalLayoutGroup* myPackLayout = nullptr;
+  ADVFramework::Node* newContent = nullptr;
+  ADVFramework::Node* popularContent = nullptr;
+  ADVFramework::Node* haveAllPacks = nullptr;
+  ADVFramework::Node* browseMore = nullptr;
+  ADVFramework::Node* myPackParentObj = nullptr;
+  ADVFramework::Node* myPackParentTutorial = nullptr;
+  PackViewItem* dummyPackItem = nullptr;
+  CrossPromoBanner* crossPromoBanner = nullptr;
+  HomeLayoutSetting* homeLayout = nullptr;
+  SnaptoObject* snapObj = nullptr;
+  ADVFramework::Node* newParents = nullptr;
+  ADVFramework::Node* popularParents = nullptr;
+  ADVFramework::Node* allParents = nullptr;
+  ADVFramework::Node* myPackParents = nullptr;
+  ADVFramework::Node* promoParent = nullptr;
+  ADVFramework::Node* bulletParent = nullptr;
+  ADVFramework::Node* promos = nullptr;
+  ADVFramework::Node* daily = nullptr;
+  ADVFramework::Node* dailyStrip = nullptr;
+  ADVFramework::Text* dailyReward = nullptr;
+
   bool listeningForPacks_ = false;
   bool listeningWhileEnabled_ = false;
+  uint64_t dailyVersion_ = 0;
 };

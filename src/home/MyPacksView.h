@@ -1,5 +1,52 @@
 #pragma once
-// The player's packs, with their progress. For now a title bar and a placeholder body.
-#include "home/HeaderScreenView.h"
+// The full list of the player's packs, six to a page that the player swipes (with page dots):
+// first the packs of the home screen's strip in its order, then the others, newest first. A tile
+// opens its pack's popup; the first pack not yet played carries the tutorial's pointing hand.
+#include <string>
+#include <vector>
 
-class MyPacksView : public HeaderScreenView {};
+#include "core/GameView.h"
+#include "framework/tasks/FrameTask.h"
+
+class PackViewItem;
+class BulletViewItem;
+class SnaptoObject;
+namespace ADVFramework {
+class Node;
+class Text;
+}  // namespace ADVFramework
+
+class MyPacksView : public GameView {
+ public:
+  static constexpr int PACKS_PER_PAGE = 6;
+
+  bool Initialize(Main& main, std::string* error) override;
+  // Lays out the player's packs as they are now.
+  void Show() override;
+  // With or without the footer banner's room (the configuration's fake footer keeps it too).
+  void OnToggleAds(bool adsRemoved);
+
+  // The pack ids of the tiles, in order.
+  std::vector<int64_t> ShownPacks() const;
+  SnaptoObject* Pager() const { return pager_; }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void Rebuild();
+  void RenderDots(int page);
+  void OnInternetChanged(bool) { OnToggleAds(false); }
+  ADVFramework::FrameTask AfterShow();
+
+  SnaptoObject* pager_ = nullptr;
+  ADVFramework::Node* pages_ = nullptr;
+  ADVFramework::Node* items_ = nullptr;
+  ADVFramework::Node* dots_ = nullptr;
+  ADVFramework::Node* empty_ = nullptr;
+  ADVFramework::Text* badge_ = nullptr;
+  std::vector<PackViewItem*> tiles_;
+  std::vector<BulletViewItem*> bullets_;
+  bool listening_ = false;
+};

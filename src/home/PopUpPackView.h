@@ -1,35 +1,142 @@
 #pragma once
-// The pack popup: one view for the five states PopUpPlay..PopUpCompleted, which it calls
-// modes. The state machine replaces one mode with another without closing it; the title and
-// icon follow the mode.
+// The pack popup: one popup with five panels, one for each pack state: play the pack (PopUpPlay),
+// take it (PopUpGetNow), its download (PopUpDownloadProgress), a failed download
+// (PopUpDownloadFailed) and a finished pack (PopUpCompleted). The state machine shows it with
+// the first of these states and switches panels in place; it is where a pack is taken: for coins,
+// for a number of rewarded videos, shares or invited friends, or for free; and it shows the
+// download of the pack's content (a simulated one of about a second for the packs that ship
+// with the app).
+#include <string>
 #include <string_view>
 
-#include "popups/TitledPopUpView.h"
+#include "core/GameView.h"
+#include "packs/PackHeaderData.h"
 
-class PopUpPackView : public TitledPopUpView {
+class StickerPackView;
+struct Pack;
+namespace ADVFramework {
+class Animator;
+class Button;
+class Image;
+class Node;
+class Text;
+}  // namespace ADVFramework
+
+class PopUpPackView : public GameView {
  public:
-  PopUpPackView();
-
+  // Take the services, start inactive, measure the bar's full width and empty it.
+  bool Initialize(Main& main, std::string* error) override;
+  // The popup opens on the current pack (the first of its states).
   void Show() override;
-  // Records the mode and shows its title; shows the popup when it is hidden.
-  void ShowMode(GameState mode) override;
+  // Every entry of one of its states: that state's panel.
+  // Opened above another popup, it was not shown afresh: then it is shown first, so a pack
+  // popup on the stack is always on screen.
+  void ShowMode(GameState state) override {
+    if (!IsShown()) Show();
+    Show(state);
+  }
+  void Show(GameState state);
+  // The last popup closed: the closing animation, then DeactivateObject.
+  void Hide() override;
+  void DeactivateObject();
+  // Open and not closing.
+  bool IsShown() const override;
+
+  // The sticker book opened this popup for a locked sticker's pack: that sticker is marked.
+  void RenderMissingSticker(int stickerId);
+  // A sticker of the pack was just won.
+  void OnUnlockSticker(int index);
+
+  void OnBuyPressed();
+  void OnPlayPressed();
+  void OnRetryDownload();
+  void OnSeeCollectionPressed();
+  void OnClosePressed();
+
+  // The counters' callbacks: one more video, share, or `count` more invited friends.
+  void OnWatchVideoSuccess();
+  void OnShareFinished();
+  void OnInviteFinished(int count);
+  void CheckPackCounter(PackCurrency currency, int count);
+  // Takes the current pack: counted, the tutorial moves on, bought and downloaded (or, for a
+  // pack that ships with the app, a simulated download).
+  void DownloadAndBuyPack();
+  void ShowCurrentCurrency(PackCurrency currency);
+  void ShowIconPreview(bool downloaded);
+
   GameState PopUpState() const override { return mode_; }
   GameState Mode() const { return mode_; }
-
   static bool IsPackMode(GameState state) {
     return state >= GameState::PopUpPlay && state <= GameState::PopUpCompleted;
   }
   // "Play", "Get it now", "Downloading", "Download failed", "Completed"; "" for another state.
   static std::string_view ModeTitle(GameState mode);
 
+  // What the panels show, for tests and the driver.
+  const PackHeaderData& PackData() const { return packData; }
+  int CurrentPackPrice() const { return currentPackPrice; }
+  bool IsDownloading() const { return isDownloading; }
+  bool IsFakeDownloading() const { return isFakeDownloading; }
+  float FakeSeconds() const { return fakeDtBuff; }
+
  protected:
-  void BindMore(ADVFramework::ViewBinding& bind) override;
-  // Any of its modes on top of the stack makes it the topmost view.
   bool IsTopmost() const override;
+  void OnBackKey() override { OnClosePressed(); }
+  void Update(float dt) override;
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
-  void FillMode();
+  void OnVideoEventChanged();
+  void OnInternetChanged(bool) { ShowCurrentCurrency(packData.GetCurrency()); }
+  void RenderPercent(int percent);
+  // The current pack's header, name, icon and stickers.
+  void LoadPack();
+  bool TopIsPackPanel() const;
+  Pack* CurrentPack() const;
 
+  ADVFramework::Node* popUpPlay = nullptr;
+  ADVFramework::Node* popUpGetNow = nullptr;
+  ADVFramework::Node* popUpDownloadProgress = nullptr;
+  ADVFramework::Node* popUpDownloadFailed = nullptr;
+  ADVFramework::Node* popUpDownloadCompleted = nullptr;
+  ADVFramework::Image* previewImage[5] = {};
+  ADVFramework::Node* previewSlot[5] = {};
+  StickerPackView* stickerPackView = nullptr;
+  ADVFramework::Text* packCoinPrice = nullptr;
+  ADVFramework::Text* packWatchPrice = nullptr;
+  ADVFramework::Text* packInvitePrice = nullptr;
+  ADVFramework::Text* packSharePrice = nullptr;
+  ADVFramework::Text* packWatchProgress = nullptr;
+  ADVFramework::Text* answeredCount = nullptr;
+  ADVFramework::Text* packName = nullptr;
+  ADVFramework::Text* downloadDescriptionText = nullptr;
+  ADVFramework::Text* downloadPercentage = nullptr;
+  ADVFramework::Text* completedDay = nullptr;
+  ADVFramework::Text* title = nullptr;
+  ADVFramework::Node* indicator = nullptr;
+  ADVFramework::Node* indicatorCompleted = nullptr;
+  ADVFramework::Node* coinIcon = nullptr;
+  ADVFramework::Node* closeButton = nullptr;
+  ADVFramework::Node* downloadBar = nullptr;
+  ADVFramework::Node* btnCointoGet = nullptr;
+  ADVFramework::Node* btnWatchtoGet = nullptr;
+  ADVFramework::Node* btnSharetoGet = nullptr;
+  ADVFramework::Node* btnInvitetoGet = nullptr;
+  ADVFramework::Animator* videoColorButton = nullptr;
+  ADVFramework::Animator* anim = nullptr;
+  ADVFramework::Animator* iconAnim = nullptr;
+  ADVFramework::Image* header = nullptr;
+  ADVFramework::Node* progressFill = nullptr;
+
+  PackHeaderData packData;
   GameState mode_ = GameState::PopUpPlay;
-  ADVFramework::Text* icon_ = nullptr;
+  bool isDownloading = false;
+  bool isFakeDownloading = false;
+  float maxWidthBar = 0;
+  float fakeDtBuff = 0;
+  int currentPackPrice = 0;
+  bool isPlayPressed = false;
+  bool closing_ = false;
+  bool listening_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include "analytics/TrackingHandler.h"
 #include "content/AssetManager.h"
+#include "content/ContentLimits.h"
 #include "content/DownloadManager.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
@@ -14,6 +15,9 @@
 #include "packs/PackHost.h"
 #include "stickers/StickerSystem.h"
 #include "framework/json/Record.h"
+#include "framework/scene/Node.h"
+#include "framework/templates/PrefabManager.h"
+#include "home/PackViewItem.h"
 
 void PackSystem::Init(PackHost& inGame) {
   game = &inGame;
@@ -61,6 +65,12 @@ void PackSystem::InitWithLocalData(const std::vector<PackHeaderData>& data, bool
 
 Pack* PackSystem::GetPack(int64_t packId) {
   for (auto& p : packs)
+    if (p.packId == packId) return &p;
+  return nullptr;
+}
+
+const Pack* PackSystem::GetPack(int64_t packId) const {
+  for (const auto& p : packs)
     if (p.packId == packId) return &p;
   return nullptr;
 }
@@ -124,7 +134,10 @@ void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
   auto text = game->Assets().GetQuestionJSON(std::to_string(pack.packId));
   if (text && !pack.IsPackFilled(game->Assets())) {
     std::string error;
-    if (auto questions = ADVFramework::Json::FromJson<QuestionArray>(*text, &error)) pack.questions = std::move(*questions);
+    // Questions over the content limits are not copied into the record, which every save writes.
+    auto questions = ADVFramework::Json::FromJson<QuestionArray>(*text, &error);
+    if (questions) error = ContentLimits::CheckQuestions(*questions);
+    if (questions && error.empty()) pack.questions = std::move(*questions);
     else {
       ADV::Log(ADVLogType::MgrDownload, "PackSystem questions of {0} unreadable: {1}", pack.packId, error);
       // The line above is gone in a release build; the player is left with an empty pack.
@@ -173,6 +186,22 @@ void PackSystem::SetStickerUnlocked(Sticker& sticker) {
   sticker.isUnlocked = true;
   sticker.isNew = true;
   sticker.timeUnlocked = game->Clock().GetRealDateText();
+}
+
+PackViewItem* PackSystem::CreatePackItem(const PackHeaderData& data, ADVFramework::Node& parent,
+                                         const std::string& templateName,
+                                         std::function<void(PackViewItem&)> inOnSelectPack) {
+  std::string error;
+  ADVFramework::Node* node = ADV::Prefab().Library().Instantiate(templateName, parent, &error);
+  if (!node) {
+    ADVFramework::Logger::Error(platform::ErrorCategory::View, "pack tile {0}: {1}", data.packId, error);
+    return nullptr;
+  }
+  node->SetName("Pack" + std::to_string(data.packId));
+  auto* item = node->AddBehaviour<PackViewItem>();
+  item->onSelect = std::move(inOnSelectPack);
+  item->SetData(*this, data, AssetManager::SpriteKey(AssetManager::iconsBundleName, data.iconName));
+  return item;
 }
 
 int PackSystem::GetPurchasedPackCount() const {

@@ -3,6 +3,7 @@
 // order: merged each time a catalogue arrives, obtained, filled with questions from the pack's
 // bundle, and the source of sticker awards.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "stickers/StickerRecords.h"
 
 class PackHost;
+class PackViewItem;
 namespace ADVFramework {
 class Node;
 }
@@ -31,6 +33,7 @@ class PackSystem {
   void InitWithLocalData(const std::vector<PackHeaderData>& data, bool firstTimePlaying);
 
   Pack* GetPack(int64_t packId);
+  const Pack* GetPack(int64_t packId) const;
   const PackHeaderData* GetPackHeader(int64_t packId) const;
   std::string GetPackNameForId(int64_t packId) const;
   static std::string GetSerializedPackName(int64_t packId);
@@ -51,6 +54,11 @@ class PackSystem {
   // Awards the current pack's next sticker; none when there is no pack or no sticker left.
   std::optional<Sticker> UnlockSticker();
   void SetStickerUnlocked(Sticker& sticker);
+
+  // A pack tile from the view template under `parent`, showing the pack with its icon from the
+  // icons bundle; a press runs `inOnSelectPack`. Null (reported) when the template fails.
+  PackViewItem* CreatePackItem(const PackHeaderData& data, ADVFramework::Node& parent, const std::string& templateName,
+                               std::function<void(PackViewItem&)> inOnSelectPack);
 
   int GetPurchasedPackCount() const;
   int GetFinishedPackCount() const;

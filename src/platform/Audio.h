@@ -20,6 +20,11 @@ class IAudio {
   virtual void SetMuted(bool muted) = 0;
   virtual bool Muted() const = 0;
   virtual void StopAll() = 0;
+  // Whether what is played is heard. A backend that is not heard needs no samples: the game
+  // only names its effects (DeclareEffect) and skips making them.
+  virtual bool Audible() const { return true; }
+  // Makes `name` playable without samples; only for a backend that is not Audible.
+  virtual bool DeclareEffect(const std::string& name) { return false; }
 };
 
 }  // namespace platform

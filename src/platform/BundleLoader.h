@@ -23,6 +23,8 @@ class IAssetBundle {
   // An entry is found by its exact name, else by its name without extension (first in archive
   // order), so "cat" finds "cat.png".
   virtual bool Contains(std::string_view entry) const = 0;
+  // The entry's size as its archive states it (checked when it is read); none when missing.
+  virtual std::optional<std::uint64_t> EntrySize(std::string_view entry) const = 0;
   // The entry's bytes; nothing (with a reason when asked) when it is missing or unreadable.
   virtual std::optional<std::vector<std::uint8_t>> ReadBytes(std::string_view entry,
                                                              std::string* error) const = 0;
@@ -41,6 +43,10 @@ class IBundleLoader {
   virtual std::shared_ptr<IAssetBundle> LoadFromMemory(std::string_view name,
                                                        std::vector<std::uint8_t> bytes,
                                                        std::string* error) = 0;
+  // An archive in memory opened for reading only, under no name and not loaded: what a download
+  // holds can be checked before it is kept. Safe on any thread (it touches none of the loader's
+  // state); the bundle it gives is for that thread only.
+  virtual std::shared_ptr<IAssetBundle> Inspect(std::vector<std::uint8_t> bytes, std::string* error) const = 0;
   // The loaded bundle of that name, or null.
   virtual std::shared_ptr<IAssetBundle> Find(std::string_view name) const = 0;
   virtual bool IsLoaded(std::string_view name) const = 0;

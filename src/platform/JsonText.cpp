@@ -1,5 +1,8 @@
 #include "platform/JsonText.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace platform {
 
 namespace {
@@ -21,6 +24,16 @@ size_t Utf8Length(std::string_view s, size_t i) {
   }
   return n;
 }
+
+// Whether none of the 8 bytes at `p` needs attention: each is >= 0x20, < 0x80, not '"', not '\\'.
+bool IsPlainWord(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  constexpr uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  auto zeroByte = [&](uint64_t x) { return (x - ones) & ~x & highs; };
+  const uint64_t control = (w - ones * 0x20) & ~w & highs;  // some byte < 0x20
+  return ((w & highs) | control | zeroByte(w ^ (ones * '"')) | zeroByte(w ^ (ones * '\\'))) == 0;
+}
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view s) {
@@ -29,6 +42,10 @@ void AppendJsonString(std::string& out, std::string_view s) {
   size_t i = 0, run = 0;  // [run, i) is a stretch copied as it stands
   auto flush = [&] { out.append(s.data() + run, i - run); };
   while (i < s.size()) {
+    // Eight plain characters at a time: no control character, quote, backslash or non-ASCII
+    // byte among them.
+    while (i + 8 <= s.size() && IsPlainWord(s.data() + i)) i += 8;
+    if (i >= s.size()) break;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') { ++i; continue; }
     if (c >= 0x80) {

@@ -11,6 +11,12 @@
 
 namespace platform {
 
+// Why writes fail, as the player is told: a full disk and a read-only one are named as such.
+enum class StoreProblem { None, DiskFull, ReadOnly, Failed };
+
+// "disk full", "read-only", "write failed" (None: "ok").
+const char* StoreProblemText(StoreProblem problem);
+
 class IPreferenceStore {
  public:
   virtual ~IPreferenceStore() = default;
@@ -24,6 +30,9 @@ class IPreferenceStore {
   // Makes every earlier write durable. Stores whose writes are durable on return do nothing.
   virtual bool Flush() = 0;
   virtual std::vector<std::string> Keys() const = 0;
+  // Why the last write failed; None once a write succeeded again. A store opened on a disk that
+  // cannot take writes says so from the start.
+  virtual StoreProblem LastWriteProblem() const { return StoreProblem::None; }
 };
 
 }  // namespace platform

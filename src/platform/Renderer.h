@@ -27,12 +27,14 @@ enum class TextHAlign { Left, Center, Right };
 enum class TextVAlign { Top, Middle, Bottom };
 
 struct FillRectCmd {
+  friend constexpr bool operator==(const FillRectCmd&, const FillRectCmd&) = default;
   RectF rect;
   Rgba color;
   float cornerRadius = 0;  // canvas units; clamped to half the shorter side
 };
 
 struct ImageCmd {
+  friend bool operator==(const ImageCmd&, const ImageCmd&) = default;
   std::string texture;  // key: registered bytes, or a path under the assets folder
   RectF rect;
   Rgba color;  // multiplied into the texture's pixels
@@ -40,6 +42,7 @@ struct ImageCmd {
 };
 
 struct TextCmd {
+  friend bool operator==(const TextCmd&, const TextCmd&) = default;
   std::string text;  // UTF-8; '\n' starts a new line
   std::string font = "default";
   float size = 24;  // canvas units
@@ -51,10 +54,13 @@ struct TextCmd {
 };
 
 struct PushClipCmd {
+  friend constexpr bool operator==(const PushClipCmd&, const PushClipCmd&) = default;
   RectF rect;  // intersected with the clip already in force
 };
 
-struct PopClipCmd {};
+struct PopClipCmd {
+  friend constexpr bool operator==(const PopClipCmd&, const PopClipCmd&) = default;
+};
 
 using DrawCommand = std::variant<FillRectCmd, ImageCmd, TextCmd, PushClipCmd, PopClipCmd>;
 
@@ -72,6 +78,7 @@ class DrawList {
   size_t Size() const { return cmds_.size(); }
   bool Empty() const { return cmds_.empty(); }
   void Clear() { cmds_.clear(); }
+  friend bool operator==(const DrawList&, const DrawList&) = default;
 
  private:
   std::vector<DrawCommand> cmds_;
@@ -102,6 +109,13 @@ class IRenderer {
   virtual bool TextureSize(const std::string& texture, int* w, int* h) = 0;
   // Clears the target and draws the list over a canvas of that size, fitted into the target.
   virtual void Draw(const DrawList& list, float canvasW, float canvasH) = 0;
+  // Changes whenever the same list would no longer draw what was drawn last (a new target size,
+  // a texture's bytes replaced, another background), so a caller that skips unchanged frames
+  // knows to draw again.
+  virtual uint64_t TargetVersion() const { return 0; }
+  // True when the last Draw asked for a picture whose bytes were not there yet (a bundle still
+  // loading): the same list may draw more next time, so it is drawn again.
+  virtual bool AwaitingImages() const { return false; }
   // The last drawn frame; empty before the first Draw.
   virtual PixelBuffer ReadPixels() = 0;
   virtual bool SavePng(const std::string& path, std::string* error) = 0;

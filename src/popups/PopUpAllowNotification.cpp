@@ -1,6 +1,9 @@
 #include "popups/PopUpAllowNotification.h"
 
+#include "core/GameEvents.h"
+#include "core/GameSupport.h"
 #include "core/Main.h"
+#include "core/SFXState.h"
 #include "framework/scene/Node.h"
 #include "framework/templates/ViewBinding.h"
 #include "framework/widgets/Button.h"
@@ -23,4 +26,8 @@ void PopUpAllowNotification::Answer(bool allow) {
   if (allow) main_->userData.notifOff = false;
   main_->SaveUserData();
   main_->gameStateManager.PopStatePopUp();
+  if (!allow) return;
+  GameEvents::OnAudioPlay(SFXState::OK);
+  // The engagement service then brings up the platform's own push permission prompt.
+  if (main_->gameSupport && main_->gameSupport->swrveHandler) main_->gameSupport->swrveHandler->ShowPushNotifPermission();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Asks the player to allow notifications. Either answer is remembered so the question is not
-// asked again; Allow also turns notifications on.
+// Asks the player to allow notifications. Either answer (the back key is Not now) is remembered
+// so the question is not asked again; Allow also turns notifications on and asks for the
+// platform's push permission.
 #include <string>
 
 #include "core/GameView.h"
@@ -8,6 +9,9 @@
 class PopUpAllowNotification : public GameView {
  public:
   bool Initialize(Main& main, std::string* error) override;
+
+ protected:
+  void OnBackKey() override { Answer(false); }
 
  private:
   void Answer(bool allow);

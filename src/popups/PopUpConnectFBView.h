@@ -1,8 +1,12 @@
 #pragma once
-// Offers to keep the progress in the cloud by connecting. A titled panel with one button that closes it.
+// Keeping the progress in the cloud starts with the Facebook connection: this offers it.
 #include "popups/TitledPopUpView.h"
 
 class PopUpConnectFBView : public TitledPopUpView {
  public:
   PopUpConnectFBView();
+
+ protected:
+  // Closes and asks the player to log in.
+  void OnButton() override;
 };

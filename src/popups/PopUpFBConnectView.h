@@ -1,8 +1,13 @@
 #pragma once
-// Invites the player to connect with friends. A titled panel with one button that closes it.
+// The first Facebook connection's reward: the coins of the reward configuration, collected once.
 #include "popups/TitledPopUpView.h"
 
 class PopUpFBConnectView : public TitledPopUpView {
  public:
   PopUpFBConnectView();
+  void Show() override;
+
+ protected:
+  // Pays the reward (once over the player's life), then closes.
+  void OnButton() override;
 };

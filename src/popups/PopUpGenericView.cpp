@@ -16,7 +16,9 @@ bool PopUpGenericView::Initialize(Main& main, std::string* error) {
   message_ = bind.Require<Text>("Panel/Message");
   button_ = bind.Require<Button>("Panel/OK");
   buttonLabel_ = bind.Require<Text>("Panel/OK/Label");
+  auto* dismiss = bind.Require<Button>("Panel/Dismiss");
   if (!bind.Check(error)) return false;
+  dismiss->onClick.AddListener([this] { main_->gameStateManager.PopStatePopUp(); });
   buttonLabel_->text = ADV::Copy().GetCopy("STR_BTN_OK");
   button_->onClick.AddListener([this] { OnButton(); });
   return true;

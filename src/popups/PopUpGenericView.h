@@ -1,6 +1,6 @@
 #pragma once
 // A message with one button, both given by the caller. The button closes the popup, then runs
-// onButton when one is set.
+// onButton when one is set; the corner's ✕ (and the back key) only closes it.
 #include <functional>
 #include <string>
 

@@ -2,6 +2,8 @@
 
 #include "config/CopyManager.h"
 #include "core/ADV.h"
+#include "core/AppManager.h"
+#include "core/GameSupport.h"
 #include "core/Main.h"
 #include "framework/scene/Node.h"
 #include "framework/templates/ViewBinding.h"
@@ -13,30 +15,45 @@ using namespace ADVFramework;
 
 namespace {
 
-// The kit's primary and disabled looks (assets/style/palette.json), for a toggle's two sides.
+// The kit's primary, secondary and disabled looks (assets/style/palette.json).
 constexpr Color kOnColor{0x3d / 255.0f, 0xc4 / 255.0f, 0x7e / 255.0f, 1};
 constexpr Color kOnText{1, 1, 1, 1};
 constexpr Color kOffColor{0xc9 / 255.0f, 0xce / 255.0f, 0xd6 / 255.0f, 1};
 constexpr Color kOffText{0x8a / 255.0f, 0x90 / 255.0f, 0x9a / 255.0f, 1};
+constexpr Color kBrand{0x3b / 255.0f, 0x5b / 255.0f, 0xdb / 255.0f, 1};
+constexpr Color kQuiet{1, 1, 1, 1};
+constexpr Color kQuietText{0x3b / 255.0f, 0x6f / 255.0f, 0xe0 / 255.0f, 1};
 
 }  // namespace
 
 bool PopUpSettingView::Initialize(Main& main, std::string* error) {
   GameView::Initialize(main, error);
   ViewBinding bind(GetNode());
-  auto* soundButton = bind.Require<Button>("Panel/Sound/Toggle");
-  sound_.image = bind.Require<Image>("Panel/Sound/Toggle");
-  sound_.label = bind.Require<Text>("Panel/Sound/Toggle/Label");
-  auto* notifButton = bind.Require<Button>("Panel/Notifications/Toggle");
-  notifications_.image = bind.Require<Image>("Panel/Notifications/Toggle");
-  notifications_.label = bind.Require<Text>("Panel/Notifications/Toggle/Label");
+  auto bindToggle = [&](Toggle& t, const std::string& row) {
+    t.button = bind.Require<Button>("Panel/" + row + "/Toggle");
+    t.image = bind.Require<Image>("Panel/" + row + "/Toggle");
+    t.label = bind.Require<Text>("Panel/" + row + "/Toggle/Label");
+  };
+  bindToggle(sound_, "Sound");
+  bindToggle(notifications_, "Notifications");
+  bindToggle(facebook_, "Facebook");
+  bindToggle(cloud_, "Cloud");
+  reward_ = bind.RequireChild("Panel/Reward");
+  rewardLabel_ = bind.Require<Text>("Panel/Reward/Label");
+  hint_ = bind.Require<Text>("Panel/Hint");
+  auto* version = bind.Require<Text>("Panel/Version");
   auto* close = bind.Require<Button>("Panel/Close");
   auto* closeLabel = bind.Require<Text>("Panel/Close/Label");
   if (!bind.Check(error)) return false;
 
   closeLabel->text = ADV::Copy().GetCopy("STR_BTN_CLOSE");
-  soundButton->onClick.AddListener([this] { ToggleSound(); });
-  notifButton->onClick.AddListener([this] { ToggleNotifications(); });
+  const GamePlatform& platform = AppManager::Platform();
+  version->text = "Pellumo " + (platform.app ? platform.app->Version() : std::string()) +
+                  (main.ContentVersion().empty() ? "" : " \u00B7 content " + main.ContentVersion());
+  sound_.button->onClick.AddListener([this] { ToggleSound(); });
+  notifications_.button->onClick.AddListener([this] { ToggleNotifications(); });
+  facebook_.button->onClick.AddListener([this] { OnFacebookPressed(); });
+  cloud_.button->onClick.AddListener([this] { OnCloudPressed(); });
   close->onClick.AddListener([this] { main_->gameStateManager.PopStatePopUp(); });
   Refresh();
   return true;
@@ -59,14 +76,51 @@ void PopUpSettingView::ToggleNotifications() {
   Refresh();
 }
 
+void PopUpSettingView::OnFacebookPressed() {
+  FBHandler& fb = *main_->gameSupport->fbHandler;
+  if (fb.IsLoggedIn()) {
+    fb.Logout();
+    Refresh();
+    return;
+  }
+  if (!main_->internetAvailable) {
+    main_->gameStateManager.PushStatePopUp(GameState::PopUpNoInternet);
+    return;
+  }
+  fb.Login([this](bool) { Refresh(); });
+}
+
+void PopUpSettingView::OnCloudPressed() {
+  if (!main_->gameSupport->fbHandler->IsLoggedIn()) main_->gameStateManager.PushStatePopUp(GameState::PopUpCloudFB);
+}
+
 void PopUpSettingView::Refresh() {
   if (!main_ || !sound_.label) return;
   ShowToggle(sound_, !main_->userData.soundOff);
   ShowToggle(notifications_, !main_->userData.notifOff);
+  const FBHandler* fb = main_->gameSupport ? main_->gameSupport->fbHandler.get() : nullptr;
+  const bool available = fb && fb->IsAvailable();
+  const bool loggedIn = fb && fb->IsLoggedIn();
+  ShowAction(facebook_, loggedIn ? "Log out" : "Connect", !loggedIn, available);
+  const bool firstReward = available && !loggedIn && !main_->userData.facebookConnectedFirstTime;
+  reward_->SetActive(firstReward);
+  rewardLabel_->text = "+" + std::to_string(main_->gameConfig->rewardConfig.facebookConnectCoinReward);
+  ShowAction(cloud_, loggedIn ? "Unavailable" : "Connect", false, available && !loggedIn);
+  if (!available) hint_->text = "Facebook is not available on this device.";
+  else if (loggedIn) hint_->text = "Connected as a Facebook player. Cloud saves need the game's online service, which is not running.";
+  else hint_->text = "Connect Facebook to play with friends and win coins!";
 }
 
 void PopUpSettingView::ShowToggle(const Toggle& toggle, bool on) {
   toggle.label->text = on ? "On" : "Off";
   toggle.label->color = on ? kOnText : kOffText;
   toggle.image->color = on ? kOnColor : kOffColor;
+}
+
+void PopUpSettingView::ShowAction(const Toggle& toggle, const std::string& text, bool primary, bool enabled) {
+  toggle.label->text = text;
+  toggle.button->interactable = enabled;
+  toggle.image->color = !enabled ? kOffColor : primary ? kBrand : kQuiet;
+  toggle.label->color = !enabled ? kOffText : primary ? kOnText : kQuietText;
+  toggle.label->fontSize = text.size() > 8 ? 22 : 28;
 }

@@ -1,6 +1,9 @@
 #pragma once
-// The settings: sound and notifications, each a toggle showing On or Off. A toggle flips the
-// player's setting and saves it at once.
+// The settings: sound and notifications (toggles showing On or Off, saved at once), the Facebook
+// connection (connect, with the first connection's coin reward shown, or log out) and the cloud
+// save, which needs the connection first: unconnected, it explains and offers to connect; the
+// game's online service that would keep the saves is not part of this build, so connected it
+// says so.
 #include <string>
 
 #include "core/GameView.h"
@@ -8,6 +11,7 @@
 namespace ADVFramework {
 class Button;
 class Image;
+class Node;
 class Text;
 }  // namespace ADVFramework
 
@@ -18,15 +22,24 @@ class PopUpSettingView : public GameView {
 
   void ToggleSound();
   void ToggleNotifications();
+  void OnFacebookPressed();
+  void OnCloudPressed();
 
  private:
   struct Toggle {
+    ADVFramework::Button* button = nullptr;
     ADVFramework::Image* image = nullptr;
     ADVFramework::Text* label = nullptr;
   };
   void Refresh();
   static void ShowToggle(const Toggle& toggle, bool on);
+  static void ShowAction(const Toggle& toggle, const std::string& text, bool primary, bool enabled);
 
   Toggle sound_;
   Toggle notifications_;
+  Toggle facebook_;
+  Toggle cloud_;
+  ADVFramework::Node* reward_ = nullptr;
+  ADVFramework::Text* rewardLabel_ = nullptr;
+  ADVFramework::Text* hint_ = nullptr;
 };

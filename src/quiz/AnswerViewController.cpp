@@ -1,1 +1,760 @@
 #include "quiz/AnswerViewController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <type_traits>
+
+#include "ads/AdsHandler.h"
+#include "analytics/TrackingHandler.h"
+#include "config/CopyManager.h"
+#include "config/GameConfig.h"
+#include "core/ADV.h"
+#include "core/AppManager.h"
+#include "core/GameEvents.h"
+#include "core/GameParameter.h"
+#include "core/GameSupport.h"
+#include "core/Main.h"
+#include "core/SFXState.h"
+#include "core/UIManager.h"
+#include "framework/anim/Animator.h"
+#include "framework/input/InputManager.h"
+#include "framework/log/Logger.h"
+#include "framework/pool/ObjectPool.h"
+#include "framework/scene/Node.h"
+#include "framework/templates/PrefabManager.h"
+#include "framework/templates/ViewBinding.h"
+#include "framework/widgets/Button.h"
+#include "home/TutorialState.h"
+#include "packs/Pack.h"
+#include "popups/PopUpGenericView.h"
+#include "popups/PopUpNotEnoughCoinView.h"
+#include "quiz/AnswerViewItem.h"
+#include "quiz/GameplayUIView.h"
+#include "quiz/KeyboardViewController.h"
+#include "quiz/KeyboardViewItem.h"
+#include "quiz/QuizLayout.h"
+#include "social/ShareHandler.h"
+#include "stickers/PopUpStickerRewardView.h"
+
+using namespace ADVFramework;
+using AdsType = ADVFramework::Advertising::AdsType;
+
+namespace {
+
+constexpr float kAppearStagger = 0.035f;  // seconds between two slots coming in
+constexpr float kCaptureHeight = 1094;    // canvas units of the question a share shows
+
+// The pools of the board's repeated parts, made from their templates.
+template <class B>
+ObjectPool& PoolOf(ObjectPoolUtility& pools, const char* name, const char* templateName) {
+  if (ObjectPool* pool = pools.Find(name)) return *pool;
+  return pools.Add(name, [templateName](Node& parent) -> Node* {
+    std::string error;
+    Node* node = ADV::Prefab().Library().Instantiate(templateName, parent, &error);
+    if (!node) {
+      Logger::Error(std::string("question screen: ") + error);
+      return nullptr;
+    }
+    if constexpr (!std::is_same_v<B, void>) {
+      if (!node->AddBehaviour<B>()->Bind()) Logger::Error(std::string("question screen: ") + templateName + " lacks a part");
+    }
+    return node;
+  });
+}
+
+}  // namespace
+
+bool AnswerViewController::Initialize(Main& main, std::string* error) {
+  GameView::Initialize(main, error);
+  ViewBinding bind(GetNode());
+  rowParent = bind.RequireChild("Screen/Board/Rows");
+  iconAnim = bind.Require<Animator>("Screen/PictureArea/Card");
+  Node* keys = bind.RequireChild("Screen/Keyboard/Keys");
+  useInstantResolveButton = bind.Require<Button>("Screen/RightPanel/ResolveFlyout/UseCoins");
+  useSkipButton = bind.Require<Button>("Screen/RightPanel/SkipFlyout/UseCoins");
+  useSkipVideoButton = bind.Require<Button>("Screen/RightPanel/SkipFlyout/UseVideo");
+  useRevealLetterButton = bind.Require<Button>("Screen/LeftPanel/RevealFlyout/UseCoins");
+  useRevealLetterVideoButton = bind.Require<Button>("Screen/LeftPanel/RevealFlyout/UseVideo");
+  auto* ask = bind.Require<Button>("Screen/LeftPanel/Ask");
+  auto* back = bind.Require<Button>("Screen/Header/Back");
+  auto* root = GetNode().GetBehaviour<Animator>();
+  if (!uiView) uiView = GetNode().AddBehaviour<GameplayUIView>();
+  uiView->Bind(main, *this, bind);
+  if (keys && !keyController) keyController = keys->AddBehaviour<KeyboardViewController>();
+  if (!bind.Check(error)) return false;
+
+  useInstantResolveButton->onClick.AddListener([this] { OnBoosterPressed(BoosterType::InstantResolve, false); });
+  useSkipButton->onClick.AddListener([this] { OnBoosterPressed(BoosterType::Skip, false); });
+  useSkipVideoButton->onClick.AddListener([this] { OnBoosterPressed(BoosterType::Skip, true); });
+  useRevealLetterButton->onClick.AddListener([this] { OnBoosterPressed(BoosterType::RevealLetter, false); });
+  useRevealLetterVideoButton->onClick.AddListener([this] { OnBoosterPressed(BoosterType::RevealLetter, true); });
+  ask->onClick.AddListener([this] { OnAskFriendsPressed(); });
+  back->onClick.AddListener([this] {
+    if (GameParameter::isInteractable) uiView->OnBackKey();
+  });
+  // Once the screen is in, the home screen below it can rest.
+  if (root) root->OnStateEnd("In", [] { GameEvents::OnHideHomePage(); });
+
+  // The repeated parts come from pools; a view test without the framework's templates has none.
+  if (ADV::HasPrefab()) {
+    ObjectPoolUtility& pools = main.poolUtility ? *main.poolUtility : ownPools_;
+    AnswerPrefab = &PoolOf<AnswerViewItem>(pools, "AnswerSlot", "answer_slot");
+    HorizontalLayout = &PoolOf<void>(pools, "AnswerRow", "answer_row");
+    keyController->Setup(PoolOf<KeyboardViewItem>(pools, "KeyboardKey", "keyboard_key"), *keys);
+  }
+  return true;
+}
+
+Pack* AnswerViewController::CurrentPack() const {
+  return main_ ? main_->packSystem.GetPack(currentPackId_) : nullptr;
+}
+
+void AnswerViewController::Show() {
+  GameView::Show();
+  Pack* pack = main_->packSystem.currentPack();
+  if (!pack || !pack->GetCurrentQuestion()) {
+    // Nothing to play: the screen comes up empty and its back button leads home.
+    Logger::Error(platform::ErrorCategory::View, "question screen: no current pack with a question to play");
+    currentPackId_ = 0;
+    ClearBoard();
+    if (keyController) keyController->ClearAll();
+    return;
+  }
+  currentPackId_ = pack->packId;
+  uiView->SetNextLevel(*pack, main_->assetManager);
+  if (pack->isFinished) {
+    ClearBoard();
+    keyController->ClearAll();
+    uiView->ShowPackComplete(*pack);
+    return;
+  }
+  InitQuestion();
+  uiView->SetPictureTrigger("NextIn");
+}
+
+void AnswerViewController::OnEnable() {
+  if (!main_) return;
+  if (!listening_) {
+    GameEvents::add_onBoosterVideoEvent(
+        GameEvents::onBoosterVideoEventHandler::Bind<&AnswerViewController::OnBoosterVideoEvent>(this));
+    listening_ = true;
+  }
+  OnBoosterVideoHandler();
+  StartTask(IdleBounces());
+}
+
+void AnswerViewController::OnDisable() {
+  if (listening_) {
+    GameEvents::remove_onBoosterVideoEvent(
+        GameEvents::onBoosterVideoEventHandler::Bind<&AnswerViewController::OnBoosterVideoEvent>(this));
+    listening_ = false;
+  }
+  // The screen's tasks stop with it: what they would have finished is given back here.
+  UnlockInput();
+  finishing_ = false;
+  isProcessing = false;
+}
+
+void AnswerViewController::Update(float dt) {
+  GameView::Update(dt);
+  if (!main_ || !ADV::HasInput()) return;
+  InputManager& input = ADV::Input();
+  if (input.TypedKeys().empty() || !GameParameter::isInteractable || !IsTopmost()) return;
+  const std::vector<int> typed = input.TypedKeys();
+  input.ConsumeTypedKeys();
+  for (int key : typed) OnTyped(key);
+}
+
+void AnswerViewController::OnBackKey() { uiView->OnBackKey(); }
+
+// --- the board ---
+
+Node* AnswerViewController::MakeRow() {
+  Node* row = HorizontalLayout ? HorizontalLayout->Get(*rowParent) : nullptr;
+  if (row) {
+    row->SetName("Row" + std::to_string(rows.size() + 1));
+    rows.push_back(row);
+  }
+  return row;
+}
+
+AnswerViewItem* AnswerViewController::MakeSlot(Node& row, char16_t c) {
+  Node* node = AnswerPrefab ? AnswerPrefab->Get(row) : nullptr;
+  auto* item = node ? node->GetBehaviour<AnswerViewItem>() : nullptr;
+  if (!item) return nullptr;
+  const int id = static_cast<int>(answerItems.size());
+  node->SetName("Slot" + std::to_string(id + 1));
+  answerItems.push_back(item);
+  item->SetString(c, false, id);
+  item->OnPressed = [this](AnswerViewItem& slot) { OnPressedAnswerItem(slot); };
+  return item;
+}
+
+void AnswerViewController::ClearBoard() {
+  if (!AnswerPrefab || !HorizontalLayout) return;
+  for (Node* row : rows) {
+    while (row->ChildCount() > 0) AnswerPrefab->Release(*row->Child(row->ChildCount() - 1));
+    HorizontalLayout->Release(*row);
+  }
+  rows.clear();
+  answerItems.clear();
+}
+
+float AnswerViewController::ScreenAspect() const {
+  if (const platform::IScreen* screen = AppManager::Platform().screen) {
+    const platform::ScreenSize s = screen->Size();
+    if (s.width > 0 && s.height > 0) return static_cast<float>(s.width) / static_cast<float>(s.height);
+  }
+  const Rect canvas = GetNode().Root()->WorldRect();
+  return canvas.h > 0 ? canvas.w / canvas.h : 1.0f;
+}
+
+void AnswerViewController::InitQuestion() {
+  Pack* pack = CurrentPack();
+  Question* question = pack ? pack->GetCurrentQuestion() : nullptr;
+  if (!question || !AnswerPrefab || !HorizontalLayout) return;
+  ClearBoard();
+  const std::u16string answer = quiz::ToUtf16(question->answer);
+  keyController->screenAspect = ScreenAspect();
+  keyController->InitKeyboard(this, answer, quiz::ToUtf16(question->garbage));
+
+  const quiz::BoardPlan plan = quiz::PlanBoard(answer);
+  for (const std::u16string& rowText : plan.rows) {
+    Node* row = MakeRow();
+    if (!row) return;
+    for (char16_t c : rowText) MakeSlot(*row, c);
+  }
+  SetAnswersSize(plan.maxperRow);
+  isWrongCondition = false;
+  uiView->ShowRemove(false);
+  // Letters revealed before stay revealed.
+  for (int r = 0; r < question->revealedLetterUsed; ++r) RenderLocked(r);
+  for (size_t i = 0; i < answerItems.size(); ++i) answerItems[i]->Appear(kAppearStagger * static_cast<float>(i));
+  GameEvents::OnAudioPlay(SFXState::ScrambleAppear);
+}
+
+void AnswerViewController::SetAnswersSize(float maxperRow) {
+  boxSize_ = static_cast<float>(quiz::BoxSize(static_cast<int>(rows.size()), maxperRow));
+  const float letter = quiz::LetterSize(static_cast<int>(boxSize_), ScreenAspect());
+  for (Node* row : rows) row->rect.sizeDelta.y = boxSize_;
+  for (AnswerViewItem* item : answerItems) item->SetSize(boxSize_, letter);
+}
+
+FrameTask AnswerViewController::IdleBounces() {
+  // Now and then an empty slot hops, to draw the eye to what is left to fill.
+  for (;;) {
+    std::uniform_real_distribution<float> pause(2.5f, 4.0f);
+    co_await Wait(pause(random_));
+    if (finishing_ || isWrongCondition) continue;
+    std::vector<AnswerViewItem*> empty;
+    for (AnswerViewItem* item : answerItems)
+      if (!item->isSpecial && !item->isAnswered && item->AnimationState() == "Empty") empty.push_back(item);
+    if (empty.empty()) continue;
+    std::uniform_int_distribution<size_t> pick(0, empty.size() - 1);
+    empty[pick(random_)]->Bounce();
+  }
+}
+
+void AnswerViewController::OnKeyPressed(KeyboardViewItem& keyItem) {
+  // Once the answer is right its sequence owns the board.
+  if (finishing_) return;
+  GameEvents::OnAudioPlay(SFXState::TileAnswer);
+  bool filled = false;
+  bool allAnswered = true;
+  bool allCorrect = true;
+  for (AnswerViewItem* item : answerItems) {
+    if (!filled && !item->isSpecial && !item->isAnswered) {
+      keyController->pressedKeys.push_back(&keyItem);
+      keyItem.RenderPressed(true);
+      item->ShowLetter(keyItem.keySet);
+      keyItem.answeredId = item->answerId;
+      uiView->ShowRemove(true);
+      filled = true;
+    }
+    if (!item->isLocked && !item->isSpecial) {
+      allAnswered = allAnswered && item->isAnswered;
+      allCorrect = allCorrect && item->isCorrect;
+    }
+  }
+  if (!allAnswered) return;
+  if (allCorrect) {
+    TrackQuizData();
+    StartTask(FinishQuestion(false));
+  } else {
+    WrongAnswer();
+  }
+}
+
+void AnswerViewController::WrongAnswer() {
+  LockInput();
+  isWrongCondition = true;
+  // Input comes back when the last slot that plays the shake has played it (a locked slot
+  // does not play it, so the last one may sit before it).
+  AnswerViewItem* last = nullptr;
+  for (AnswerViewItem* item : answerItems)
+    if (!item->isLocked) last = item;
+  if (last) last->OnWrongFinish = [this] { UnlockInput(); };
+  GameEvents::OnWrongAnswer();
+  GameEvents::OnAudioPlay(SFXState::WrongAnswer);
+  uiView->SetPictureTrigger("Wobble");
+  // Should the shake be cut short, input still comes back.
+  const float shake = last ? last->ClipLength("AnswerBoxWrong") : 0;
+  StartTask([](AnswerViewController* self, float wait) -> FrameTask {
+    co_await Wait(wait);
+    if (!self->finishing_) self->UnlockInput();
+  }(this, shake + 0.25f));
+}
+
+void AnswerViewController::LockInput() {
+  inputLocked_ = true;
+  GameEvents::OnEventSystemChanged(false);
+}
+
+void AnswerViewController::UnlockInput() {
+  if (!inputLocked_) return;
+  inputLocked_ = false;
+  GameEvents::OnEventSystemChanged(true);
+}
+
+void AnswerViewController::OnPressedAnswerItem(AnswerViewItem& item) {
+  if (finishing_) return;
+  if (!item.isLocked && !item.isSpecial && item.isAnswered) {
+    item.RemoveLetter();
+    keyController->OnRemoveKey(item.answerId);
+  }
+  if (isWrongCondition) {
+    for (AnswerViewItem* slot : answerItems) slot->ReturnToIdle();
+    isWrongCondition = false;
+  }
+  if (keyController->pressedKeys.empty()) uiView->ShowRemove(false);
+}
+
+void AnswerViewController::OnRemoveKey() {
+  if (finishing_) return;
+  for (auto it = answerItems.rbegin(); it != answerItems.rend(); ++it) {
+    AnswerViewItem* item = *it;
+    if (item->isLocked) break;
+    if (!item->isAnswered || item->isSpecial) continue;
+    item->RemoveLetter();
+    // The key that filled this slot comes back (the most recently pressed one may sit
+    // elsewhere once letters were taken back and placed again).
+    keyController->OnRemoveKey(item->answerId);
+    break;
+  }
+  // With a letter gone the board no longer shows a wrong answer.
+  if (isWrongCondition) {
+    for (AnswerViewItem* slot : answerItems) slot->ReturnToIdle();
+    isWrongCondition = false;
+  }
+  if (keyController->pressedKeys.empty()) uiView->ShowRemove(false);
+}
+
+void AnswerViewController::RemoveAllKeys() {
+  if (finishing_) return;
+  uiView->ShowRemove(false);
+  for (AnswerViewItem* item : answerItems) {
+    if (!item->isAnswered || item->isSpecial || item->isLocked) continue;
+    item->RemoveLetter();
+    GameEvents::OnRemoveKey();
+  }
+  if (isWrongCondition) {
+    for (AnswerViewItem* slot : answerItems) slot->ReturnToIdle();
+    isWrongCondition = false;
+  }
+  GameEvents::OnAudioPlay(SFXState::RemoveAnswer);
+}
+
+void AnswerViewController::RenderLocked(int revealedLetter) {
+  isWrongCondition = false;
+  AnswerViewItem* target = nullptr;
+  int fillable = 0;
+  for (AnswerViewItem* item : answerItems) {
+    if (item->isSpecial) continue;
+    if (fillable == revealedLetter) {
+      target = item;
+      break;
+    }
+    ++fillable;
+  }
+  if (!target) return;
+  keyController->OnRevealLetter(target->letter);
+  for (KeyboardViewItem* key : std::vector<KeyboardViewItem*>(keyController->pressedKeys))
+    if (!key->isGarbage) key->RenderPressed(false);
+  for (AnswerViewItem* item : answerItems) OnPressedAnswerItem(*item);
+  keyController->pressedKeys.clear();
+  target->OnCorrectAnswerFlag(true, 0);
+  uiView->ShowRemove(false);
+}
+
+FrameTask AnswerViewController::FinishQuestion(bool isResolved) {
+  finishing_ = true;
+  isProcessing = true;
+  LockInput();
+  Pack* pack = CurrentPack();
+  if (!pack) {
+    UnlockInput();
+    finishing_ = isProcessing = false;
+    co_return;
+  }
+  const int64_t packId = pack->packId;
+  const bool stickerDue = pack->FinishQuestion(*main_, rowParent);
+  // The point of the question just solved (on the last question the level stays where it was).
+  uiView->ChangeCurrentPointCond(pack->isFinished ? pack->currentLevel : pack->currentLevel - 1);
+  std::optional<Sticker> sticker;
+  if (stickerDue) sticker = main_->packSystem.UnlockSticker();
+  // The player's first sticker starts the sticker book's tutorial on the home screen.
+  UserData& user = main_->userData;
+  if (sticker && !user.IsInTutorialState(TutorialState::BouncingSticker) &&
+      !user.IsInTutorialState(TutorialState::UnlockedOneSticker))
+    user.SetTutorialState(TutorialState::BouncingSticker);
+  GameEvents::OnAudioPlay(SFXState::CorrectAnswer);
+  uiView->PlaySparkles();
+
+  if (isResolved) {
+    float length = 0;
+    for (AnswerViewItem* item : answerItems) length = item->PlayResolve();
+    co_await Wait(length);
+  }
+  const size_t count = answerItems.size();
+  for (size_t i = 0; i < count; ++i)
+    answerItems[i]->OnCorrectAnswerFlag(false, static_cast<float>(i + 1) * 0.5f / static_cast<float>(count));
+  const float right = count ? answerItems.back()->ClipLength("AnswerBoxAnsweredRight") : 0;
+  co_await Wait(right + 0.5f);
+
+  pack = main_->packSystem.GetPack(packId);
+  if (!pack) {
+    UnlockInput();
+    finishing_ = isProcessing = false;
+    co_return;
+  }
+  bool showNextLevel = true;
+  if (pack->isFinished) {
+    showNextLevel = false;
+    if (const PackHeaderData* header = main_->packSystem.GetPackHeader(packId))
+      main_->Tracking().TrackFinishPack(packId, header->packName, pack->GetQuestionLength(), *header);
+  }
+  GameStateManager& states = main_->gameStateManager;
+  if (sticker) {
+    if (auto* reward = main_->uiManager ? main_->uiManager->Get<PopUpStickerRewardView>() : nullptr)
+      reward->SetSticker(sticker->stickerId);
+    states.PushStatePopUp(GameState::PopUpStickerReward);
+    if (pack->unlockedStickerCount > 1 && !user.hasAllowNotif) states.PushStatePopUp(GameState::PopUpAllowNotif);
+    showNextLevel = false;
+  }
+  uiView->RenderJourney(pack->currentLevel);
+  uiView->SetPictureTrigger("NextOut");
+  for (AnswerViewItem* item : answerItems) item->PlayOut();
+  keyController->RemoveAllKeys();  // the decoys left go with the answer
+  if (pack->isFinished) {
+    const float out = uiView->PictureClipLength("IconGameNextOut");
+    StartTask([](AnswerViewController* self, float wait) -> FrameTask {
+      co_await Wait(wait);
+      if (Pack* done = self->CurrentPack(); done && done->isFinished) self->uiView->ShowPackComplete(*done);
+    }(this, out));
+  }
+  if (showNextLevel) {
+    co_await Wait(uiView->PictureClipLength("IconGameNextOut"));
+    uiView->SetPictureTrigger("NextIn");
+    ShowNextLevel(false);
+  }
+
+  // The rating prompt, or else the interstitial's count; then the life count.
+  const AdsConfig& ads = main_->gameConfig->adsConfig;
+  bool ratePushed = false;
+  if (!user.hasRate) {
+    ++user.rateCounter;
+    // "At least": a count that passed its mark while a popup was open asks at the next chance.
+    if (user.rateCounter >= user.currentCounterParameter && states.GetCurrentPopUpState() == GameState::None) {
+      states.PushStatePopUp(GameState::PopUpRate);
+      user.rateCounter = 0;
+      ratePushed = true;
+    }
+  }
+  if (!ratePushed && !uiView->AdsRemoved()) {
+    ++user.currentCounterInterstitialAds;
+    // Tried again on every right answer until one is shown.
+    if (user.currentCounterInterstitialAds >= ads.interstitialAdsCorrectAnswer && ads.interstitialAdsEnabled &&
+        main_->gameSupport->adsHandler->ShowInterstitial([] {}))
+      user.currentCounterInterstitialAds = 0;
+  }
+  ++user.answeredQuestion;
+  if (user.answeredQuestion >= ads.questionLimitForVideoReward) user.isQuestionForVideoAchieved = true;
+
+  main_->Save();
+  UnlockInput();
+  finishing_ = false;
+  isProcessing = false;
+}
+
+FrameTask AnswerViewController::DelayProcess(float delay) {
+  co_await Wait(delay);
+  if (!finishing_) isProcessing = false;  // a sequence that started meanwhile ends it itself
+}
+
+void AnswerViewController::ShowNextLevel(bool fromReward) {
+  Pack* pack = CurrentPack();
+  if (!pack || pack->isFinished || !IsShown()) return;
+  uiView->SetNextLevel(*pack, main_->assetManager);
+  InitQuestion();
+  if (fromReward) uiView->SetPictureTrigger("NextIn");
+}
+
+void AnswerViewController::TrackQuizData() {
+  Pack* pack = CurrentPack();
+  const Question* q = pack ? pack->GetCurrentQuestion() : nullptr;
+  if (q) main_->Tracking().TrackQuizData(pack->packId, q->answer, pack->currentLevel);
+}
+
+void AnswerViewController::OnBackPressed() {
+  if (isProcessing) return;
+  if (Pack* pack = CurrentPack()) main_->Tracking().trackingData.lastQuizOrder = pack->currentLevel;
+  main_->gameStateManager.ChangeState(GameState::Home);
+  GameEvents::OnAudioPlay(SFXState::CloseButton);
+}
+
+// --- typing ---
+
+void AnswerViewController::OnTyped(int key) {
+  if (finishing_ || !GameParameter::isInteractable) return;
+  if (key == platform::InputEvent::kBackspace) {
+    OnRemoveKey();
+    return;
+  }
+  if (KeyboardViewItem* item = keyController->VisibleKey(static_cast<char16_t>(key))) item->OnPressed();
+}
+
+bool AnswerViewController::TypeAnswer() {
+  if (finishing_) return true;
+  bool anyWrong = false;
+  for (AnswerViewItem* item : answerItems) anyWrong = anyWrong || (item->isAnswered && !item->isCorrect);
+  if (anyWrong) RemoveAllKeys();
+  for (AnswerViewItem* item : answerItems) {
+    if (finishing_) return true;
+    if (item->isSpecial || item->isLocked || item->isAnswered) continue;
+    KeyboardViewItem* key = keyController->VisibleKey(item->letter);
+    if (!key) return false;
+    key->OnPressed();
+  }
+  return true;
+}
+
+// --- boosters ---
+
+void AnswerViewController::TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo) {
+  Pack* pack = CurrentPack();
+  const Question* q = pack ? pack->GetCurrentQuestion() : nullptr;
+  main_->Tracking().TrackUseBooster(static_cast<int>(type), pack ? pack->packId : 0, q ? q->answer : "", coinSpend,
+                                    media, watchVideo);
+}
+
+void AnswerViewController::ShowGeneric(const std::string& message) {
+  if (auto* generic = main_->uiManager ? main_->uiManager->Get<PopUpGenericView>() : nullptr)
+    generic->SetText(message, ADV::Copy().GetCopy("STR_BTN_OK"));
+  main_->gameStateManager.PushStatePopUp(GameState::PopUpGeneric);
+}
+
+void AnswerViewController::PushNotEnoughCoins(int price) {
+  if (auto* popup = main_->uiManager ? main_->uiManager->Get<PopUpNotEnoughCoinView>() : nullptr)
+    popup->SetNeeded(price, main_->userData.coin);
+  main_->gameStateManager.PushStatePopUp(GameState::PopUpNotEnoughCoin);
+}
+
+void AnswerViewController::OnBoosterPressed(BoosterType type, bool isWatchVideo) {
+  if (isProcessing || finishing_) return;
+  isProcessing = true;
+  currentBoosterVideo = BoosterType::None;
+  const BoosterConfig& prices = main_->gameConfig->boosterConfig;
+  Pack* pack = CurrentPack();
+  bool pushed = false;
+  switch (type) {
+    case BoosterType::RevealLetter:
+    case BoosterType::Skip:
+      if (type == BoosterType::Skip && (!pack || pack->OnLastQuestion())) {
+        ShowGeneric(ADV::Copy().GetCopy("STR_PU_NOSKIP"));
+        pushed = true;
+      } else if (isWatchVideo) {
+        isProcessing = WatchVideoBooster(type);
+        if (isProcessing) GameEvents::OnAudioPlay(SFXState::SpendCoins);
+        uiView->HideAnyShownBooster();
+      } else {
+        const int price = type == BoosterType::Skip ? prices.skipCoinValue : prices.revealLetterCoinValue;
+        const bool used = type == BoosterType::Skip ? UseSkipQuestion(false) : UseRevealLetter(false);
+        if (used) {
+          TrackBooster(type, price, "null", 0);
+          GameEvents::OnAudioPlay(SFXState::SpendCoins);
+          uiView->HideAnyShownBooster();
+        } else {
+          PushNotEnoughCoins(price);
+          pushed = true;
+        }
+      }
+      break;
+    case BoosterType::InstantResolve: {
+      const int price = prices.instantResolveCoinValue;
+      if (main_->userData.coin >= price) {
+        main_->AddCoin(-price, useInstantResolveButton ? &useInstantResolveButton->GetNode() : nullptr);
+        TrackBooster(type, price, "null", 0);
+        TrackQuizData();
+        main_->Tracking().TrackVirtualItem(TrackingType::VirtualInstantResolve, price, 1);
+        StartTask(FinishQuestion(true));
+        keyController->RemoveAllKeys();
+        GameEvents::OnAudioPlay(SFXState::SpendCoins);
+        uiView->HideAnyShownBooster();
+      } else {
+        PushNotEnoughCoins(price);
+        pushed = true;
+      }
+      break;
+    }
+    case BoosterType::None: isProcessing = false; return;
+  }
+  if (pushed) {
+    isProcessing = false;
+    uiView->HideAnyShownBooster();
+  }
+}
+
+bool AnswerViewController::UseRevealLetter(bool isWatchVideo) {
+  const int price = main_->gameConfig->boosterConfig.revealLetterCoinValue;
+  Pack* pack = CurrentPack();
+  Question* question = pack ? pack->GetCurrentQuestion() : nullptr;
+  if (!question || (main_->userData.coin < price && !isWatchVideo)) return false;
+  ++question->revealedLetterUsed;
+  if (!isWatchVideo) {
+    main_->AddCoin(-price, useRevealLetterButton ? &useRevealLetterButton->GetNode() : nullptr);
+    main_->Tracking().TrackVirtualItem(TrackingType::VirtualRevealLetter, price, 1);
+  }
+  RenderLocked(question->revealedLetterUsed - 1);
+  main_->Save();  // the revealed count lives in the pack record
+  const bool allCorrect = std::all_of(answerItems.begin(), answerItems.end(), [](const AnswerViewItem* i) { return i->isCorrect; });
+  if (allCorrect) StartTask(FinishQuestion(false));
+  GameEvents::OnAudioPlay(SFXState::RevealBooster);
+  StartTask(DelayProcess(0.5f));
+  return true;
+}
+
+bool AnswerViewController::UseSkipQuestion(bool isWatchVideo) {
+  const int price = main_->gameConfig->boosterConfig.skipCoinValue;
+  Pack* pack = CurrentPack();
+  if (!pack || (main_->userData.coin < price && !isWatchVideo)) return false;
+  pack->RearrangeAfterSkip();
+  if (!isWatchVideo) {
+    main_->AddCoin(-price, useSkipButton ? &useSkipButton->GetNode() : nullptr);
+    main_->Tracking().TrackVirtualItem(TrackingType::VirtualSkip, price, 1);
+  }
+  main_->Save();  // the new order lives in the pack record
+  uiView->SetPictureTrigger("SkipOut");
+  keyController->RemoveAllKeys();
+  StartTask(DelaySkip(uiView->PictureClipLength("IconGameSkipOut")));
+  LockInput();
+  GameEvents::OnAudioPlay(SFXState::SkipBooster);
+  return true;
+}
+
+FrameTask AnswerViewController::DelaySkip(float delay) {
+  for (AnswerViewItem* item : answerItems) item->PlayOut();
+  co_await Wait(delay);
+  isProcessing = false;
+  uiView->SetPictureTrigger("SkipIn");
+  ShowNextLevel(false);
+  UnlockInput();
+}
+
+bool AnswerViewController::WatchVideoBooster(BoosterType type) {
+  currentBoosterVideo = type;
+  if (!main_->internetAvailable) {
+    main_->gameStateManager.PushStatePopUp(GameState::PopUpNoInternet);
+    return false;
+  }
+  AdsHandler& ads = *main_->gameSupport->adsHandler;
+  if (!ads.IsAdsAvailable(AdsType::RewardedVideo)) {
+    OnRewardVideoFailed();
+    return false;
+  }
+  LockInput();
+  // The handler outlives a rebuilt screen: a callback for a view that is gone does nothing.
+  std::weak_ptr<bool> alive = alive_;
+  ads.ShowRewardedVideo(
+      [this, alive] {
+        if (!alive.expired()) OnFinishWatchingVideo();
+      },
+      [this, alive] {
+        if (!alive.expired()) OnRewardVideoClosed();
+      },
+      [this, alive] {
+        if (!alive.expired()) OnRewardVideoFailed();
+      });
+  return true;
+}
+
+void AnswerViewController::OnFinishWatchingVideo() {
+  if (!finishing_) UnlockInput();
+  TrackBooster(currentBoosterVideo, 0, "null", 1);
+  if (currentBoosterVideo == BoosterType::RevealLetter) UseRevealLetter(true);
+  else if (currentBoosterVideo == BoosterType::Skip) UseSkipQuestion(true);
+  OnBoosterVideoHandler();
+  // A reveal that completed the answer started its sequence, which keeps the board until done.
+  if (!finishing_) isProcessing = false;
+}
+
+void AnswerViewController::OnRewardVideoClosed() {
+  if (!finishing_) UnlockInput();
+  OnBoosterVideoHandler();
+  if (!finishing_) isProcessing = false;
+}
+
+void AnswerViewController::OnRewardVideoFailed() {
+  if (!finishing_) UnlockInput();
+  ShowGeneric(ADV::Copy().GetCopy("STR_PU_VIDEOFAILED"));
+  OnBoosterVideoHandler();
+  if (!finishing_) isProcessing = false;
+}
+
+void AnswerViewController::OnBoosterVideoHandler() {
+  if (!main_ || !main_->gameSupport || !main_->gameSupport->adsHandler) return;
+  uiView->SetVideoButtons(main_->gameSupport->adsHandler->IsAdsAvailable(AdsType::RewardedVideo));
+}
+
+// --- ask friends ---
+
+void AnswerViewController::OnAskFriendsPressed() {
+  GameEvents::OnAudioPlay(SFXState::OK);
+  if (isProcessing || finishing_) return;
+  if (!main_->internetAvailable) {
+    main_->gameStateManager.PushStatePopUp(GameState::PopUpNoInternet);
+    return;
+  }
+  StartTask(CaptureAndAsk());
+}
+
+FrameTask AnswerViewController::CaptureAndAsk() {
+  co_await EndOfFrame();  // the frame is drawn: the capture shows it
+  platform::IScreen* screen = AppManager::Platform().screen;
+  Pack* pack = CurrentPack();
+  const Question* question = pack ? pack->GetCurrentQuestion() : nullptr;
+  if (!screen || !question) co_return;
+  const platform::ScreenSize size = screen->Size();
+  const float scale = static_cast<float>(size.height) / GameParameter::CANVASHEIGHT;
+  const Rect from = uiView->CheckPoint()->WorldRect();
+  const platform::PixelRect area{0, static_cast<int>(std::lround(from.y * scale)), size.width,
+                                 static_cast<int>(std::lround(scale * kCaptureHeight))};
+  const std::string path = AppManager::Platform().folders->PersistentDataPath() + "/screenshot.png";
+  std::string error;
+  if (!screen->CaptureAreaToPng(area, path, &error)) {
+    Logger::Error(platform::ErrorCategory::Device, "ask friends: the question could not be captured: " + error);
+    co_return;
+  }
+  auto* generic = main_->uiManager ? main_->uiManager->Get<PopUpGenericView>() : nullptr;
+  if (!generic) co_return;
+  generic->SetText("Ask Your Friends By Sharing This Cute Icons!", "ASK AWAY");
+  const std::string shareId = question->shareId;
+  std::weak_ptr<bool> alive = alive_;
+  generic->onButton = [this, alive, path, shareId] {
+    if (alive.expired()) return;
+    main_->gameSupport->shareHandler->ShareAskFriend(path, shareId, [this, alive](bool shared, const std::string& target) {
+      if (shared && !alive.expired()) TrackBooster(BoosterType::None, 0, target, 0);
+    });
+  };
+  main_->gameStateManager.PushStatePopUp(GameState::PopUpGeneric);
+}

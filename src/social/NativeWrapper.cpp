@@ -30,3 +30,9 @@ void NativeWrapper::ClearFromBackgroundFlag() {
 void NativeWrapper::OpenURL(const std::string& url) {
   if (plugin) plugin->OpenUrl(url);
 }
+
+bool NativeWrapper::Share(const std::string& text, const std::string& subject, const std::string& imagePath) {
+  if (!plugin) return false;
+  plugin->Share(platform::NativeShare{text, subject, imagePath});
+  return true;
+}

@@ -20,6 +20,9 @@ class NativeWrapper {
   bool IsFromBackground() const;
   void ClearFromBackgroundFlag();
   void OpenURL(const std::string& url);
+  // The system share sheet with a text and a file to attach (empty: none); the outcome comes
+  // back as OnShareSuccess or OnShareFailed.
+  bool Share(const std::string& text, const std::string& subject, const std::string& imagePath);
 
  private:
   platform::INativePlugin* plugin = nullptr;

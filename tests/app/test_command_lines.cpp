@@ -149,7 +149,8 @@ TEST(CommandLineValues, TheContentBuilderTakesOptEqualsValue) {
   testsupport::TempDir dir;
   testsupport::WriteSmallSource(dir.Path() / "src");
   const Outcome r = Shell(kContent + " build " + dir.File("src") + " " + dir.File("out") +
-                          " --base-url=http://content.test:9 --picture-size=32",
+                          " --base-url=http://content.test:9 --picture-size=32 --signing-key=" PELLUMO_SOURCE_DIR
+                          "/config/catalogue.dev.key",
                       dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   auto catalogue = ADVFramework::Json::FromJson<BootupData>(ReadFile(dir.Path() / "out/www/vexo/android/live/apiAmazon2.txt"));
@@ -181,7 +182,8 @@ TEST(CommandLineValues, TheServerTakesOptEqualsValueAndServesItsSourceAtItsOwnAd
   testsupport::TempDir dir;
   testsupport::WriteSmallSource(dir.Path() / "src");
   testsupport::ChildProcess server(
-      {kServer, "--source=" + dir.File("src"), "--port=0", "--idle-timeout=5", "--threads=2", "--fault=status:/time:503"});
+      {kServer, "--source=" + dir.File("src"), "--port=0", "--idle-timeout=5", "--threads=2", "--fault=status:/time:503",
+       "--signing-key=" PELLUMO_SOURCE_DIR "/config/catalogue.dev.key"});
   ASSERT_TRUE(server.Started());
   std::vector<std::string> said;
   auto serving = server.ReadUntil(" at http://127.0.0.1:", &said);

@@ -186,3 +186,85 @@ TEST(RecordJson, OverwriteKeepsFieldsTheTextDoesNotName) {
   EXPECT_EQ(s.count, 11);
   EXPECT_EQ(s.name, "mine");
 }
+
+// Strings are scanned several bytes at a time: a character that needs escaping or checking must
+// be found wherever it falls, at the start, inside or at the tail of a scanned block.
+TEST(RecordJson, EscapesWhateverNeedsItWhereverItFallsInAString) {
+  struct Special {
+    std::string raw;
+    std::string written;  // inside the quotes
+    std::string readBack;
+  };
+  const Special specials[] = {{"\"", "\\\"", "\""},
+                              {"\\", "\\\\", "\\"},
+                              {"\n", "\\n", "\n"},
+                              {"\x01", "\\u0001", "\x01"},
+                              {"\x1f", "\\u001f", "\x1f"},
+                              {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"},
+                              {"\xFF", "\xEF\xBF\xBD", "\xEF\xBF\xBD"}};
+  const std::string plain = "abcdefghijklmnopqrstuvwx";  // three blocks of eight
+  for (const Special& sp : specials) {
+    for (size_t at = 0; at <= plain.size(); ++at) {
+      Inner in{1, plain.substr(0, at) + sp.raw + plain.substr(at)};
+      const std::string text = Json::ToJson(in);
+      EXPECT_EQ(text, "{\"id\":1,\"word\":\"" + plain.substr(0, at) + sp.written + plain.substr(at) + "\"}")
+          << "at " << at;
+      auto back = Json::FromJson<Inner>(text);
+      ASSERT_TRUE(back.has_value()) << text;
+      EXPECT_EQ(back->word, plain.substr(0, at) + sp.readBack + plain.substr(at)) << "at " << at;
+    }
+  }
+}
+
+// Keys are matched to field names a machine word at a time: a key that differs from a name in
+// any one byte, or only in length, is an unknown key, whatever the name's length.
+struct Lengths {
+  int a = 0;
+  int abc = 0;
+  int abcd = 0;
+  int abcdefg = 0;
+  int abcdefgh = 0;
+  int abcdefghi = 0;
+  int abcdefghijklmnop = 0;
+  int abcdefghijklmnopq = 0;
+  int abcdefghijklmnopqrstuvwx = 0;
+  int abcdefghijklmnopqrstuvwxy = 0;
+  ADV_FIELDS(Lengths, a, abc, abcd, abcdefg, abcdefgh, abcdefghi, abcdefghijklmnop, abcdefghijklmnopq,
+             abcdefghijklmnopqrstuvwx, abcdefghijklmnopqrstuvwxy)
+};
+
+TEST(RecordJson, AKeyMatchesAFieldOnlyWhenEveryByteAndTheLengthAgree) {
+  const std::vector<std::string> names = {"a",        "abc",       "abcd",
+                                          "abcdefg",  "abcdefgh",  "abcdefghi",
+                                          "abcdefghijklmnop", "abcdefghijklmnopq", "abcdefghijklmnopqrstuvwx",
+                                          "abcdefghijklmnopqrstuvwxy"};
+  auto valueOf = [](const Lengths& l, size_t i) {
+    const int v[] = {l.a, l.abc, l.abcd, l.abcdefg, l.abcdefgh, l.abcdefghi, l.abcdefghijklmnop,
+                     l.abcdefghijklmnopq, l.abcdefghijklmnopqrstuvwx, l.abcdefghijklmnopqrstuvwxy};
+    return v[i];
+  };
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
+    std::vector<std::string> near;
+    for (size_t at = 0; at < name.size(); ++at) {
+      std::string k = name;
+      k[at] = 'Z';
+      near.push_back(k);
+    }
+    near.push_back(name + "z");
+    near.push_back(name.substr(0, name.size() - 1));
+    for (const std::string& k : near) {
+      auto l = Json::FromJson<Lengths>("{\"" + k + "\":7}");
+      ASSERT_TRUE(l.has_value());
+      for (size_t j = 0; j < names.size(); ++j) {
+        if (names[j] != k) {
+          EXPECT_EQ(valueOf(*l, j), 0) << "key " << k << " read into " << names[j];
+        }
+      }
+    }
+    // Preceded by a field that is not the expected next one, and followed by another key.
+    auto l = Json::FromJson<Lengths>("{\"abcdefghi\":1,\"" + name + "\":9,\"x\":3}");
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(valueOf(*l, i), 9) << name;
+  }
+}

@@ -145,7 +145,56 @@ TEST(SaveDataManagerFlush, AFailedWriteIsReported) {
   store.SetFailWrites(true);
   EXPECT_FALSE(save.SetString("k", "v"));
   EXPECT_FALSE(save.SetData("k", Progress{}));
-  EXPECT_FALSE(save.HasKey("k"));
+  // Nothing reached the store; the game's own value waits in memory for the next write.
+  EXPECT_FALSE(store.HasKey("k"));
+  EXPECT_EQ(save.PendingCount(), 1u);
+  EXPECT_EQ(save.Problem(), platform::StoreProblem::Failed);
+}
+
+// A save the store cannot take stays in memory: reads see it, the saves before it stay as they
+// were on disk, and it goes in first at the next write. The owner hears once that saving fails,
+// however many saves fail, and once that it works again.
+TEST(SaveDataManagerRetry, AFailedSaveWaitsInMemoryAndGoesFirstAtTheNextWrite) {
+  platform::headless::MemoryPreferenceStore store;
+  SaveDataManager save(store);
+  std::vector<platform::StoreProblem> heard;
+  save.onProblemChanged = [&](platform::StoreProblem p) { heard.push_back(p); };
+  ASSERT_TRUE(save.SetString("userData", "saved"));
+  ASSERT_TRUE(save.SetString("gone", "x"));
+
+  store.SetFailWrites(true, platform::StoreProblem::DiskFull);
+  EXPECT_FALSE(save.SetString("userData", "newer"));
+  EXPECT_FALSE(save.SetData("pack_1", Progress{2, "Food"}));
+  EXPECT_FALSE(save.SetInteger("n", 3));
+  save.Remove("gone");
+  EXPECT_EQ(save.GetString("userData"), "newer");
+  EXPECT_EQ(save.GetData<Progress>("pack_1")->level, 2);
+  EXPECT_EQ(save.GetInteger("n"), 3);
+  EXPECT_FALSE(save.HasKey("gone"));
+  EXPECT_EQ(store.GetString("userData"), "saved");  // what was saved is kept
+  EXPECT_TRUE(store.HasKey("gone"));
+  EXPECT_EQ(save.PendingCount(), 4u);
+  EXPECT_EQ(save.Problem(), platform::StoreProblem::DiskFull);
+  EXPECT_FALSE(save.Flush());
+  EXPECT_EQ(heard, std::vector<platform::StoreProblem>{platform::StoreProblem::DiskFull});
+
+  store.SetFailWrites(false);
+  EXPECT_TRUE(save.SetString("other", "x"));
+  EXPECT_EQ(store.GetString("userData"), "newer");
+  EXPECT_EQ(store.GetString("pack_1"), save.GetString("pack_1"));
+  EXPECT_EQ(store.GetInt("n"), 3);
+  EXPECT_FALSE(store.HasKey("gone"));
+  EXPECT_EQ(save.PendingCount(), 0u);
+  EXPECT_EQ(heard, (std::vector<platform::StoreProblem>{platform::StoreProblem::DiskFull,
+                                                        platform::StoreProblem::None}));
+
+  // A new run of failures is heard again, once.
+  store.SetFailWrites(true, platform::StoreProblem::ReadOnly);
+  save.SetString("userData", "a");
+  save.SetString("userData", "b");
+  EXPECT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard.back(), platform::StoreProblem::ReadOnly);
+  EXPECT_EQ(save.PendingCount(), 1u);
 }
 
 }  // namespace

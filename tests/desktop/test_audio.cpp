@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/audio/AudioManager.h"
 #include "framework/audio/SoundSynth.h"
 #include "platform/Diagnostics.h"
 #include "platform/desktop/SdlAudio.h"
@@ -149,4 +150,42 @@ TEST(AudioSilent, UnknownEffectIsReportedOnce) {
   audio.Play("ghost");
   EXPECT_TRUE(audio.PlayedEffects().empty());
   EXPECT_EQ(errors.messages.size(), 1u);
+}
+
+// The effects are made off the boot: for audio that is heard, on a thread of their own and
+// handed over at the first play; for audio that makes no sound, not at all.
+TEST(AudioManager, AudibleBackendGetsEveryEffectByTheFirstPlay) {
+  auto audio = OpenDummy();
+  ASSERT_NE(audio, nullptr);
+  ADVFramework::Audio::AudioManager manager;
+  manager.Init(audio.get());
+  manager.Play("coin");
+  EXPECT_EQ(audio->PlayingCount(), 1);
+  EXPECT_EQ(manager.LoadedCount(), static_cast<int>(SoundSynth::EffectNames().size()));
+}
+
+TEST(AudioManager, SilentBackendIsToldTheNamesAndNeverGetsSamples) {
+  SilentAudio audio;
+  ADVFramework::Audio::AudioManager manager;
+  manager.Init(&audio);
+  for (const auto& name : SoundSynth::EffectNames()) {
+    EXPECT_TRUE(audio.Loaded(name)) << name;
+    EXPECT_EQ(audio.SampleCount(name), 0u) << name;
+  }
+  manager.Play("tap", 0.5f);
+  ASSERT_EQ(audio.PlayedEffects().size(), 1u);
+  EXPECT_EQ(audio.PlayedEffects()[0].name, "tap");
+}
+
+TEST(AudioManager, ReInitWithAnotherBackendWhileEffectsAreBeingMade) {
+  auto audible = OpenDummy();
+  ASSERT_NE(audible, nullptr);
+  SilentAudio silent;
+  ADVFramework::Audio::AudioManager manager;
+  manager.Init(audible.get());
+  manager.Init(&silent);  // the effects made for the first are not handed to the second
+  manager.Play("tap");
+  EXPECT_EQ(audible->PlayingCount(), 0);
+  ASSERT_EQ(silent.PlayedEffects().size(), 1u);
+  EXPECT_EQ(silent.SampleCount("tap"), 0u);
 }

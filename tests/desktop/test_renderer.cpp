@@ -26,6 +26,7 @@
 #include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
 #include "platform/Diagnostics.h"
+#include "platform/desktop/PngFile.h"
 #include "platform/desktop/SdlRenderer.h"
 #include "platform/desktop/SdlWindow.h"
 #include "support/TempDir.h"
@@ -799,6 +800,49 @@ TEST(OffscreenCapture, FailsBeforeTheFirstFrameAndForAnUnwritablePath) {
   EXPECT_FALSE(SdlRenderer::CreateOffscreen(0, 10, {}, &error));
 }
 
+// A part of a frame to PNG: cut to the frame, the pixels of that part; nothing of the frame in
+// it, or nothing drawn, is an error rather than an empty file.
+TEST(OffscreenCapture, APartOfTheFrameIsWrittenCutToTheFrame) {
+  testsupport::TempDir dir;
+  std::string error;
+  auto r = SdlRenderer::CreateOffscreen(100, 80, {}, &error);
+  ASSERT_NE(r, nullptr) << error;
+  EXPECT_FALSE(platform::desktop::WritePng(r->ReadPixels(), dir.File("none.png"), &error));
+  platform::DrawList list;
+  list.FillRect({0, 0, 50, 80}, {1, 0, 0, 1});
+  list.FillRect({50, 0, 50, 80}, {0, 0, 1, 1});
+  r->Draw(list, 100, 80);
+  const platform::PixelBuffer px = r->ReadPixels();
+  struct Case {
+    platform::PixelRect area;
+    int w, h;
+    uint8_t red, blue;  // the top-left pixel of the file
+  };
+  for (const Case& c : std::vector<Case>{{{60, 10, 30, 20}, 30, 20, 0, 255},
+                                         {{40, 0, 20, 5}, 20, 5, 255, 0},
+                                         {{90, 70, 50, 50}, 10, 10, 0, 255},
+                                         {{-10, -10, 20, 20}, 10, 10, 255, 0}}) {
+    SCOPED_TRACE(std::to_string(c.area.x) + "," + std::to_string(c.area.y));
+    const std::string file = dir.File("part.png");
+    ASSERT_TRUE(platform::desktop::WritePng(px, file, &error, &c.area)) << error;
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(rgba, nullptr);
+    EXPECT_EQ(rgba->w, c.w);
+    EXPECT_EQ(rgba->h, c.h);
+    const auto* p = static_cast<const uint8_t*>(rgba->pixels);
+    EXPECT_EQ(p[0], c.red);
+    EXPECT_EQ(p[2], c.blue);
+    SDL_FreeSurface(rgba);
+  }
+  const platform::PixelRect outside{100, 0, 10, 10};
+  error.clear();
+  EXPECT_FALSE(platform::desktop::WritePng(px, dir.File("outside.png"), &error, &outside));
+  EXPECT_FALSE(error.empty());
+}
+
 }  // namespace
 
 // --- the window, on SDL's display-less video driver ---
@@ -840,16 +884,24 @@ class DummyWindow : public ::testing::Test {
     e.tfinger.x = x, e.tfinger.y = y;
     SDL_PushEvent(&e);
   }
-  static void Key(SDL_Keycode key, bool repeat = false) {
+  static void Key(SDL_Keycode key, bool repeat = false, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
     e.key.repeat = repeat;
     SDL_PushEvent(&e);
   }
 
   std::unique_ptr<SdlWindow> window;
 };
+
+TEST_F(DummyWindow, WaitForEventEndsWithAQueuedEventOrItsTimeout) {
+  EXPECT_FALSE(window->WaitForEvent(0.02));
+  Key(SDLK_a);
+  EXPECT_TRUE(window->WaitForEvent(5));
+  EXPECT_TRUE(window->WaitForEvent(5)) << "the event is left for Poll";
+}
 
 TEST_F(DummyWindow, PortraitCanvasFollowsTheWindowShape) {
   auto size = window->Size();
@@ -913,11 +965,31 @@ TEST_F(DummyWindow, EscapeAndTheBackKeyMeanBack) {
   Key(SDLK_ESCAPE);
   Key(SDLK_ESCAPE, true);  // held down: once
   Key(SDLK_AC_BACK);
-  Key(SDLK_a);
+  Key(SDLK_F5);
   auto events = window->Poll();
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].kind, InputEvent::Kind::Back);
   EXPECT_EQ(events[1].kind, InputEvent::Kind::Back);
+}
+
+// The physical keyboard types: letters in upper case, digits from either row, Backspace; a held
+// key repeats as typing does; a shortcut (Ctrl, Alt) and other keys type nothing.
+TEST_F(DummyWindow, LettersDigitsAndBackspaceAreTyped) {
+  Key(SDLK_q);
+  Key(SDLK_z, true);
+  Key(SDLK_7);
+  Key(SDLK_KP_0);
+  Key(SDLK_BACKSPACE);
+  Key(SDLK_c, false, KMOD_LCTRL);
+  Key(SDLK_SPACE);
+  Key(SDLK_F1);
+  auto events = window->Poll();
+  std::vector<int> typed;
+  for (const auto& e : events) {
+    EXPECT_EQ(e.kind, InputEvent::Kind::Key);
+    typed.push_back(e.key);
+  }
+  EXPECT_EQ(typed, (std::vector<int>{'Q', 'Z', '7', '0', InputEvent::kBackspace}));
 }
 
 TEST_F(DummyWindow, CapturesTheLastPresentedFrame) {

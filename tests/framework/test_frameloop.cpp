@@ -166,6 +166,32 @@ TEST(FrameLoop, MarkedNodesAreGoneBeforeTheNextPhase) {
   EXPECT_EQ(root.ChildCount(), 0u);
 }
 
+// Collecting is skipped while no node anywhere is marked; a marked node that goes away some
+// other way (with its parent, detached and dropped) no longer counts, so the next mark is
+// still collected.
+TEST(FrameLoop, MarkedNodesAreCountedUntilTheyAreGoneHoweverTheyGo) {
+  const size_t before = Node::MarkedCount();
+  Node root("Root");
+  FrameLoop loop(root);
+  Node* parent = root.CreateChild("Parent");
+  parent->CreateChild("Child")->Destroy();
+  parent->CreateChild("Twice")->Destroy();
+  parent->Find("Twice")->Destroy();
+  EXPECT_EQ(Node::MarkedCount(), before + 2);
+  root.DetachChild(parent).reset();  // the marked children go with their parent
+  EXPECT_EQ(Node::MarkedCount(), before);
+  {
+    Node elsewhere("Elsewhere");
+    elsewhere.Destroy();
+    EXPECT_EQ(Node::MarkedCount(), before + 1);
+  }
+  EXPECT_EQ(Node::MarkedCount(), before);
+  root.CreateChild("Late")->Destroy();
+  loop.Tick(1 / 60.f);
+  EXPECT_EQ(root.ChildCount(), 0u);
+  EXPECT_EQ(Node::MarkedCount(), before);
+}
+
 TEST(FrameLoop, AdvanceTicksFixedStepsAndCarriesTheRemainder) {
   Node root("Root");
   FrameLoop loop(root);
@@ -202,6 +228,27 @@ TEST(SteadyClock, ReportsAStallAsTheLongestFrameAllowed) {
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   EXPECT_FLOAT_EQ(clock.BeginFrame(), 0.02f);
   EXPECT_GE(clock.SecondsSinceStartup(), 0.04);
+}
+
+// The wait between frames is the caller's when it wants it: ended early, the frame starts then;
+// declined, the clock sleeps to the frame's time as before.
+TEST(SteadyClock, AWaitThatEndsEarlyStartsTheFrameAndADeclinedOneSleepsToTheTick) {
+  platform::desktop::SteadyClock clock(4, 1.0f);  // a frame every 0.25 s
+  std::vector<double> asked;
+  bool early = true;
+  clock.SetWait([&](double seconds) {
+    asked.push_back(seconds);
+    return early;
+  });
+  clock.BeginFrame();
+  const float woken = clock.BeginFrame();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_GT(asked[1], 0.0);
+  EXPECT_LE(asked[1], 0.25);
+  EXPECT_LT(woken, 0.2f) << "an event started the frame before its tick";
+  early = false;
+  const float ticked = clock.BeginFrame();
+  EXPECT_GE(ticked, 0.249f) << "declined: the clock kept to its rate";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "DevServer.h"
 #include "core/AppManager.h"
 #include "support/GameHarness.h"
+#include "support/Signing.h"
 #include "support/TempDir.h"
 
 namespace contenttest {
@@ -39,7 +40,7 @@ class ContentDelivery : public ::testing::Test {
     server_ = DevServer::Start({(dir_->Path() / "out/www").string(), 0, {}}, &error).release();
     ASSERT_NE(server_, nullptr) << error;
     ASSERT_TRUE(pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", dir_->Path() / "out",
-                                               server_->BaseUrl(), &error))
+                                               server_->BaseUrl(), testsupport::DevSigningKey(), &error))
         << error;
   }
   static void TearDownTestSuite() {

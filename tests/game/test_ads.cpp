@@ -316,7 +316,7 @@ TEST(Ads, WithNoFillEveryShowIsRefusedAndNothingIsLeftHanging) {
   EXPECT_EQ(a.Showing(), TestAdKind::None);
   EXPECT_FALSE(a.network().BannerOnScreen());
   // The game still answers.
-  EXPECT_TRUE(a.Tap("UI/MainCanvas/HomeView/BottomBar/Settings"));
+  EXPECT_TRUE(a.Tap("UI/MainCanvas/HomeView/TitleBar/Settings"));
   EXPECT_EQ(a.g.states().GetCurrentPopUpState(), GameState::PopUpSettings);
 }
 
@@ -325,7 +325,7 @@ TEST(Ads, WhileAnInterstitialShowsTheGameTakesNoTapsAndBackClosesTheAd) {
   a.Start();
   ASSERT_TRUE(a.ads().ShowInterstitial([] {}));
   a.g.host->Frame();
-  EXPECT_FALSE(a.Tap("UI/MainCanvas/HomeView/BottomBar/Settings"));
+  EXPECT_FALSE(a.Tap("UI/MainCanvas/HomeView/TitleBar/Settings"));
   EXPECT_EQ(a.g.states().PopUpCount(), 0);
   // Also with the game's touch switched off (an animation running), the ad's button works.
   GameEvents::OnEventSystemChanged(false);
@@ -336,7 +336,7 @@ TEST(Ads, WhileAnInterstitialShowsTheGameTakesNoTapsAndBackClosesTheAd) {
   a.g.host->Frames(2);
   EXPECT_EQ(a.Showing(), TestAdKind::None);
   EXPECT_EQ(a.g.states().PopUpCount(), 0);  // not the quit popup
-  EXPECT_TRUE(a.Tap("UI/MainCanvas/HomeView/BottomBar/Settings"));
+  EXPECT_TRUE(a.Tap("UI/MainCanvas/HomeView/TitleBar/Settings"));
   EXPECT_EQ(a.g.states().GetCurrentPopUpState(), GameState::PopUpSettings);
 }
 
@@ -344,12 +344,12 @@ TEST(Ads, TheHomeScreenMakesRoomForTheBannerWhenItIsOnAndTheDeviceOnline) {
   AdsGame a;
   a.Start();
   HomeView& home = *a.g.main().uiManager->Get<HomeView>();
-  ADVFramework::Node* bar = a.g.host->FindNode("UI/MainCanvas/HomeView/BottomBar");
+  ADVFramework::Node* bar = a.g.host->FindNode("UI/MainCanvas/HomeView/LowerPanel");
   ADVFramework::Node* banner = a.g.host->FindNode("AdOverlay/Banner");
   ASSERT_TRUE(bar && banner);
   EXPECT_TRUE(home.BannerSlotShown());
   EXPECT_TRUE(a.network().BannerOnScreen());
-  // The bar sits right above the banner strip, not under it.
+  // The own-pack panel sits right above the banner strip, not under it.
   EXPECT_FLOAT_EQ(bar->WorldRect().Max().y, banner->WorldRect().y);
 
   a.g.host->SetInternet(false);
@@ -359,6 +359,8 @@ TEST(Ads, TheHomeScreenMakesRoomForTheBannerWhenItIsOnAndTheDeviceOnline) {
   a.g.host->SetInternet(true);
   a.g.host->Frame();
   a.g.main().gameConfig->adsConfig.footerBannerAdsEnabled = false;
-  home.Show();
+  a.g.states().ChangeState(GameState::StickerBook);  // home is entered afresh with the new value
+  a.g.host->Frames(30);
+  a.g.states().ChangeState(GameState::Home);
   EXPECT_FALSE(home.BannerSlotShown());
 }

@@ -62,7 +62,7 @@ class ContentSafety : public contenttest::ContentDelivery {
   }
   // Serves a catalogue at `path`; its address.
   static std::string Serve(const std::string& path, const BootupData& doc) {
-    Put(Out() / ("www" + path), ADVFramework::Json::ToJson(doc));
+    Put(Out() / ("www" + path), testsupport::SignedCatalogueText(doc));
     return Url(path);
   }
   // The questions a pack's bundle on the server holds, read apart from the game.
@@ -160,7 +160,9 @@ TEST_F(ContentSafety, HostileCatalogueAddressesAreRefusedAndTouchNothing) {
     EXPECT_FALSE(IsRequested(main, c.url));
     // The bytes are nowhere in the data folder, and what was there is as it was.
     for (const auto& e : fs::recursive_directory_iterator(DataDir()))
-      if (e.is_regular_file()) EXPECT_EQ(ReadFile(e.path()).find("NOT CONTENT"), std::string::npos) << e.path();
+      if (e.is_regular_file()) {
+        EXPECT_EQ(ReadFile(e.path()).find("NOT CONTENT"), std::string::npos) << e.path();
+      }
     EXPECT_EQ(ReadFile(ContentDir() / "icons"), shippedIcons);
     EXPECT_EQ(ReadFile(ContentDir() / "3"), shipped3);
     EXPECT_EQ(ADV::Save().GetString(GameParameter::ICONS_CRC_KEY), c.packBundle ? doc.icons.assetCRC : "");
@@ -220,18 +222,18 @@ TEST_F(ContentSafety, AHangingServerNeverHoldsTheBootPastItsDeadline) {
 
 TEST_F(ContentSafety, ACatalogueThatArrivesAfterTheBootIsTakenAtTheNextStart) {
   BootupData late = Shipped();
-  late.version = "late-1";
+  late.version = "2";
   const std::string catalogue = Serve("/vexo/late.txt", late);
   server_->AddFault({Fault::Kind::Delay, "/vexo/late.txt", 6500});
   auto g = Game([&](pellumo::app::HostOptions& o) { o.contentUrl = catalogue; });
   ASSERT_TRUE(g->BootToGame());
   Main& main = g->main();
   const std::string bootVersion = main.ContentVersion();
-  ASSERT_NE(bootVersion, "late-1");
+  ASSERT_NE(bootVersion, "2");
   const size_t packs = main.packSystem.packs.size();
   ASSERT_TRUE(g->RunUntil([&] {
     auto stored = ADV::Save().GetData<BootupData>(GameParameter::BOOTUP_DATA_KEY);
-    return stored && stored->version == "late-1";
+    return stored && stored->version == "2";
   }, 600));
   // Kept, not swapped in under the running game.
   EXPECT_EQ(main.ContentVersion(), bootVersion);
@@ -242,7 +244,7 @@ TEST_F(ContentSafety, ACatalogueThatArrivesAfterTheBootIsTakenAtTheNextStart) {
     o.timeUrl = "http://127.0.0.1:1/time";
   });
   ASSERT_TRUE(g->BootToGame());
-  EXPECT_EQ(g->main().ContentVersion(), "late-1");
+  EXPECT_EQ(g->main().ContentVersion(), "2");
 }
 
 TEST_F(ContentSafety, TwoRequestsForOneAddressAtOnceBothEndWell) {

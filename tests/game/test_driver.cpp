@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Signing.h"
 #include "Driver.h"
 #include "framework/json/Value.h"
 #include "support/GameHarness.h"
@@ -187,4 +188,28 @@ TEST(Driver, AdOptionsReachTheTestNetwork) {
   EXPECT_NE(slow[1].find(R"("adsLoaded":["Offerwall"])"), std::string::npos) << slow[1];
   EXPECT_NE(slow[3].find(R"("adsLoaded":["Banner","Interstitial","RewardedVideo","Offerwall"])"), std::string::npos)
       << slow[3];
+}
+
+// The home screen's groups by pack id, and a pack opened as its tile's tap opens it.
+TEST(Driver, PacksListsTheTileGroupsAndOpenSelectsAPack) {
+  GameHarness g([](pellumo::app::HostOptions& o) {
+    std::filesystem::create_directories(o.streamingDir);
+    std::ofstream(o.streamingDir + "/bootupData.txt") << SignedCatalogue::Sign(
+        R"({"version":"1","packHeaders":[{"flags":3,"packId":1,"stickerIds":[11],"stickerPosition":[5]},)"
+        R"({"flags":0,"packId":2,"price":50,"stickerIds":[21],"stickerPosition":[5]},)"
+        R"({"flags":0,"packId":3,"children":[2],"stickerIds":[31],"stickerPosition":[5]}]})",
+        testsupport::DevSigningKey());
+  });
+  ASSERT_TRUE(g.BootToGame());
+  pellumo::app::Driver d(*g.host);
+  EXPECT_EQ(d.Execute("packs"),
+            R"({"ok":true,"new":[1],"popular":[1],"browse":[1,2],"mine":[],"haveAllPacks":false,"seeMore":false,"tutorial":1})");
+  EXPECT_EQ(d.Execute("open 2"), R"({"ok":true,"popups":["PopUpGetNow"]})");
+  EXPECT_EQ(g.main().packSystem.currentPack()->packId, 2);
+  EXPECT_EQ(d.Execute("open 1").rfind(R"({"ok":false,"error":"a popup is open)", 0), 0u);
+  d.Execute("back");
+  for (const char* bad : {"open", "open x", "open 3", "open 99"})
+    EXPECT_EQ(d.Execute(bad).rfind(R"({"ok":false,"error":")", 0), 0u) << bad;  // 3 is hidden
+  EXPECT_EQ(d.Execute("drag 0 -300 UI/MainCanvas/HomeView/ViewPortScroll"), R"({"ok":true})");
+  EXPECT_EQ(d.Execute("drag 0 x UI").rfind(R"({"ok":false,"error":"usage: drag DX DY PATH"})", 0), 0u);
 }

@@ -15,6 +15,7 @@
 #include "framework/log/Logger.h"
 #include "platform/Diagnostics.h"
 #include "platform/ErrorCapture.h"
+#include "support/Signing.h"
 #include "support/GameHarness.h"
 #include "support/TempDir.h"
 
@@ -103,7 +104,7 @@ TEST_P(ErrorChannel, APacksQuestionsThatCannotBeReadAreInTheLogFile) {
     h.packId = 3;
     doc.packHeaders = {h};
     fs::create_directories(o.streamingDir);
-    std::ofstream(o.streamingDir + "/bootupData.txt") << ADVFramework::Json::ToJson(doc);
+    std::ofstream(o.streamingDir + "/bootupData.txt") << testsupport::SignedCatalogueText(doc);
   });
   ASSERT_TRUE(g.BootToGame());
   // Pack 3's bundle arrives with a questions file that is not a question list.

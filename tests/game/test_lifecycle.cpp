@@ -22,6 +22,7 @@
 #include "platform/headless/HeadlessNativePlugin.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "support/GameHarness.h"
+#include "support/Signing.h"
 
 using testsupport::GameHarness;
 
@@ -171,8 +172,10 @@ TEST(GameLifecycle, ForceUpdateComparesVersionsAsText) {
     GameHarness g([&](auto& o) {
       o.appVersion = c.app;
       std::filesystem::create_directories(o.streamingDir);
-      std::ofstream(o.streamingDir + "/bootupData.txt") << R"({"version":"7","androidVersion":")" << c.catalogue
-                                                         << R"(","packHeaders":[]})";
+      BootupData doc;
+      doc.version = "7";
+      doc.androidVersion = c.catalogue;
+      std::ofstream(o.streamingDir + "/bootupData.txt") << testsupport::SignedCatalogueText(doc);
     });
     g.main().gameConfig->generalConfig.shouldCheckUpdate = c.check;
     ASSERT_TRUE(g.BootToGame());

@@ -2,6 +2,9 @@
 // sticker awards, the counts and the question operations.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +14,8 @@
 #include "core/GameSupport.h"
 #include "framework/json/Record.h"
 #include "platform/PreferenceStore.h"
+#include "platform/desktop/SqlitePreferenceStore.h"
+#include "support/Signing.h"
 #include "support/GameHarness.h"
 
 using testsupport::GameHarness;
@@ -42,7 +47,7 @@ std::function<void(pellumo::app::HostOptions&)> Shipping(const std::vector<PackH
         doc.stickerHeaders.push_back(s);
       }
     std::filesystem::create_directories(o.streamingDir);
-    std::ofstream(o.streamingDir + "/bootupData.txt") << ADVFramework::Json::ToJson(doc);
+    std::ofstream(o.streamingDir + "/bootupData.txt") << testsupport::SignedCatalogueText(doc);
   };
 }
 
@@ -201,4 +206,34 @@ TEST(PackRecord, QuestionOperations) {
   one.questions.data = {Q("A")};
   EXPECT_FALSE(one.IsPackValid(main.assetManager));
   EXPECT_FALSE(one.IsPackFilled(main.assetManager));
+}
+
+// Answering one question saves the player, that pack and its stickers, and the tracking record:
+// no other pack's record is written again, however many the player owns.
+TEST(PackSave, AnsweringOneQuestionWritesOnlyThatPacksRecord) {
+  const int initial = static_cast<int>(PackFlags::InitialPack);
+  GameHarness g(Shipping({Header(1, initial), Header(3), Header(5)}));
+  ASSERT_TRUE(g.BootToGame());
+  Main& main = g.main();
+  for (int64_t id : {1, 3, 5}) {
+    Pack& pack = *main.packSystem.GetPack(id);
+    pack.isPurchased = true;
+    pack.currentLevel = 1;
+    for (int i = 0; i < 40; ++i) pack.questions.data.push_back(Q("ANSWER" + std::to_string(i)));
+  }
+  main.SaveAllPack();
+  main.packSystem.SetPack(5);
+  auto& store = dynamic_cast<platform::desktop::SqlitePreferenceStore&>(g.host->Store());
+  std::map<std::string, std::string> before;
+  for (const std::string& key : store.Keys()) before[key] = store.GetString(key).value_or("");
+  const int64_t rows = store.RowsWritten();
+
+  main.packSystem.currentPack()->FinishQuestion(main, nullptr);
+
+  EXPECT_EQ(store.RowsWritten() - rows, 5);  // userData, pack_5, its two stickers, trackingData
+  std::set<std::string> changed;
+  for (const std::string& key : store.Keys())
+    if (before[key] != store.GetString(key).value_or("")) changed.insert(key);
+  EXPECT_EQ(changed, (std::set<std::string>{"userData", "pack_5", "trackingData"}));
+  EXPECT_EQ(store.GetString("pack_3"), before["pack_3"]);
 }

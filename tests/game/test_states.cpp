@@ -79,7 +79,11 @@ TEST_F(Booted, ChangingTheScreenUnderAPopupLeavesThePopupOpen) {
   gsm().ChangeState(GameState::StickerBook);
   EXPECT_EQ(gsm().currentState, GameState::StickerBook);
   EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::PopUpLoading);
+  // Home stays below until the book is up, then goes.
+  EXPECT_TRUE(ui().Get<HomeView>()->IsShown());
+  g.host->Frames(30);
   EXPECT_FALSE(ui().Get<HomeView>()->IsShown());
+  EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::PopUpLoading);
   gsm().ChangeState(GameState::RewardSticker);  // no view: only the stored state changes
   EXPECT_EQ(gsm().currentState, GameState::RewardSticker);
 }
@@ -143,12 +147,12 @@ TEST_F(Booted, TheBackKeyReachesTheTopmostViewOnly) {
 TEST_F(Booted, TapsReachTheTopmostButtonAndNoneWhileInputIsOff) {
   bool hit = false;
   std::string error;
-  ASSERT_TRUE(g.host->Tap("UI/MainCanvas/HomeView/BottomBar/Settings", &hit, &error)) << error;
+  ASSERT_TRUE(g.host->Tap("UI/MainCanvas/HomeView/TitleBar/Settings", &hit, &error)) << error;
   g.host->Frame();
   EXPECT_TRUE(hit);
   EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::PopUpSettings);
   // The settings popup covers the home screen: its buttons are not reachable.
-  ASSERT_TRUE(g.host->Tap("UI/MainCanvas/HomeView/BottomBar/Stickers", &hit, &error));
+  ASSERT_TRUE(g.host->Tap("UI/MainCanvas/HomeView/TitleBar/Settings", &hit, &error));
   EXPECT_FALSE(hit);
   EXPECT_EQ(gsm().currentState, GameState::Home);
   GameEvents::OnEventSystemChanged(false);
@@ -165,7 +169,7 @@ TEST_F(Booted, ButtonsAndPopupsSoundUnlessTheSoundIsOff) {
   audio->ClearPlayed();
   bool hit = false;
   std::string error;
-  ASSERT_TRUE(g.host->Tap("UI/MainCanvas/HomeView/BottomBar/Settings", &hit, &error));
+  ASSERT_TRUE(g.host->Tap("UI/MainCanvas/HomeView/TitleBar/Settings", &hit, &error));
   g.host->Frame();
   std::vector<std::string> names;
   for (const auto& p : audio->PlayedEffects()) names.push_back(p.name);
@@ -234,8 +238,16 @@ TEST_F(Booted, EveryStateShowsItsOwnViewOnly) {
     if (popUp) gsm().PushStatePopUp(c.state);
     else gsm().ChangeState(c.state);
     std::vector<std::string> expected;
-    if (popUp) expected.push_back(home);  // the screen stays below
+    // The screen stays below a popup; leaving home for a state with no view leaves it shown.
+    if (popUp || !*c.view) expected.push_back(home);
     if (*c.view) expected.push_back(c.view);
+    if (!popUp && *c.view) {
+      // Home stays below a new screen until that screen is up and says so.
+      std::vector<std::string> both = expected;
+      both.insert(both.begin(), home);
+      EXPECT_EQ(shown(), both);
+      GameEvents::OnHideHomePage();
+    }
     EXPECT_EQ(shown(), expected);
     if (*c.view) {
       GameView* view = ui().ViewFor(c.state);

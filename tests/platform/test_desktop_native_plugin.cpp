@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "platform/desktop/DesktopNativePlugin.h"
 #include "platform/desktop/SdlWindow.h"
+#include "platform/devkit/LocalShareSheet.h"
 #include "platform/ErrorCapture.h"
 #include "support/TempDir.h"
 
@@ -284,6 +286,43 @@ TEST(DesktopNativePlugin, ShareCopiesTheTextToTheClipboard) {
   char* text = SDL_GetClipboardText();
   EXPECT_STREQ(text, "I solved pack 3 in Pellumo! \xf0\x9f\x8e\x89");
   SDL_free(text);
+}
+
+// The devkit share sheet keeps what a player would share: the picture copied in beside a line
+// of JSON, numbered after what the folder already holds; a picture that cannot be read fails the
+// share with the reason, which the plug-in reports as a failed share.
+TEST(DesktopNativePlugin, TheDevkitShareSheetKeepsEachShareInItsFolder) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.File("shot.png")) << "picture";
+  const std::string folder = dir.File("shared");
+  platform::devkit::LocalShareSheet sheet(folder);
+  DesktopNativeOptions options;
+  options.connectivityProbe = [] { return true; };
+  options.shareSheet = [&sheet](const platform::NativeShare& share, std::string* result) { return sheet.Share(share, result); };
+  ErrorCapture errors;
+  DesktopNativePlugin plugin(options);
+  Reports got;
+  Collect(plugin, got);
+
+  plugin.Share({"Can you guess this one? \"quoted\"", "Pellumo", dir.File("shot.png")});
+  plugin.Share({"text only", "Pellumo", ""});
+  plugin.Share({"gone", "Pellumo", dir.File("missing.png")});
+  plugin.Poll();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], (std::pair<std::string, std::string>{std::string(cb::kShareSuccess), "devkit"}));
+  EXPECT_EQ(got[1].first, cb::kShareSuccess);
+  EXPECT_EQ(got[2].first, cb::kShareFailed);
+  EXPECT_EQ(errors.messages.size(), 1u);
+  EXPECT_EQ(ReadAll(folder + "/share-1.png"), "picture");
+  EXPECT_EQ(ReadAll(folder + "/shares.jsonl"),
+            "{\"text\":\"Can you guess this one? \\\"quoted\\\"\",\"subject\":\"Pellumo\",\"file\":\"share-1.png\"}\n"
+            "{\"text\":\"text only\",\"subject\":\"Pellumo\",\"file\":\"\"}\n");
+
+  // A new run (a new sheet on the same folder) never writes over an earlier share.
+  platform::devkit::LocalShareSheet again(folder);
+  std::string result;
+  ASSERT_TRUE(again.Share({"again", "", dir.File("shot.png")}, &result)) << result;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/share-2.png"));
 }
 
 }  // namespace

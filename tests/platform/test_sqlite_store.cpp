@@ -185,11 +185,19 @@ TEST(SqlitePreferenceStore, AWriteThatCannotReachTheFileIsReportedAndMemoryUncha
   platform::SetErrorHandler(nullptr);
   EXPECT_EQ(s->GetString("k"), "before");
   EXPECT_FALSE(s->HasKey("n"));
-  EXPECT_EQ(errors.size(), 3u);
+  // One line for the run of failures of one kind, naming the first key.
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("\"k\""), std::string::npos) << errors[0];
+  EXPECT_EQ(s->LastWriteProblem(), platform::StoreProblem::Failed);
 
   sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
   sqlite3_close(other);
+  platform::SetErrorHandler([&](std::string_view m) { errors.emplace_back(m); });
   EXPECT_TRUE(s->SetString("k", "after"));
+  platform::SetErrorHandler(nullptr);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[1].find("work again, after 3 failed"), std::string::npos) << errors[1];
+  EXPECT_EQ(s->LastWriteProblem(), platform::StoreProblem::None);
   EXPECT_EQ(OpenOrFail(path)->GetString("k"), "after");
 }
 

@@ -390,4 +390,26 @@ TEST(ZipBundleTest, LoadFromMemoryReadsLikeLoadFromFile) {
   EXPECT_EQ(loader.LoadedNames(), (std::vector<std::string>{"file", "memory"}));
 }
 
+// An archive with no entries (a bundle of no pictures) loads empty both ways. Its central
+// directory is empty, so the in-memory read copies nothing; under UBSan a copy into the empty
+// buffer's null pointer fails this test.
+TEST(ZipBundleTest, EmptyArchiveLoadsWithNoEntries) {
+  const Bytes empty = RawZip({});
+  ASSERT_EQ(empty.size(), 22u);
+  testsupport::TempDir dir;
+  const std::string path = dir.File("empty.zip");
+  WriteFile(path, empty);
+  ZipBundleLoader loader;
+  std::string error;
+  auto fromMemory = loader.LoadFromMemory("memory", empty, &error);
+  ASSERT_NE(fromMemory, nullptr) << error;
+  auto fromFile = loader.LoadFromFile("file", path, &error);
+  ASSERT_NE(fromFile, nullptr) << error;
+  for (const auto& bundle : {fromMemory, fromFile}) {
+    EXPECT_TRUE(bundle->EntryNames().empty());
+    EXPECT_FALSE(bundle->Contains("questions.txt"));
+    EXPECT_FALSE(bundle->ReadBytes("questions.txt", &error));
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,8 +15,11 @@
 #include "Check.h"
 #include "ContentBuilder.h"
 #include "content/BootupData.h"
+#include "content/SignedCatalogue.h"
+#include "platform/Signature.h"
 #include "framework/json/Record.h"
 #include "packs/Pack.h"
+#include "support/Signing.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -93,7 +97,7 @@ class ContentBuilderSample : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new testsupport::TempDir;
-    ok_ = BuildContent(kSampleSource, Out(), kBase, &error_);
+    ok_ = BuildContent(kSampleSource, Out(), kBase, testsupport::DevSigningKey(), &error_);
     catalogue_ = Json::FromJson<BootupData>(ReadFile(Out() / kCataloguePath)).value_or(BootupData{});
   }
   static void TearDownTestSuite() {
@@ -127,7 +131,7 @@ BootupData ContentBuilderSample::catalogue_;
 TEST_F(ContentBuilderSample, BuildingAgainGivesTheSameBytes) {
   testsupport::TempDir other;
   std::string error;
-  ASSERT_TRUE(BuildContent(kSampleSource, other.Path() / "out", kBase, &error)) << error;
+  ASSERT_TRUE(BuildContent(kSampleSource, other.Path() / "out", kBase, testsupport::DevSigningKey(), &error)) << error;
   auto first = ReadTree(Out()), second = ReadTree(other.Path() / "out");
   ASSERT_EQ(first.size(), second.size());
   for (const auto& [name, bytes] : first) EXPECT_TRUE(second.count(name) && second[name] == bytes) << name;
@@ -232,6 +236,13 @@ TEST_F(ContentBuilderSample, EveryPictureTheCatalogueNamesIsInItsBundle) {
   EXPECT_EQ(icons.size(), named.size());
   ASSERT_FALSE(catalogue_.promos.empty());
   for (const CrossPromo& p : catalogue_.promos) EXPECT_EQ(PngSize(promos[p.imageName + ".png"]).first, 160) << p.imageName;
+  // A pack promotion lowers the price of a pack of the catalogue.
+  auto sale = std::find_if(catalogue_.promos.begin(), catalogue_.promos.end(), [](auto& p) { return p.IsPackPromo(); });
+  ASSERT_NE(sale, catalogue_.promos.end());
+  auto pack = std::find_if(catalogue_.packHeaders.begin(), catalogue_.packHeaders.end(),
+                           [&](auto& h) { return h.packId == sale->packId; });
+  ASSERT_NE(pack, catalogue_.packHeaders.end());
+  EXPECT_LT(sale->price, pack->price);
 }
 
 TEST_F(ContentBuilderSample, SampleUsesEveryFlagAndCurrencyAndShipsTheFirstPacks) {
@@ -306,7 +317,7 @@ TEST(ContentBuilderFixture, BuildsAndKeepsGivenDecoys) {
   testsupport::TempDir tmp;
   WriteFixture(tmp.Path() / "src");
   std::string error;
-  ASSERT_TRUE(BuildContent(tmp.Path() / "src", tmp.Path() / "out", kBase + "/", &error)) << error;
+  ASSERT_TRUE(BuildContent(tmp.Path() / "src", tmp.Path() / "out", kBase + "/", testsupport::DevSigningKey(), &error)) << error;
   auto catalogue = Json::FromJson<BootupData>(ReadFile(tmp.Path() / "out" / kCataloguePath));
   ASSERT_TRUE(catalogue);
   EXPECT_EQ(catalogue->packHeaders.at(1).bundle.assetURL, kBase + "/bundles/2");  // the trailing slash dropped
@@ -371,6 +382,12 @@ const BrokenSource kBroken[] = {
      "no pack has the id 3"},
     {"promotion picture the font lacks", "promos.json", R"("🧩")", R"("X")", "promos[0].emoji",
      "U+0058 is not in the emoji font"},
+    {"pack promotion for an unknown pack", "promos.json", R"("url": "https://x.example.invalid", "rewardCoin": 9)",
+     R"("pack": 4, "price": 1)", "promos[0].pack", "no pack has the id 4"},
+    {"pack promotion without its price", "promos.json", R"("url": "https://x.example.invalid", "rewardCoin": 9)",
+     R"("pack": 2)", "promos[0].price", "missing"},
+    {"app promotion without its page", "promos.json", R"("url": "https://x.example.invalid", )", "",
+     "promos[0].url", "missing"},
 };
 
 TEST(ContentBuilderErrors, EachBrokenSourceIsRefusedNamingFileAndField) {
@@ -380,7 +397,7 @@ TEST(ContentBuilderErrors, EachBrokenSourceIsRefusedNamingFileAndField) {
     const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
     WriteFixture(src, b.file, b.from, b.to);
     std::string error;
-    EXPECT_FALSE(BuildContent(src, out, kBase, &error));
+    EXPECT_FALSE(BuildContent(src, out, kBase, testsupport::DevSigningKey(), &error));
     const std::string expected = (src / b.file).string() + ": " + b.field + ": ";
     const auto at = error.find(expected);
     ASSERT_NE(at, std::string::npos) << "expected " << expected << "\ngot: " << error;
@@ -415,7 +432,7 @@ TEST(ContentBuilderErrors, JsonSyntaxErrorsNameFileLineAndColumn) {
     WriteFixture(src);
     WriteFile(src / "packs/1.json", c.text);
     std::string error;
-    EXPECT_FALSE(BuildContent(src, tmp.Path() / "out", kBase, &error));
+    EXPECT_FALSE(BuildContent(src, tmp.Path() / "out", kBase, testsupport::DevSigningKey(), &error));
     const std::string expected = (src / "packs/1.json").string() + ":" + c.place + ": not JSON: ";
     const auto at = error.find(expected);
     ASSERT_NE(at, std::string::npos) << "expected " << expected << "\ngot: " << error;
@@ -443,7 +460,7 @@ TEST(ContentCheck, ChecksAsTheBuildDoesAndWritesNothing) {
     WriteFixture(broken.Path(), b.file, b.from, b.to);
     std::string checkError, buildError;
     EXPECT_FALSE(CheckContent(broken.Path(), kDefaultEmojiFont, &checkError));
-    EXPECT_FALSE(BuildContent(broken.Path(), broken.Path() / "out", kBase, &buildError));
+    EXPECT_FALSE(BuildContent(broken.Path(), broken.Path() / "out", kBase, testsupport::DevSigningKey(), &buildError));
     EXPECT_EQ(checkError, buildError);
   }
   EXPECT_EQ(ReadTree(src), sourceFiles);
@@ -455,10 +472,10 @@ TEST(ContentBuilderErrors, ARefusedSourceLeavesThePreviousOutputAsItWas) {
   const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
   WriteFixture(src);
   std::string error;
-  ASSERT_TRUE(BuildContent(src, out, kBase, &error)) << error;
+  ASSERT_TRUE(BuildContent(src, out, kBase, testsupport::DevSigningKey(), &error)) << error;
   const auto before = ReadTree(out);
   WriteFixture(src, "packs/2.json", R"("CAT")", R"("DOG")");
-  EXPECT_FALSE(BuildContent(src, out, kBase, &error));
+  EXPECT_FALSE(BuildContent(src, out, kBase, testsupport::DevSigningKey(), &error));
   EXPECT_EQ(ReadTree(out), before);
 }
 
@@ -467,7 +484,7 @@ TEST(ContentBuilderOutput, RebuildRewritesOnlyWhatChangedAndRemovesStaleFiles) {
   const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
   WriteFixture(src);
   BuildOptions o;
-  o.source = src, o.out = out, o.baseUrl = kBase;
+  o.source = src, o.out = out, o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
   std::string error;
   ASSERT_TRUE(BuildContent(o, &error)) << error;
   const auto built = ReadTree(out);
@@ -496,7 +513,7 @@ TEST(ContentBuilderOutput, ProgressNamesEveryPackThenSums) {
   WriteFixture(tmp.Path() / "src");
   std::vector<std::string> lines;
   BuildOptions o;
-  o.source = tmp.Path() / "src", o.out = tmp.Path() / "out", o.baseUrl = kBase;
+  o.source = tmp.Path() / "src", o.out = tmp.Path() / "out", o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
   o.progress = [&](const std::string& l) { lines.push_back(l); };
   std::string error;
   ASSERT_TRUE(BuildContent(o, &error)) << error;
@@ -504,6 +521,46 @@ TEST(ContentBuilderOutput, ProgressNamesEveryPackThenSums) {
   EXPECT_EQ(lines[0], "pack 1 Fruit: 3 questions");
   EXPECT_EQ(lines[1], "pack 2 Pets: 3 questions");
   EXPECT_EQ(lines[2].rfind("built 2 packs (6 questions, 3 stickers), 1 promotion, 1 daily mission: 4 bundles", 0), 0u) << lines[2];
+}
+
+// The catalogue is signed, and its content version rises with every change of content: kept when
+// a rebuild changes nothing, the next number when the content changes, the source's when that is
+// higher. The served text still reads as a catalogue.
+TEST(ContentBuilderOutput, TheCatalogueIsSignedAndItsVersionRises) {
+  testsupport::TempDir tmp;
+  const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
+  WriteFixture(src);
+  BuildOptions o;
+  o.source = src, o.out = out, o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
+  const std::string publicKey = platform::PublicKeyOf(o.signingKey);
+  auto build = [&](const std::string& expectVersion) {
+    std::string error;
+    BuildSummary summary;
+    ASSERT_TRUE(BuildContent(o, &error, &summary)) << error;
+    EXPECT_EQ(summary.contentVersion, expectVersion);
+    const std::string served = ReadFile(out / kCataloguePath);
+    std::string why;
+    auto body = SignedCatalogue::Verify(served, publicKey, &why);
+    ASSERT_TRUE(body) << why;
+    EXPECT_EQ(Json::FromJson<BootupData>(*body)->version, expectVersion);
+    EXPECT_EQ(Json::FromJson<BootupData>(served)->version, expectVersion);  // any reader of the format
+    EXPECT_EQ(ReadFile(out / kStreamingDir / kShippedCatalogueName), served);
+  };
+  build("7");  // the source's
+  const std::string first = ReadFile(out / kCataloguePath);
+  build("7");
+  EXPECT_EQ(ReadFile(out / kCataloguePath), first);  // same content, same bytes
+  WriteFixture(src, "catalogue.json", R"("name": "Pets")", R"("name": "Pet Friends")");
+  build("8");
+  WriteFixture(src);
+  build("9");  // back to the first content, but never back to its version
+  WriteFixture(src, "catalogue.json", R"("version": "7")", R"("version": "12")");
+  build("12");
+
+  o.signingKey = "not a key";
+  std::string error;
+  EXPECT_FALSE(BuildContent(o, &error));
+  EXPECT_NE(error.find("signing key"), std::string::npos) << error;
 }
 
 // --- decoys ---
@@ -529,3 +586,87 @@ TEST(ContentBuilderDecoys, SameQuestionSameDecoysAndNeverOnlyTheAnswersLetters) 
 }
 
 }  // namespace
+
+// --- pictures: threads and the cache ---
+
+// Every picture of a fixture build, by bundle and entry name.
+std::map<std::string, std::string> Pictures(const fs::path& out) {
+  std::map<std::string, std::string> all;
+  for (const char* bundle : {"1", "2", "icons", "promos"})
+    for (auto& [name, bytes] : ZipEntries(out / kBundlesDir / bundle))
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) all[std::string(bundle) + "/" + name] = bytes;
+  return all;
+}
+
+TEST(ContentBuilderPictures, ThreadsAndTheCacheLeaveTheOutputAsOneThreadDrawsIt) {
+  testsupport::TempDir tmp;
+  WriteFixture(tmp.Path() / "src");
+  BuildOptions o;
+  o.source = tmp.Path() / "src", o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
+  std::string error;
+  o.out = tmp.Path() / "one", o.useCache = false, o.threads = 1;
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  o.out = tmp.Path() / "many", o.threads = 8;
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  o.out = tmp.Path() / "cached", o.useCache = true, o.cacheDir = tmp.Path() / "cache";
+  ASSERT_TRUE(BuildContent(o, &error)) << error;  // fills the cache
+  o.out = tmp.Path() / "from-cache";
+  ASSERT_TRUE(BuildContent(o, &error)) << error;  // takes every picture from it
+  const auto one = ReadTree(tmp.Path() / "one");
+  EXPECT_FALSE(one.empty());
+  for (const char* other : {"many", "cached", "from-cache"}) EXPECT_EQ(ReadTree(tmp.Path() / other), one) << other;
+  EXPECT_FALSE(fs::exists(tmp.Path() / "one" / ".picture-cache")) << "no cache was asked for";
+}
+
+// An entry is reused while the emoji, the picture size and the font file are what it was drawn
+// from; a change of either, or an entry that is not whole, draws the picture again.
+TEST(ContentBuilderPictures, TheCacheIsUsedOnlyWhileThePicturesInputsAreUnchanged) {
+  testsupport::TempDir tmp;
+  WriteFixture(tmp.Path() / "src");
+  const fs::path font = tmp.Path() / "emoji.ttf", cache = tmp.Path() / "cache";
+  fs::copy_file(kDefaultEmojiFont, font);
+  BuildOptions o;
+  o.source = tmp.Path() / "src", o.baseUrl = kBase, o.fontPath = font.string(), o.cacheDir = cache;
+  o.signingKey = testsupport::DevSigningKey();
+  std::string error;
+  o.out = tmp.Path() / "first";
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  const auto drawn = Pictures(o.out);
+  ASSERT_FALSE(drawn.empty());
+
+  // Each entry's picture marked: a build that reuses an entry shows the mark.
+  const std::string mark = "<reused>";
+  std::vector<fs::path> entries;
+  for (const auto& e : fs::directory_iterator(cache)) entries.push_back(e.path());
+  ASSERT_GE(entries.size(), 8u);
+  for (const fs::path& e : entries) WriteFile(e, ReadFile(e) + mark);
+  auto reused = [&](const fs::path& out) {
+    int n = 0;
+    for (const auto& [name, png] : Pictures(out)) n += png.size() > mark.size() && png.ends_with(mark);
+    return n;
+  };
+  o.out = tmp.Path() / "reused";
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  EXPECT_EQ(reused(o.out), static_cast<int>(drawn.size())) << "every picture comes from the cache";
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  } changes[] = {
+      {"another picture size", [&] { o.pictureSize = 96; }},
+      {"another font file", [&] { o.pictureSize = 160, std::ofstream(font, std::ios::app | std::ios::binary) << '\0'; }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    o.out = tmp.Path() / c.what;
+    ASSERT_TRUE(BuildContent(o, &error)) << c.what << ": " << error;
+    EXPECT_EQ(reused(o.out), 0) << c.what;
+  }
+
+  // Entries cut short are not pictures: drawn again, and the output is as first built (the
+  // font file now has one byte more, which changes no glyph).
+  for (const auto& e : fs::directory_iterator(cache)) WriteFile(e.path(), ReadFile(e.path()).substr(0, 40));
+  o.out = tmp.Path() / "after-damage";
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
+  EXPECT_EQ(Pictures(o.out), drawn);
+}

@@ -14,6 +14,7 @@
 #include "content/BootupData.h"
 #include "framework/json/Record.h"
 #include "platform/Checksum.h"
+#include "support/Signing.h"
 #include "support/SmallSource.h"
 #include "support/TempDir.h"
 
@@ -71,6 +72,7 @@ class SourceWatchServed : public ::testing::Test {
     wo.source = Source();
     wo.out = Out();
     wo.baseUrl = server->BaseUrl();
+    wo.signingKey = testsupport::DevSigningKey();
     wo.poll = std::chrono::milliseconds(20);
     wo.log = [this](const std::string& line) {
       std::lock_guard lock(mutex);
@@ -145,6 +147,7 @@ TEST(SourceWatchStart, ASourceThatDoesNotBuildIsRefusedWithItsProblems) {
   wo.source = tmp.Path() / "src";
   wo.out = tmp.Path() / "out";
   wo.baseUrl = "http://127.0.0.1:1";
+  wo.signingKey = testsupport::DevSigningKey();
   std::string error;
   EXPECT_EQ(SourceWatch::Start(wo, &error), nullptr);
   EXPECT_NE(error.find("questions[0].answer"), std::string::npos) << error;

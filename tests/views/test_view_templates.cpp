@@ -189,7 +189,7 @@ TEST_F(ViewTest, PopupsCatchTapsMeantForTheScreenBelow) {
   std::string error;
   Node* home = library.Instantiate("home_view", root, &error);
   ASSERT_NE(home, nullptr) << error;
-  Node* settingsButton = home->Find("BottomBar/Settings");
+  Node* settingsButton = home->Find("TitleBar/Settings");
   for (const ViewCase& c : Views()) {
     std::string name = c.templateName;
     if (name.rfind("popup_", 0) != 0) continue;
@@ -201,8 +201,9 @@ TEST_F(ViewTest, PopupsCatchTapsMeantForTheScreenBelow) {
       ASSERT_NE(hit, nullptr);
       EXPECT_EQ(hit->Path().rfind(popup->Name(), 0), 0u) << hit->Path();
     }
-    EXPECT_EQ(InputRouter::HitTest(root, {settingsButton->WorldRect().x + 10, settingsButton->WorldRect().y + 10}),
-              nullptr);
+    // Over the home screen's settings button only the popup's own buttons can be hit.
+    Button* hit = InputRouter::HitTest(root, {settingsButton->WorldRect().x + 10, settingsButton->WorldRect().y + 10});
+    EXPECT_TRUE(!hit || hit->GetNode().Path().rfind(popup->Name(), 0) == 0) << hit->GetNode().Path();
     popup->Destroy();
     root.CollectDestroyed();
   }
@@ -223,74 +224,6 @@ TEST_F(ViewTest, InitializeNamesEveryMissingChild) {
 
   EXPECT_FALSE(view->Initialize(main, &error));
   EXPECT_EQ(error, "PopUpExitGame: missing Panel/Yes (component missing), Panel/No, Panel/No/Label");
-}
-
-TEST_F(ViewTest, PackOrderKeepsOwnedPacksInOrderThenAddsTheRest) {
-  auto* home = Create<HomeView>("home_view");
-  ASSERT_NE(home, nullptr);
-  auto pack = [](int64_t id, bool owned) {
-    Pack p;
-    p.packId = id;
-    p.isPurchased = owned;
-    return p;
-  };
-  main.packSystem.packs = {pack(1, true), pack(2, false), pack(3, true), pack(4, true), pack(5, true)};
-
-  std::vector<int64_t> order = {4, 2, 9, 4, 1};  // 2 is not owned, 9 does not exist, 4 twice
-  home->FillPackOrder(order);
-  EXPECT_EQ(order, (std::vector<int64_t>{4, 1, 3, 5}));
-
-  std::vector<int64_t> none;
-  home->FillPackOrder(none);
-  EXPECT_EQ(none, (std::vector<int64_t>{1, 3, 4, 5}));
-}
-
-TEST_F(ViewTest, HomeListsOwnedPacksAndFollowsPurchasesUntilReset) {
-  auto* home = Create<HomeView>("home_view");
-  ASSERT_NE(home, nullptr);
-  auto header = [](int64_t id, const char* name) {
-    PackHeaderData h;
-    h.packId = id;
-    h.packName = name;
-    return h;
-  };
-  main.packSystem.packHeaders.data = {header(1, "Animals"), header(2, "Food"), header(3, "Space")};
-  Pack owned;
-  owned.packId = 2;
-  owned.isPurchased = true;
-  main.packSystem.packs = {owned};
-  home->Show();
-  EXPECT_EQ(home->ShownPackNames(), (std::vector<std::string>{"Food"}));
-  EXPECT_FALSE(home->GetNode().Find("Body/Packs/Empty")->ActiveSelf());
-
-  owned.packId = 3;
-  main.packSystem.packs.push_back(owned);
-  GameEvents::OnBuyPack(main.packSystem.packHeaders.data[2]);
-  EXPECT_EQ(home->ShownPackNames(), (std::vector<std::string>{"Food", "Space"}));
-
-  home->Reset();
-  owned.packId = 1;
-  main.packSystem.packs.push_back(owned);
-  GameEvents::OnBuyPack(main.packSystem.packHeaders.data[0]);
-  EXPECT_EQ(home->ShownPackNames(), (std::vector<std::string>{"Food", "Space"}));
-}
-
-TEST_F(ViewTest, CoinBadgeFollowsCoinEventsOnlyWhileHomeIsShown) {
-  auto* home = Create<HomeView>("home_view");
-  ASSERT_NE(home, nullptr);
-  main.userData.coin = 120;
-  home->Show();
-  EXPECT_EQ(TextAt(home, "TitleBar/CoinBadge/Amount"), "\U0001FA99 120");
-
-  main.userData.coin = 150;
-  GameEvents::OnAddCoins(30);
-  EXPECT_EQ(TextAt(home, "TitleBar/CoinBadge/Amount"), "\U0001FA99 150");
-
-  home->Hide();
-  EXPECT_EQ(GameEvents::onAddCoinsEventCount(), 0u);
-  main.userData.coin = 200;
-  GameEvents::OnAddCoins(50);
-  EXPECT_EQ(TextAt(home, "TitleBar/CoinBadge/Amount"), "\U0001FA99 150");
 }
 
 TEST_F(ViewTest, SettingsTogglesFlipAndSaveThePlayersChoice) {
@@ -344,12 +277,12 @@ TEST_F(ViewTest, PackPopupTitleFollowsItsModeAcrossReplacements) {
   ASSERT_TRUE(ui.Add(*pack));
   states.PushStatePopUp(GameState::PopUpPlay);
   EXPECT_TRUE(pack->IsShown());
-  EXPECT_EQ(TextAt(pack, "Panel/Title"), "Play");
+  EXPECT_EQ(TextAt(pack, "Panel/Header/Title/Label"), "Play");
 
   states.ChangeState(GameState::PopUpDownloadFailed);  // replaces the top popup
   EXPECT_TRUE(pack->IsShown());
   EXPECT_EQ(pack->PopUpState(), GameState::PopUpDownloadFailed);
-  EXPECT_EQ(TextAt(pack, "Panel/Title"), "Download failed");
+  EXPECT_EQ(TextAt(pack, "Panel/Header/Title/Label"), "Download failed");
 
   ASSERT_TRUE(Click(pack, "Panel/Close"));
   EXPECT_EQ(states.PopUpCount(), 0);

@@ -1,14 +1,22 @@
 #include "ContentBuilder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <map>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include "FileOutput.h"
+#include "PictureCache.h"
 #include "SourceModel.h"
 #include "content/BootupData.h"
+#include "content/SignedCatalogue.h"
+#include "platform/Signature.h"
 #include "framework/json/Record.h"
 #include "packs/Pack.h"
 
@@ -49,17 +57,38 @@ class Builder {
       return fail("--base-url: expected an http:// or https:// address, not '" + o_.baseUrl + "'");
     base_ = baseUrl;
     if (o_.pictureSize < 16 || o_.pictureSize > 1024) return fail("picture size: expected 16 to 1024 pixels");
+    if (platform::PublicKeyOf(o_.signingKey).empty())
+      return fail("signing key: expected a secret key of 128 hexadecimal digits (--signing-key FILE)");
     std::error_code ec;
     if (fs::exists(o_.out, ec) && !fs::is_directory(o_.out, ec)) return fail(o_.out.string() + ": not a folder");
     if (!fs::is_directory(o_.source, ec)) return fail(o_.source.string() + ": no such source folder");
 
     std::string why;
     if (!painter_.Open(o_.fontPath, &why)) return fail(why);
+    const PictureCache cache(o_.useCache ? (o_.cacheDir.empty() ? o_.out / ".picture-cache" : o_.cacheDir) : fs::path(),
+                             o_.fontPath, o_.pictureSize);
+    // A first look at the source finds the emoji it uses; they are checked and drawn together
+    // (or taken from the cache) on several threads, then the source is read for good with each
+    // emoji's check already known.
+    {
+      ContentSource first;
+      std::vector<std::string> named, firstProblems;
+      ReadSource(o_.source, [&](const std::string& e) { return named.push_back(e), std::string(); }, first, firstProblems);
+      if (firstProblems.empty()) {
+        for (const std::string& e : PictureEmoji(first)) named.push_back(e);
+        PreparePictures(cache, named);
+      }
+    }
     std::vector<std::string> problems;
-    ReadSource(o_.source, [this](const std::string& e) { return painter_.Problem(e); }, src_, problems);
+    auto problem = [&](const std::string& e) {
+      auto it = prepared_.find(e);
+      return it != prepared_.end() ? it->second.problem : painter_.Problem(e);
+    };
+    ReadSource(o_.source, problem, src_, problems);
     if (!problems.empty()) return fail(Join(problems));
 
     // Everything is made in memory first: a failure here leaves OUT as it was.
+    if (!TakePictures(cache, &why)) return fail(why);
     std::vector<BuiltBundle> bundles;
     for (const SourcePack& p : src_.packs) {
       BuiltBundle b;
@@ -71,7 +100,9 @@ class Builder {
     if (!MakeIconsBundle(icons, &why) || !MakePromosBundle(promos, &why)) return fail(why);
     bundles.push_back(std::move(icons));
     bundles.push_back(std::move(promos));
-    const std::string catalogue = MakeCatalogue(bundles);
+    std::string version = src_.version;
+    const std::string body = RisingCatalogue(bundles, &version);
+    const std::string catalogue = SignedCatalogue::Sign(body, o_.signingKey);
 
     // Bundles before the catalogue that names them, so the served catalogue never points at
     // a bundle that is not there yet.
@@ -103,6 +134,7 @@ class Builder {
     s.promos = static_cast<int>(src_.promos.size());
     s.missions = static_cast<int>(src_.missions.size());
     s.bundles = static_cast<int>(bundles.size());
+    s.contentVersion = version;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char took[32];
     std::snprintf(took, sizeof took, "%.2f s", seconds);
@@ -110,7 +142,8 @@ class Builder {
              Count(s.stickers, "sticker") + "), " + Count(s.promos, "promotion") + ", " +
              Count(s.missions, "daily mission") + ": " + Count(s.bundles, "bundle") + ", " +
              Count(static_cast<int>(shippedNames.size()), "shipped file") + "; " + Count(s.filesWritten, "file") +
-             " written, " + std::to_string(s.staleRemoved) + " stale removed, in " + took);
+             " written, " + std::to_string(s.staleRemoved) + " stale removed; content version " + version +
+             ", signed; in " + took);
     if (summary) *summary = s;
     return true;
   }
@@ -126,7 +159,90 @@ class Builder {
     return r != WriteResult::Failed;
   }
 
-  // One rendering per distinct emoji: previews often repeat a question's picture.
+  // Every distinct emoji the bundles of `src` draw, in the order they first use them.
+  static std::vector<std::string> PictureEmoji(const ContentSource& src) {
+    std::vector<std::string> all;
+    std::set<std::string> seen;
+    auto add = [&](const std::string& e) {
+      if (seen.insert(e).second) all.push_back(e);
+    };
+    for (const SourcePack& p : src.packs)
+      for (const SourceQuestion& q : p.questions) add(q.picture);
+    for (const SourcePack& p : src.packs) {
+      add(p.icon);
+      for (const std::string& preview : p.previews) add(PreviewEmoji(p, preview));
+      for (const SourceSticker& s : p.stickers) add(s.emoji);
+    }
+    for (const SourcePromo& p : src.promos) add(p.emoji);
+    return all;
+  }
+
+  struct Prepared {
+    std::string problem;  // why the emoji cannot be a picture; empty when it can
+    std::string png;      // the picture, when it has no problem and was drawn
+    std::string error;    // why drawing failed
+    bool drawn = false;   // by this build: to be kept in the cache once the source proves good
+  };
+
+  // Each emoji once: a picture in the cache was drawn from this very emoji and font, so the
+  // emoji passed its check then and its picture is taken; any other is checked and drawn. The
+  // work is spread over threads with a painter each (a font is not to be shared between
+  // threads). Drawing is deterministic, so neither the cache nor the threads change a byte.
+  void PreparePictures(const PictureCache& cache, const std::vector<std::string>& named) {
+    std::vector<std::string> todo;
+    for (const std::string& e : named) {
+      if (prepared_.count(e)) continue;
+      Prepared& p = prepared_[e];
+      if (!cache.Find(e, p.png)) todo.push_back(e);
+    }
+    if (todo.empty()) return;
+    const unsigned cores = o_.threads ? o_.threads : std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>({cores, todo.size(), 16});
+    std::vector<std::unique_ptr<EmojiPainter>> painters;
+    for (size_t t = 1; t < threads; ++t) {
+      auto p = std::make_unique<EmojiPainter>();
+      std::string ignored;
+      if (p->Open(o_.fontPath, &ignored)) painters.push_back(std::move(p));
+    }
+    // The map is not changed while the threads run: each writes only its own entries.
+    std::vector<Prepared*> slots;
+    for (const std::string& e : todo) slots.push_back(&prepared_.at(e));
+    std::atomic<size_t> next{0};
+    auto work = [&](const EmojiPainter& painter) {
+      for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
+        Prepared& p = *slots[k];
+        p.problem = painter.Problem(todo[k]);
+        if (!p.problem.empty()) continue;
+        p.drawn = painter.RenderPng(todo[k], o_.pictureSize, p.png, &p.error);
+        if (!p.drawn) p.png.clear();
+      }
+    };
+    std::vector<std::thread> pool;
+    for (auto& p : painters) pool.emplace_back(work, std::cref(*p));
+    work(painter_);
+    for (auto& t : pool) t.join();
+  }
+
+  // The pictures of the source as read, in the order the bundles use them; a failure is
+  // reported for the first picture in that order, as drawing them one by one would. Pictures
+  // drawn by this build go into the cache now that the source is known to be good (a refused
+  // source writes nothing).
+  bool TakePictures(const PictureCache& cache, std::string* why) {
+    for (const std::string& e : PictureEmoji(src_)) {
+      auto it = prepared_.find(e);
+      if (it == prepared_.end() || (it->second.png.empty() && it->second.error.empty())) continue;  // drawn when used
+      if (it->second.png.empty()) {
+        *why = "'" + e + "': " + it->second.error;
+        return false;
+      }
+      if (it->second.drawn) cache.Store(e, it->second.png);
+      pictures_.emplace(e, std::move(it->second.png));
+    }
+    return true;
+  }
+
+  // Drawn by PreparePictures; one drawing per distinct emoji, as previews often repeat a
+  // question's picture.
   bool Picture(const std::string& emoji, std::string& png, std::string* why) {
     auto it = pictures_.find(emoji);
     if (it == pictures_.end()) {
@@ -222,11 +338,34 @@ class Builder {
     return d;
   }
 
-  std::string MakeCatalogue(const std::vector<BuiltBundle>& bundles) const {
+  // The catalogue's text at the rising version (see BuildContent); `version` starts as the
+  // source's and ends as the one written.
+  std::string RisingCatalogue(const std::vector<BuiltBundle>& bundles, std::string* version) const {
+    std::string body = MakeCatalogue(bundles, *version);
+    std::ifstream in(o_.out / kCataloguePath, std::ios::binary);
+    if (!in) return body;
+    std::stringstream text;
+    text << in.rdbuf();
+    auto previous = SignedCatalogue::Split(text.str());
+    if (!previous) return body;
+    auto doc = ADVFramework::Json::FromJson<BootupData>(previous->body);
+    const auto held = doc ? SignedCatalogue::ContentVersion(doc->version) : std::nullopt;
+    const auto ours = SignedCatalogue::ContentVersion(*version);
+    if (!held || !ours || *held < *ours) return body;
+    std::string same = MakeCatalogue(bundles, doc->version);
+    if (same == previous->body) {
+      *version = doc->version;
+      return same;
+    }
+    *version = std::to_string(*held + 1);
+    return MakeCatalogue(bundles, *version);
+  }
+
+  std::string MakeCatalogue(const std::vector<BuiltBundle>& bundles, const std::string& version) const {
     std::map<std::string, Bundle> described;
     for (const BuiltBundle& b : bundles) described[b.name] = Describe(b);
     BootupData c;
-    c.version = src_.version;
+    c.version = version;
     c.iosVersion = src_.androidVersion;
     c.androidVersion = src_.androidVersion;
     for (const SourcePack& p : src_.packs) {
@@ -251,7 +390,8 @@ class Builder {
     c.icons = described.at(kIconsBundle);
     for (const SourceMission& m : src_.missions)
       c.dailyMissions.push_back({m.id, m.day, m.rewardCoin, m.packId, described.at(std::to_string(m.packId))});
-    for (const SourcePromo& p : src_.promos) c.promos.push_back({p.id, p.name, PromoName(p), p.url, p.rewardCoin});
+    for (const SourcePromo& p : src_.promos)
+      c.promos.push_back({p.id, p.name, PromoName(p), p.url, p.rewardCoin, p.packId, p.price});
     c.crossPromos = described.at(kPromosBundle);
     return ADVFramework::Json::ToJson(c);
   }
@@ -260,6 +400,7 @@ class Builder {
   std::string base_;
   EmojiPainter painter_;
   ContentSource src_;
+  std::map<std::string, Prepared> prepared_;
   std::map<std::string, std::string> pictures_;
 };
 
@@ -269,12 +410,28 @@ bool BuildContent(const BuildOptions& options, std::string* error, BuildSummary*
   return Builder(options).Run(error, summary);
 }
 
-bool BuildContent(const fs::path& source, const fs::path& out, const std::string& baseUrl, std::string* error) {
+bool BuildContent(const fs::path& source, const fs::path& out, const std::string& baseUrl,
+                  const std::string& signingKey, std::string* error) {
   BuildOptions o;
   o.source = source;
   o.out = out;
   o.baseUrl = baseUrl;
+  o.signingKey = signingKey;
   return BuildContent(o, error);
+}
+
+bool ReadKeyFile(const fs::path& path, std::string* key, std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = path.string() + ": cannot be read";
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string k = text.str();
+  const auto b = k.find_first_not_of(" \t\r\n"), e = k.find_last_not_of(" \t\r\n");
+  *key = b == std::string::npos ? "" : k.substr(b, e - b + 1);
+  return true;
 }
 
 std::vector<std::string> ShippedFileNames(const std::vector<int64_t>& shippedPacks) {

@@ -33,6 +33,14 @@ struct BuildOptions {
   std::string baseUrl;  // where OUT/www is served; bundle addresses start with it
   int pictureSize = 160;
   std::string fontPath = kDefaultEmojiFont;
+  // The secret key (128 hex digits) the catalogue is signed with; the game checks it with the
+  // public key of its settings. Required.
+  std::string signingKey;
+  // Where pictures are kept from one build to the next (see PictureCache); empty:
+  // OUT/.picture-cache. Pictures are drawn on several threads; `threads` 0 takes one a core.
+  std::filesystem::path cacheDir;
+  bool useCache = true;
+  unsigned threads = 0;
   // Receives one line per pack as it is packed, then a summary; null: quiet.
   std::function<void(const std::string&)> progress;
 };
@@ -45,16 +53,24 @@ struct BuildSummary {
   int missions = 0;
   int bundles = 0;
   int filesWritten = 0;    // files whose bytes changed; the others were left as they were
+  std::string contentVersion;  // the version written
   int staleRemoved = 0;
 };
 
-// Reads and checks the source, renders its pictures, and writes OUT. A source with problems
+// Reads and checks the source, renders its pictures (or takes them from the cache), and writes OUT, the catalogue signed. The
+// content version written rises: it is the source's, unless OUT already holds a catalogue of that
+// version or a later one, which is kept when the content is the same and otherwise followed by the
+// next number (so a rebuild never writes a version the game would refuse). A source with problems
 // writes nothing: `error` gets one line per problem, "<file>: <field>: <what>". Every file is
 // written to a temporary name and renamed into place, bundles first and the catalogue last;
-// files under OUT/www/bundles and OUT/streaming that the catalogue no longer names are removed.
+// files under OUT/www/bundles and OUT/streaming that the catalogue no longer names are removed. The output's bytes depend only on the source, the
+// font, the picture size and the key: not on the cache or the threads.
 bool BuildContent(const BuildOptions& options, std::string* error, BuildSummary* summary = nullptr);
 bool BuildContent(const std::filesystem::path& source, const std::filesystem::path& out, const std::string& baseUrl,
-                  std::string* error);
+                  const std::string& signingKey, std::string* error);
+
+// Reads a key file: its text with surrounding white space removed.
+bool ReadKeyFile(const std::filesystem::path& path, std::string* key, std::string* error);
 
 // The shipped file names for those shipped pack ids, sorted.
 std::vector<std::string> ShippedFileNames(const std::vector<int64_t>& shippedPacks);

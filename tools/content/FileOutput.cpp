@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
+#include <functional>
 #include <system_error>
+#include <thread>
 
 namespace pellumo::content {
 
@@ -15,8 +16,10 @@ bool SameBytes(const fs::path& path, const std::string& bytes) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != bytes.size() || ec) return false;
   std::ifstream in(path, std::ios::binary);
-  std::string have((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return in.good() || in.eof() ? have == bytes : false;
+  std::string have(bytes.size(), '\0');
+  // One read of the whole file: a character at a time costs milliseconds for a bundle.
+  if (!in.read(have.data(), static_cast<std::streamsize>(have.size()))) return false;
+  return have == bytes;
 }
 }  // namespace
 
@@ -28,10 +31,10 @@ WriteResult WriteFileAtomically(const fs::path& path, const std::string& bytes, 
     if (error) *error = path.parent_path().string() + ": " + ec.message();
     return WriteResult::Failed;
   }
-  // Beside the target, so the rename stays within one file system; the process id keeps two
-  // builds into the same folder from sharing a temporary name.
+  // Beside the target, so the rename stays within one file system; the process and thread
+  // keep two builds (or two threads of one) from sharing a temporary name.
   fs::path tmp = path;
-  tmp += ".tmp-" + std::to_string(::getpid());
+  tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

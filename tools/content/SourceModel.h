@@ -52,6 +52,8 @@ struct SourcePromo {
   std::string emoji;
   std::string url;
   int rewardCoin = 0;
+  int64_t packId = 0;  // a pack promotion: the pack it lowers the price of (0: another app's)
+  int price = 0;       // a pack promotion: the pack's price while it runs
 };
 
 struct ContentSource {

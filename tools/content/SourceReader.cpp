@@ -1,4 +1,5 @@
 #include "SourceModel.h"
+#include "content/SignedCatalogue.h"
 
 #include <algorithm>
 #include <cctype>
@@ -276,7 +277,13 @@ class Reader {
     Obj top(doc.Root(), file, "", errors_);
     if (!top.Ok()) return;
     catalogueRead_ = true;
-    if (auto v = top.String("version", Need::Required)) out_.version = *v;
+    if (auto v = top.String("version", Need::Required)) {
+      // The game compares content versions as numbers: an older one is refused.
+      if (!SignedCatalogue::ContentVersion(*v) || *SignedCatalogue::ContentVersion(*v) == 0)
+        top.Error(top.Field("version"), "expected a whole number from 1 (the content version)");
+      else
+        out_.version = *v;
+    }
     if (auto v = top.String("androidVersion", Need::Optional, true)) out_.androidVersion = *v;
     auto packs = top.Array("packs", Need::Required);
     for (size_t i = 0; i < packs.size(); ++i) ReadPackHeader(packs[i], file, Index("packs", i));
@@ -526,12 +533,19 @@ class Reader {
       }
       if (auto n = m.String("name", Need::Required)) sp.name = *n;
       if (auto e = Emoji(m, "emoji")) sp.emoji = *e;
-      if (auto u = m.String("url", Need::Required)) {
+      // A pack promotion names its pack and price; another app's promotion its page and reward.
+      if (auto pack = m.Integer("pack", Need::Optional, 1, INT64_MAX)) {
+        sp.packId = *pack;
+        if (!Find(sp.packId)) m.Error(m.Field("pack"), "no pack has the id " + std::to_string(sp.packId));
+        if (auto price = m.Integer("price", Need::Required, 0, 1'000'000)) sp.price = static_cast<int>(*price);
+      }
+      const Need page = sp.packId ? Need::Optional : Need::Required;
+      if (auto u = m.String("url", page)) {
         sp.url = *u;
         if (sp.url.rfind("http://", 0) != 0 && sp.url.rfind("https://", 0) != 0)
           m.Error(m.Field("url"), "expected an http:// or https:// address");
       }
-      if (auto coin = m.Integer("rewardCoin", Need::Required, 0, 1'000'000)) sp.rewardCoin = static_cast<int>(*coin);
+      if (auto coin = m.Integer("rewardCoin", page, 0, 1'000'000)) sp.rewardCoin = static_cast<int>(*coin);
       m.Finish();
       out_.promos.push_back(std::move(sp));
     }

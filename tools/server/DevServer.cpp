@@ -419,7 +419,15 @@ struct DevServer::Impl {
     if (!Resolve(url, &file)) return Answer(connection, request, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain", fault);
     // Read per request: the content may be rebuilt while the server runs.
     std::ifstream in(file, std::ios::binary);
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data;
+    if (in.is_open()) {
+      // One read of the whole file: a character at a time costs milliseconds for a bundle.
+      in.seekg(0, std::ios::end);
+      data.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+      in.seekg(0, std::ios::beg);
+      in.read(data.data(), static_cast<std::streamsize>(data.size()));
+      data.resize(static_cast<size_t>(in.gcount()));
+    }
     if (in.bad() || !in.is_open())
       return Answer(connection, request, MHD_HTTP_INTERNAL_SERVER_ERROR, "cannot read\n", "text/plain", fault);
     return Answer(connection, request, MHD_HTTP_OK, std::move(data), ContentType(file), fault);

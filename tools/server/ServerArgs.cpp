@@ -15,6 +15,11 @@ void AddServerOptions(CLI::App& app, ServerArgs& a) {
                      ->type_name("DIR")
                      ->check(cli::Quiet(CLI::ExistingDirectory));
   content->excludes(source);
+  app.add_option("--signing-key", a.signingKeyFile,
+                 "with --source: the secret key file the build's catalogue is signed with (default the "
+                 "development key, config/catalogue.dev.key, which the dev settings trust)")
+      ->type_name("FILE")
+      ->needs(source);
   app.add_option("--port", a.port, "the port on 127.0.0.1 (0: any free port)")
       ->type_name("N")
       ->required()

@@ -68,6 +68,7 @@ struct SourceWatch::Impl {
     o.source = options.source;
     o.out = options.out;
     o.baseUrl = options.baseUrl;
+    o.signingKey = options.signingKey;
     content::BuildSummary summary;
     std::string error;
     if (!content::BuildContent(o, &error, &summary)) {

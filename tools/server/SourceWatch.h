@@ -13,6 +13,7 @@ struct SourceWatchOptions {
   std::filesystem::path source;
   std::filesystem::path out;  // the build: out/www is what is served
   std::string baseUrl;        // where out/www is served
+  std::string signingKey;     // the secret key (hex) the catalogue is signed with
   std::chrono::milliseconds poll{250};
   // Lines for the author: each build, what changed, and the problems of a source that does not
   // build. Called on the watching thread; empty: quiet.

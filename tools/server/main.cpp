@@ -29,6 +29,18 @@ fs::path MakeTempFolder() {
   return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
 }
 
+// The development key: config/ of the folder the server runs in (a checkout), else the one
+// installed beside the executable.
+fs::path DevSigningKeyFile(const char* argv0) {
+  const fs::path here = fs::path("config") / "catalogue.dev.key";
+  std::error_code ec;
+  if (fs::exists(here, ec)) return here;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = fs::absolute(argv0, ec);
+  const fs::path installed = exe.parent_path().parent_path() / "share" / "pellumo" / "config" / "catalogue.dev.key";
+  return fs::exists(installed, ec) ? installed : here;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,7 +61,14 @@ int main(int argc, char** argv) {
   // With a source the build goes to a folder of its own, made before the server so that the
   // server can serve it; it is removed on the way out.
   fs::path buildDir;
+  std::string signingKey;
   if (!args.sourceDir.empty()) {
+    std::string why;
+    if (args.signingKeyFile.empty()) args.signingKeyFile = DevSigningKeyFile(argv[0]).string();
+    if (!pellumo::content::ReadKeyFile(args.signingKeyFile, &signingKey, &why)) {
+      std::cerr << "pellumo-server: --signing-key: " << why << "\n";
+      return 1;
+    }
     buildDir = MakeTempFolder();
     std::error_code ec;
     if (buildDir.empty() || !fs::create_directories(buildDir / "www", ec)) {
@@ -86,6 +105,7 @@ int main(int argc, char** argv) {
     w.source = args.sourceDir;
     w.out = buildDir;
     w.baseUrl = server->BaseUrl();
+    w.signingKey = signingKey;
     w.log = Say;
     watch = SourceWatch::Start(w, &error);
     if (!watch) {

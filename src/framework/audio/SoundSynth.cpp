@@ -200,10 +200,52 @@ std::vector<int16_t> Popup() {
   return Finish(b, -8);
 }
 
+std::vector<int16_t> Scramble() {
+  // Quick rising pips, like tiles clattering into place.
+  std::vector<double> b;
+  const int notes[] = {76, 79, 81, 84, 86, 88};
+  for (int i = 0; i < 6; ++i)
+    Render(b, {.start = 0.035 * i, .duration = 0.07, .f0 = Note(notes[i]), .amp = 0.55 + 0.07 * i,
+               .attack = 0.002, .decay = 0.02, .release = 0.02, .overtoneDamping = 25, .partials = &kBell});
+  return Finish(b, -8);
+}
+
+std::vector<int16_t> Spend() {
+  // Two falling coin pings: money leaving.
+  std::vector<double> b;
+  Render(b, {.duration = 0.1, .f0 = Note(88), .amp = 0.8, .attack = 0.002, .decay = 0.04, .release = 0.03,
+             .overtoneDamping = 10, .partials = &kBell});
+  Render(b, {.start = 0.08, .duration = 0.22, .f0 = Note(81), .attack = 0.002, .decay = 0.07, .release = 0.05,
+             .overtoneDamping = 10, .partials = &kBell});
+  return Finish(b, -6);
+}
+
+std::vector<int16_t> Skip() {
+  // A falling sweep over filtered noise: the picture flies away.
+  std::vector<double> b;
+  Render(b, {.duration = 0.26, .f0 = 1100, .f1 = 300, .amp = 0.6, .attack = 0.02, .release = 0.1});
+  const size_t n = static_cast<size_t>(0.26 * kRate);
+  Lcg rng{4242};
+  double lp = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double u = double(i) / n;
+    lp += (0.3 - 0.25 * u) * (rng.Next() - lp);
+    b[i] += 0.6 * lp * std::sin(kPi * u);
+  }
+  return Finish(b, -8);
+}
+
+std::vector<int16_t> Close() {
+  std::vector<double> b;
+  Render(b, {.duration = 0.16, .f0 = 900, .f1 = 360, .amp = 0.7, .attack = 0.01, .release = 0.08});
+  return Finish(b, -10);
+}
+
 const std::vector<std::pair<std::string, std::vector<int16_t> (*)()>>& Table() {
   static const std::vector<std::pair<std::string, std::vector<int16_t> (*)()>> table = {
       {"tap", Tap},         {"key", Key},   {"remove", Remove}, {"button", Button}, {"correct", Correct},
       {"wrong", Wrong},     {"coin", Coin}, {"reveal", Reveal}, {"unlock", Unlock}, {"popup", Popup},
+      {"scramble", Scramble}, {"spend", Spend}, {"skip", Skip},   {"close", Close},
   };
   return table;
 }

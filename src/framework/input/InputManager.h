@@ -1,6 +1,6 @@
 #pragma once
 // The interface's input: pointer events routed to buttons and scroll views, the touch switch,
-// and the back key of the current frame, which the topmost view takes.
+// and the back key and the typed keys of the current frame, which the topmost view takes.
 #include <functional>
 #include <vector>
 
@@ -18,6 +18,7 @@ class InputManager {
   // Polls the source and routes this frame's events; a back key is kept for the views.
   void BeginFrame(Node& root) {
     backPressed_ = false;
+    typedKeys_.clear();
     if (!source_) return;
     Route(source_->Poll(), root);
   }
@@ -26,6 +27,7 @@ class InputManager {
     for (const auto& e : events) {
       if (interceptor_ && interceptor_(e)) continue;
       if (e.kind == platform::InputEvent::Kind::Back) backPressed_ = true;
+      else if (e.kind == platform::InputEvent::Kind::Key) typedKeys_.push_back(e.key);
       else router_.Dispatch(e, root);
     }
   }
@@ -33,6 +35,10 @@ class InputManager {
   bool BackPressed() const { return backPressed_; }
   void PressBack() { backPressed_ = true; }
   void ConsumeBack() { backPressed_ = false; }
+  // The physical keyboard's keys that went down this frame, oldest first, until a view takes
+  // them ('A'-'Z', '0'-'9', InputEvent::kBackspace).
+  const std::vector<int>& TypedKeys() const { return typedKeys_; }
+  void ConsumeTypedKeys() { typedKeys_.clear(); }
 
   InputRouter& Router() { return router_; }
 
@@ -48,6 +54,7 @@ class InputManager {
   platform::IInputEvents* source_ = nullptr;
   InputRouter router_;
   bool backPressed_ = false;
+  std::vector<int> typedKeys_;
 };
 
 }  // namespace ADVFramework

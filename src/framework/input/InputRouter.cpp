@@ -78,6 +78,7 @@ void InputRouter::Dispatch(const platform::InputEvent& e, Node& root) {
     case Kind::PointerMove: OnMove(e, root); break;
     case Kind::PointerUp: OnUp(e, root); break;
     case Kind::Back: HandleBack(); break;
+    case Kind::Key: break;  // typing is the views' (InputManager keeps the frame's keys)
   }
 }
 
@@ -99,6 +100,7 @@ void InputRouter::OnMove(const platform::InputEvent& e, Node& root) {
     if (g.pressed && InTree(root, g.pressed)) g.pressed->SetPressed(false);
     g.pressed = nullptr;
     g.scrolling = PickScrollView(root, g.start, p - g.start);
+    if (g.scrolling) g.scrolling->SetDragging(true);
   }
   // The content follows the finger from where it went down.
   if (g.scrolling) {
@@ -122,6 +124,7 @@ void InputRouter::OnUp(const platform::InputEvent& e, Node& root) {
 
 void InputRouter::EndGesture(Node& root) {
   if (gesture_ && gesture_->pressed && InTree(root, gesture_->pressed)) gesture_->pressed->SetPressed(false);
+  if (gesture_ && gesture_->scrolling && InTree(root, gesture_->scrolling)) gesture_->scrolling->SetDragging(false);
   gesture_.reset();
 }
 

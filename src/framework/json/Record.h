@@ -9,10 +9,13 @@
 // the field at its default, and a text holding a number or a boolean ("75", "true") is read
 // into a numeric or boolean field. Only text that is not JSON at all, or whose top level is not
 // an object, is an error.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <list>
@@ -20,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "framework/json/Fields.h"
@@ -60,24 +64,18 @@ bool FitInteger(int64_t v, I& out) {
 }
 
 template <class I>
-void ReadInteger(const Value& v, I& out) {
+void ReadInteger(const Value::Scalar& v, I& out) {
   int64_t i;
-  uint64_t u;
-  double d;
-  std::string_view s;
-  switch (v.GetType()) {
-    case Value::Type::Int: v.GetInt64(i); FitInteger(i, out); break;
+  switch (v.type) {
+    case Value::Type::Int: FitInteger(v.i, out); break;
     case Value::Type::UInt:
-      v.GetUInt64(u);
-      if (u <= static_cast<uint64_t>(std::numeric_limits<I>::max())) out = static_cast<I>(u);
+      if (v.u <= static_cast<uint64_t>(std::numeric_limits<I>::max())) out = static_cast<I>(v.u);
       break;
     case Value::Type::Double:
-      v.GetDouble(d);
-      if (std::isfinite(d) && std::fabs(d) < 9.2e18) FitInteger(static_cast<int64_t>(d), out);
+      if (std::isfinite(v.d) && std::fabs(v.d) < 9.2e18) FitInteger(static_cast<int64_t>(v.d), out);
       break;
     case Value::Type::String:
-      v.GetString(s);
-      if (ParseInteger(s, i)) FitInteger(i, out);
+      if (ParseInteger(v.s, i)) FitInteger(i, out);
       break;
     default: break;
   }
@@ -88,20 +86,104 @@ void ReadValue(const Value& v, T& out);
 template <class T>
 void ReadField(const Value& v, T& out);
 
+// A field name as numbers, so that a key is compared in registers: its length, its first
+// eight bytes, the next eight and its last eight (overlapping), little-endian.
+struct NameKey {
+  size_t size = 0;
+  uint64_t head = 0;
+  uint64_t middle = 0;
+  uint64_t tail = 0;
+};
+
+constexpr uint64_t PackBytes(std::string_view s, size_t from, size_t n) {
+  uint64_t w = 0;
+  for (size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<unsigned char>(s[from + i])) << (8 * i);
+  return w;
+}
+
+constexpr NameKey MakeNameKey(std::string_view name) {
+  NameKey k;
+  k.size = name.size();
+  if (name.size() < 8) {
+    k.head = PackBytes(name, 0, name.size());
+  } else if (name.size() <= 24) {
+    k.head = PackBytes(name, 0, 8);
+    if (name.size() > 16) k.middle = PackBytes(name, 8, 8);
+    k.tail = PackBytes(name, name.size() - 8, 8);
+  }
+  return k;
+}
+
+// Whether `key` (from a parsed document) is the name `k` stands for. Loads stay inside the key,
+// or reach back into the 4-byte length that precedes every string in the document.
+inline bool SameName(std::string_view key, const NameKey& k, std::string_view name) {
+  if (key.size() != k.size) return false;
+  if constexpr (std::endian::native == std::endian::little) {
+    const char* p = key.data();
+    const size_t n = key.size();
+    uint64_t a = 0, b = 0, m = 0;
+    if (n >= 8 && n <= 24) {
+      std::memcpy(&a, p, 8);
+      std::memcpy(&b, p + n - 8, 8);
+      if (n > 16) std::memcpy(&m, p + 8, 8);
+      return a == k.head && b == k.tail && m == k.middle;
+    }
+    if (n >= 4 && n < 8) {
+      std::memcpy(&a, p + n - 8, 8);
+      return (a >> (8 * (8 - n))) == k.head;
+    }
+  }
+  return key == name;
+}
+
+// A record's field names and, for each, the function that reads its value in place.
+template <Record R>
+struct FieldTable {
+  static constexpr auto fields = R::JsonFields();
+  static constexpr size_t size = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
+  using Reader = void (*)(const Value&, R&);
+
+  template <size_t I>
+  static void ReadOne(const Value& v, R& r) {
+    ReadField(v, r.*(std::get<I>(fields).member));
+  }
+  template <size_t... I>
+  static constexpr std::array<Reader, size> Readers(std::index_sequence<I...>) {
+    return {&ReadOne<I>...};
+  }
+  template <size_t... I>
+  static constexpr std::array<std::string_view, size> Names(std::index_sequence<I...>) {
+    return {std::get<I>(fields).name...};
+  }
+  template <size_t... I>
+  static constexpr std::array<NameKey, size> Keys(std::index_sequence<I...>) {
+    return {MakeNameKey(std::get<I>(fields).name)...};
+  }
+  static constexpr std::array<Reader, size> readers = Readers(std::make_index_sequence<size>{});
+  static constexpr std::array<std::string_view, size> names = Names(std::make_index_sequence<size>{});
+  static constexpr std::array<NameKey, size> keys = Keys(std::make_index_sequence<size>{});
+  static bool Is(size_t i, std::string_view key) { return SameName(key, keys[i], names[i]); }
+};
+
 template <Record R>
 void ReadRecord(const Value& v, R& out) {
+  using Table = FieldTable<R>;
   Value::Cursor c;
   if (!v.BeginObject(c)) return;
   std::string_view key;
   Value member;
-  constexpr auto fields = R::JsonFields();
+  // Written records name their fields in declaration order, so the field after the last one
+  // matched is tried first; any other order still finds its field.
+  size_t expected = 0;
   while (v.NextMember(c, key, member)) {
-    std::apply(
-        [&](const auto&... f) {
-          // The first field of that name takes the value; a repeated key overwrites.
-          (void)((f.name == key ? (ReadField(member, out.*(f.member)), true) : false) || ...);
-        },
-        fields);
+    size_t i = expected;
+    if (i >= Table::size || !Table::Is(i, key)) {
+      for (i = 0; i < Table::size && !Table::Is(i, key); ++i) {
+      }
+      if (i == Table::size) continue;  // not a field: ignored
+    }
+    Table::readers[i](member, out);  // a repeated key overwrites
+    expected = i + 1;
   }
 }
 
@@ -114,36 +196,49 @@ void ReadField(const Value& v, T& out) {
   }
 }
 
+// Every value is read into its place: an element of a list is added and then read, never
+// built aside and copied in.
 template <class T>
 void ReadValue(const Value& v, T& out) {
   if constexpr (std::is_same_v<T, bool>) {
+    const Value::Scalar sc = v.GetScalar();
     bool b;
-    std::string_view s;
-    double d;
-    if (v.GetBool(b)) out = b;
-    else if (v.GetString(s)) { if (ParseBool(s, b)) out = b; }
-    else if (v.GetDouble(d)) out = d != 0;
+    switch (sc.type) {
+      case Value::Type::Bool: out = sc.b; break;
+      case Value::Type::String:
+        if (ParseBool(sc.s, b)) out = b;
+        break;
+      case Value::Type::Int:
+      case Value::Type::UInt:
+      case Value::Type::Double: out = sc.d != 0; break;
+      default: break;
+    }
   } else if constexpr (std::is_enum_v<T>) {
     std::underlying_type_t<T> raw = static_cast<std::underlying_type_t<T>>(out);
-    ReadInteger(v, raw);
+    ReadInteger(v.GetScalar(), raw);
     out = static_cast<T>(raw);
   } else if constexpr (std::is_integral_v<T>) {
-    ReadInteger(v, out);
+    ReadInteger(v.GetScalar(), out);
   } else if constexpr (std::is_floating_point_v<T>) {
+    const Value::Scalar sc = v.GetScalar();
     double d;
-    std::string_view s;
-    if (v.GetDouble(d)) out = static_cast<T>(d);
-    else if (v.GetString(s) && ParseDouble(s, d)) out = static_cast<T>(d);
+    if (sc.type == Value::Type::Int || sc.type == Value::Type::UInt || sc.type == Value::Type::Double)
+      out = static_cast<T>(sc.d);
+    else if (sc.type == Value::Type::String && ParseDouble(sc.s, d))
+      out = static_cast<T>(d);
   } else if constexpr (std::is_same_v<T, std::string>) {
     std::string_view s;
-    if (v.GetString(s)) out.assign(s);
+    if (v.GetString(s)) {
+      // Mostly a fresh, empty string: appending skips assign's checks for overlapping text.
+      out.clear();
+      out.append(s);
+    }
   } else if constexpr (IsOptional<T>::value) {
     if (v.IsNull()) {
       out.reset();
     } else {
-      typename T::value_type inner{};
-      ReadValue(v, inner);
-      out = std::move(inner);
+      out.emplace();
+      ReadValue(v, *out);
     }
   } else if constexpr (IsSequence<T>::value) {
     Value::Cursor c;
@@ -152,11 +247,16 @@ void ReadValue(const Value& v, T& out) {
       return;
     }
     out.clear();
+    if constexpr (requires { out.reserve(size_t{}); }) out.reserve(v.Size());
     Value e;
     while (v.NextElement(c, e)) {
-      typename T::value_type item{};
-      ReadValue(e, item);
-      out.push_back(std::move(item));
+      if constexpr (std::is_same_v<typename T::value_type, bool>) {
+        bool item{};
+        ReadValue(e, item);
+        out.push_back(item);
+      } else {
+        ReadValue(e, out.emplace_back());
+      }
     }
   } else if constexpr (IsStdArray<T>::value) {
     Value::Cursor c;
@@ -173,22 +273,52 @@ void ReadValue(const Value& v, T& out) {
 template <class T>
 void WriteValue(Writer& w, const T& v);
 
+constexpr bool IsPlainName(std::string_view name) {
+  for (char c : name)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return !name.empty();
+}
+
+template <Record R>
+constexpr bool HasPlainNames() {
+  return std::apply([](const auto&... f) { return (IsPlainName(f.name) && ...); }, R::JsonFields());
+}
+
+// A field's key as written after an earlier value: `,"name":`, made at compile time.
+template <Record R, size_t I>
+struct KeyToken {
+  static constexpr std::string_view name = std::get<I>(R::JsonFields()).name;
+  static constexpr auto text = [] {
+    std::array<char, name.size() + 4> t{};
+    t[0] = ',';
+    t[1] = '"';
+    for (size_t i = 0; i < name.size(); ++i) t[2 + i] = name[i];
+    t[name.size() + 2] = '"';
+    t[name.size() + 3] = ':';
+    return t;
+  }();
+};
+
+template <Record R, size_t... I>
+void WriteFields(Writer& w, const R& r, std::index_sequence<I...>) {
+  constexpr auto fields = R::JsonFields();
+  (
+      [&] {
+        using FT = typename std::tuple_element_t<I, std::remove_const_t<decltype(fields)>>::Type;
+        if constexpr (!IsTimePoint<FT>::value) {
+          w.KeyToken({KeyToken<R, I>::text.data(), KeyToken<R, I>::text.size()});
+          WriteValue(w, r.*(std::get<I>(fields).member));
+        }
+      }(),
+      ...);
+}
+
 template <Record R>
 void WriteRecord(Writer& w, const R& r) {
+  // Field names are identifiers, so they are written as they stand.
+  static_assert(HasPlainNames<R>(), "a field name needs no escaping");
   w.BeginObject();
-  std::apply(
-      [&](const auto&... f) {
-        (
-            [&] {
-              using FT = typename std::decay_t<decltype(f)>::Type;
-              if constexpr (!IsTimePoint<FT>::value) {
-                w.Key(f.name);
-                WriteValue(w, r.*(f.member));
-              }
-            }(),
-            ...);
-      },
-      R::JsonFields());
+  WriteFields(w, r, std::make_index_sequence<std::tuple_size_v<std::remove_const_t<decltype(R::JsonFields())>>>{});
   w.EndObject();
 }
 
@@ -225,10 +355,14 @@ void WriteValue(Writer& w, const T& v) {
 // The record as JSON text.
 template <Record R>
 std::string ToJson(const R& record) {
+  // Records of one type write texts of about one size: the last one's, and a little more, is
+  // reserved, so a large text is not copied over and over as it grows.
+  thread_local size_t lastSize = 0;
   std::string out;
-  out.reserve(256);
+  out.reserve(std::max<size_t>(64, lastSize + lastSize / 8));
   Writer w(out);
   detail::WriteRecord(w, record);
+  lastSize = out.size();
   return out;
 }
 

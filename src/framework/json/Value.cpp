@@ -2,33 +2,29 @@
 
 #include <simdjson.h>
 
-#include <cstring>
-#include <new>
 #include <vector>
+
+#include "framework/json/Writer.h"
 
 namespace ADVFramework::Json {
 
 namespace dom = simdjson::dom;
 
-static_assert(sizeof(dom::element) <= 16 && alignof(dom::element) <= 8);
-static_assert(sizeof(dom::array::iterator) + sizeof(dom::array::iterator) <= 32);
-static_assert(sizeof(dom::object::iterator) * 2 <= 32);
-static_assert(std::is_trivially_copyable_v<dom::element>);
-static_assert(std::is_trivially_copyable_v<dom::array::iterator>);
-static_assert(std::is_trivially_copyable_v<dom::object::iterator>);
+// Value walks the DOM's tape itself; these are the parts of its layout it relies on.
+static_assert(sizeof(dom::document().tape[0]) == sizeof(uint64_t));
+static_assert(sizeof(dom::document().string_buf[0]) == sizeof(uint8_t));
+static_assert(static_cast<char>(simdjson::internal::tape_type::START_ARRAY) == '[' &&
+              static_cast<char>(simdjson::internal::tape_type::START_OBJECT) == '{' &&
+              static_cast<char>(simdjson::internal::tape_type::STRING) == '"' &&
+              static_cast<char>(simdjson::internal::tape_type::INT64) == 'l' &&
+              static_cast<char>(simdjson::internal::tape_type::UINT64) == 'u' &&
+              static_cast<char>(simdjson::internal::tape_type::DOUBLE) == 'd' &&
+              static_cast<char>(simdjson::internal::tape_type::TRUE_VALUE) == 't' &&
+              static_cast<char>(simdjson::internal::tape_type::FALSE_VALUE) == 'f' &&
+              static_cast<char>(simdjson::internal::tape_type::NULL_VALUE) == 'n');
+static_assert(simdjson::internal::JSON_VALUE_MASK == 0x00FFFFFFFFFFFFFFull && simdjson::internal::JSON_COUNT_MASK == 0xFFFFFF);
 
 namespace {
-template <class T>
-T Load(const unsigned char* p) {
-  T v;
-  std::memcpy(static_cast<void*>(&v), p, sizeof(T));
-  return v;
-}
-template <class T>
-void Store(unsigned char* p, const T& v) {
-  std::memcpy(p, static_cast<const void*>(&v), sizeof(T));
-}
-
 // Parsers are costly to set up; each thread keeps the ones it has made for reuse.
 struct ParserPool {
   std::vector<std::unique_ptr<dom::parser>> free;
@@ -43,106 +39,61 @@ struct ParserPool {
   }
 };
 thread_local ParserPool t_pool;
+
+void Write(const Value& v, Writer& w) {
+  Value::Cursor c;
+  Value e;
+  std::string_view key;
+  bool b = false;
+  int64_t i = 0;
+  uint64_t u = 0;
+  double d = 0;
+  std::string_view s;
+  switch (v.GetType()) {
+    case Value::Type::Null: w.Null(); break;
+    case Value::Type::Bool: v.GetBool(b), w.Bool(b); break;
+    case Value::Type::Int: v.GetInt64(i), w.Integer(i); break;
+    case Value::Type::UInt: v.GetUInt64(u), w.Integer(u); break;
+    case Value::Type::Double: v.GetDouble(d), w.Double(d); break;
+    case Value::Type::String: v.GetString(s), w.String(s); break;
+    case Value::Type::Array:
+      w.BeginArray();
+      for (v.BeginArray(c); v.NextElement(c, e);) Write(e, w);
+      w.EndArray();
+      break;
+    case Value::Type::Object:
+      w.BeginObject();
+      for (v.BeginObject(c); v.NextMember(c, key, e);) {
+        w.Key(key);
+        Write(e, w);
+      }
+      w.EndObject();
+      break;
+  }
+}
 }  // namespace
 
-#define ELEM Load<dom::element>(element_)
-
-Value::Type Value::GetType() const {
-  if (!valid_) return Type::Null;
-  switch (ELEM.type()) {
-    case dom::element_type::ARRAY: return Type::Array;
-    case dom::element_type::OBJECT: return Type::Object;
-    case dom::element_type::INT64: return Type::Int;
-    case dom::element_type::UINT64: return Type::UInt;
-    case dom::element_type::DOUBLE: return Type::Double;
-    case dom::element_type::STRING: return Type::String;
-    case dom::element_type::BOOL: return Type::Bool;
-    case dom::element_type::NULL_VALUE: return Type::Null;
-  }
-  return Type::Null;
-}
-
-bool Value::GetBool(bool& out) const { return valid_ && ELEM.get_bool().get(out) == simdjson::SUCCESS; }
-bool Value::GetInt64(int64_t& out) const { return valid_ && ELEM.get_int64().get(out) == simdjson::SUCCESS; }
-bool Value::GetUInt64(uint64_t& out) const { return valid_ && ELEM.get_uint64().get(out) == simdjson::SUCCESS; }
-bool Value::GetDouble(double& out) const {
-  if (!valid_) return false;
-  dom::element e = ELEM;
-  switch (e.type()) {
-    case dom::element_type::DOUBLE: return e.get_double().get(out) == simdjson::SUCCESS;
-    case dom::element_type::INT64: { int64_t i = 0; if (e.get_int64().get(i) != simdjson::SUCCESS) return false; out = static_cast<double>(i); return true; }
-    case dom::element_type::UINT64: { uint64_t u = 0; if (e.get_uint64().get(u) != simdjson::SUCCESS) return false; out = static_cast<double>(u); return true; }
-    default: return false;
-  }
-}
-bool Value::GetString(std::string_view& out) const {
-  return valid_ && ELEM.get_string().get(out) == simdjson::SUCCESS;
-}
-
-bool Value::BeginArray(Cursor& c) const {
-  dom::array a;
-  if (!valid_ || ELEM.get_array().get(a) != simdjson::SUCCESS) return false;
-  Store(c.state, a.begin());
-  Store(c.state + sizeof(dom::array::iterator), a.end());
-  return true;
-}
-
-bool Value::NextElement(Cursor& c, Value& element) const {
-  auto it = Load<dom::array::iterator>(c.state);
-  auto end = Load<dom::array::iterator>(c.state + sizeof(dom::array::iterator));
-  if (!(it != end)) return false;
-  Store(element.element_, *it);
-  element.valid_ = true;
-  ++it;
-  Store(c.state, it);
-  return true;
-}
-
-bool Value::BeginObject(Cursor& c) const {
-  dom::object o;
-  if (!valid_ || ELEM.get_object().get(o) != simdjson::SUCCESS) return false;
-  Store(c.state, o.begin());
-  Store(c.state + sizeof(dom::object::iterator), o.end());
-  return true;
-}
-
-bool Value::NextMember(Cursor& c, std::string_view& key, Value& value) const {
-  auto it = Load<dom::object::iterator>(c.state);
-  auto end = Load<dom::object::iterator>(c.state + sizeof(dom::object::iterator));
-  if (!(it != end)) return false;
-  key = it.key();
-  Store(value.element_, it.value());
-  value.valid_ = true;
-  ++it;
-  Store(c.state, it);
-  return true;
-}
-
-Value Value::operator[](std::string_view key) const {
-  Value out;
-  dom::object o;
-  if (!valid_ || ELEM.get_object().get(o) != simdjson::SUCCESS) return out;
-  for (auto [k, v] : o) {
-    if (k == key) {
-      Store(out.element_, v);
-      out.valid_ = true;
-      break;
-    }
-  }
-  return out;
-}
-
 size_t Value::Size() const {
-  if (!valid_) return 0;
-  dom::element e = ELEM;
-  if (e.is_array()) return dom::array(e).size();
-  if (e.is_object()) return dom::object(e).size();
-  return 0;
+  if (!IsArray() && !IsObject()) return 0;
+  const auto count = static_cast<uint32_t>((Word() >> 32) & kCountMask);
+  if (count < kCountMask) return count;
+  size_t n = 0;  // the tape's count saturates: count them
+  Cursor c;
+  Value e;
+  std::string_view key;
+  if (IsArray()) {
+    for (BeginArray(c); NextElement(c, e);) ++n;
+  } else {
+    for (BeginObject(c); NextMember(c, key, e);) ++n;
+  }
+  return n;
 }
 
 std::string Value::ToJsonText() const {
-  if (!valid_) return "null";
-  return simdjson::minify(ELEM);
+  std::string out;
+  Writer w(out);
+  Write(*this, w);
+  return out;
 }
 
 struct Document::Impl {
@@ -166,8 +117,11 @@ bool Document::Parse(std::string_view text, std::string* error) {
     if (error) *error = simdjson::error_message(err);
     return false;
   }
-  Store(root_.element_, root);
-  root_.valid_ = true;
+  // The parsed document lives in the parser; its root is the tape's second word.
+  const dom::document& doc = impl_->parser->doc;
+  root_.tape_ = doc.tape.get();
+  root_.strings_ = doc.string_buf.get();
+  root_.index_ = 1;
   return true;
 }
 

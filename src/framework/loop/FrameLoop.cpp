@@ -96,6 +96,9 @@ bool FrameLoop::PathLive() {
   return path_.back().first->ActiveInHierarchy();
 }
 
-void FrameLoop::Collect() { root_.CollectDestroyed(); }
+void FrameLoop::Collect() {
+  // Five times a frame: the tree is walked only when some node waits to be collected.
+  if (Node::MarkedCount() > 0) root_.CollectDestroyed();
+}
 
 }  // namespace ADVFramework

@@ -135,11 +135,18 @@ void SceneRenderer::EmitParticles(const ParticleSystem& ps, const Rect& world, c
   }
 }
 
-void SceneRenderer::Render(const Node& root) {
-  frame_.Clear();
-  Build(root, frame_);
-  Rect canvas = root.WorldRect();
-  renderer_.Draw(frame_, canvas.w, canvas.h);
+bool SceneRenderer::Render(const Node& root) {
+  next_.Clear();
+  Build(root, next_);
+  const Rect canvas = root.WorldRect();
+  const Vec2 size{canvas.w, canvas.h};
+  if (valid_ && !renderer_.AwaitingImages() && drawnVersion_ == renderer_.TargetVersion() && drawnCanvas_ == size && next_ == frame_) return false;
+  renderer_.Draw(next_, canvas.w, canvas.h);
+  std::swap(frame_, next_);
+  valid_ = true;
+  drawnVersion_ = renderer_.TargetVersion();
+  drawnCanvas_ = size;
+  return true;
 }
 
 Vec2 SceneRenderer::MeasureText(const Text& text, float wrapWidth) {

@@ -6,6 +6,11 @@
 // runs); a ScrollView clips everything below it to its own rect. A graphic's colour is
 // multiplied by its node's tint, and its alpha by the node's world alpha (which carries canvas
 // groups' alpha).
+//
+// A frame is drawn only when something visible changed: Render builds the list and compares
+// it with the one drawn last, so any change of a node's geometry, activity, text, image,
+// colour or alpha, a running animator, particles or a scroll shows up as a different list,
+// whichever view or behaviour made it. Nothing else is needed to have a new view benefit.
 #include "framework/scene/Geometry.h"
 #include "platform/Renderer.h"
 
@@ -21,8 +26,11 @@ class SceneRenderer {
 
   // The draw list for `root` and what is below it (nothing when it is inactive).
   void Build(const Node& root, platform::DrawList& out);
-  // Builds and draws a frame of the canvas `root` (its rect is the canvas).
-  void Render(const Node& root);
+  // Builds the frame of the canvas `root` (its rect is the canvas) and draws it unless it is
+  // the frame drawn last on a target that still shows it; returns whether it drew.
+  bool Render(const Node& root);
+  // The next Render draws, changed or not.
+  void Invalidate() { valid_ = false; }
   // The size, in canvas units, `text` takes with its font and size; wrapped at wrapWidth when
   // the label wraps and wrapWidth > 0.
   Vec2 MeasureText(const Text& text, float wrapWidth = 0);
@@ -35,7 +43,11 @@ class SceneRenderer {
                      platform::DrawList& out);
 
   platform::IRenderer& renderer_;
-  platform::DrawList frame_;
+  platform::DrawList frame_;  // the last list drawn
+  platform::DrawList next_;
+  bool valid_ = false;  // frame_ is on the target as drawn
+  uint64_t drawnVersion_ = 0;
+  Vec2 drawnCanvas_{};
 };
 
 }  // namespace ADVFramework

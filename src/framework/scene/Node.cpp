@@ -9,6 +9,7 @@ namespace ADVFramework {
 Node::Node(std::string name) : name_(std::move(name)) {}
 
 Node::~Node() {
+  if (pendingDestroy_) --markedCount_;
   // Children first, so a parent's behaviours still exist while the children's go away.
   children_.clear();
   DestroyBehaviours();

@@ -97,10 +97,16 @@ class Node {
 
   // Marks the node to be destroyed by the frame loop at the end of the current phase; safe to
   // call from a behaviour of the node itself.
-  void Destroy() { pendingDestroy_ = true; }
+  void Destroy() {
+    if (!pendingDestroy_) ++markedCount_;
+    pendingDestroy_ = true;
+  }
   bool PendingDestroy() const { return pendingDestroy_; }
   // Destroys children marked with Destroy(), at any depth.
   void CollectDestroyed();
+  // Nodes marked with Destroy() and not destroyed yet, in any tree: while there are none,
+  // collecting has nothing to look for.
+  static size_t MarkedCount() { return markedCount_; }
 
  private:
   friend class Behaviour;
@@ -117,6 +123,7 @@ class Node {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;  // a parentless node is its own root
   bool pendingDestroy_ = false;
+  static inline size_t markedCount_ = 0;  // scene nodes live on the main thread only
   bool detached_ = false;
   bool isCanvas_ = false;
   Vec2 canvasSize_{};

@@ -28,8 +28,16 @@ class ScrollView : public Behaviour {
   void SetNormalizedPosition(Vec2 position);  // enabled axes only; clamped to [0, 1]
   // How far the content can move on each axis (0 where it fits in the viewport).
   Vec2 ScrollRange() const;
+  // A finger is dragging the content now (set by the input router), so a pager waits for the
+  // release before it snaps.
+  bool Dragging() const { return dragging_; }
+  void SetDragging(bool dragging) { dragging_ = dragging; }
+
+ protected:
+  void OnDisable() override { dragging_ = false; }
 
  private:
+  bool dragging_ = false;
   Rect ContentInView(const Node& content) const;
   void MoveContentTo(Node& content, Vec2 topLeft);
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <mutex>
 
@@ -19,11 +20,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+std::once_flag g_curlOnce;
+
 void InitCurlOnce() {
-  static std::once_flag once;
   // Never cleaned up: other users of libcurl in the process may still need it at exit.
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(g_curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+// The set-up started by PrepareInBackground; waited for before the first multi handle.
+std::future<void>& Preparing() {
+  static std::future<void> preparing;
+  return preparing;
+}
+std::mutex g_preparingMutex;
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
   std::size_t n = std::strlen(prefix);
@@ -250,7 +259,17 @@ class CurlWebRequest final : public IWebRequest {
   std::vector<std::uint8_t> body_;
 };
 
+void CurlWebRequests::PrepareInBackground() {
+  std::lock_guard lock(g_preparingMutex);
+  // Only the set-up runs on the thread; nothing else of libcurl is used before it ends.
+  if (!Preparing().valid()) Preparing() = std::async(std::launch::async, InitCurlOnce);
+}
+
 CurlWebRequests::CurlWebRequests(CurlWebOptions options) : options_(std::move(options)) {
+  {
+    std::lock_guard lock(g_preparingMutex);
+    if (Preparing().valid()) Preparing().wait();
+  }
   InitCurlOnce();
   multi_ = curl_multi_init();
   if (!multi_)

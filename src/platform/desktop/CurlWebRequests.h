@@ -43,6 +43,10 @@ class CurlWebRequest;
 class CurlWebRequests final : public IWebRequests {
  public:
   explicit CurlWebRequests(CurlWebOptions options = {});
+  // Starts libcurl's one-time set-up (its TLS library's, mostly: a millisecond or more) on a
+  // thread of its own, so that the start-up work done meanwhile need not wait for it; the
+  // first CurlWebRequests waits for it to end. Optional.
+  static void PrepareInBackground();
   // Requests still running end as Aborted; their handles stay readable.
   ~CurlWebRequests() override;
   CurlWebRequests(const CurlWebRequests&) = delete;

@@ -120,6 +120,15 @@ void DesktopNativePlugin::ShowAlert(const std::string& title, const std::string&
 }
 
 void DesktopNativePlugin::Share(const NativeShare& share) {
+  if (options_.shareSheet) {
+    std::string result;
+    if (options_.shareSheet(share, &result)) Queue(cb::kShareSuccess, result);
+    else {
+      ReportError(ErrorCategory::Device, "native: the share was not kept: " + result);
+      Queue(cb::kShareFailed, result);
+    }
+    return;
+  }
   if (SDL_SetClipboardText(share.text.c_str()) != 0) {
     std::string why = SDL_GetError();
     ReportError(ErrorCategory::Device, "native: cannot put the shared text on the clipboard: " + why);

@@ -7,8 +7,10 @@
 //  - Alerts: an SDL message box. It blocks the main thread until closed (frames stop), which is
 //    acceptable on the desktop; OnNativeAlertClicked "1" follows even when no box could be shown,
 //    so the game never waits for an alert nobody sees.
-//  - Share: there is no share sheet; the text goes to the clipboard (needs the window's video
-//    subsystem), reported as OnShareSuccess "clipboard". The image is not carried.
+//  - Share: there is no share sheet. With a shareSheet option (the devkit's, which keeps each
+//    share in a folder) it goes there and its answer is reported; otherwise the text goes to the
+//    clipboard (needs the window's video subsystem), reported as OnShareSuccess "clipboard", and
+//    an image is not carried.
 //  - Mail and links: http, https and mailto links go to the desktop's handler via xdg-open,
 //    started directly (no shell); other schemes (store links) are reported and not opened.
 //  - Local notifications cannot be delivered after the app exits: they are only kept.
@@ -34,6 +36,8 @@ struct DesktopNativeOptions {
   // Hands an accepted link to the system; false with a reason when it could not. Empty:
   // SpawnXdgOpen, whose processes Poll() reaps.
   std::function<bool(const std::string& url, std::string* error)> launcher;
+  // Takes a share in place of the clipboard: true with the target, or false with the reason.
+  std::function<bool(const NativeShare& share, std::string* result)> shareSheet;
 };
 
 class DesktopNativePlugin final : public INativePlugin {

@@ -66,6 +66,7 @@ struct CachedTexture {
   int w = 0;
   int h = 0;
   uint64_t lastUsed = 0;
+  bool opaque = false;  // every pixel has full alpha: drawn at full alpha, it needs no blending
 };
 
 void Release(CachedTexture& t) {
@@ -74,7 +75,52 @@ void Release(CachedTexture& t) {
   t = {};
 }
 
+// A run of a laid-out text, placed from its line's start.
+struct PlacedRun {
+  CachedTexture glyphs;  // white glyphs; for emoji, the font's own strike size
+  CachedTexture fitted;  // emoji scaled to the line once; empty when that could not be made
+  int x = 0;
+  int y = 0;  // below the line's top (emoji are centred on the line)
+  int w = 0;  // the size drawn
+  int h = 0;
+  bool emoji = false;
+};
+
+struct TextLine {
+  int width = 0;
+  std::vector<PlacedRun> runs;
+};
+
+struct TextBlock {
+  std::vector<TextLine> lines;
+  int lineSkip = 0;
+  int h = 0;
+  uint64_t lastUsed = 0;
+};
+
+void Release(TextBlock& b) {
+  for (auto& line : b.lines)
+    for (auto& run : line.runs) Release(run.glyphs), Release(run.fitted);
+  b.lines.clear();
+}
+
 bool HasExtension(const std::string& key) { return std::filesystem::path(key).has_extension(); }
+
+bool AllOpaque(SDL_Surface* s) {
+  if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+  SDL_LockSurface(s);
+  bool opaque = true;
+  for (int y = 0; y < s->h && opaque; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x)
+      if ((row[x] >> 24) != 0xFF) {
+        opaque = false;
+        break;
+      }
+  }
+  SDL_UnlockSurface(s);
+  return opaque;
+}
 
 // Coverage of a pixel by a disc of radius r centred at (cx, cy), 4×4 samples.
 float DiscCoverage(int px, int py, float cx, float cy, float r) {
@@ -112,6 +158,8 @@ struct SdlRenderer::Impl {
   bool drawn = false;
   bool ttfStarted = false;
   uint64_t frameNo = 0;
+  uint64_t version = 0;  // see TargetVersion
+  bool awaitingImages = false;  // see AwaitingImages
 
   // Canvas to pixels of the current (or last) frame.
   float scale = 1;
@@ -127,7 +175,8 @@ struct SdlRenderer::Impl {
   std::map<std::string, std::vector<uint8_t>> registered;
   std::unordered_map<std::string, CachedTexture> images;
   std::set<std::string> missingImages;
-  std::unordered_map<std::string, CachedTexture> transient;  // text runs, rounded image copies
+  std::unordered_map<std::string, CachedTexture> transient;  // rounded image copies
+  std::unordered_map<std::string, TextBlock> texts;          // by font, pixel size, wrap width, text
   std::map<int, SDL_Texture*> discs;                         // by radius in pixels
 
   std::vector<SDL_Rect> clips;
@@ -146,9 +195,11 @@ struct SdlRenderer::Impl {
   void DropTextures() {
     for (auto& [k, t] : images) Release(t);
     for (auto& [k, t] : transient) Release(t);
+    for (auto& [k, b] : texts) Release(b);
     for (auto& [k, t] : discs) SDL_DestroyTexture(t);
     images.clear();
     transient.clear();
+    texts.clear();
     discs.clear();
   }
 
@@ -187,6 +238,7 @@ struct SdlRenderer::Impl {
     width = w;
     height = h;
     drawn = false;
+    ++version;
     return true;
   }
 
@@ -201,6 +253,7 @@ struct SdlRenderer::Impl {
     width = w;
     height = h;
     drawn = false;
+    ++version;
     return true;
   }
 
@@ -371,8 +424,15 @@ struct SdlRenderer::Impl {
     if (auto it = images.find(key); it != images.end()) return &it->second;
     if (missingImages.count(key)) return nullptr;
     SDL_Surface* loaded = nullptr;
+    std::optional<std::vector<uint8_t>> sourced;
     if (auto it = registered.find(key); it != registered.end()) {
       loaded = IMG_Load_RW(SDL_RWFromConstMem(it->second.data(), static_cast<int>(it->second.size())), 1);
+    } else if (opt.imageSource && (sourced = opt.imageSource(key))) {
+      if (sourced->empty()) {  // not there yet: asked again next time
+        awaitingImages = true;
+        return nullptr;
+      }
+      loaded = IMG_Load_RW(SDL_RWFromConstMem(sourced->data(), static_cast<int>(sourced->size())), 1);
     } else {
       std::string path = opt.assetsDir + "/" + key;
       std::error_code ec;
@@ -397,7 +457,7 @@ struct SdlRenderer::Impl {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     auto& slot = images[key];
-    slot = CachedTexture{tex, rgba, rgba->w, rgba->h, frameNo};
+    slot = CachedTexture{tex, rgba, rgba->w, rgba->h, frameNo, AllOpaque(rgba)};
     return &slot;
   }
 
@@ -430,21 +490,78 @@ struct SdlRenderer::Impl {
     return &slot;
   }
 
-  CachedTexture* RunTexture(TTF_Font* font, const std::string& fontPath, int px, const Run& run) {
-    std::string id = (run.emoji ? "emoji\x1f" : "text\x1f" + fontPath + "\x1f" + std::to_string(px) + "\x1f") + run.text;
-    if (auto it = transient.find(id); it != transient.end()) return &it->second;
-    SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* s = TTF_RenderUTF8_Blended(run.emoji ? Emoji() : font, run.text.c_str(), white);
-    if (!s) return nullptr;  // nothing visible, such as a run of spaces at the end
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, s);
-    int w = s->w, h = s->h;
+  // A text laid out once for its font, pixel size and wrap width, with a texture for each
+  // run: a frame draws it without measuring, shaping or rasterising anything, and emoji come
+  // already scaled to the line. The colour is applied as the texture's colour mod when drawn,
+  // inside the blit itself (a texture tinted beforehand would take SDL's other, rounder blend).
+  TextBlock* Text(const std::string& fontKey, int px, const std::string& text, int wrapPx) {
+    TTF_Font* font = Font(fontKey, px);
+    if (!font) return nullptr;
+    const std::string& fontPath = FontPath(fontKey);
+    std::string id;
+    id.reserve(fontPath.size() + text.size() + 24);
+    id.append(fontPath).append(1, '\x1f').append(std::to_string(px)).append(1, '\x1f');
+    id.append(std::to_string(wrapPx)).append(1, '\x1f').append(text);
+    if (auto it = texts.find(id); it != texts.end()) return &it->second;
+    TextBlock block;
+    Layout lay = LayOut(font, px, text, wrapPx);
+    block.lineSkip = lay.lineSkip;
+    block.h = lay.h;
+    const SDL_Color white{255, 255, 255, 255};
+    for (size_t i = 0; i < lay.lines.size(); ++i) {
+      TextLine& line = block.lines.emplace_back();
+      line.width = lay.widths[i];
+      int x = 0;
+      for (auto& run : SplitRuns(lay.lines[i])) {
+        const int advance = RunWidth(font, px, run);
+        // Nothing visible (a run of spaces) draws no texture but still moves the pen.
+        if (SDL_Surface* s = TTF_RenderUTF8_Blended(run.emoji ? Emoji() : font, run.text.c_str(), white)) {
+          PlacedRun placed;
+          placed.emoji = run.emoji;
+          placed.x = x;
+          placed.w = s->w;
+          placed.h = s->h;
+          if (run.emoji) {
+            const float k = static_cast<float>(px) / kEmojiStrike;
+            placed.w = Round(s->w * k);
+            placed.h = Round(s->h * k);
+            placed.y = (lay.lineHeight - placed.h) / 2;
+            placed.fitted = Fitted(s, placed.w, placed.h);
+          }
+          placed.glyphs = Upload(s, run.emoji);
+          if (placed.glyphs.tex) line.runs.push_back(placed);
+          else Release(placed.fitted);
+        }
+        x += advance;
+      }
+    }
+    return &texts.emplace(std::move(id), std::move(block)).first->second;
+  }
+
+  // `s` as a texture (which keeps no surface); `s` is freed.
+  CachedTexture Upload(SDL_Surface* s, bool linear) {
+    CachedTexture t;
+    t.tex = SDL_CreateTextureFromSurface(renderer, s);
+    t.w = s->w;
+    t.h = s->h;
     SDL_FreeSurface(s);
-    if (!tex) return nullptr;
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    if (run.emoji) SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    auto& slot = transient[id];
-    slot = CachedTexture{tex, nullptr, w, h, frameNo};
-    return &slot;
+    if (!t.tex) return {};
+    SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+    if (linear) SDL_SetTextureScaleMode(t.tex, SDL_ScaleModeLinear);
+    return t;
+  }
+
+  // `s` scaled to w×h the way the software renderer scales a blended copy, so that drawing the
+  // result unscaled gives the same pixels as drawing `s` scaled.
+  CachedTexture Fitted(SDL_Surface* s, int w, int h) {
+    if (w <= 0 || h <= 0 || s->format->format != SDL_PIXELFORMAT_ARGB8888) return {};
+    SDL_Surface* fitted = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!fitted) return {};
+    if (SDL_SoftStretchLinear(s, nullptr, fitted, nullptr) != 0) {
+      SDL_FreeSurface(fitted);
+      return {};
+    }
+    return Upload(fitted, false);
   }
 
   // A white disc of radius r with smooth edges; its quarters are the corners of round panels.
@@ -479,9 +596,13 @@ struct SdlRenderer::Impl {
     if (!clippedOut) SDL_RenderSetClipRect(renderer, &c);
   }
 
+  // Opaque colour covers what is below it whatever the blend, so it is written without one:
+  // the same pixels, several times faster on the software renderer.
   void Fill(const SDL_Rect& r, const Rgba& c) {
     if (r.w <= 0 || r.h <= 0) return;
-    SDL_SetRenderDrawColor(renderer, Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a));
+    const Uint8 a = Channel(c.a);
+    SDL_SetRenderDrawBlendMode(renderer, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, Channel(c.r), Channel(c.g), Channel(c.b), a);
     SDL_RenderFillRect(renderer, &r);
   }
 
@@ -520,8 +641,10 @@ struct SdlRenderer::Impl {
     if (int r = CornerPixels(cmd.cornerRadius, d); r > 0)
       if (CachedTexture* rounded = RoundedImage(cmd.texture, *img, d.w, d.h, r)) use = rounded;
     use->lastUsed = frameNo;
+    const Uint8 a = Channel(cmd.color.a);
+    SDL_SetTextureBlendMode(use->tex, use->opaque && a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(use->tex, Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b));
-    SDL_SetTextureAlphaMod(use->tex, Channel(cmd.color.a));
+    SDL_SetTextureAlphaMod(use->tex, a);
     SDL_RenderCopy(renderer, use->tex, nullptr, &d);
   }
 
@@ -529,36 +652,35 @@ struct SdlRenderer::Impl {
     if (cmd.text.empty() || cmd.color.a <= 0) return;
     SDL_Rect d = ToPixels(cmd.rect);
     int px = std::max(1, Round(cmd.size * scale));
-    TTF_Font* font = Font(cmd.font, px);
-    if (!font) return;
-    std::string fontPath = FontPath(cmd.font);
-    Layout lay = LayOut(font, px, cmd.text, cmd.wrap ? std::max(1, d.w) : 0);
+    TextBlock* block = Text(cmd.font, px, cmd.text, cmd.wrap ? std::max(1, d.w) : 0);
+    if (!block) return;
+    block->lastUsed = frameNo;
+    const Uint8 r = Channel(cmd.color.r), g = Channel(cmd.color.g), b = Channel(cmd.color.b), a = Channel(cmd.color.a);
+    const SDL_Rect& clip = clips.back();
     int y = d.y;
-    if (cmd.vAlign == TextVAlign::Middle) y += (d.h - lay.h) / 2;
-    else if (cmd.vAlign == TextVAlign::Bottom) y += d.h - lay.h;
-    for (size_t i = 0; i < lay.lines.size(); ++i, y += lay.lineSkip) {
+    if (cmd.vAlign == TextVAlign::Middle) y += (d.h - block->h) / 2;
+    else if (cmd.vAlign == TextVAlign::Bottom) y += d.h - block->h;
+    for (const TextLine& line : block->lines) {
       int x = d.x;
-      if (cmd.hAlign == TextHAlign::Center) x += (d.w - lay.widths[i]) / 2;
-      else if (cmd.hAlign == TextHAlign::Right) x += d.w - lay.widths[i];
-      for (auto& run : SplitRuns(lay.lines[i])) {
-        int advance = RunWidth(font, px, run);
-        if (CachedTexture* t = RunTexture(font, fontPath, px, run)) {
-          t->lastUsed = frameNo;
-          SDL_Rect dst{x, y, t->w, t->h};
-          if (run.emoji) {
-            float k = static_cast<float>(px) / kEmojiStrike;
-            dst.w = Round(t->w * k);
-            dst.h = Round(t->h * k);
-            dst.y = y + (lay.lineHeight - dst.h) / 2;
-            SDL_SetTextureColorMod(t->tex, 255, 255, 255);
-          } else {
-            SDL_SetTextureColorMod(t->tex, Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b));
-          }
-          SDL_SetTextureAlphaMod(t->tex, Channel(cmd.color.a));
-          SDL_RenderCopy(renderer, t->tex, nullptr, &dst);
+      if (cmd.hAlign == TextHAlign::Center) x += (d.w - line.width) / 2;
+      else if (cmd.hAlign == TextHAlign::Right) x += d.w - line.width;
+      for (const PlacedRun& run : line.runs) {
+        SDL_Rect dst{x + run.x, y + run.y, run.w, run.h};
+        SDL_Texture* tex = run.glyphs.tex;
+        if (run.emoji) {
+          // A clipped scaled copy samples only the part that shows, so the pre-scaled emoji
+          // is used only where it shows whole.
+          const bool whole = dst.x >= clip.x && dst.y >= clip.y && dst.x + dst.w <= clip.x + clip.w &&
+                             dst.y + dst.h <= clip.y + clip.h;
+          if (whole && run.fitted.tex) tex = run.fitted.tex;
+          SDL_SetTextureColorMod(tex, 255, 255, 255);
+        } else {
+          SDL_SetTextureColorMod(tex, r, g, b);
         }
-        x += advance;
+        SDL_SetTextureAlphaMod(tex, a);
+        SDL_RenderCopy(renderer, tex, nullptr, &dst);
       }
+      y += block->lineSkip;
     }
   }
 
@@ -576,18 +698,55 @@ struct SdlRenderer::Impl {
     ApplyClip();
   }
 
+  // Paints the letterbox: the bands of the target around `canvas`.
+  void ClearOutside(const SDL_Rect& canvas) {
+    const Rgba& lb = opt.letterbox;
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer, Channel(lb.r), Channel(lb.g), Channel(lb.b), Channel(lb.a));
+    const int top = std::clamp(canvas.y, 0, height), bottom = std::clamp(canvas.y + canvas.h, top, height);
+    const int left = std::clamp(canvas.x, 0, width), right = std::clamp(canvas.x + canvas.w, left, width);
+    const SDL_Rect bands[4] = {{0, 0, width, top},
+                               {0, bottom, width, height - bottom},
+                               {0, top, left, bottom - top},
+                               {right, top, width - right, bottom - top}};
+    for (const SDL_Rect& b : bands)
+      if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer, &b);
+  }
+
+  // Whether `cmd`, drawn first, leaves no pixel of `canvas` showing what was below it.
+  bool Covers(const DrawCommand& cmd, const SDL_Rect& canvas) {
+    auto contains = [&](const SDL_Rect& r) {
+      return r.x <= canvas.x && r.y <= canvas.y && r.x + r.w >= canvas.x + canvas.w && r.y + r.h >= canvas.y + canvas.h;
+    };
+    if (const auto* f = std::get_if<FillRectCmd>(&cmd)) {
+      const SDL_Rect d = ToPixels(f->rect);
+      return Channel(f->color.a) == 255 && CornerPixels(f->cornerRadius, d) == 0 && contains(d);
+    }
+    if (const auto* i = std::get_if<ImageCmd>(&cmd)) {
+      const SDL_Rect d = ToPixels(i->rect);
+      if (Channel(i->color.a) != 255 || CornerPixels(i->cornerRadius, d) != 0 || !contains(d)) return false;
+      const CachedTexture* t = Image(i->texture);
+      return t && t->opaque;
+    }
+    return false;
+  }
+
   void Draw(const DrawList& list, float cw, float ch) {
     ++frameNo;
+    awaitingImages = false;
     SetMapping(cw, ch);
     if (frame) SDL_SetRenderTarget(renderer, frame);
     SDL_RenderSetClipRect(renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-    const Rgba& lb = opt.letterbox;
-    SDL_SetRenderDrawColor(renderer, Channel(lb.r), Channel(lb.g), Channel(lb.b), Channel(lb.a));
-    SDL_RenderClear(renderer);
     SDL_Rect canvas = ToPixels({0, 0, cw, ch});
-    Fill(canvas, opt.background);
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    // The letterbox is the target outside the canvas; the canvas's background is drawn only
+    // where the first command would not cover it anyway.
+    ClearOutside(canvas);
+    if (list.Empty() || !Covers(list.Commands().front(), canvas)) {
+      SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+      const Rgba& bg = opt.background;
+      SDL_SetRenderDrawColor(renderer, Channel(bg.r), Channel(bg.g), Channel(bg.b), Channel(bg.a));
+      SDL_RenderFillRect(renderer, &canvas);
+    }
     clips.assign(1, canvas);
     ApplyClip();
     for (auto& cmd : list.Commands()) {
@@ -602,6 +761,14 @@ struct SdlRenderer::Impl {
       if (it->second.lastUsed + kTextKeepFrames < frameNo) {
         Release(it->second);
         it = transient.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = texts.begin(); it != texts.end();) {
+      if (it->second.lastUsed + kTextKeepFrames < frameNo) {
+        Release(it->second);
+        it = texts.erase(it);
       } else {
         ++it;
       }
@@ -661,6 +828,8 @@ bool SdlRenderer::TextureSize(const std::string& texture, int* w, int* h) {
 }
 
 void SdlRenderer::Draw(const DrawList& list, float canvasW, float canvasH) { impl_->Draw(list, canvasW, canvasH); }
+uint64_t SdlRenderer::TargetVersion() const { return impl_->version; }
+bool SdlRenderer::AwaitingImages() const { return impl_->awaitingImages; }
 
 PixelBuffer SdlRenderer::ReadPixels() {
   Impl& m = *impl_;
@@ -710,6 +879,7 @@ bool SdlRenderer::RegisterImage(const std::string& key, const std::vector<uint8_
   SDL_FreeSurface(probe);
   m.registered[key] = bytes;
   m.missingImages.erase(key);
+  ++m.version;
   if (auto it = m.images.find(key); it != m.images.end()) {
     Release(it->second);
     m.images.erase(it);
@@ -727,11 +897,15 @@ bool SdlRenderer::RegisterImage(const std::string& key, const std::vector<uint8_
   return true;
 }
 
-void SdlRenderer::RegisterFont(const std::string& key, const std::string& path) { impl_->fontPaths[key] = path; }
+void SdlRenderer::RegisterFont(const std::string& key, const std::string& path) {
+  impl_->fontPaths[key] = path;
+  ++impl_->version;
+}
 
 void SdlRenderer::SetBackground(Rgba canvas, Rgba letterbox) {
   impl_->opt.background = canvas;
   impl_->opt.letterbox = letterbox;
+  ++impl_->version;
 }
 
 bool SdlRenderer::Resize(int width, int height, std::string* error) {

@@ -5,12 +5,16 @@
 // - window: the window's own renderer, drawing into a texture the size of the window so the
 //   last frame can still be read back after it was presented.
 //
-// Textures are found by key: bytes registered with RegisterImage first, otherwise a file under
+// Textures are found by key: bytes registered with RegisterImage first, then the options' image
+// source (pictures the game reads from its content bundles), otherwise a file under
 // the assets folder (the key as a relative path, ".png" added when the key has no extension).
 // Fonts by key: "default" and "bold" are the shipped DejaVu Sans faces, any other key is a
 // file name under the fonts folder. Runs of emoji are drawn with the colour emoji font when it
 // is installed, and with the text font otherwise.
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,10 @@ struct SdlRendererOptions {
   std::string emojiFontPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
   Rgba background{0, 0, 0, 1};  // the canvas under everything drawn
   Rgba letterbox{0, 0, 0, 1};   // the target outside the canvas
+  // Asked for a texture key that was not registered, before the assets folder: nullopt when
+  // the key is not the source's (the folder is tried), an empty answer when it is but its
+  // bytes are not there yet (nothing is drawn, nothing reported, and it is asked again later).
+  std::function<std::optional<std::vector<uint8_t>>(const std::string& key)> imageSource;
 };
 
 class SdlRenderer final : public IRenderer {
@@ -43,6 +51,8 @@ class SdlRenderer final : public IRenderer {
   TextSize MeasureText(const std::string& font, float size, const std::string& text, float wrapWidth) override;
   bool TextureSize(const std::string& texture, int* w, int* h) override;
   void Draw(const DrawList& list, float canvasW, float canvasH) override;
+  uint64_t TargetVersion() const override;
+  bool AwaitingImages() const override;
   PixelBuffer ReadPixels() override;
   bool SavePng(const std::string& path, std::string* error) override;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/Diagnostics.h"
+#include "platform/desktop/PngFile.h"
 
 namespace platform::desktop {
 
@@ -61,6 +62,10 @@ float SdlWindow::Dpi() const {
 
 bool SdlWindow::CaptureToPng(const std::string& path, std::string* error) { return renderer_->SavePng(path, error); }
 
+bool SdlWindow::CaptureAreaToPng(const PixelRect& area, const std::string& path, std::string* error) {
+  return WritePng(renderer_->ReadPixels(), path, error, &area);
+}
+
 void SdlWindow::SyncSize() {
   ScreenSize s = Size();
   if (s.width <= 0 || s.height <= 0) return;
@@ -83,6 +88,12 @@ void SdlWindow::Present() {
     SDL_RenderCopy(sdlRenderer_, frame, nullptr, &dst);
   }
   SDL_RenderPresent(sdlRenderer_);
+  shown_ = ShownState::Current;
+}
+
+bool SdlWindow::WaitForEvent(double seconds) {
+  const int ms = static_cast<int>(std::clamp(seconds * 1000.0, 0.0, 1000.0));
+  return SDL_WaitEventTimeout(nullptr, ms) == 1;
 }
 
 void SdlWindow::ToCanvas(float wx, float wy, float* cx, float* cy) const {
@@ -122,10 +133,29 @@ void SdlWindow::Handle(const SDL_Event& e, std::vector<InputEvent>& out) {
       else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) foreground_ = false;
       else if (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
         foreground_ = true;
+      // What the screen shows may be gone: the frame is shown again even if nothing changed.
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
+        shown_ = ShownState::Stale;
       break;
-    case SDL_KEYDOWN:
-      if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK)) out.push_back({K::Back});
+    case SDL_KEYDOWN: {
+      const SDL_Keycode sym = e.key.keysym.sym;
+      if (!e.key.repeat && (sym == SDLK_ESCAPE || sym == SDLK_AC_BACK)) {
+        out.push_back({K::Back});
+        break;
+      }
+      // Letters and digits (a held key repeats, as typing does); a shortcut with Ctrl or Alt is not typing.
+      if (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) break;
+      InputEvent key{K::Key};
+      if (sym >= SDLK_a && sym <= SDLK_z) key.key = 'A' + (sym - SDLK_a);
+      else if (sym >= SDLK_0 && sym <= SDLK_9) key.key = '0' + (sym - SDLK_0);
+      else if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) key.key = '1' + (sym - SDLK_KP_1);
+      else if (sym == SDLK_KP_0) key.key = '0';
+      else if (sym == SDLK_BACKSPACE) key.key = InputEvent::kBackspace;
+      if (key.key) out.push_back(key);
       break;
+    }
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
       mouseDown_ = true;

@@ -43,6 +43,13 @@ class SdlWindow final : public IScreen, public IInputEvents {
   float CanvasHeight() const { return kCanvasHeight; }
   // Shows the renderer's last frame, scaled to fit the window.
   void Present();
+  // Shows the frame when a new one was drawn, or when the window needs it shown again (it was
+  // exposed, resized, restored).
+  void PresentIf(bool drewNewFrame) {
+    if (drewNewFrame || shown_ != ShownState::Current) Present();
+  }
+  // Sleeps until an event arrives or `seconds` pass; true when an event is waiting.
+  bool WaitForEvent(double seconds);
   // Set once the user closed the window.
   bool QuitRequested() const { return quit_; }
   // Whether the window went to the background (minimised) or came back since the last call:
@@ -59,6 +66,7 @@ class SdlWindow final : public IScreen, public IInputEvents {
   ScreenSize Size() const override;
   float Dpi() const override;
   bool CaptureToPng(const std::string& path, std::string* error) override;
+  bool CaptureAreaToPng(const PixelRect& area, const std::string& path, std::string* error) override;
 
   // IInputEvents: handles everything SDL has queued (resizes and quit too).
   std::vector<InputEvent> Poll() override;
@@ -81,6 +89,8 @@ class SdlWindow final : public IScreen, public IInputEvents {
   bool mouseDown_ = false;
   bool foreground_ = true;
   bool reportedForeground_ = true;
+  enum class ShownState { Stale, Current };
+  ShownState shown_ = ShownState::Stale;  // whether the screen shows the last frame presented
   std::map<int64_t, int> fingers_;  // SDL finger id → our pointer id
   int nextFingerId_ = 1;
 };

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,20 @@ bool Exec(sqlite3* db, const char* sql, std::string* error) {
 }
 
 bool IsUnreadable(int code) { return code == SQLITE_NOTADB || code == SQLITE_CORRUPT; }
+
+// What a failed call says about the disk. The system's error is asked only for I/O failures,
+// where SQLite has just recorded it.
+StoreProblem Classify(sqlite3* db, int rc) {
+  const int primary = rc & 0xff;
+  if (primary == SQLITE_FULL) return StoreProblem::DiskFull;
+  if (primary == SQLITE_READONLY) return StoreProblem::ReadOnly;
+  if (db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)) {
+    const int sys = sqlite3_system_errno(db);
+    if (sys == ENOSPC || sys == EDQUOT) return StoreProblem::DiskFull;
+    if (sys == EROFS || sys == EACCES || sys == EPERM) return StoreProblem::ReadOnly;
+  }
+  return StoreProblem::Failed;
+}
 
 // Moves the store file and its write-ahead log and shared-memory index to an unused
 // "<path>.unreadable-<time>" name, keeping their suffixes: the log holds the latest saves, so the
@@ -60,48 +75,103 @@ bool MoveAside(const std::string& path, std::string* aside, std::string* error) 
 }  // namespace
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path, std::string* error,
-                                                                    int busyTimeoutMs) {
+                                                                    int busyTimeoutMs, const std::string& vfs) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
 
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  std::string why;
+  StoreProblem problem = StoreProblem::None;
+  auto attempt = [&](Mode mode, std::string* reason, StoreProblem* found, int* code) {
     std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
     store->path_ = path;
-    int rc = sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    std::string why;
-    if (rc == SQLITE_OK) {
-      sqlite3_busy_timeout(store->db_, busyTimeoutMs);
-      // Until the store has opened, closing must not checkpoint: that would copy the log into a
-      // file that may be damaged and then delete the log, the only whole copy of the latest saves.
-      sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-      if (Exec(store->db_, "PRAGMA journal_mode=WAL;", &why) && Exec(store->db_, "PRAGMA synchronous=FULL;", &why) &&
-          Exec(store->db_, kSchema, &why) && store->Prepare(&why) && store->Load(&why)) {
-        sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        return store;
-      }
-      rc = sqlite3_extended_errcode(store->db_) & 0xff;
-    } else {
-      why = store->db_ ? sqlite3_errmsg(store->db_) : "out of memory";
+    *code = store->TryOpen(mode, vfs, busyTimeoutMs, reason, found);
+    if (*code != SQLITE_OK) store.reset();
+    return store;
+  };
+  int rc = SQLITE_OK;
+  auto store = attempt(Mode::Normal, &why, &problem, &rc);
+  if (!store && IsUnreadable(rc) && fs::exists(path)) {
+    std::string aside, moveError;
+    if (!MoveAside(path, &aside, &moveError)) {
+      if (error) *error = "cannot open preference store " + path + ": " + why + "; moving it aside failed: " + moveError;
+      return nullptr;
     }
-    store.reset();
-    if (attempt == 0 && IsUnreadable(rc) && fs::exists(path)) {
-      std::string aside, moveError;
-      if (!MoveAside(path, &aside, &moveError)) {
-        if (error)
-          *error = "cannot open preference store " + path + ": " + why + "; moving it aside failed: " + moveError;
-        return nullptr;
-      }
-      ReportError(ErrorCategory::Store,
-                  "preference store " + path + " is not a readable database (" + why + "); moved to " + aside);
-      continue;
-    }
-    if (error) *error = "cannot open preference store " + path + ": " + why;
-    return nullptr;
+    ReportError(ErrorCategory::Store,
+                "preference store " + path + " is not a readable database (" + why + "); moved to " + aside);
+    store = attempt(Mode::Normal, &why, &problem, &rc);
   }
-  if (error) *error = "cannot open preference store " + path;
+  if (store) {
+    // A disk mounted read-only opens all the same, for reading only: said now, not at the
+    // first save.
+    if (sqlite3_db_readonly(store->db_, "main") == 1) {
+      store->openProblem_ = store->lastProblem_ = StoreProblem::ReadOnly;
+      ReportError(ErrorCategory::Store, "preference store " + path +
+                                            ": read-only (the data folder takes no writes); the game goes on with what is saved "
+                                            "and saves nothing");
+    }
+    return store;
+  }
+
+  const std::string said = problem == StoreProblem::DiskFull   ? "disk full (the disk has no room)"
+                           : problem == StoreProblem::ReadOnly ? "read-only (the data folder takes no writes)"
+                                                               : "";
+  if (!said.empty()) {
+    // The game starts all the same, on what can still be read; nothing on disk is changed.
+    for (Mode mode : {Mode::Exclusive, Mode::ReadOnly, Mode::Memory}) {
+      std::string reason;
+      StoreProblem ignored;
+      int code;
+      auto degraded = attempt(mode, &reason, &ignored, &code);
+      if (!degraded) continue;
+      degraded->openProblem_ = problem;
+      degraded->lastProblem_ = problem;
+      ReportError(ErrorCategory::Store,
+                  "preference store " + path + ": " + said + " (" + why + "); " +
+                      (mode == Mode::Memory ? "nothing saved could be read, so the game starts afresh"
+                                            : "the game goes on with what is saved") +
+                      " and saves nothing until the disk takes writes again");
+      return degraded;
+    }
+  }
+  if (error) *error = "cannot open preference store " + path + ": " + (said.empty() ? "" : said + ": ") + why;
   return nullptr;
+}
+
+int SqlitePreferenceStore::TryOpen(Mode mode, const std::string& vfs, int busyTimeoutMs, std::string* why,
+                                   StoreProblem* problem) {
+  mode_ = mode;
+  const bool memory = mode == Mode::Memory;
+  const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(memory ? ":memory:" : path_.c_str(), &db_, flags,
+                           memory || vfs.empty() ? nullptr : vfs.c_str());
+  if (rc != SQLITE_OK) {
+    *why = db_ ? sqlite3_errmsg(db_) : "out of memory";
+    *problem = Classify(db_, rc);
+    return rc == SQLITE_OK ? SQLITE_ERROR : rc;
+  }
+  sqlite3_busy_timeout(db_, busyTimeoutMs);
+  // Until the store has opened, closing must not checkpoint: that would copy the log into a
+  // file that may be damaged and then delete the log, the only whole copy of the latest saves.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  bool ok = true;
+  // With exclusive access SQLite keeps the log's index in memory: no shared-memory file to grow.
+  if (mode == Mode::Exclusive) ok = Exec(db_, "PRAGMA locking_mode=EXCLUSIVE;", why);
+  if (ok && (mode == Mode::Normal || mode == Mode::Exclusive))
+    ok = Exec(db_, "PRAGMA journal_mode=WAL;", why) && Exec(db_, "PRAGMA synchronous=FULL;", why);
+  if (ok && mode != Mode::ReadOnly) ok = Exec(db_, kSchema, why);
+  // The stand-in in memory holds nothing and takes no writes: it must not look like saving works.
+  if (ok && memory) ok = Exec(db_, "PRAGMA query_only=1;", why);
+  if (ok) ok = Prepare(why) && Load(why);
+  if (ok) {
+    if (mode == Mode::Normal || mode == Mode::Exclusive)
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return SQLITE_OK;
+  }
+  rc = sqlite3_extended_errcode(db_);
+  *problem = Classify(db_, rc);
+  return (rc & 0xff) == SQLITE_OK ? SQLITE_ERROR : rc & 0xff;
 }
 
 SqlitePreferenceStore::~SqlitePreferenceStore() {
@@ -147,14 +217,32 @@ bool SqlitePreferenceStore::Load(std::string* error) {
 }
 
 bool SqlitePreferenceStore::Step(sqlite3_stmt* stmt, const char* what, std::string_view key) {
-  int rc = sqlite3_step(stmt);
+  const int rc = sqlite3_step(stmt);
+  const std::string message = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (rc == SQLITE_DONE) return true;
-  ReportError(ErrorCategory::Store, std::string("preference store: ") + what + " of \"" + std::string(key) +
-                                        "\" failed: " + sqlite3_errmsg(db_));
+  if (rc == SQLITE_DONE) {
+    if (failedWrites_ > 0)
+      ReportError(ErrorCategory::Store,
+                  "preference store: writes work again, after " + std::to_string(failedWrites_) + " failed");
+    failedWrites_ = 0;
+    lastProblem_ = StoreProblem::None;
+    return true;
+  }
+  // A store opened read-only or in memory because of the disk fails for that reason.
+  const StoreProblem problem =
+      (mode_ == Mode::ReadOnly || mode_ == Mode::Memory) && openProblem_ != StoreProblem::None ? openProblem_
+                                                                                              : Classify(db_, rc);
+  // A run of failures of one kind is one line: each save retries, and a full disk stays full.
+  if (failedWrites_ == 0 || problem != lastProblem_)
+    ReportError(ErrorCategory::Store, std::string("preference store: ") + what + " of \"" + std::string(key) +
+                                          "\" failed (" + StoreProblemText(problem) + "): " + message);
+  ++failedWrites_;
+  lastProblem_ = problem;
   return false;
 }
+
+int64_t SqlitePreferenceStore::RowsWritten() const { return sqlite3_total_changes64(db_); }
 
 bool SqlitePreferenceStore::HasKey(std::string_view key) const { return cache_.Has(key); }
 std::optional<std::string> SqlitePreferenceStore::GetString(std::string_view key) const { return cache_.Text(key); }

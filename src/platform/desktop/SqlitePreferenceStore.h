@@ -6,6 +6,13 @@
 // A file that SQLite cannot read as a database is moved aside (".unreadable-<time>", with its
 // "-wal" and "-shm" files, which may hold the latest saves) and a new store is started, so the
 // game still starts; the old files are kept together for recovery.
+//
+// A disk that is full or read-only does not stop the start: the store is opened as far as it
+// can be (taking exclusive access, so SQLite needs no shared-memory file; else read-only; else
+// empty, in memory), the reason is reported in those words ("disk full", "read-only"),
+// and writes fail with that problem until the disk takes them again. A write that fails is
+// reported once for a run of failures of the same kind, and again when writes work again.
+#include <cstdint>
 #include <memory>
 
 #include "platform/Diagnostics.h"
@@ -21,8 +28,9 @@ class SqlitePreferenceStore final : public IPreferenceStore {
  public:
   // Opens or creates the store at `path`; nullptr with a reason when it cannot. A write waits
   // up to `busyTimeoutMs` for another connection's lock before it fails.
+  // `vfs` names a registered SQLite VFS (tests inject faults through one); empty: the default.
   static std::unique_ptr<SqlitePreferenceStore> Open(const std::string& path, std::string* error,
-                                                     int busyTimeoutMs = 2000);
+                                                     int busyTimeoutMs = 2000, const std::string& vfs = {});
   ~SqlitePreferenceStore() override;
 
   bool HasKey(std::string_view key) const override;
@@ -34,11 +42,19 @@ class SqlitePreferenceStore final : public IPreferenceStore {
   bool DeleteAll() override;
   bool Flush() override;  // writes are durable already; nothing is pending
   std::vector<std::string> Keys() const override;
+  StoreProblem LastWriteProblem() const override { return lastProblem_; }
 
   const std::string& Path() const { return path_; }
+  // Rows written since the store opened (each Set or Delete of one key is one).
+  int64_t RowsWritten() const;
+  // Why the store could not be opened for writing at start; None when it was.
+  StoreProblem OpenProblem() const { return openProblem_; }
 
  private:
+  enum class Mode { Normal, Exclusive, ReadOnly, Memory };
   SqlitePreferenceStore() = default;
+  // One attempt to open in that mode; the SQLite result code and the problem it shows.
+  int TryOpen(Mode mode, const std::string& vfs, int busyTimeoutMs, std::string* why, StoreProblem* problem);
   bool Prepare(std::string* error);
   bool Load(std::string* error);
   bool Step(sqlite3_stmt* stmt, const char* what, std::string_view key);
@@ -50,6 +66,10 @@ class SqlitePreferenceStore final : public IPreferenceStore {
   sqlite3_stmt* del_ = nullptr;
   sqlite3_stmt* delAll_ = nullptr;
   PreferenceValues cache_;  // what is on disk
+  Mode mode_ = Mode::Normal;
+  StoreProblem openProblem_ = StoreProblem::None;
+  StoreProblem lastProblem_ = StoreProblem::None;
+  int failedWrites_ = 0;  // in the current run of failures
 };
 
 }  // namespace platform::desktop

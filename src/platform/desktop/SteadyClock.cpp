@@ -14,7 +14,7 @@ float SteadyClock::BeginFrame() {
     auto deadline = frameStart_ + std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double>(1.0 / targetFps_));
     if (now < deadline) {
-      std::this_thread::sleep_until(deadline);
+      if (!wait_ || !wait_(std::chrono::duration<double>(deadline - now).count())) std::this_thread::sleep_until(deadline);
       now = Clock::now();
     }
   }

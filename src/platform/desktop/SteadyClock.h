@@ -3,6 +3,7 @@
 // the target frame rate, and a frame longer than the cap (a stall, a breakpoint, a window drag)
 // is reported as the cap, so animations and waits step on instead of jumping.
 #include <chrono>
+#include <functional>
 
 #include "platform/FrameClock.h"
 
@@ -18,6 +19,9 @@ class SteadyClock final : public IFrameClock {
   int TargetFrameRate() const override { return targetFps_; }
   void SetTargetFrameRate(int fps) override { targetFps_ = fps; }
   float BeginFrame() override;
+  // How BeginFrame waits for the next frame: `wait(seconds)` may return early, true to start the
+  // frame at once (an event came), false to sleep the rest. Unset: it sleeps.
+  void SetWait(std::function<bool(double seconds)> wait) { wait_ = std::move(wait); }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -25,6 +29,7 @@ class SteadyClock final : public IFrameClock {
   Clock::time_point frameStart_;
   int targetFps_;
   float maxFrame_;
+  std::function<bool(double)> wait_;
   float frameDuration_ = 0;
   double sinceStartup_ = 0;
 };

@@ -267,6 +267,12 @@ class ZipAssetBundle final : public IAssetBundle {
 
   bool Contains(std::string_view entry) const override { return Lookup(entry) != nullptr; }
 
+  std::optional<std::uint64_t> EntrySize(std::string_view entry) const override {
+    const Entry* e = Lookup(entry);
+    if (!e) return std::nullopt;
+    return e->size;
+  }
+
   std::optional<std::vector<std::uint8_t>> ReadBytes(std::string_view entry, std::string* error) const override {
     const Entry* e = Lookup(entry);
     auto fail = [&](const std::string& why) -> std::optional<std::vector<std::uint8_t>> {
@@ -385,8 +391,8 @@ std::shared_ptr<IAssetBundle> ZipBundleLoader::LoadFromFile(std::string_view nam
     if (end > 0) size = static_cast<std::uint64_t>(end);
   }
   ReadAt read = [fp, size](std::uint64_t offset, std::size_t len, std::uint8_t* out) {
-    return offset <= size && size - offset >= len && fseeko(fp, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-           std::fread(out, 1, len, fp) == len;
+    if (offset > size || size - offset < len) return false;
+    return len == 0 || (fseeko(fp, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(out, 1, len, fp) == len);
   };
   CentralDir dir;
   std::string why;
@@ -410,6 +416,34 @@ std::shared_ptr<IAssetBundle> ZipBundleLoader::LoadFromFile(std::string_view nam
   return bundle;
 }
 
+namespace {
+
+// The checks and libzip's reading of an archive in memory; the bundle keeps the bytes.
+std::shared_ptr<IAssetBundle> OpenMemory(std::string_view name, std::vector<std::uint8_t> bytes,
+                                         const ZipBundleLimits& limits, std::string* why) {
+  ReadAt read = [&bytes](std::uint64_t offset, std::size_t len, std::uint8_t* out) {
+    if (offset > bytes.size() || bytes.size() - offset < len) return false;
+    // An empty central directory is read into an empty buffer, whose data() may be null.
+    if (len > 0) std::memcpy(out, bytes.data() + offset, len);
+    return true;
+  };
+  CentralDir dir;
+  if (!ReadCentralDir(bytes.size(), read, &dir, why) || !CheckIndex(dir, limits, why)) return nullptr;
+  zip_error_t err;
+  zip_error_init(&err);
+  // The bundle keeps the vector; moving it does not move its buffer.
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+  if (!source) {
+    *why = zip_error_strerror(&err);
+    zip_error_fini(&err);
+    return nullptr;
+  }
+  zip_error_fini(&err);
+  return OpenChecked(name, source, dir, std::move(bytes), why);
+}
+
+}  // namespace
+
 std::shared_ptr<IAssetBundle> ZipBundleLoader::LoadFromMemory(std::string_view name, std::vector<std::uint8_t> bytes,
                                                               std::string* error) {
   auto fail = [&](const std::string& why) -> std::shared_ptr<IAssetBundle> {
@@ -417,27 +451,17 @@ std::shared_ptr<IAssetBundle> ZipBundleLoader::LoadFromMemory(std::string_view n
     return nullptr;
   };
   if (IsLoaded(name)) return fail("a bundle of that name is already loaded");
-  ReadAt read = [&bytes](std::uint64_t offset, std::size_t len, std::uint8_t* out) {
-    if (offset > bytes.size() || bytes.size() - offset < len) return false;
-    std::memcpy(out, bytes.data() + offset, len);
-    return true;
-  };
-  CentralDir dir;
   std::string why;
-  if (!ReadCentralDir(bytes.size(), read, &dir, &why) || !CheckIndex(dir, limits_, &why)) return fail(why);
-  zip_error_t err;
-  zip_error_init(&err);
-  // The bundle keeps the vector; moving it does not move its buffer.
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
-  if (!source) {
-    why = zip_error_strerror(&err);
-    zip_error_fini(&err);
-    return fail(why);
-  }
-  zip_error_fini(&err);
-  auto bundle = OpenChecked(name, source, dir, std::move(bytes), &why);
+  auto bundle = OpenMemory(name, std::move(bytes), limits_, &why);
   if (!bundle) return fail(why);
   loaded_.emplace(std::string(name), bundle);
+  return bundle;
+}
+
+std::shared_ptr<IAssetBundle> ZipBundleLoader::Inspect(std::vector<std::uint8_t> bytes, std::string* error) const {
+  std::string why;
+  auto bundle = OpenMemory("", std::move(bytes), limits_, &why);
+  if (!bundle && error) *error = why;
   return bundle;
 }
 

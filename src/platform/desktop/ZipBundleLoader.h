@@ -32,6 +32,7 @@ struct ZipBundleLimits {
 
 class ZipBundleLoader final : public IBundleLoader {
  public:
+  const ZipBundleLimits& Limits() const { return limits_; }
   explicit ZipBundleLoader(ZipBundleLimits limits = {});
   ~ZipBundleLoader() override;
 
@@ -41,6 +42,7 @@ class ZipBundleLoader final : public IBundleLoader {
                                              std::string* error) override;
   std::shared_ptr<IAssetBundle> LoadFromMemory(std::string_view name, std::vector<std::uint8_t> bytes,
                                                std::string* error) override;
+  std::shared_ptr<IAssetBundle> Inspect(std::vector<std::uint8_t> bytes, std::string* error) const override;
   std::shared_ptr<IAssetBundle> Find(std::string_view name) const override;
   bool IsLoaded(std::string_view name) const override;
   bool Unload(std::string_view name) override;

@@ -6,26 +6,31 @@ bool MemoryPreferenceStore::HasKey(std::string_view key) const { return values_.
 std::optional<std::string> MemoryPreferenceStore::GetString(std::string_view key) const { return values_.Text(key); }
 std::optional<int> MemoryPreferenceStore::GetInt(std::string_view key) const { return values_.Int(key); }
 
+bool MemoryPreferenceStore::Writable() {
+  lastProblem_ = failWrites_ ? failAs_ : StoreProblem::None;
+  return !failWrites_;
+}
+
 bool MemoryPreferenceStore::SetString(std::string_view key, std::string_view value) {
-  if (failWrites_) return false;
+  if (!Writable()) return false;
   values_.Put(key, std::string(value));
   return true;
 }
 
 bool MemoryPreferenceStore::SetInt(std::string_view key, int value) {
-  if (failWrites_) return false;
+  if (!Writable()) return false;
   values_.Put(key, value);
   return true;
 }
 
 bool MemoryPreferenceStore::DeleteKey(std::string_view key) {
-  if (failWrites_) return false;
+  if (!Writable()) return false;
   values_.Erase(key);
   return true;
 }
 
 bool MemoryPreferenceStore::DeleteAll() {
-  if (failWrites_) return false;
+  if (!Writable()) return false;
   values_.Clear();
   return true;
 }

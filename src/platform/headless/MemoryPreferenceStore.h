@@ -18,13 +18,22 @@ class MemoryPreferenceStore final : public IPreferenceStore {
   bool Flush() override;
   std::vector<std::string> Keys() const override;
 
+  StoreProblem LastWriteProblem() const override { return lastProblem_; }
+
   int FlushCount() const { return flushes_; }
-  void SetFailWrites(bool fail) { failWrites_ = fail; }
+  // Writes fail (reported as `as`) until told otherwise.
+  void SetFailWrites(bool fail, StoreProblem as = StoreProblem::Failed) {
+    failWrites_ = fail;
+    failAs_ = as;
+  }
 
  private:
+  bool Writable();
   PreferenceValues values_;
   int flushes_ = 0;
   bool failWrites_ = false;
+  StoreProblem failAs_ = StoreProblem::Failed;
+  StoreProblem lastProblem_ = StoreProblem::None;
 };
 
 }  // namespace platform::headless

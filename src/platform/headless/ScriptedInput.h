@@ -16,6 +16,12 @@ class ScriptedInput final : public IInputEvents {
 
   void Push(InputEvent e) { queue_.push_back(e); }
   void PushBack() { queue_.push_back({InputEvent::Kind::Back}); }
+  // A key of a physical keyboard: 'A'-'Z', '0'-'9' or InputEvent::kBackspace.
+  void PushKey(int key) {
+    InputEvent e{InputEvent::Kind::Key};
+    e.key = key;
+    queue_.push_back(e);
+  }
   // A tap: pointer down and up at the same point.
   void PushTap(float x, float y) {
     queue_.push_back({InputEvent::Kind::PointerDown, x, y});

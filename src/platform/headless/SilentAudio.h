@@ -29,6 +29,13 @@ class SilentAudio final : public IAudio {
     return true;
   }
 
+  // Nothing is heard, so the game need not make the samples: a name is enough.
+  bool Audible() const override { return false; }
+  bool DeclareEffect(const std::string& name) override {
+    effects_[name] = 0;
+    return true;
+  }
+
   void Play(const std::string& name, float volume = 1) override {
     if (muted_) return;
     if (!effects_.count(name)) {
@@ -46,6 +53,11 @@ class SilentAudio final : public IAudio {
   const std::vector<Played>& PlayedEffects() const { return played_; }
   void ClearPlayed() { played_.clear(); }
   bool Loaded(const std::string& name) const { return effects_.count(name) != 0; }
+  // Samples given for the effect (0 when it was only named).
+  size_t SampleCount(const std::string& name) const {
+    auto it = effects_.find(name);
+    return it == effects_.end() ? 0 : it->second;
+  }
   int StopCount() const { return stopCount_; }
 
  private:

@@ -1,0 +1,27 @@
+#pragma once
+// A phone's share sheet on the desktop, where there is none: each share is kept in a folder
+// instead of being sent, its attached file copied in (share-<n>.<ext>) and one line of JSON
+// appended to shares.jsonl ({"text","subject","file"}, "file" the copy's name or ""), so QA can
+// see what a player would have shared. Every share is answered as shared to "devkit"; one whose
+// attachment cannot be read or kept fails with the reason.
+#include <string>
+
+#include "platform/NativePlugin.h"
+
+namespace platform::devkit {
+
+class LocalShareSheet {
+ public:
+  explicit LocalShareSheet(std::string folder) : folder_(std::move(folder)) {}
+
+  // True with the share's target in `result`, or false with the reason.
+  bool Share(const NativeShare& share, std::string* result);
+  const std::string& Folder() const { return folder_; }
+  int Count() const { return count_; }
+
+ private:
+  std::string folder_;
+  int count_ = 0;
+};
+
+}  // namespace platform::devkit

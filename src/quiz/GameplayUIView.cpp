@@ -1,0 +1,401 @@
+#include "quiz/GameplayUIView.h"
+
+#include <algorithm>
+
+#include "config/GameConfig.h"
+#include "content/AssetManager.h"
+#include "core/ADV.h"
+#include "core/GameEvents.h"
+#include "core/Main.h"
+#include "core/SFXState.h"
+#include "framework/anim/Animator.h"
+#include "framework/render/ImageBank.h"
+#include "framework/scene/Node.h"
+#include "framework/templates/PrefabManager.h"
+#include "framework/templates/ViewBinding.h"
+#include "framework/widgets/Button.h"
+#include "framework/widgets/Image.h"
+#include "framework/widgets/ParticleSystem.h"
+#include "framework/widgets/Text.h"
+#include "packs/Pack.h"
+#include "quiz/AnswerViewController.h"
+
+using namespace ADVFramework;
+
+namespace {
+
+constexpr int kPathPoints = 7;
+constexpr float kPointWidth = 78;
+constexpr float kAutoCloseSeconds = 5;
+
+constexpr Color Hex(unsigned rgb, float a = 1) {
+  return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, a};
+}
+// The path's looks: solved, current, still to come; and a video button that cannot be used.
+constexpr Color kDone = Hex(0x3dc47e);
+constexpr Color kCurrent = Hex(0xff7a59);
+constexpr Color kAhead = Hex(0xffffff);
+constexpr Color kAheadBorder = Hex(0x6b7190);
+constexpr Color kWhite = Hex(0xffffff);
+constexpr Color kVideo = Hex(0x3b6fe0);
+constexpr Color kDisabled = Hex(0xc9ced6);
+
+Text* TextAt(Node* n) { return n ? n->GetBehaviour<Text>() : nullptr; }
+
+}  // namespace
+
+void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& bind) {
+  main_ = &main;
+  board_ = &board;
+  title_ = bind.Require<Text>("Screen/Header/Title");
+  level_ = bind.Require<Text>("Screen/Header/Level");
+  coinAmount_ = bind.Require<Text>("Screen/Header/CoinCounter/Amount");
+  coinIcon_ = bind.RequireChild("Screen/Header/CoinCounter/Coin");
+  coinAnim_ = bind.Require<Animator>("Screen/Header/CoinCounter");
+  points_ = bind.RequireChild("Screen/Journey/Points");
+  track_ = bind.RequireChild("Screen/Journey/Track");
+  progress_ = bind.RequireChild("Screen/Journey/Progress");
+  checkPoint = bind.RequireChild("Screen/CheckPoint");
+  iconAnim_ = bind.Require<Animator>("Screen/PictureArea/Card");
+  picture_ = bind.Require<Image>("Screen/PictureArea/Card/Picture");
+  missing_ = bind.RequireChild("Screen/PictureArea/Card/Missing");
+  sparkles_ = bind.Require<ParticleSystem>("Screen/PictureArea/Card/Sparkles");
+  leftPanel_ = bind.Require<Animator>("Screen/LeftPanel");
+  rightPanel_ = bind.Require<Animator>("Screen/RightPanel");
+  areaTouch_ = bind.RequireChild("Screen/AreaTouch");
+  removeControl_ = bind.RequireChild("Screen/Remove");
+  keyboard_ = bind.RequireChild("Screen/Keyboard");
+  packComplete_ = bind.RequireChild("Screen/PackComplete");
+  completeMessage_ = bind.Require<Text>("Screen/PackComplete/Message");
+  adsBanner_ = bind.RequireChild("Screen/AdsBanner");
+  revealVideo_ = bind.Require<Button>("Screen/LeftPanel/RevealFlyout/UseVideo");
+  skipVideo_ = bind.Require<Button>("Screen/RightPanel/SkipFlyout/UseVideo");
+  revealPrice_ = bind.Require<Text>("Screen/LeftPanel/RevealFlyout/UseCoins/Price");
+  skipPrice_ = bind.Require<Text>("Screen/RightPanel/SkipFlyout/UseCoins/Price");
+  resolvePrice_ = bind.Require<Text>("Screen/RightPanel/ResolveFlyout/UseCoins/Price");
+  auto* reveal = bind.Require<Button>("Screen/LeftPanel/Reveal");
+  auto* skip = bind.Require<Button>("Screen/RightPanel/Skip");
+  auto* resolve = bind.Require<Button>("Screen/RightPanel/Resolve");
+  auto* area = bind.Require<Button>("Screen/AreaTouch");
+  auto* remove = bind.Require<Button>("Screen/Remove");
+  if (!bind.Ok()) return;
+
+  reveal->onClick.AddListener([this] { OnRevealPressed(); });
+  skip->onClick.AddListener([this] { OnSkipPressed(); });
+  resolve->onClick.AddListener([this] { OnInstantResolvedPressed(); });
+  area->onClick.AddListener([this] { OnAreaTouched(); });
+  remove->onClick.AddListener([this] { board_->OnRemoveKey(); });
+  // A panel's animation ending is what lets the next toggle through.
+  for (const char* s : {"RevealIn", "RevealOut"}) leftPanel_->OnStateEnd(s, [this] { SetAnimating(false); });
+  for (const char* s : {"SkipIn", "SkipOut", "ResolveIn", "ResolveOut"})
+    rightPanel_->OnStateEnd(s, [this] { SetAnimating(false); });
+  // The pack's end card leads home.
+  if (Node* home = packComplete_->Find("Home"))
+    if (auto* b = home->GetBehaviour<Button>()) b->onClick.AddListener([this] { board_->OnBackPressed(); });
+  if (ADV::HasPrefab())
+    for (int i = 0; i < kPathPoints; ++i) MakePoint();
+  RefreshPrices();
+}
+
+Node* GameplayUIView::MakePoint() {
+  std::string error;
+  Node* point = ADV::Prefab().Library().Instantiate("journey_point", *points_, &error);
+  if (!point) {
+    Logger::Error("question screen: " + error);
+    return nullptr;
+  }
+  point->SetName("Point" + std::to_string(pointNodes_.size() + 1));
+  pointNodes_.push_back(point);
+  return point;
+}
+
+void GameplayUIView::OnEnable() {
+  if (!main_) return;
+  if (!listening_) {
+    GameEvents::add_onAddCoinsEvent(GameEvents::onAddCoinsEventHandler::Bind<&GameplayUIView::OnAddCoins>(this));
+    GameEvents::add_onParticleFinishedEvent(
+        GameEvents::onParticleFinishedEventHandler::Bind<&GameplayUIView::OnParticleFinished>(this));
+    GameEvents::add_onWrongAnswerEvent(GameEvents::onWrongAnswerEventHandler::Bind<&GameplayUIView::OnWrongAnswer>(this));
+    GameEvents::add_onInternetChangedEvent(
+        GameEvents::onInternetChangedEventHandler::Bind<&GameplayUIView::OnInternetChanged>(this));
+    GameEvents::add_onAdsRemoveEvent(GameEvents::onAdsRemoveEventHandler::Bind<&GameplayUIView::OnAdsRemoved>(this));
+    listening_ = true;
+  }
+  ResetBoosterCondition();
+  wrongCounter = 0;
+  RefreshPrices();
+  SetCoinText(main_->userData.coin);
+  OnToggleAds(adsRemoved_);
+  // Flying coins aim at this screen's counter while it is up.
+  GameEvents::OnChangeTargetParticle(coinIcon_);
+}
+
+void GameplayUIView::OnDisable() {
+  if (!listening_) return;
+  GameEvents::remove_onAddCoinsEvent(GameEvents::onAddCoinsEventHandler::Bind<&GameplayUIView::OnAddCoins>(this));
+  GameEvents::remove_onParticleFinishedEvent(
+      GameEvents::onParticleFinishedEventHandler::Bind<&GameplayUIView::OnParticleFinished>(this));
+  GameEvents::remove_onWrongAnswerEvent(GameEvents::onWrongAnswerEventHandler::Bind<&GameplayUIView::OnWrongAnswer>(this));
+  GameEvents::remove_onInternetChangedEvent(
+      GameEvents::onInternetChangedEventHandler::Bind<&GameplayUIView::OnInternetChanged>(this));
+  GameEvents::remove_onAdsRemoveEvent(GameEvents::onAdsRemoveEventHandler::Bind<&GameplayUIView::OnAdsRemoved>(this));
+  listening_ = false;
+  GameEvents::OnChangeTargetParticle(nullptr);
+}
+
+void GameplayUIView::Update(float dt) {
+  dtBuff += dt;
+  if (dtBuff < kAutoCloseSeconds) return;
+  if (!isAnimating) HideAnyShownBooster();
+  dtBuff = 0;
+}
+
+// --- title, path, picture ---
+
+void GameplayUIView::SetNextLevel(const Pack& pack, const AssetManager& assetManager) {
+  packId_ = pack.packId;
+  const std::string name = main_->packSystem.GetPackNameForId(pack.packId);
+  title_->text = name.empty() ? "Pack " + std::to_string(pack.packId) : name;
+  packComplete_->SetActive(false);
+  iconAnim_->GetNode().SetActive(true);
+  for (Node* part : {&leftPanel_->GetNode(), &rightPanel_->GetNode(), keyboard_}) part->SetActive(true);
+
+  pictureKey_.clear();
+  const Question* q = pack.GetQuestion(pack.currentLevel);
+  if (q && !q->imageName.empty()) {
+    const std::string bundle = std::to_string(pack.packId);
+    const std::string key = "pack/" + bundle + "/" + q->imageName;
+    ImageBank* bank = ADV::Images();
+    if (bank && !bank->Has(key))
+      if (auto bytes = assetManager.GetSprite(bundle, q->imageName)) bank->Put(key, std::move(*bytes));
+    if (bank && bank->Has(key)) pictureKey_ = key;
+  }
+  // A picture that is not in the bundle leaves a placeholder rather than an empty card.
+  picture_->sprite = pictureKey_;
+  picture_->GetNode().SetActive(!pictureKey_.empty());
+  missing_->SetActive(pictureKey_.empty());
+  RenderJourney(pack.currentLevel);
+}
+
+void GameplayUIView::RenderJourney(int currentLevel) {
+  const Pack* pack = main_->packSystem.GetPack(packId_);
+  const int total = pack ? pack->GetQuestionLength() : 0;
+  const bool finished = pack && pack->isFinished;
+  const PackHeaderData* header = main_->packSystem.GetPackHeader(packId_);
+  const int shown = std::min(kPathPoints, total);
+  level_->text = finished ? "Completed" : "Level " + std::to_string(currentLevel) + " of " + std::to_string(total);
+  journeyStart_ = std::clamp(currentLevel - kPathPoints / 2, 1, std::max(1, total - kPathPoints + 1));
+  for (int i = 0; i < static_cast<int>(pointNodes_.size()); ++i) {
+    Node* point = pointNodes_[i];
+    point->SetActive(i < shown);
+    if (i >= shown) continue;
+    const int level = journeyStart_ + i;
+    const bool done = finished || level < currentLevel;
+    const bool current = !done && level == currentLevel;
+    Node* dot = point->Find("Dot");
+    dot->rect.sizeDelta = current ? Vec2{58, 58} : Vec2{46, 46};
+    auto* image = dot->GetBehaviour<Image>();
+    image->color = done ? kDone : current ? kCurrent : kAhead;
+    image->cornerRadius = dot->rect.sizeDelta.x / 2;
+    Text* number = TextAt(dot->Find("Number"));
+    number->text = std::to_string(level);
+    number->color = done || current ? kWhite : kAheadBorder;
+    number->fontSize = current ? 28 : 22;
+    const bool gift = header && !done &&
+                      std::find(header->stickerPosition.begin(), header->stickerPosition.end(), level) !=
+                          header->stickerPosition.end() &&
+                      level != 1;
+    point->Find("Gift")->SetActive(gift);
+  }
+  const float width = static_cast<float>(std::max(0, shown - 1)) * kPointWidth;
+  track_->rect.sizeDelta.x = width;
+  track_->SetActive(shown > 1);
+  const int reached = finished ? shown - 1 : std::clamp(currentLevel - journeyStart_, 0, std::max(0, shown - 1));
+  progress_->rect.anchoredPosition.x = -width / 2;
+  progress_->rect.sizeDelta.x = static_cast<float>(reached) * kPointWidth;
+  progress_->SetActive(shown > 1 && reached > 0);
+}
+
+void GameplayUIView::ChangeCurrentPointCond(int level) {
+  const int i = level - journeyStart_;
+  if (i < 0 || i >= static_cast<int>(pointNodes_.size()) || !pointNodes_[i]->ActiveSelf()) return;
+  Node* dot = pointNodes_[i]->Find("Dot");
+  dot->rect.sizeDelta = {46, 46};
+  auto* image = dot->GetBehaviour<Image>();
+  image->color = kDone;
+  image->cornerRadius = 23;
+  Text* number = TextAt(dot->Find("Number"));
+  number->color = kWhite;
+  number->fontSize = 22;
+  pointNodes_[i]->GetBehaviour<Animator>()->SetTrigger("Pop");
+}
+
+void GameplayUIView::ShowRemove(bool shown) { removeControl_->SetActive(shown); }
+
+void GameplayUIView::ShowPackComplete(const Pack& pack) {
+  const std::string name = main_->packSystem.GetPackNameForId(pack.packId);
+  completeMessage_->text = "You solved all " + std::to_string(pack.GetQuestionLength()) + " pictures" +
+                           (name.empty() ? "." : " of " + name + ".");
+  iconAnim_->GetNode().SetActive(false);
+  // Nothing is left to help with or to type: the end card stands alone.
+  for (Node* part : {&leftPanel_->GetNode(), &rightPanel_->GetNode(), keyboard_}) part->SetActive(false);
+  packComplete_->SetActive(true);
+  ShowRemove(false);
+}
+
+void GameplayUIView::SetPictureTrigger(const char* trigger) {
+  for (const char* t : {"NextOut", "NextIn", "SkipOut", "SkipIn", "Wobble"}) iconAnim_->ResetTrigger(t);
+  iconAnim_->SetTrigger(trigger);
+}
+
+float GameplayUIView::PictureClipLength(const char* clip) const { return iconAnim_->GetClipLength(clip); }
+
+void GameplayUIView::PlaySparkles() { sparkles_->Play(); }
+
+// --- coins ---
+
+void GameplayUIView::SetCoinText(int coins) {
+  shownCoins_ = coins;
+  coinAmount_->text = std::to_string(std::max(0, coins));
+}
+
+void GameplayUIView::OnAddCoins(int coin) {
+  SetCoinText(shownCoins_ + coin);
+  coinAnim_->SetTrigger("Bump");
+}
+
+void GameplayUIView::OnParticleFinished() { SetCoinText(main_->userData.coin); }
+
+// --- boosters ---
+
+void GameplayUIView::RefreshPrices() {
+  if (!main_ || !main_->gameConfig || !revealPrice_) return;
+  const BoosterConfig& prices = main_->gameConfig->boosterConfig;
+  revealPrice_->text = std::to_string(prices.revealLetterCoinValue);
+  skipPrice_->text = std::to_string(prices.skipCoinValue);
+  resolvePrice_->text = std::to_string(prices.instantResolveCoinValue);
+}
+
+void GameplayUIView::SetVideoButtons(bool available) {
+  for (Button* b : {revealVideo_, skipVideo_}) {
+    if (!b) continue;
+    b->interactable = available;
+    if (auto* image = b->GetNode().GetBehaviour<Image>()) image->color = available ? kVideo : kDisabled;
+  }
+}
+
+bool GameplayUIView::VideoButtonsInteractable() const {
+  return revealVideo_ && revealVideo_->interactable && skipVideo_ && skipVideo_->interactable;
+}
+
+void GameplayUIView::OnBooster(BoosterType type, bool shouldShow) {
+  switch (type) {
+    case BoosterType::RevealLetter:
+      leftPanel_->SetTrigger(shouldShow ? "RevealIn" : "RevealOut");
+      revealLetterShow = shouldShow;
+      break;
+    case BoosterType::Skip:
+      rightPanel_->SetTrigger(shouldShow ? "SkipIn" : "SkipOut");
+      skipShow = shouldShow;
+      break;
+    case BoosterType::InstantResolve:
+      rightPanel_->SetTrigger(shouldShow ? "ResolveIn" : "ResolveOut");
+      instantResolveShow = shouldShow;
+      break;
+    case BoosterType::None: return;
+  }
+  GameEvents::OnAudioPlay(shouldShow ? SFXState::OpenPopUp : SFXState::ClosePopUp);
+  isAnimating = true;
+  dtBuff = 0;
+  // While a panel is out, a tap anywhere else closes it.
+  areaTouch_->SetActive(AnyBoosterShown());
+  if (shouldShow) board_->OnBoosterVideoHandler();
+}
+
+void GameplayUIView::Toggle(BoosterType type) {
+  if (isAnimating) return;
+  HideAnotherBooster(type);
+  const bool open = type == BoosterType::RevealLetter ? revealLetterShow
+                    : type == BoosterType::Skip      ? skipShow
+                                                     : instantResolveShow;
+  OnBooster(type, !open);
+}
+
+void GameplayUIView::OnRevealPressed() { Toggle(BoosterType::RevealLetter); }
+void GameplayUIView::OnSkipPressed() { Toggle(BoosterType::Skip); }
+void GameplayUIView::OnInstantResolvedPressed() { Toggle(BoosterType::InstantResolve); }
+void GameplayUIView::OnAreaTouched() { HideAnyShownBooster(); }
+
+void GameplayUIView::HideAnyShownBooster() {
+  if (instantResolveShow) OnBooster(BoosterType::InstantResolve, false);
+  else if (skipShow) OnBooster(BoosterType::Skip, false);
+  else if (revealLetterShow) OnBooster(BoosterType::RevealLetter, false);
+}
+
+void GameplayUIView::HideAnotherBooster(BoosterType current) {
+  if (instantResolveShow && current != BoosterType::InstantResolve) OnBooster(BoosterType::InstantResolve, false);
+  else if (skipShow && current != BoosterType::Skip) OnBooster(BoosterType::Skip, false);
+  else if (revealLetterShow && current != BoosterType::RevealLetter) OnBooster(BoosterType::RevealLetter, false);
+}
+
+void GameplayUIView::ResetBoosterCondition() {
+  if (leftPanel_) leftPanel_->Play("Idle");
+  if (rightPanel_) rightPanel_->Play("Idle");
+  revealLetterShow = skipShow = instantResolveShow = false;
+  // An animation cut short by leaving the screen never reported its end.
+  isAnimating = false;
+  dtBuff = 0;
+  if (areaTouch_) areaTouch_->SetActive(false);
+}
+
+void GameplayUIView::OnBackKey() {
+  bool closed = false;
+  if (instantResolveShow) {
+    OnBooster(BoosterType::InstantResolve, false);
+    if (skipShow) OnBooster(BoosterType::Skip, false);
+    closed = true;
+  } else if (skipShow) {
+    OnBooster(BoosterType::Skip, false);
+    closed = true;
+  }
+  if (revealLetterShow) {
+    OnBooster(BoosterType::RevealLetter, false);
+    closed = true;
+  }
+  if (!closed && main_->gameStateManager.GetCurrentPopUpState() == GameState::None) board_->OnBackPressed();
+}
+
+void GameplayUIView::OnWrongAnswer() {
+  const bool second = wrongCounter >= 1;
+  ++wrongCounter;
+  if (!second) return;
+  wrongCounter = 0;
+  std::uniform_int_distribution<int> pick(0, 3);
+  Nudge(pick(random_));
+}
+
+void GameplayUIView::Nudge(int which) {
+  switch (which) {
+    case 0: leftPanel_->SetTrigger("NudgeAsk"); break;
+    case 1: leftPanel_->SetTrigger("NudgeReveal"); break;
+    case 2: rightPanel_->SetTrigger("NudgeResolve"); break;
+    default: rightPanel_->SetTrigger("NudgeSkip"); break;
+  }
+}
+
+// --- connectivity and the banner's room ---
+
+void GameplayUIView::OnInternetChanged(bool) {
+  OnToggleAds(adsRemoved_);
+  board_->OnBoosterVideoHandler();
+}
+
+void GameplayUIView::OnToggleAds(bool adsRemoved) {
+  adsRemoved_ = adsRemoved;
+  if (!adsBanner_ || !main_ || !main_->gameConfig) return;
+  const AdsConfig& ads = main_->gameConfig->adsConfig;
+  adsBanner_->SetActive(!adsRemoved && (ads.footerBannerAdsEnabled || ads.fakeFooterBannerAdsEnabled) &&
+                        main_->internetAvailable);
+}
+
+bool GameplayUIView::BannerRoomShown() const { return adsBanner_ && adsBanner_->ActiveSelf(); }

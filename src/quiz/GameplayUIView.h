@@ -1,0 +1,144 @@
+#pragma once
+// The question screen around the answer board: the title bar with the pack, the level and the
+// coin counter fed by flying coins; the path of the pack's question points; the question's
+// picture; the remove control; the two booster panels that slide out (reveal on the left, skip
+// and instant resolve on the right) with their prices, video buttons and nudges; the pack's
+// end; and the room for the footer banner. It lives on the same node as the board
+// (AnswerViewController), which runs the quiz and calls it.
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framework/scene/Behaviour.h"
+#include "quiz/BoosterType.h"
+
+class AnswerViewController;
+class AssetManager;
+class Main;
+struct Pack;
+namespace ADVFramework {
+class Animator;
+class Button;
+class Image;
+class Node;
+class ParticleSystem;
+class Text;
+class ViewBinding;
+}  // namespace ADVFramework
+
+class GameplayUIView : public ADVFramework::Behaviour {
+ public:
+  // Panels open and their animation state.
+  bool revealLetterShow = false;
+  bool skipShow = false;
+  bool instantResolveShow = false;
+  bool isAnimating = false;
+  float dtBuff = 0;
+  int wrongCounter = 0;
+
+  // Binds the screen's children with the board's binding (one message names all missing).
+  void Bind(Main& main, AnswerViewController& board, ADVFramework::ViewBinding& bind);
+
+  // The question now current in `pack`: its title, level, picture (from the pack's bundle) and
+  // path.
+  void SetNextLevel(const Pack& pack, const AssetManager& assetManager);
+  // Redraws the path for `currentLevel` (1-based).
+  void RenderJourney(int currentLevel);
+  // Marks the point of `level` as solved, with a pop.
+  void ChangeCurrentPointCond(int level);
+  void ShowRemove(bool shown);
+  // The pack is solved: the picture makes room for the pack's end card.
+  void ShowPackComplete(const Pack& pack);
+
+  // The booster panels.
+  void OnRevealPressed();
+  void OnSkipPressed();
+  void OnInstantResolvedPressed();
+  void OnAreaTouched();
+  void HideAnyShownBooster();
+  void HideAnotherBooster(BoosterType current);
+  void OnBooster(BoosterType type, bool shouldShow);
+  void ResetBoosterCondition();
+  void SetAnimating(bool animating) { isAnimating = animating; }
+  bool AnyBoosterShown() const { return revealLetterShow || skipShow || instantResolveShow; }
+  // The back key: closes open panels first (instant resolve and skip, then reveal); with none
+  // open, leaves the question through the board.
+  void OnBackKey();
+  // The reveal-video and skip-video buttons take taps exactly when `available`.
+  void SetVideoButtons(bool available);
+  bool VideoButtonsInteractable() const;
+  // The prices from the configuration, as plain integers.
+  void RefreshPrices();
+
+  // The question picture's animation states ("NextOut", "NextIn", "SkipOut", "SkipIn").
+  void SetPictureTrigger(const char* trigger);
+  float PictureClipLength(const char* clip) const;
+  void PlaySparkles();
+
+  // What flying coins aim at, and the counter they feed.
+  ADVFramework::Node* CoinTarget() const { return coinIcon_; }
+  int ShownCoins() const { return shownCoins_; }
+  // The top of the area a question capture starts at.
+  ADVFramework::Node* CheckPoint() const { return checkPoint; }
+  // The footer banner's room: shown when ads are not removed, the banner (or its fake) is
+  // configured and the device is online.
+  void OnToggleAds(bool adsRemoved);
+  bool AdsRemoved() const { return adsRemoved_; }
+  bool BannerRoomShown() const;
+  // The picture's key in the image bank, empty when the question has none that could be read.
+  const std::string& PictureKey() const { return pictureKey_; }
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+  void Update(float dt) override;
+
+ private:
+  void OnAddCoins(int coin);
+  void OnParticleFinished();
+  void OnWrongAnswer();
+  void OnInternetChanged(bool online);
+  void OnAdsRemoved(bool adsRemoved) { OnToggleAds(adsRemoved); }
+  void SetCoinText(int coins);
+  void Toggle(BoosterType type);
+  void Nudge(int which);
+  ADVFramework::Node* MakePoint();
+
+  Main* main_ = nullptr;
+  AnswerViewController* board_ = nullptr;
+  ADVFramework::Text* title_ = nullptr;
+  ADVFramework::Text* level_ = nullptr;
+  ADVFramework::Text* coinAmount_ = nullptr;
+  ADVFramework::Node* coinIcon_ = nullptr;
+  ADVFramework::Animator* coinAnim_ = nullptr;
+  ADVFramework::Node* points_ = nullptr;
+  ADVFramework::Node* track_ = nullptr;
+  ADVFramework::Node* progress_ = nullptr;
+  std::vector<ADVFramework::Node*> pointNodes_;
+  int journeyStart_ = 1;
+  int64_t packId_ = 0;  // the pack the path shows (looked up again: the pack records may be replaced)
+  ADVFramework::Node* checkPoint = nullptr;
+  ADVFramework::Animator* iconAnim_ = nullptr;
+  ADVFramework::Image* picture_ = nullptr;
+  ADVFramework::Node* missing_ = nullptr;
+  ADVFramework::ParticleSystem* sparkles_ = nullptr;
+  ADVFramework::Animator* leftPanel_ = nullptr;
+  ADVFramework::Animator* rightPanel_ = nullptr;
+  ADVFramework::Node* areaTouch_ = nullptr;
+  ADVFramework::Node* removeControl_ = nullptr;
+  ADVFramework::Node* keyboard_ = nullptr;
+  ADVFramework::Node* packComplete_ = nullptr;
+  ADVFramework::Text* completeMessage_ = nullptr;
+  ADVFramework::Node* adsBanner_ = nullptr;
+  ADVFramework::Button* revealVideo_ = nullptr;
+  ADVFramework::Button* skipVideo_ = nullptr;
+  ADVFramework::Text* revealPrice_ = nullptr;
+  ADVFramework::Text* skipPrice_ = nullptr;
+  ADVFramework::Text* resolvePrice_ = nullptr;
+  std::string pictureKey_;
+  int shownCoins_ = 0;
+  bool adsRemoved_ = false;
+  bool listening_ = false;
+  std::mt19937 random_{std::random_device{}()};
+};

@@ -1,0 +1,92 @@
+#include "social/FBHandler.h"
+
+#include <algorithm>
+
+#include "config/CopyManager.h"
+#include "core/ADV.h"
+#include "core/AppManager.h"
+#include "core/GameSupport.h"
+#include "core/Main.h"
+#include "platform/SocialSdk.h"
+
+void FBHandler::Init(Main& inMain) {
+  main = &inMain;
+  processing = 0;
+  sdk = ADVFramework::AppManager::Platform().social;
+  if (sdk && !sdk->IsInitialized())
+    sdk->Init([](bool ok) { ADV::Log(ADVLogType::GameFB, "Facebook ready {0}", ok ? "True" : "False"); });
+  if (sdk && sdk->IsLoggedIn()) userId = sdk->AccessToken().userId;
+}
+
+bool FBHandler::IsLoggedIn() const { return sdk && sdk->IsLoggedIn(); }
+
+void FBHandler::Login(std::function<void(bool)> done) {
+  if (!sdk) {
+    if (done) done(false);
+    return;
+  }
+  ++processing;
+  sdk->LogIn({"public_profile", "user_friends"}, [this, done = std::move(done)](const platform::SocialLogin& r) {
+    --processing;
+    const bool ok = r.outcome == platform::SocialOutcome::Success;
+    ADV::Log(ADVLogType::GameFB, "Facebook login {0}", ok ? "success" : r.outcome == platform::SocialOutcome::Cancelled ? "cancelled" : "failed");
+    if (ok) {
+      userId = r.token.userId;
+      main->userData.CheckFacebookConnect(*main->gameSupport, main->gameStateManager);
+      if (main->internetAvailable && !main->gameSupport->playfabHandler->isLoggedIn)
+        main->gameSupport->playfabHandler->LoginWithFB();
+    }
+    if (done) done(ok);
+  });
+}
+
+void FBHandler::Logout() {
+  if (sdk) sdk->LogOut();
+  userId.clear();
+}
+
+void FBHandler::ShareLink(const std::string& url, std::function<void(bool)> done) {
+  if (!sdk) {
+    if (done) done(false);
+    return;
+  }
+  platform::ShareLink link;
+  link.url = url;
+  link.title = ADV::Copy().GetCopy("STR_MISC_SHARE4PACK_TITLE");
+  link.description = ADV::Copy().GetCopy("STR_MISC_SHARE4PACK_DESC");
+  ++processing;
+  sdk->Share(link, [this, done = std::move(done)](const platform::ShareResult& r) {
+    --processing;
+    const bool ok = r.outcome == platform::SocialOutcome::Success;
+    ADV::Log(ADVLogType::GameFB, "Facebook share {0}", ok ? "success" : "not shared");
+    if (done) done(ok);
+  });
+}
+
+void FBHandler::InviteFriends(std::function<void(int)> done) {
+  if (!sdk) {
+    if (done) done(0);
+    return;
+  }
+  platform::AppInvite invite;
+  invite.title = "Pellumo";
+  invite.message = ADV::Copy().GetCopy("STR_MISC_INVITE4PACK");
+  invite.excludeIds = main->userData.invitedUsersId;
+  ++processing;
+  sdk->InviteFriends(invite, [this, done = std::move(done)](const platform::AppInviteResult& r) {
+    --processing;
+    int fresh = 0;
+    if (r.outcome == platform::SocialOutcome::Success) {
+      std::vector<std::string>& invited = main->userData.invitedUsersId;
+      // A friend counts once, however often they are picked.
+      for (const std::string& id : r.invitedIds)
+        if (!id.empty() && std::find(invited.begin(), invited.end(), id) == invited.end()) {
+          invited.push_back(id);
+          ++fresh;
+        }
+      if (fresh > 0) main->SaveUserData();
+    }
+    ADV::Log(ADVLogType::GameFB, "Facebook invited {0}", fresh);
+    if (done) done(fresh);
+  });
+}

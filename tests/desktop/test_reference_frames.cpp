@@ -1,0 +1,204 @@
+// Whole frames against reference PNGs: every pixel must match. The references were drawn by
+// the renderer before its fast paths (opaque fills and images without blending, cached text,
+// skipped clears) went in, so any of those that changes a pixel fails here.
+//
+// The views are frozen copies of their templates (tests/data/frames/ui), so the references
+// guard the renderer and stay valid while the game's own views change.
+// PELLUMO_UPDATE_REFERENCE_FRAMES=1 rewrites the references from what is drawn now.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/layout/LayoutSystem.h"
+#include "framework/loop/FrameLoop.h"
+#include "framework/render/SceneRenderer.h"
+#include "framework/scene/Node.h"
+#include "framework/templates/TemplateLibrary.h"
+#include "platform/desktop/SdlRenderer.h"
+#include "support/TempDir.h"
+
+using namespace ADVFramework;
+using platform::desktop::SdlRenderer;
+
+namespace {
+
+const std::filesystem::path kFrames = std::filesystem::path(PELLUMO_TEST_DATA) / "frames";
+
+// A PNG's pixels as RGBA, rows without padding; empty when it cannot be read.
+platform::PixelBuffer ReadPng(const std::string& path) {
+  platform::PixelBuffer out;
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) return out;
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!s) return out;
+  out.width = s->w;
+  out.height = s->h;
+  out.rgba.resize(static_cast<size_t>(s->w) * s->h * 4);
+  for (int y = 0; y < s->h; ++y)
+    std::memcpy(out.rgba.data() + static_cast<size_t>(y) * s->w * 4, static_cast<const Uint8*>(s->pixels) + y * s->pitch,
+                static_cast<size_t>(s->w) * 4);
+  SDL_FreeSurface(s);
+  return out;
+}
+
+// Equal, or how many pixels differ and where the first one is.
+::testing::AssertionResult SamePixels(const platform::PixelBuffer& got, const platform::PixelBuffer& want) {
+  if (want.Empty()) return ::testing::AssertionFailure() << "no reference";
+  if (got.width != want.width || got.height != want.height)
+    return ::testing::AssertionFailure() << "size " << got.width << "x" << got.height << ", reference " << want.width
+                                         << "x" << want.height;
+  int differ = 0, fx = -1, fy = -1;
+  for (int y = 0; y < got.height; ++y)
+    for (int x = 0; x < got.width; ++x)
+      if (std::memcmp(got.At(x, y), want.At(x, y), 4) != 0 && differ++ == 0) fx = x, fy = y;
+  if (differ == 0) return ::testing::AssertionSuccess();
+  const uint8_t* g = got.At(fx, fy);
+  const uint8_t* w = want.At(fx, fy);
+  return ::testing::AssertionFailure() << differ << " pixels differ; first at (" << fx << "," << fy << "): (" << +g[0]
+                                       << "," << +g[1] << "," << +g[2] << "," << +g[3] << ") against (" << +w[0] << ","
+                                       << +w[1] << "," << +w[2] << "," << +w[3] << ")";
+}
+
+// A PNG of a w×h picture: a diagonal colour ramp, with `alpha` everywhere (opaque or not) and
+// a transparent hole in the middle when `hole`.
+std::vector<uint8_t> RampPng(int w, int h, Uint8 alpha, bool hole) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+      bool inHole = hole && x > w / 3 && x < 2 * w / 3 && y > h / 3 && y < 2 * h / 3;
+      p[0] = static_cast<Uint8>(255 * x / w);
+      p[1] = static_cast<Uint8>(255 * y / h);
+      p[2] = static_cast<Uint8>(255 - 255 * (x + y) / (w + h));
+      p[3] = inHole ? 0 : alpha;
+    }
+  std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4 + 4096);
+  SDL_RWops* rw = SDL_RWFromMem(out.data(), static_cast<int>(out.size()));
+  IMG_SavePNG_RW(s, rw, 0);
+  out.resize(static_cast<size_t>(SDL_RWtell(rw)));
+  SDL_RWclose(rw);
+  SDL_FreeSurface(s);
+  return out;
+}
+
+struct FrameCase {
+  const char* name;  // the reference is frames/<name>.png
+  int width, height;  // pixels of the target
+  // Draws the frame (twice or more is allowed: the last one counts).
+  std::function<void(SdlRenderer&)> draw;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+// Templates instantiated in order over one canvas, run for `seconds` of fixed frames so their
+// entrance animations and particles have moved, then drawn.
+std::function<void(SdlRenderer&)> Views(std::vector<std::string> templates, float seconds) {
+  return [templates, seconds](SdlRenderer& renderer) {
+    TemplateLibrary library(kFrames / "ui");
+    Node root("Canvas");
+    root.SetCanvasSize({750, 1334});
+    for (auto& t : templates) {
+      std::string error;
+      ASSERT_NE(library.Instantiate(t, root, &error), nullptr) << error;
+    }
+    FrameLoop loop(root);
+    loop.onLayout = [](Node& r) { LayoutSystem::Apply(r); };
+    loop.Advance(seconds);
+    SceneRenderer scene(renderer);
+    scene.Render(root);
+    scene.Render(root);  // the second of two unchanged frames must look the same
+  };
+}
+
+// Pictures and panels straight through the draw list, letterboxed: opaque and translucent
+// sprites, tinted and rounded, clips, text in colour and with alpha, emoji.
+void DrawListFrame(SdlRenderer& renderer, bool coverFirst) {
+  std::string error;
+  ASSERT_TRUE(renderer.RegisterImage("opaque", RampPng(64, 48, 255, false), &error)) << error;
+  ASSERT_TRUE(renderer.RegisterImage("holed", RampPng(64, 48, 255, true), &error)) << error;
+  ASSERT_TRUE(renderer.RegisterImage("glass", RampPng(40, 40, 140, false), &error)) << error;
+  platform::DrawList list;
+  if (coverFirst) list.FillRect({0, 0, 750, 1334}, {0.95f, 0.92f, 0.85f, 1});
+  else list.FillRect({40, 40, 670, 300}, {0.2f, 0.5f, 0.9f, 1}, 30);
+  list.Image("opaque", {60, 380, 300, 220});
+  list.Image("opaque", {390, 380, 300, 220}, {1, 0.6f, 0.3f, 1});
+  list.Image("opaque", {60, 630, 300, 220}, {1, 1, 1, 0.5f});
+  list.Image("opaque", {390, 630, 300, 220}, {1, 1, 1, 1}, 40);
+  list.Image("holed", {60, 880, 300, 220});
+  list.Image("glass", {390, 880, 300, 220}, {0.5f, 1, 1, 1});
+  list.FillRect({200, 500, 350, 260}, {0.1f, 0.1f, 0.2f, 0.4f}, 24);
+  list.PushClip({100, 1120, 400, 120});
+  list.FillRect({0, 1100, 750, 200}, {0.3f, 0.75f, 0.45f, 1});
+  list.Image("opaque", {420, 1110, 200, 150});
+  platform::TextCmd text;
+  text.text = "Clipped words 🐱 wrap\nacross lines";
+  text.font = "bold";
+  text.size = 44;
+  text.color = {0.15f, 0.2f, 0.35f, 1};
+  text.rect = {110, 1125, 380, 200};
+  text.wrap = true;
+  list.Text(text);
+  list.PopClip();
+  text.text = "Half-seen 🍕 text";
+  text.font = "default";
+  text.size = 36;
+  text.color = {0.9f, 0.2f, 0.3f, 0.6f};
+  text.rect = {60, 1250, 630, 60};
+  text.hAlign = platform::TextHAlign::Center;
+  text.wrap = false;
+  list.Text(text);
+  text.text = "White";
+  text.color = {1, 1, 1, 1};
+  text.rect = {60, 60, 300, 60};
+  text.hAlign = platform::TextHAlign::Left;
+  list.Text(text);
+  renderer.Draw(list, 750, 1334);
+  renderer.Draw(list, 750, 1334);
+}
+
+const FrameCase kCases[] = {
+    {"showcase", 375, 667, Views({"showcase"}, 1.0f)},
+    {"home_settings", 375, 667, Views({"home_view", "popup_settings"}, 0.5f)},
+    {"boot", 375, 667, Views({"boot_view"}, 0.5f)},
+    {"drawlist_letterboxed", 300, 400, [](SdlRenderer& r) { DrawListFrame(r, true); }},
+    {"drawlist_uncovered", 300, 533, [](SdlRenderer& r) { DrawListFrame(r, false); }},
+};
+
+class ReferenceFrame : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(ReferenceFrame, MatchesItsReferencePixelForPixel) {
+  const FrameCase& c = GetParam();
+  platform::desktop::SdlRendererOptions options;
+  options.assetsDir = PELLUMO_ASSETS_DIR;
+  options.background = {1, 1, 1, 1};
+  options.letterbox = {0.1f, 0.1f, 0.1f, 1};
+  std::string error;
+  auto renderer = SdlRenderer::CreateOffscreen(c.width, c.height, options, &error);
+  ASSERT_NE(renderer, nullptr) << error;
+  c.draw(*renderer);
+  if (HasFatalFailure()) return;
+  const std::string reference = (kFrames / (std::string(c.name) + ".png")).string();
+  if (const char* update = std::getenv("PELLUMO_UPDATE_REFERENCE_FRAMES"); update && std::string(update) == "1") {
+    ASSERT_TRUE(renderer->SavePng(reference, &error)) << error;
+    GTEST_SKIP() << "reference rewritten: " << reference;
+  }
+  auto result = SamePixels(renderer->ReadPixels(), ReadPng(reference));
+  if (!result) {
+    const std::string actual = (std::filesystem::temp_directory_path() / (std::string(c.name) + "-actual.png")).string();
+    renderer->SavePng(actual, &error);
+    ADD_FAILURE() << reference << ": " << result.message() << " (this frame: " << actual << ")";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ReferenceFrame, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

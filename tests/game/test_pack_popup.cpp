@@ -1,0 +1,316 @@
+// The pack popup on the running game: each currency's way to take a pack with its counters,
+// prices after promotions, free and shipped packs, the simulated download, the panels' texts,
+// and what play and see-collection lead to.
+#include <gtest/gtest.h>
+
+#include "TestAdOverlay.h"
+#include "ads/AdsHandler.h"
+#include "config/CopyManager.h"
+#include "content/DownloadManager.h"
+#include "core/GameParameter.h"
+#include "framework/widgets/Button.h"
+#include "game/HomeFixture.h"
+#include "platform/devkit/TestAdNetwork.h"
+#include "platform/devkit/TestSocialNetwork.h"
+#include "stickers/StickerBookView.h"
+
+using namespace hometest;
+using platform::devkit::TestSocialDialog;
+
+namespace {
+
+// Ads answer at once, so a video is loaded a frame after it is asked for.
+void QuickAds(pellumo::app::HostOptions& o) { o.adDelaySeconds = 0; }
+
+std::string Panel(const std::string& rest) { return std::string(HomeGame::kPopup) + rest; }
+
+void Open(HomeGame& h, int64_t id) {
+  h.main().packSystem.SetPack(id);
+  h.main().packSystem.OpenPack();
+}
+
+bool Interactable(HomeGame& h, const std::string& path) {
+  auto* b = h.Find(path)->GetBehaviour<ADVFramework::Button>();
+  return b && b->IsInteractable();
+}
+
+}  // namespace
+
+TEST(PackPopupVideo, APackOfThreeVideosIsTakenAfterTheThirdRewardWithoutAnotherPress) {
+  HomeGame h(Catalogue({{1}, {5, 0, PackCurrency::Video, 3}}), {1}, {}, QuickAds);
+  h.g.host->Wait(3.2);  // the ads start and a video loads
+  Open(h, 5);
+  ASSERT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpGetNow);
+  EXPECT_TRUE(h.Active(Panel("PopUpGetNow/BtnWatch")));
+  EXPECT_EQ(h.TextAt(Panel("PopUpGetNow/BtnWatch/Price")), "FREE");
+  auto& network = h.g.host->AdNetwork();
+  for (int watched = 1; watched <= 3; ++watched) {
+    SCOPED_TRACE(watched);
+    ASSERT_TRUE(Interactable(h, Panel("PopUpGetNow/BtnWatch")));
+    h.popup().OnBuyPressed();
+    EXPECT_FALSE(GameParameter::isInteractable);  // input waits for the video
+    ASSERT_TRUE(network.FinishVideo());
+    h.g.host->Frame();
+    ASSERT_TRUE(h.g.host->AdOverlay().Close(nullptr));
+    h.g.host->Frame();
+    EXPECT_TRUE(GameParameter::isInteractable);
+    EXPECT_EQ(h.main().packSystem.GetPack(5)->watchedVideoCount, watched);
+    if (watched < 3) {
+      EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpGetNow);
+      EXPECT_FALSE(h.main().packSystem.GetPack(5)->isPurchased);
+      h.g.host->Frame();  // the next video loads
+    }
+  }
+  EXPECT_TRUE(h.main().packSystem.GetPack(5)->isPurchased);
+  EXPECT_EQ(h.popup().Mode(), GameState::PopUpDownloadProgress);
+  // The counter was saved with the pack.
+  auto saved = ADV::Save().GetData<Pack>("pack_5");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(saved->watchedVideoCount, 3);
+}
+
+TEST(PackPopupVideo, WithoutAVideoOrInternetTheButtonIsOffAndAFailedVideoSaysSo) {
+  HomeGame h(Catalogue({{1}, {5, 0, PackCurrency::Video, 2}}), {1}, {},
+             [](pellumo::app::HostOptions& o) {
+               o.adDelaySeconds = 0;
+               o.adFailures = platform::devkit::kAdFailPlay;
+             });
+  Open(h, 5);
+  EXPECT_FALSE(Interactable(h, Panel("PopUpGetNow/BtnWatch")));  // no video loaded yet
+  h.popup().OnBuyPressed();
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpGetNow);  // nothing happens
+  h.g.host->Wait(3.2);
+  GameEvents::OnBoosterVideoUpdated();  // the popup hears of the loaded video
+  EXPECT_TRUE(Interactable(h, Panel("PopUpGetNow/BtnWatch")));
+  h.popup().OnBuyPressed();
+  h.g.host->Frames(3);
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpGeneric);
+  EXPECT_EQ(h.TextAt("UI/PopUpCanvas/PopUpGenericView/Panel/Message"), ADV::Copy().GetCopy("STR_PU_VIDEOFAILED"));
+  EXPECT_TRUE(GameParameter::isInteractable);
+  EXPECT_EQ(h.main().packSystem.GetPack(5)->watchedVideoCount, 0);
+  h.states().PopStatePopUp();
+
+  h.g.host->SetInternet(false);
+  h.g.host->Frame();
+  EXPECT_FALSE(Interactable(h, Panel("PopUpGetNow/BtnWatch")));
+  h.popup().OnBuyPressed();
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpNoInternet);
+}
+
+TEST(PackPopupInvite, APromotionLowersTheNumberOfFriendsToInvite) {
+  CrossPromo sale{9, "Invite sale", "", "", 0, 12, 2};  // pack 12: 2 friends instead of 3
+  HomeGame h(Catalogue({{1}, {12, 0, PackCurrency::Invite, 3}}, {sale}), {1});
+  auto& social = h.g.host->Social();
+  Open(h, 12);
+  EXPECT_EQ(h.TextAt(Panel("PopUpGetNow/BtnInvite/Price")), "INVITE 2 TO PLAY");
+  EXPECT_EQ(h.popup().CurrentPackPrice(), 2);
+
+  // Not logged in: the press asks for the login and stops there.
+  h.popup().OnBuyPressed();
+  h.g.host->Frame();
+  ASSERT_EQ(social.Showing(), TestSocialDialog::Login);
+  ASSERT_TRUE(social.Accept());
+  h.g.host->Frames(2);
+  ASSERT_TRUE(h.main().gameSupport->fbHandler->IsLoggedIn());
+  h.states().PopStatePopUp();  // the first connection's reward popup
+  ASSERT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpGetNow);
+
+  h.popup().OnBuyPressed();
+  ASSERT_EQ(social.Showing(), TestSocialDialog::FriendPicker);
+  social.ToggleFriend(0);
+  ASSERT_TRUE(social.Accept());
+  h.g.host->Frames(2);
+  EXPECT_EQ(h.main().packSystem.GetPack(12)->invitedUsersCount, 1);
+  EXPECT_EQ(h.TextAt(Panel("PopUpGetNow/BtnInvite/Price")), "INVITE 1 TO PLAY");
+
+  // A friend invited before is not offered again; cancelling gives input back, counting nobody.
+  h.popup().OnBuyPressed();
+  ASSERT_EQ(social.Offered().size(), 5u);
+  ASSERT_TRUE(social.Cancel());
+  h.g.host->Frames(2);
+  EXPECT_TRUE(GameParameter::isInteractable);
+  EXPECT_EQ(h.main().packSystem.GetPack(12)->invitedUsersCount, 1);
+
+  h.popup().OnBuyPressed();
+  social.ToggleFriend(0);
+  ASSERT_TRUE(social.Accept());
+  h.g.host->Frames(2);
+  EXPECT_EQ(h.main().packSystem.GetPack(12)->invitedUsersCount, 2);
+  EXPECT_EQ(h.TextAt(Panel("PopUpGetNow/BtnInvite/Price")), "FREE");
+  // The callback compares with the catalogue's price (3); the next press takes it at 2.
+  EXPECT_FALSE(h.main().packSystem.GetPack(12)->isPurchased);
+  h.popup().OnBuyPressed();
+  EXPECT_TRUE(h.main().packSystem.GetPack(12)->isPurchased);
+  EXPECT_EQ(h.main().userData.invitedUsersId.size(), 2u);
+}
+
+TEST(PackPopupShare, ASharePaysOnlyWhenItIsPosted) {
+  HomeGame h(Catalogue({{1}, {34, 0, PackCurrency::Share, 1}}), {1});
+  auto& social = h.g.host->Social();
+  h.main().gameSupport->fbHandler->Login();
+  ASSERT_TRUE(social.Accept());
+  h.g.host->Frames(2);
+  h.states().PopStatePopUp();  // the reward popup
+  Open(h, 34);
+  EXPECT_EQ(h.TextAt(Panel("PopUpGetNow/BtnShare/Price")), "SHARE TO PLAY");
+
+  h.popup().OnBuyPressed();
+  ASSERT_EQ(social.Showing(), TestSocialDialog::Share);
+  EXPECT_EQ(social.SharePreview().url, h.main().gameConfig->generalConfig.packShareLink);
+  EXPECT_FALSE(GameParameter::isInteractable);
+  ASSERT_TRUE(social.Cancel());
+  h.g.host->Frames(2);
+  EXPECT_TRUE(GameParameter::isInteractable);
+  EXPECT_EQ(h.main().packSystem.GetPack(34)->shareCount, 0);
+
+  h.popup().OnBuyPressed();
+  ASSERT_TRUE(social.Accept());
+  h.g.host->Frames(2);
+  EXPECT_EQ(h.main().packSystem.GetPack(34)->shareCount, 1);
+  EXPECT_TRUE(h.main().packSystem.GetPack(34)->isPurchased);
+}
+
+struct FreeCase {
+  const char* name;
+  int flags;
+  int coins;
+  GameState after;  // the top popup after the press
+  int coinsAfter;
+};
+
+class PackPopupFree : public ::testing::TestWithParam<FreeCase> {};
+
+TEST_P(PackPopupFree, AFreePackIsTakenAtOnceAShippedOneShowsFreeButFollowsItsCurrency) {
+  const FreeCase& c = GetParam();
+  HomeGame h(Catalogue({{1}, {7, c.flags, PackCurrency::Coin, 150}}), {1});
+  h.main().userData.coin = c.coins;
+  Open(h, 7);
+  EXPECT_EQ(h.TextAt(Panel("PopUpGetNow/BtnCoin/Price")), "FREE");
+  EXPECT_FALSE(h.Active(Panel("PopUpGetNow/BtnCoin/CoinIcon")));
+  ASSERT_TRUE(h.Tap(Panel("PopUpGetNow/BtnCoin")));
+  // (A pack's download from this catalogue's address is refused and opens the retry popup above.)
+  const GameState top = h.states().GetCurrentPopUpState();
+  EXPECT_EQ(top == GameState::PopUpRetry ? h.popup().Mode() : top, c.after);
+  EXPECT_EQ(h.main().userData.coin, c.coinsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, PackPopupFree,
+    ::testing::Values(FreeCase{"Free", Free, 100, GameState::PopUpDownloadProgress, 100},
+                      FreeCase{"ShippedWithCoins", Initial, 600, GameState::PopUpDownloadProgress, 450},
+                      FreeCase{"ShippedWithoutCoins", Initial, 100, GameState::PopUpNotEnoughCoin, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PackPopupCoins, ThePriceIsPaidAndTheBundleAskedForOrTheCoinsAreShort) {
+  HomeGame h(Catalogue({{1}, {32, 0, PackCurrency::Coin, 150}}), {1});
+  Open(h, 32);
+  EXPECT_EQ(h.TextAt(Panel("PopUpGetNow/BtnCoin/Price")), "150");
+  EXPECT_TRUE(h.Active(Panel("PopUpGetNow/BtnCoin/CoinIcon")));
+  h.main().userData.coin = 149;
+  h.popup().OnBuyPressed();
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpNotEnoughCoin);
+  EXPECT_EQ(h.main().userData.coin, 149);
+  h.states().PopStatePopUp();
+
+  h.main().userData.coin = 600;
+  h.popup().OnBuyPressed();
+  EXPECT_EQ(h.main().userData.coin, 450);
+  EXPECT_TRUE(h.main().packSystem.GetPack(32)->isPurchased);
+  EXPECT_EQ(h.main().gameSupport->trackingHandler->trackingData.totalCoinSpent, 150);
+  EXPECT_EQ(h.popup().Mode(), GameState::PopUpDownloadProgress);
+  // The bundle was asked for: this catalogue's address is refused, which opens the retry popup.
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpRetry);
+  EXPECT_FALSE(h.Active(Panel("Close")));  // no way out while it downloads
+  EXPECT_TRUE(h.popup().IsDownloading());
+}
+
+TEST(PackPopupDownload, AShippedPackShowsAboutASecondOfProgressWithoutAnyDownload) {
+  HomeGame h(Catalogue({{1}, {3, Initial | Free}}), {1});
+  const size_t requests = [&] {
+    size_t n = 0;
+    for (const auto& r : h.main().downloadManager->Requests()) n += r.isActive;
+    return n;
+  }();
+  Open(h, 3);
+  h.popup().OnBuyPressed();
+  ASSERT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpDownloadProgress);
+  EXPECT_TRUE(h.popup().IsFakeDownloading());
+  EXPECT_FALSE(h.popup().IsDownloading());
+  size_t active = 0;
+  for (const auto& r : h.main().downloadManager->Requests()) active += r.isActive;
+  EXPECT_EQ(active, requests);
+
+  // The back key does nothing during the download.
+  h.g.host->Back();
+  h.g.host->Wait(0.5);
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpDownloadProgress);
+  const std::string percent = h.TextAt(Panel("PopUpDownloadProgress/Percent"));
+  EXPECT_TRUE(percent == "50%" || percent == "51%") << percent;
+  h.g.host->Wait(0.4);
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpDownloadProgress);
+  h.g.host->Wait(0.2);
+  // Not the player's first pack: the popup moves on to play (the pack has no bundle here, so
+  // its questions stay empty).
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpPlay);
+  EXPECT_FALSE(h.popup().IsFakeDownloading());
+}
+
+TEST(PackPopupPanels, EachPanelSaysWhereThePackIs) {
+  HomeGame h(Catalogue({{1}, {2}}), {1, 2});
+  Pack& pack = *h.main().packSystem.GetPack(2);
+  Open(h, 2);  // owned but not filled: the download failed
+  ASSERT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpDownloadFailed);
+  EXPECT_EQ(h.TextAt(Panel("PopUpDownloadFailed/Description")), "YOUR LAST DOWNLOAD WAS FAILED");
+  EXPECT_FALSE(h.Active(Panel("Indicator")));
+  h.states().PopStatePopUp();
+
+  pack.questions.data.resize(20);
+  pack.currentLevel = 3;
+  Open(h, 2);
+  EXPECT_EQ(h.TextAt(Panel("PopUpDownloadFailed/Description")), "RE-DOWNLOAD THIS PACK TO PLAY. IT'S FREE!");
+  EXPECT_TRUE(h.Active(Panel("Indicator")));
+  EXPECT_EQ(h.TextAt(Panel("Indicator/Label")), "3/20");
+  h.g.host->SetInternet(false);
+  h.g.host->Frame();
+  h.popup().OnRetryDownload();
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpNoInternet);
+  h.states().PopStatePopUp();
+  h.states().PopStatePopUp();
+
+  pack.isFinished = true;
+  pack.completedDate = "01-02-2024";
+  Open(h, 2);
+  ASSERT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpCompleted);
+  EXPECT_EQ(h.TextAt(Panel("PopUpCompleted/Day")), "COMPLETED ON 01-02-2024");
+  EXPECT_TRUE(h.Active(Panel("IndicatorCompleted")));
+  EXPECT_TRUE(h.Active(Panel("Close")));
+  h.g.host->Back();
+  h.g.host->Frame();
+  EXPECT_EQ(h.states().PopUpCount(), 0);
+}
+
+TEST(PackPopupButtons, PlayGoesToTheQuestionsAndPutsThePackFirstSeeCollectionOpensItsBook) {
+  HomeGame h(Catalogue({{1, 0, PackCurrency::Coin, 0, 1}, {2, 0, PackCurrency::Coin, 0, 2}, {3}}), {1, 2, 3});
+  Pack& pack = *h.main().packSystem.GetPack(3);
+  pack.questions.data.resize(5);
+  pack.currentLevel = 2;
+  ASSERT_EQ(HomeGame::Ids(h.home().StripTiles()), (std::vector<int64_t>{1, 2, 3}));
+  h.main().packSystem.SetPack(3);
+  h.states().PushStatePopUp(GameState::PopUpPlay);
+  ASSERT_TRUE(h.Tap(Panel("PopUpPlay/Play")));
+  EXPECT_EQ(h.states().currentState, GameState::Gameplay);
+  EXPECT_EQ(h.states().PopUpCount(), 0);
+  EXPECT_TRUE(pack.isOpened);
+  EXPECT_EQ(HomeGame::Ids(h.home().StripTiles()), (std::vector<int64_t>{3, 1, 2}));
+  EXPECT_EQ(h.main().gameSupport->trackingHandler->trackingData.lastPackName, "Pack 3");
+  EXPECT_EQ(h.main().gameSupport->trackingHandler->trackingData.lastQuestionOrder, 2);
+
+  h.states().ChangeState(GameState::Home);
+  Pack& done = *h.main().packSystem.GetPack(2);
+  done.isFinished = true;
+  Open(h, 2);
+  ASSERT_TRUE(h.Tap(Panel("PopUpCompleted/SeeCollection")));
+  EXPECT_EQ(h.states().currentState, GameState::StickerBook);
+  h.g.host->Frame();
+  EXPECT_EQ(h.view<StickerBookView>().CurrentBook(), 2);
+}

@@ -1,0 +1,390 @@
+#include "Soak.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "ContentBuilder.h"
+#include "DevServer.h"
+#include "analytics/TrackingData.h"
+#include "content/BootupData.h"
+#include "data/UserData.h"
+#include "framework/json/Record.h"
+#include "packs/Pack.h"
+#include "platform/AtomicFile.h"
+#include "stickers/StickerRecords.h"
+
+namespace pellumo::soak {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRequestSlots = 16;            // downloads that can be under way, each one temporary file
+constexpr int64_t kMaxWalBytes = 16 << 20;   // SQLite checkpoints the log at about 4 MB
+constexpr int kAnswerTimeoutMs = 60000;
+
+// The game's driver process: commands to its standard input, answers from its standard output.
+class Child {
+ public:
+  bool Start(const std::vector<std::string>& args, std::string* error) {
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) {
+      *error = "pipe failed";
+      return false;
+    }
+    pid_ = fork();
+    if (pid_ < 0) {
+      *error = "fork failed";
+      return false;
+    }
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      for (int fd : {in[0], in[1], out[0], out[1], null}) close(fd);
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    return true;
+  }
+  ~Child() { Kill(); }
+
+  bool Send(const std::string& line) {
+    const std::string text = line + "\n";
+    return write(in_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+  // The next answer line; false when the process ended or said nothing in time.
+  bool ReadLine(std::string* line, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        *line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      buffer_.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    Reap();
+  }
+  // Waits for the process to end; its exit status, or -1.
+  int Reap() {
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    in_ = out_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string buffer_;
+};
+
+// What the player has, as far as the game acknowledged it.
+struct Model {
+  int coins = -1;  // unknown until a state answer
+  bool coinsChanged = false;  // by an acknowledged command since the data folder was new
+  std::set<int64_t> bought;
+};
+
+std::optional<long long> NumberAfter(const std::string& answer, const std::string& key) {
+  const auto at = answer.find("\"" + key + "\":");
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtoll(answer.c_str() + at + key.size() + 3, nullptr, 10);
+}
+
+template <class T>
+bool Parses(const std::string& text, std::string* why) {
+  std::string error;
+  if (ADVFramework::Json::FromJson<T>(text, &error)) return true;
+  *why = error;
+  return false;
+}
+
+// The data folder as the killed game left it, against what was acknowledged (and what the command
+// under way would add). Empty when it is sound.
+std::string CheckDataFolder(const fs::path& data, const Model& model, std::optional<int64_t> buying, SoakResult& r) {
+  const fs::path db = data / "prefs.db";
+  if (!fs::exists(db)) return model.bought.empty() ? "" : "the save store is gone";
+  std::error_code ec;
+  // Measured as the game left it, before this check opens the store.
+  const int64_t wal = fs::exists(data / "prefs.db-wal", ec) ? static_cast<int64_t>(fs::file_size(data / "prefs.db-wal", ec)) : 0;
+  sqlite3* conn = nullptr;
+  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(conn);
+    return "the save store does not open";
+  }
+  // The next start must find the log as the killed game left it: no checkpoint at this close.
+  sqlite3_db_config(conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  std::string failure;
+  auto fail = [&](const std::string& why) {
+    if (failure.empty()) failure = why;
+  };
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(conn, "PRAGMA integrity_check;", -1, &q, nullptr) != SQLITE_OK || sqlite3_step(q) != SQLITE_ROW)
+    fail("integrity check did not run: " + std::string(sqlite3_errmsg(conn)));
+  else if (std::string ok = reinterpret_cast<const char*>(sqlite3_column_text(q, 0)); ok != "ok")
+    fail("integrity check: " + ok);
+  sqlite3_finalize(q);
+
+  std::map<std::string, std::string> texts;
+  bool hasTable = false;
+  if (sqlite3_prepare_v2(conn, "SELECT key, kind, value FROM prefs;", -1, &q, nullptr) == SQLITE_OK) {
+    hasTable = true;
+    while (sqlite3_step(q) == SQLITE_ROW) {
+      const std::string key = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+      if (sqlite3_column_int(q, 1) == 1) {
+        const char* v = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
+        texts[key] = std::string(v ? v : "", static_cast<size_t>(sqlite3_column_bytes(q, 2)));
+      }
+    }
+  }
+  sqlite3_finalize(q);
+  sqlite3_close(conn);
+  if (!hasTable) return model.bought.empty() ? failure : "the save store has no table";
+
+  std::set<int64_t> purchased;
+  for (const auto& [key, text] : texts) {
+    std::string why;
+    bool ok = true;
+    if (key.ends_with(".corrupt")) fail("record " + key + " was set aside as unreadable");
+    else if (key == "userData") ok = Parses<UserData>(text, &why);
+    else if (key == "trackingData") ok = Parses<TrackingData>(text, &why);
+    else if (key == "ownedPackOrder") ok = Parses<OwnedPackOrder>(text, &why);
+    else if (key == "bootupData") ok = Parses<BootupData>(text, &why);
+    else if (key.starts_with("sticker_")) ok = Parses<Sticker>(text, &why);
+    else if (key.starts_with("pack_")) {
+      auto pack = ADVFramework::Json::FromJson<Pack>(text, &why);
+      ok = pack.has_value();
+      if (pack && pack->isPurchased) purchased.insert(pack->packId);
+    } else {
+      continue;  // plain texts (CRCs, addresses)
+    }
+    ++r.recordsChecked;
+    if (!ok) fail("record " + key + " does not parse: " + why);
+  }
+  if (model.coins >= 0) {
+    // No player record yet is a first run's: the next start makes the same fresh record, unless a
+    // command that pays or spends was acknowledged.
+    auto user = texts.count("userData") ? ADVFramework::Json::FromJson<UserData>(texts["userData"]) : std::nullopt;
+    if (!user && model.coinsChanged)
+      fail("no player record, yet the game acknowledged " + std::to_string(model.coins) + " coins");
+    else if (user && user->coin != model.coins)
+      fail("coins " + std::to_string(user->coin) + ", acknowledged " + std::to_string(model.coins));
+  }
+  for (int64_t id : model.bought)
+    if (!purchased.count(id)) fail("pack " + std::to_string(id) + " was bought (acknowledged) but is not saved");
+  for (int64_t id : purchased)
+    if (!model.bought.count(id) && buying != id) fail("pack " + std::to_string(id) + " is bought, but no buy was made");
+
+  int temps = 0;
+  for (const auto& e : fs::directory_iterator(data / "content", ec))
+    if (platform::IsAtomicTempName(e.path().filename().string())) ++temps;
+  r.maxTempFiles = std::max(r.maxTempFiles, temps);
+  r.tempFilesSeen += temps;
+  if (temps > kRequestSlots) fail(std::to_string(temps) + " temporary files in the content folder");
+  r.maxWalBytes = std::max(r.maxWalBytes, wal);
+  if (wal > kMaxWalBytes) fail("the store's log is " + std::to_string(wal) + " bytes");
+  return failure;
+}
+
+}  // namespace
+
+SoakResult RunSoak(const SoakOptions& o) {
+  SoakResult r;
+  const auto started = std::chrono::steady_clock::now();
+  signal(SIGPIPE, SIG_IGN);
+  auto say = [&](const std::string& line) {
+    if (o.progress) o.progress(line);
+  };
+  fs::path work = o.workDir;
+  const bool ownWork = work.empty();
+  if (ownWork) {
+    std::string tmpl = (fs::temp_directory_path() / "pellumo-soak-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+      r.failure = "cannot make a work folder";
+      return r;
+    }
+    work = tmpl;
+  }
+  // The sample content, served from this process on an ephemeral loopback port.
+  std::string error, key;
+  fs::create_directories(work / "content/www");
+  auto server = pellumo::tools::DevServer::Start({(work / "content/www").string(), 0, {}}, &error);
+  if (!server || !pellumo::content::ReadKeyFile(fs::path(PELLUMO_SOURCE_DIR) / "config/catalogue.dev.key", &key, &error) ||
+      !pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", work / "content", server->BaseUrl(), key,
+                                      &error)) {
+    r.failure = "cannot serve the sample content: " + error;
+    return r;
+  }
+  std::vector<int64_t> packIds;
+  {
+    std::ifstream in(work / "content" / pellumo::content::kCataloguePath);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (auto doc = ADVFramework::Json::FromJson<BootupData>(text.str()))
+      for (const auto& h : doc->packHeaders) packIds.push_back(h.packId);
+  }
+  const fs::path data = work / "data";
+  const std::vector<std::string> args = {o.game,
+                                         "--headless",
+                                         "--drive",
+                                         "--data-dir",
+                                         data.string(),
+                                         "--streaming-dir",
+                                         (work / "content/streaming").string(),
+                                         "--content-url",
+                                         server->BaseUrl() + "/vexo/android/live/apiAmazon2.txt",
+                                         "--time-url",
+                                         server->BaseUrl() + "/time"};
+
+  std::mt19937 random(o.seed);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  Model model;
+  for (int i = 0; i < o.iterations && r.failure.empty(); ++i) {
+    // Now and then a new player: the first run's copy of the shipped files and the first
+    // downloads are killed too, and packs can be bought again.
+    if (i % o.freshEvery == 0) {
+      fs::remove_all(data);
+      model = Model{};
+      ++r.freshStarts;
+    }
+    Child child;
+    if (!child.Start(args, &error)) {
+      r.failure = error;
+      break;
+    }
+    const int commands = 1 + pick(o.maxCommands);
+    const bool quits = pick(8) == 0;
+    const int killAt = quits ? -1 : pick(commands);
+    std::optional<int64_t> buying;
+    bool killed = false;
+    for (int k = 0; k < commands && r.failure.empty(); ++k) {
+      std::string command;
+      std::optional<int64_t> buy;
+      const int roll = k == 0 ? 100 : pick(100);
+      if (k == 0) command = "state";  // the boot runs in its frames
+      else if (roll < 35 && !packIds.empty()) buy = packIds[static_cast<size_t>(pick(static_cast<int>(packIds.size())))], command = "buy " + std::to_string(*buy);
+      else if (roll < 65) command = "frames " + std::to_string(1 + pick(40));
+      else if (roll < 75) command = "pause";
+      else if (roll < 85) command = "resume";
+      else if (roll < 90) command = std::string("internet ") + (pick(2) ? "1" : "0");
+      else if (roll < 95) command = "downloads";
+      else command = "state";
+      if (!child.Send(command)) {
+        r.failure = "the game went away before \"" + command + "\"";
+        break;
+      }
+      ++r.commands;
+      if (k == killAt) {
+        std::this_thread::sleep_for(std::chrono::microseconds(pick(o.maxKillDelayUs + 1)));
+        child.Kill();
+        killed = true;
+        buying = buy;
+        ++r.kills;
+        break;
+      }
+      std::string answer;
+      if (!child.ReadLine(&answer, kAnswerTimeoutMs)) {
+        r.failure = "no answer to \"" + command + "\"";
+        break;
+      }
+      if (answer.find("\"ok\":true") == std::string::npos) continue;
+      if (buy) model.bought.insert(*buy);
+      if (auto coins = NumberAfter(answer, "coins")) model.coins = static_cast<int>(*coins);
+    }
+    if (!killed && r.failure.empty()) {
+      child.Send("quit");
+      std::string answer;
+      child.ReadLine(&answer, kAnswerTimeoutMs);
+      if (child.Reap() != 0) r.failure = "the game did not quit cleanly";
+      ++r.quits;
+    }
+    if (r.failure.empty()) {
+      const int tempsBefore = r.tempFilesSeen;
+      std::string damage = CheckDataFolder(data, model, buying, r);
+      if (r.tempFilesSeen > tempsBefore) ++r.killsMidWrite;
+      if (!damage.empty()) r.failure = "iteration " + std::to_string(i + 1) + ": " + damage;
+    }
+    // A buy under way that reached the disk counts from here on.
+    if (buying && r.failure.empty()) {
+      sqlite3* conn = nullptr;
+      if (sqlite3_open_v2((data / "prefs.db").c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* q = nullptr;
+        const std::string key = "pack_" + std::to_string(*buying);
+        if (sqlite3_prepare_v2(conn, "SELECT value FROM prefs WHERE key = ?1;", -1, &q, nullptr) == SQLITE_OK) {
+          sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+          if (sqlite3_step(q) == SQLITE_ROW) {
+            auto pack = ADVFramework::Json::FromJson<Pack>(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+            if (pack && pack->isPurchased && model.bought.insert(*buying).second) ++r.buysUnderWaySaved;
+          }
+        }
+        sqlite3_finalize(q);
+      }
+      sqlite3_close(conn);
+    }
+    r.iterations = i + 1;
+    if ((i + 1) % 100 == 0) say("iteration " + std::to_string(i + 1) + ": " + std::to_string(r.kills) + " kills, " +
+                                 std::to_string(model.bought.size()) + " packs bought, coins " + std::to_string(model.coins));
+  }
+  // At the end a clean start must find nothing left over: the game removes what a crash left.
+  if (r.failure.empty()) {
+    Child child;
+    std::string answer;
+    if (child.Start(args, &error) && child.Send("state") && child.ReadLine(&answer, kAnswerTimeoutMs) &&
+        child.Send("quit") && child.ReadLine(&answer, kAnswerTimeoutMs) && child.Reap() == 0) {
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(data / "content", ec))
+        if (platform::IsAtomicTempName(e.path().filename().string()))
+          r.failure = "a temporary file is still there after a clean start: " + e.path().filename().string();
+    } else {
+      r.failure = "the last clean start failed";
+    }
+  }
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  server.reset();
+  if (ownWork && r.failure.empty()) fs::remove_all(work);
+  else if (!r.failure.empty()) say("the data folder is kept: " + data.string());
+  return r;
+}
+
+}  // namespace pellumo::soak
