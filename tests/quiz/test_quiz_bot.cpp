@@ -3,47 +3,23 @@
 // answered as a player would, and the records show what was earned.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Driver.h"
 #include "content/BootupData.h"
-#include "framework/json/Record.h"
-#include "framework/json/Value.h"
 #include "packs/Pack.h"
 #include "stickers/StickerRecords.h"
 #include "data/UserData.h"
+#include "support/DriverRun.h"
 #include "support/TempDir.h"
 
 namespace {
 
-std::vector<std::string> RunDriver(const std::string& args, const std::string& input, const testsupport::TempDir& dir) {
-  const std::string in = dir.File("commands.txt");
-  std::ofstream(in) << input;
-  const std::string cmd = std::string(PELLUMO_BINARY) + " " + args + " < " + in + " 2>" + dir.File("stderr.txt");
-  std::vector<std::string> lines;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return lines;
-  std::string current;
-  for (int c; (c = std::fgetc(p)) != EOF;) {
-    if (c == '\n') lines.push_back(std::move(current)), current.clear();
-    else current += static_cast<char>(c);
-  }
-  EXPECT_EQ(pclose(p), 0);
-  return lines;
-}
-
-// The stored record under a `pref` answer's "value".
-template <class R>
-std::optional<R> Stored(const std::string& answer) {
-  ADVFramework::Json::Document doc;
-  std::string_view text;
-  if (!doc.Parse(answer, nullptr) || !doc.Root()["value"].GetString(text)) return std::nullopt;
-  return ADVFramework::Json::FromJson<R>(text, nullptr);
-}
+using testsupport::OfflineDriverArgs;
+using testsupport::RunDriver;
+using testsupport::StoredRecord;
 
 }  // namespace
 
@@ -61,10 +37,7 @@ TEST(QuizBot, PlaysTheShippedPackFromTheFirstQuestionToTheLast) {
   script += "state\npref pack_1\npref userData\n";
   for (int id : {101, 102, 103}) script += "pref sticker_" + std::to_string(id) + "_pack_1\n";
   script += "quit\n";
-  // Offline (no server), and no ads on the way.
-  const std::string args = "--headless --drive --ad-fill 0 --data-dir " + dir.File("data") + " --content-url file://" +
-                           dir.File("none/apiAmazon2.txt") + " --time-url file://" + dir.File("none/time");
-  const std::vector<std::string> out = RunDriver(args, script, dir);
+  const std::vector<std::string> out = RunDriver(OfflineDriverArgs(dir), script, dir);
   ASSERT_EQ(out.size(), 2 + questions * 5 + 7u);
   EXPECT_NE(out[1].find(R"("ok":true,"pack":1,"level":1,"questions":24)"), std::string::npos) << out[1];
   for (int i = 0; i < questions; ++i) {
@@ -74,12 +47,12 @@ TEST(QuizBot, PlaysTheShippedPackFromTheFirstQuestionToTheLast) {
   const size_t end = 2 + questions * 5;
   EXPECT_NE(out[end].find(R"("state":"Gameplay","popups":[],"coins":1080,"pack":1,"level":24)"), std::string::npos)
       << out[end];
-  auto pack = Stored<Pack>(out[end + 1]);
+  auto pack = StoredRecord<Pack>(out[end + 1]);
   ASSERT_TRUE(pack.has_value()) << out[end + 1];
   EXPECT_TRUE(pack->isFinished);
   EXPECT_EQ(pack->unlockedStickerCount, 3);
   for (const Question& q : pack->questions.data) EXPECT_TRUE(q.isAnswered) << q.answer;
-  auto user = Stored<UserData>(out[end + 2]);
+  auto user = StoredRecord<UserData>(out[end + 2]);
   ASSERT_TRUE(user.has_value());
   EXPECT_EQ(user->coin, 1080);
   EXPECT_EQ(user->answeredQuestion, 24);
@@ -87,7 +60,7 @@ TEST(QuizBot, PlaysTheShippedPackFromTheFirstQuestionToTheLast) {
   EXPECT_TRUE(user->hasAllowNotif);  // asked at the second sticker
   EXPECT_EQ(user->currentCounterParameter, 30);  // the rating was put off once, at the 20th answer
   for (size_t i = 0; i < 3; ++i) {
-    auto sticker = Stored<Sticker>(out[end + 3 + i]);
+    auto sticker = StoredRecord<Sticker>(out[end + 3 + i]);
     ASSERT_TRUE(sticker.has_value()) << out[end + 3 + i];
     EXPECT_TRUE(sticker->isUnlocked);
   }
@@ -95,10 +68,8 @@ TEST(QuizBot, PlaysTheShippedPackFromTheFirstQuestionToTheLast) {
 
 TEST(QuizBot, TheQuizCommandsAnswerForTheBoardAndRefuseOffTheQuestionScreen) {
   testsupport::TempDir dir;
-  const std::string args = "--headless --drive --ad-fill 0 --data-dir " + dir.File("data") + " --content-url file://" +
-                           dir.File("none/apiAmazon2.txt") + " --time-url file://" + dir.File("none/time");
   const std::vector<std::string> out =
-      RunDriver(args, "wait 2\nslots\ntype D\nplay 99\nplay 7\nplay 1\ntype DGX\ntype DG\nslots\nkeys\nquit\n", dir);
+      RunDriver(OfflineDriverArgs(dir), "wait 2\nslots\ntype D\nplay 99\nplay 7\nplay 1\ntype DGX\ntype DG\nslots\nkeys\nquit\n", dir);
   ASSERT_EQ(out.size(), 11u);
   EXPECT_NE(out[1].find(R"x({"ok":false,"error":"not on the question screen)x"), std::string::npos) << out[1];
   EXPECT_NE(out[2].find(R"("ok":false)"), std::string::npos);
