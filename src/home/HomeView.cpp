@@ -295,6 +295,9 @@ void HomeView::UpdateOwnedPacks() {
     tile->UpdateLevel();
     const Pack* pack = tile->GetPack();
     if (pack && pack->isFinished) tile->GetNode().SetSiblingIndex(myPackParents->ChildCount() - 1);
+    // A pack played by another way than its tile (the daily mission, the pack popup from a
+    // row above) has no more use for the pointing hand either.
+    if (tile->InTutorial() && pack && pack->isOpened) tile->TutorialOff();
     tile->Render();
   }
   for (PackViewItem* tile : popularPacks) tile->Render();

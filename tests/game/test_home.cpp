@@ -184,6 +184,20 @@ TEST(HomeTutorial, TheFirstPackTakesTheHomeFromItsFirstVisitToTheOwnPackPanel) {
   EXPECT_FALSE(h.Active(lower + "MyPackParentTutorial"));
   EXPECT_EQ(HomeGame::Ids(home.StripTiles()), (std::vector<int64_t>{1}));
   EXPECT_EQ(h.main().userData.tutorialState, TutorialState::PurchaseOnePack);
+
+  // The strip's tile points at the pack until it is played, even when the play did not start
+  // from the tile (the daily mission's tile opens the same popup).
+  ASSERT_TRUE(home.StripTiles()[0]->InTutorial());
+  h.main().packSystem.GetPack(1)->questions.data.resize(5);
+  h.main().packSystem.SetPack(1);
+  h.states().PushStatePopUp(GameState::PopUpPlay);
+  ASSERT_TRUE(h.Tap(std::string(HomeGame::kPopup) + "PopUpPlay/Play"));
+  ASSERT_EQ(h.states().currentState, GameState::Gameplay);
+  h.g.host->Frames(30);  // the question screen is up: home has gone
+  h.states().ChangeState(GameState::Home);
+  h.g.host->Frames(30);
+  EXPECT_FALSE(home.StripTiles()[0]->InTutorial());
+  EXPECT_FALSE(h.Active(lower + "MyPackParentObj/MyPackScroll/MyPackParents/Pack1/Hand"));
 }
 
 TEST(HomeTutorial, EachStepShowsItsOwnPartsOfTheScreen) {
