@@ -287,6 +287,26 @@ TEST_F(DevServerHttp, HangingBodyStallsOnlyItsOwnRequest) {
   EXPECT_TRUE(hung.body.empty());
 }
 
+TEST_F(DevServerHttp, SlowBodyArrivesWholeUnderItsFullLengthWhileOthersAreServed) {
+  // 70,000 bytes at 200,000 a second: four pieces, the connection suspended in between.
+  server->AddFault({Fault::Kind::Slow, "/bundles/", 200000, -1});
+  std::atomic<bool> headersDone{false};
+  Reply slow;
+  std::thread paced([&] {
+    Call call;
+    call.headersDone = &headersDone;
+    slow = Fetch(Url("/bundles/icons.bin"), call);
+  });
+  WaitFor([&] { return headersDone.load(); });
+  Reply other = Fetch(Url("/other.txt"));
+  paced.join();
+  EXPECT_EQ(other.body, "other");
+  ASSERT_EQ(slow.code, CURLE_OK);
+  EXPECT_EQ(slow.status, 200);
+  EXPECT_EQ(slow.contentLength, static_cast<curl_off_t>(kBundle.size()));
+  EXPECT_EQ(slow.body, kBundle);
+}
+
 TEST_F(DevServerHttp, StoppingEndsAHangingBody) {
   server->AddFault({Fault::Kind::Hang, "", 0, -1});
   std::atomic<bool> headersDone{false};
@@ -490,6 +510,7 @@ TEST(DevServerParse, FaultSpecs) {
       {"alter:/bundles/icons:0", Fault::Kind::Alter, "/bundles/icons", 0, -1},
       {"hang:/bundles/", Fault::Kind::Hang, "/bundles/", 0, -1},
       {"hang:/bundles/:x2", Fault::Kind::Hang, "/bundles/", 0, 2},
+      {"slow:/vexo/:2000", Fault::Kind::Slow, "/vexo/", 2000, -1},
       {"status::500:x3", Fault::Kind::Status, "", 500, 3},
       {"delay::0", Fault::Kind::Delay, "", 0, -1},
   };
@@ -515,7 +536,9 @@ TEST(DevServerParse, FaultSpecs) {
       "truncate:/a:99999999999",
       "status:/a:99",
       "status:/a:600",
-      "slow:/a:10",
+      "slow:/a:0",
+      "slow:/a",
+      "fast:/a:10",
       "Delay:/a:10",
       "hang:/a:5",
       "hang:x2",

@@ -197,6 +197,8 @@ struct DevServer::Impl {
     size_t sendLimit;  // less than data.size(): the transfer is cut there
     bool hang;
     std::shared_ptr<std::atomic<uint64_t>> sent;
+    int bytesPerSecond = 0;      // above 0: sent at this pace
+    Clock::time_point nextSend{};  // the pace's next piece is due then
   };
 
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -255,6 +257,19 @@ struct DevServer::Impl {
     if (pos >= body->sendLimit)
       return body->sendLimit < body->data.size() ? MHD_CONTENT_READER_END_WITH_ERROR : MHD_CONTENT_READER_END_OF_STREAM;
     size_t n = std::min<size_t>(max, body->sendLimit - pos);
+    if (body->bytesPerSecond > 0) {
+      // A tenth of a second's worth at a time; in between the connection is suspended, like a
+      // delayed answer, so the pace holds no thread.
+      const Clock::time_point now = Clock::now();
+      if (now < body->nextSend) {
+        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(body->nextSend - now) + std::chrono::milliseconds(1);
+        return body->impl->SuspendFor(body->connection, wait) ? 0 : MHD_CONTENT_READER_END_WITH_ERROR;
+      }
+      const size_t piece = std::max<size_t>(1, static_cast<size_t>(body->bytesPerSecond) / 10);
+      n = std::min(n, piece);
+      body->nextSend = now + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(static_cast<double>(n) / body->bytesPerSecond));
+    }
     std::memcpy(buf, body->data.data() + pos, n);
     *body->sent += n;
     return static_cast<ssize_t>(n);
@@ -347,6 +362,9 @@ struct DevServer::Impl {
           break;
         case Fault::Kind::Hang:
           body->hang = true;
+          break;
+        case Fault::Kind::Slow:
+          body->bytesPerSecond = std::max(1, fault->value);
           break;
         default:
           break;
@@ -568,10 +586,10 @@ std::optional<Fault> DevServer::ParseFault(std::string_view faultText, std::stri
 
   static constexpr std::pair<std::string_view, Fault::Kind> kKinds[] = {
       {"delay", Fault::Kind::Delay}, {"status", Fault::Kind::Status}, {"truncate", Fault::Kind::Truncate},
-      {"alter", Fault::Kind::Alter}, {"hang", Fault::Kind::Hang}};
+      {"alter", Fault::Kind::Alter}, {"hang", Fault::Kind::Hang}, {"slow", Fault::Kind::Slow}};
   std::string_view kind = parts[0];
   auto known = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return k.first == kind; });
-  if (known == std::end(kKinds)) return fail("unknown kind (delay, status, truncate, alter, hang)");
+  if (known == std::end(kKinds)) return fail("unknown kind (delay, status, truncate, alter, hang, slow)");
   Fault fault{known->second, {}};
   bool takesValue = fault.kind != Fault::Kind::Hang;
 
@@ -591,6 +609,7 @@ std::optional<Fault> DevServer::ParseFault(std::string_view faultText, std::stri
     if (!ParseCount(parts[2], &fault.value)) return fail("value must be a whole number of at least 0");
     if (fault.kind == Fault::Kind::Status && (fault.value < 100 || fault.value > 599))
       return fail("status must be between 100 and 599");
+    if (fault.kind == Fault::Kind::Slow && fault.value < 1) return fail("slow needs at least 1 byte a second");
   }
   return fault;
 }
@@ -602,6 +621,7 @@ std::string DevServer::FaultText(const Fault& fault) {
     case Fault::Kind::Truncate: return "truncate:" + fault.pathPrefix + ":" + std::to_string(fault.value);
     case Fault::Kind::Alter: return "alter:" + fault.pathPrefix + ":" + std::to_string(fault.value);
     case Fault::Kind::Hang: return "hang:" + fault.pathPrefix;
+    case Fault::Kind::Slow: return "slow:" + fault.pathPrefix + ":" + std::to_string(fault.value);
   }
   return "?";
 }

@@ -11,13 +11,14 @@
 namespace pellumo::tools {
 
 struct Fault {
-  enum class Kind { Delay, Status, Truncate, Alter, Hang };
+  enum class Kind { Delay, Status, Truncate, Alter, Hang, Slow };
   Kind kind;
   std::string pathPrefix;  // applies to request paths starting with this ("" = all)
   // Delay: milliseconds before answering; Status: the HTTP status answered (body "fault");
   // Truncate: only the first N bytes of the body are sent under the full Content-Length, then the
   // connection closes; Alter: the byte at offset value (mod size) of the body is flipped;
-  // Hang: headers are sent and the body never ends (until the server stops).
+  // Hang: headers are sent and the body never ends (until the server stops); Slow: the body is
+  // sent at `value` bytes a second (in tenths of a second's worth), under its full Content-Length.
   int value = 0;
   int remaining = -1;  // how many matching requests it applies to; -1 = all
 };
@@ -59,7 +60,8 @@ class DevServer {
   unsigned MaxConnections() const;
 
   // "kind:prefix[:value][:xN]", e.g. "delay:/bundles/:2000", "status:/vexo/:503",
-  // "truncate:/bundles/5:100", "alter:/bundles/icons:0", "hang:/bundles/", "status::500:x2".
+  // "truncate:/bundles/5:100", "alter:/bundles/icons:0", "hang:/bundles/", "slow:/vexo/:2000",
+  // "status::500:x2".
   static std::optional<Fault> ParseFault(std::string_view faultText, std::string* error);
   // The fault as ParseFault reads it, without its count: "delay:/bundles/:2000".
   static std::string FaultText(const Fault& fault);

@@ -30,7 +30,7 @@ void AddServerOptions(CLI::App& app, ServerArgs& a) {
            for (const auto& text : texts) a.faults.push_back(*DevServer::ParseFault(text, nullptr));
          },
          "a fault, kind:prefix[:value][:xN]: delay (ms), status (code), truncate (bytes sent), alter (byte "
-         "offset), hang; repeatable")
+         "offset), hang, slow (bytes a second); repeatable")
       ->type_name("SPEC")
       ->check(cli::Check("", [](const std::string& text) {
         std::string why;
@@ -49,7 +49,7 @@ void AddServerOptions(CLI::App& app, ServerArgs& a) {
       ->type_name("N")
       ->check(cli::Quiet(CLI::Range(1u, 256u)));
   app.footer(
-      "Faults, e.g. delay:/bundles/:2000, status:/vexo/:503:x2, truncate:/bundles/5:100, hang:/bundles/.\n"
+      "Faults, e.g. delay:/bundles/:2000, status:/vexo/:503:x2, truncate:/bundles/5:100, hang:/bundles/, slow:/vexo/:2000.\n"
       "While it runs, POST a SPEC to /__fault to add one, or POST to /__fault/clear to clear them.");
   app.callback([&a] {
     if (a.contentDir.empty() && a.sourceDir.empty()) throw CLI::RequiredError("--content DIR or --source DIR");
