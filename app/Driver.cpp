@@ -618,6 +618,10 @@ Outcome Downloads(Call& c) {
   w.EndArray();
   w.Key("bootFinished");
   w.Bool(c.main.downloadManager->IsBootUpRequestFinished());
+  w.Key("bootProgress");
+  w.Double(c.main.downloadManager->BootProgress());
+  w.Key("offline");
+  w.Bool(c.main.downloadManager->IsOffline());
   return {};
 }
 
@@ -654,7 +658,9 @@ const Command kCommands[] = {
      "the home screen's tile groups by pack id: new, popular, browse, mine (the own-pack strip in its order); "
      "haveAllPacks, seeMore and the tutorial flags"},
     {"open", "PACKID", Open, "selects a pack as a tap on its tile does; answers with the popups then open"},
-    {"downloads", "", Downloads, "the active requests (type, url, attempts, progress) and bootFinished"},
+    {"downloads", "", Downloads,
+     "the active requests (type, url, attempts, progress), bootFinished, bootProgress and offline (the content "
+     "server does not answer)"},
     {"screenshot", "FILE", Screenshot, "writes the current frame as PNG (drawn offscreen)"},
     {"play", "PACKID", Play,
      "QA shortcut: the pack becomes current, is taken if needed (from its bundle on disk, else downloaded), its "

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/BootupData.h"
+#include "content/DownloadFailure.h"
 #include "core/GameState.h"
 
 class ContentHost {
@@ -34,6 +35,6 @@ class ContentHost {
 
   virtual void SetOnlineTime(int64_t unixSeconds) = 0;
   virtual GameState CurrentGameState() const = 0;
-  // A pack's download failed for good.
-  virtual void ShowDownloadRetry() = 0;
+  // A pack's download failed for good (packId -1 when it had none), and why.
+  virtual void ShowDownloadFailed(int64_t packId, DownloadFailure why) = 0;
 };

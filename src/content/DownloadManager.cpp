@@ -92,6 +92,28 @@ std::optional<BootupData> ReadCatalogue(const std::string& text, const std::stri
 
 }  // namespace
 
+const char* DownloadFailureName(DownloadFailure failure) {
+  switch (failure) {
+    case DownloadFailure::Unknown: return "unknown";
+    case DownloadFailure::Offline: return "offline";
+    case DownloadFailure::ServerError: return "server error";
+    case DownloadFailure::BadFile: return "bad file";
+    case DownloadFailure::NotSaved: return "not saved";
+  }
+  return "unknown";
+}
+
+const char* DownloadFailureCopyKey(DownloadFailure failure) {
+  switch (failure) {
+    case DownloadFailure::Offline: return "STR_DL_FAILED_OFFLINE";
+    case DownloadFailure::ServerError: return "STR_DL_FAILED_SERVER";
+    case DownloadFailure::BadFile: return "STR_DL_FAILED_BADFILE";
+    case DownloadFailure::NotSaved: return "STR_DL_FAILED_STORAGE";
+    case DownloadFailure::Unknown: break;
+  }
+  return "STR_PU_RETRY";
+}
+
 std::optional<std::string> DownloadManager::FileNameFor(const std::string& url) {
   std::string path = url;
   // The path part only: no query or fragment.
@@ -145,9 +167,59 @@ void DownloadManager::Init(ContentHost& inHost) {
   initializing = true;
   bootDeadlinePassed = false;
   hasLocalCatalogue = false;
+  offline = false;
+  bootTimeEnded = bootCatalogueEnded = false;
+  bootFilesStarted = bootFilesEnded = 0;
   PrepareContentFolder();
   StartTask(InitializeData());
   StartTask(BootDeadline());
+  StartTask(ProbeWhileOffline());
+}
+
+void DownloadManager::SetOffline(bool value) {
+  if (offline == value) return;
+  offline = value;
+  ADV::Log(ADVLogType::MgrDownload, value ? "DownloadManager the content server does not answer: offline"
+                                          : "DownloadManager the content server answers again");
+}
+
+ADVFramework::FrameTask DownloadManager::ProbeWhileOffline() {
+  for (;;) {
+    co_await ADVFramework::Until([this] { return offline; });
+    co_await ADVFramework::Wait(static_cast<float>(kOfflineProbeSeconds));
+    const bool asking = std::any_of(requests.begin(), requests.end(), [](const Request& r) { return r.isActive; });
+    // Any request in flight will tell as well; a probe beside it would only add load.
+    if (offline && !asking) GetOnlineTime();
+  }
+}
+
+void DownloadManager::TellPackFailed(const Request& request) {
+  if (request.type != RequestType::Asset) return;
+  ADV::Log(ADVLogType::MgrDownload, "DownloadManager pack {0} failed: {1}", request.packId.value_or(-1),
+           DownloadFailureName(request.failure));
+  host->ShowDownloadFailed(request.packId.value_or(-1), request.failure);
+}
+
+float DownloadManager::BootProgress() const {
+  if (IsBootUpRequestFinished()) return 1;
+  auto inFlight = [this](RequestType type) {
+    for (const Request* r : bootList)
+      if (r->isActive && r->type == type && r->webRequest) return r->webRequest->Progress();
+    return 0.0f;
+  };
+  const float time = bootTimeEnded ? 1 : inFlight(RequestType::OnlineTime);
+  const float catalogue = bootCatalogueEnded ? 1 : inFlight(RequestType::BootupData);
+  float files = 0;
+  if (bootFilesStarted > 0) {
+    float sum = static_cast<float>(bootFilesEnded);
+    for (const Request* r : bootList)
+      if (r->isActive && r->webRequest && r->type != RequestType::OnlineTime && r->type != RequestType::BootupData)
+        sum += r->webRequest->Progress();
+    files = std::min(1.0f, sum / static_cast<float>(bootFilesStarted));
+  } else if (bootCatalogueEnded) {
+    files = 1;  // the catalogue asked for nothing more
+  }
+  return 0.1f * time + 0.5f * catalogue + 0.4f * files;
 }
 
 void DownloadManager::PrepareContentFolder() {
@@ -265,7 +337,8 @@ Request* DownloadManager::GetOnlineTime() {
 }
 
 Request* DownloadManager::TakeFileRequest(RequestType type, const std::string& url, const std::string& crc,
-                                          const std::string& fileName, std::optional<int64_t> packId) {
+                                          const std::string& fileName, std::optional<int64_t> packId,
+                                          DownloadFailure* failure) {
   // The catalogue names what to fetch, never where it goes: a file is written under the name the
   // game loads it by, and only from the network.
   std::string why;
@@ -273,10 +346,14 @@ Request* DownloadManager::TakeFileRequest(RequestType type, const std::string& u
   else if (FileNameFor(url) != fileName) why = "its last segment is not " + fileName;
   if (!why.empty()) {
     Fail("download: refused " + url + ": " + why, "DownloadManager refuses {0}: {1}", url, why);
+    if (failure) *failure = DownloadFailure::BadFile;
     return nullptr;
   }
   Request* r = FindFreeRequest();
-  if (!r) return nullptr;
+  if (!r) {
+    if (failure) *failure = DownloadFailure::Unknown;
+    return nullptr;
+  }
   r->Init(type, url, crc);
   r->fileName = fileName;
   r->packId = packId;
@@ -293,10 +370,12 @@ void DownloadManager::Download(const Bundle& bundle, RequestType requestType, bo
     ADV::Log(ADVLogType::MgrDownload, "DownloadManager refuses {0}: no file it would be", bundle.assetURL);
     return;
   }
-  Request* asset = TakeFileRequest(requestType, bundle.assetURL, bundle.assetCRC, name, packId);
+  DownloadFailure refused = DownloadFailure::Unknown;
+  Request* asset = TakeFileRequest(requestType, bundle.assetURL, bundle.assetCRC, name, packId, &refused);
   if (!asset) {
     // The pack cannot come: the player is told, as for a download that failed.
-    if (requestType == RequestType::Asset && host->CurrentGameState() != GameState::None) host->ShowDownloadRetry();
+    if (requestType == RequestType::Asset && host->CurrentGameState() != GameState::None)
+      host->ShowDownloadFailed(packId.value_or(-1), refused);
     return;
   }
   Request* manifest = TakeFileRequest(RequestType::AssetManifest, bundle.manifestURL, bundle.manifestCRC,
@@ -304,6 +383,7 @@ void DownloadManager::Download(const Bundle& bundle, RequestType requestType, bo
   if (isBootupRequest) {
     bootList.push_back(asset);
     if (manifest) bootList.push_back(manifest);
+    bootFilesStarted += manifest ? 2 : 1;
   }
   StartRequest(asset);
   if (manifest) StartRequest(manifest);
@@ -334,6 +414,11 @@ bool DownloadManager::IsInBootList(const Request* request) const {
 }
 
 void DownloadManager::RemoveFromBootList(Request* request) {
+  if (IsInBootList(request)) {
+    if (request->type == RequestType::OnlineTime) bootTimeEnded = true;
+    else if (request->type == RequestType::BootupData) bootCatalogueEnded = true;
+    else ++bootFilesEnded;
+  }
   bootList.erase(std::remove(bootList.begin(), bootList.end(), request), bootList.end());
 }
 
@@ -352,7 +437,11 @@ ADVFramework::FrameTask DownloadManager::DoRequest(Request* request) {
     const bool finished = wr && wr->IsDone();
     const bool httpError = finished && wr->StatusCode() >= 400;
     const bool transportError = !finished || wr->Outcome() != platform::RequestOutcome::Succeeded || httpError;
+    // Any answer at all, an error status or a body cut short too, shows the server is there.
+    const bool answered = finished && (wr->Outcome() == platform::RequestOutcome::Succeeded || wr->StatusCode() > 0);
+    if (answered) SetOffline(false);
     if (transportError) {
+      request->failure = httpError ? DownloadFailure::ServerError : DownloadFailure::Offline;
       std::string error = !wr ? "no web requests" : !finished ? "timed out" : httpError ? "HTTP error" : wr->Error();
       if (wr && !finished) wr->Abort();
       ADV::Log(ADVLogType::MgrDownload, "DownloadManager Error {0} code {1} for {2} failedCount {3}", error,
@@ -361,8 +450,9 @@ ADVFramework::FrameTask DownloadManager::DoRequest(Request* request) {
         ++request->failedCount;
         continue;  // the same slot tries again
       }
+      if (!answered) SetOffline(true);
       if (request->type == RequestType::BootupData) ADV::Log(ADVLogType::MgrDownload, "DownloadManager Error getting bootupdata");
-      if (request->type == RequestType::Asset) host->ShowDownloadRetry();
+      if (request->type == RequestType::Asset) TellPackFailed(*request);
       else bootList.clear();  // the boot goes on with what is on disk
       ++request->failedCount;
       request->isActive = false;
@@ -384,7 +474,7 @@ ADVFramework::FrameTask DownloadManager::DoRequest(Request* request) {
             std::any_of(bootList.begin(), bootList.end(), [](const Request* r) { return r->isActive; });
         if (!anyActive) bootList.clear();
       } else if (request->type == RequestType::Asset) {
-        host->ShowDownloadRetry();
+        TellPackFailed(*request);
       }
     }
     co_return;
@@ -459,6 +549,7 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
       const std::string fileName = request->fileName;
       const std::optional<int64_t> packId = request->packId;
       const std::string crc = request->crc;
+      request->failure = DownloadFailure::BadFile;
       if (fileName.empty() || FileNameFor(fileName) != fileName) {
         ADV::Log(ADVLogType::MgrDownload, "DownloadManager refuses the file name of {0}", request->data);
         co_return;
@@ -470,20 +561,25 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
       platform::IBundleLoader* loader =
           type == RequestType::AssetManifest ? nullptr : ADVFramework::AppManager::Platform().bundles;
       const auto kind = type == RequestType::Asset ? ContentLimits::BundleKind::Pack : ContentLimits::BundleKind::Shared;
-      ADVFramework::WorkerJob<std::string> write([path, bytes, loader, kind, fileName] {
+      struct Written {
+        std::string error;
+        bool refused = false;  // the bundle itself, not the disk
+      };
+      ADVFramework::WorkerJob<Written> write([path, bytes, loader, kind, fileName] {
         std::string error;
         if (loader) {
           auto bundle = loader->Inspect(bytes, &error);
-          if (!bundle) return "bundle " + fileName + " refused: " + error;
+          if (!bundle) return Written{"bundle " + fileName + " refused: " + error, true};
           if (std::string why = ContentLimits::CheckBundle(*bundle, kind); !why.empty())
-            return "bundle " + fileName + " refused: " + why;
+            return Written{"bundle " + fileName + " refused: " + why, true};
         }
         platform::WriteFileAtomically(path, bytes, &error);
-        return error;
+        return Written{error, false};
       });
       co_await ADVFramework::WaitFor(write);
-      if (const std::string& error = write.Result(); !error.empty()) {
-        Fail("download: " + error, "DownloadManager {0}", error);
+      if (const Written& written = write.Result(); !written.error.empty()) {
+        request->failure = written.refused ? DownloadFailure::BadFile : DownloadFailure::NotSaved;
+        Fail("download: " + written.error, "DownloadManager {0}", written.error);
         co_return;
       }
       // The file is durable from here on: only now may its CRC be stored.

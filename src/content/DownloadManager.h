@@ -15,12 +15,14 @@
 
 #include "content/BootupData.h"
 #include "content/ContentHost.h"
+#include "content/DownloadFailure.h"
 #include "content/RequestType.h"
 #include "framework/scene/Behaviour.h"
 #include "framework/tasks/FrameTask.h"
 #include "platform/WebRequests.h"
 
 class Main;
+
 
 // One slot of the request pool.
 struct Request {
@@ -34,6 +36,8 @@ struct Request {
   std::string fileName;
   // Asset and its manifest: the pack whose bundle it is.
   std::optional<int64_t> packId;
+  // Why the last attempt did not give a usable file.
+  DownloadFailure failure = DownloadFailure::Unknown;
 
   void Init(RequestType inType, std::string inData, std::string inCrc) {
     type = inType;
@@ -41,6 +45,7 @@ struct Request {
     crc = std::move(inCrc);
     fileName.clear();
     packId.reset();
+    failure = DownloadFailure::Unknown;
     isActive = true;
   }
 };
@@ -52,6 +57,8 @@ class DownloadManager : public ADVFramework::Behaviour {
   static constexpr int kMaxRetries = 3;
   // With a catalogue on disk, the boot goes on after this long whatever the network does.
   static constexpr double kBootDeadlineSeconds = 5;
+  // While the content server does not answer, it is asked for the time this often.
+  static constexpr double kOfflineProbeSeconds = 10;
 
   BootupData bootupData;
 
@@ -72,6 +79,13 @@ class DownloadManager : public ADVFramework::Behaviour {
   bool IsAssetValid(std::span<const uint8_t> data, const Request& request) const;
   float GetDownloadProgress(RequestType type) const;
   bool IsBootUpRequestFinished() const { return bootList.empty() && !initializing; }
+  // How far the boot has come, 0 to 1, from the bytes received: the time answer is the first
+  // tenth, the catalogue the next half, the files it asks for the rest (each finished file whole,
+  // each one in flight by its bytes). 1 once the boot no longer waits.
+  float BootProgress() const;
+  // The content server gave no answer (a transport failure or time-out on the last attempt of a
+  // request) and has not answered since. Any answer, error statuses included, ends it.
+  bool IsOffline() const { return offline; }
 
   const std::array<Request, 16>& Requests() const { return requests; }
   size_t BootListSize() const { return bootList.size(); }
@@ -96,13 +110,19 @@ class DownloadManager : public ADVFramework::Behaviour {
   // A free slot set up for one file of a bundle; none (logged) when the address is refused or
   // every slot is busy.
   Request* TakeFileRequest(RequestType type, const std::string& url, const std::string& crc,
-                           const std::string& fileName, std::optional<int64_t> packId);
+                           const std::string& fileName, std::optional<int64_t> packId,
+                           DownloadFailure* why = nullptr);
   // After the boot: what arrives no longer holds it.
   bool BootIsOver() const;
   ADVFramework::FrameTask DoRequest(Request* request);
   // What a finished transfer gives, by type; false when it could not be used.
   ADVFramework::FrameTask HandleSuccess(Request* request, bool* ok);
   void StartRequest(Request* request);
+  // While offline, asks for the time every kOfflineProbeSeconds until the server answers.
+  ADVFramework::FrameTask ProbeWhileOffline();
+  void SetOffline(bool value);
+  // A pack's bundle did not come: the player is told why.
+  void TellPackFailed(const Request& request);
   void RemoveFromBootList(Request* request);
   bool IsInBootList(const Request* request) const;
 
@@ -113,4 +133,11 @@ class DownloadManager : public ADVFramework::Behaviour {
   bool initializing = false;
   bool bootDeadlinePassed = false;
   bool hasLocalCatalogue = false;
+  bool offline = false;
+  // What the boot bar follows: the boot's time and catalogue requests that ended, and its file
+  // requests started and ended.
+  bool bootTimeEnded = false;
+  bool bootCatalogueEnded = false;
+  int bootFilesStarted = 0;
+  int bootFilesEnded = 0;
 };

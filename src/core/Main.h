@@ -136,7 +136,7 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   void OnPackBundleLoaded(int64_t packId) override;
   void SetOnlineTime(int64_t unixSeconds) override;
   GameState CurrentGameState() const override { return gameStateManager.currentState; }
-  void ShowDownloadRetry() override;
+  void ShowDownloadFailed(int64_t packId, DownloadFailure why) override;
 
  protected:
   void Awake() override;

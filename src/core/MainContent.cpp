@@ -2,7 +2,11 @@
 // game's managers.
 #include "core/Main.h"
 
+#include "content/DownloadManager.h"
+#include "core/UIManager.h"
+#include "home/PopUpPackView.h"
 #include "packs/PackSystem.h"
+#include "popups/PopUpRetryView.h"
 
 bool Main::IsAppUpdated() const { return userData.updateUser; }
 
@@ -47,4 +51,21 @@ void Main::OnPackBundleLoaded(int64_t packId) {
 
 void Main::SetOnlineTime(int64_t unixSeconds) { timeManager.SetTime(unixSeconds); }
 
-void Main::ShowDownloadRetry() { gameStateManager.PushStatePopUp(GameState::PopUpRetry); }
+void Main::ShowDownloadFailed(int64_t packId, DownloadFailure why) {
+  // The player waiting on this pack's download sees its panel turn into the failed one.
+  const Pack* current = packSystem.currentPack();
+  PopUpPackView* packPopup = uiManager ? uiManager->Get<PopUpPackView>() : nullptr;
+  if (packPopup && current && current->packId == packId &&
+      gameStateManager.GetCurrentPopUpState() == GameState::PopUpDownloadProgress) {
+    packPopup->ShowFailure(packId, why);
+    return;
+  }
+  if (PopUpRetryView* retry = uiManager ? uiManager->Get<PopUpRetryView>() : nullptr) {
+    retry->ShowFailure(why);
+    retry->onRetry = [this, packId] {
+      const PackHeaderData* header = packSystem.GetPackHeader(packId);
+      if (header && downloadManager) downloadManager->Download(header->bundle, RequestType::Asset, false, packId);
+    };
+  }
+  gameStateManager.PushStatePopUp(GameState::PopUpRetry);
+}

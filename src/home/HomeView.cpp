@@ -4,6 +4,7 @@
 
 #include "analytics/TrackingHandler.h"
 #include "config/CopyManager.h"
+#include "content/DownloadManager.h"
 #include "content/AssetManager.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
@@ -101,7 +102,10 @@ bool HomeView::Initialize(Main& main, std::string* error) {
   Node* background = bind.RequireChild("Background");
   Node* adsBanner = bind.RequireChild("AdsBanner");
   Node* banner = bind.RequireChild("CrossPromoBanner");
+  offlineBadge = bind.RequireChild("OfflineBadge");
+  auto* offlineLabel = bind.Require<Text>("OfflineBadge/Label");
   if (!bind.Check(error)) return false;
+  offlineLabel->text = ADV::Copy().GetCopy("STR_HOME_OFFLINE");
 
   // 1. Services, the banner, the coins; the view starts inactive.
   crossPromoBanner = banner->AddBehaviour<CrossPromoBanner>();
@@ -603,6 +607,8 @@ void HomeView::OnToggleAds(bool adsRemoved, bool fakeFooter, bool footer) {
   if (crossPromoBanner) crossPromoBanner->RenderBanner();
 }
 
+bool HomeView::OfflineBadgeShown() const { return offlineBadge && offlineBadge->ActiveSelf(); }
+
 bool HomeView::BannerSlotShown() const { return homeLayout && homeLayout->BannerShown(); }
 
 void HomeView::OnInternetChangedEvent(bool) {
@@ -619,6 +625,9 @@ void HomeView::Reset() {
 void HomeView::Update(float dt) {
   GameView::Update(dt);
   if (!main_) return;
+  // The content server's reach, as the download manager last saw it.
+  const bool offline = main_->downloadManager && main_->downloadManager->IsOffline();
+  if (offlineBadge->ActiveSelf() != offline) offlineBadge->SetActive(offline);
   DailyMissionSystem& missions = main_->dailyMissionSystem;
   if (!daily || !daily->ActiveSelf()) return;
   missions.Tick(dt);

@@ -76,6 +76,8 @@ class HomeView : public GameView {
   // The footer banner's slot (see HomeLayoutSetting::OnToggleAds).
   void OnToggleAds(bool adsRemoved, bool fakeFooter, bool footer);
   bool BannerSlotShown() const;
+  // The small "offline" badge under the title bar: the content server does not answer.
+  bool OfflineBadgeShown() const;
 
   // Buttons.
   void OnStickerBookPressed();
@@ -135,6 +137,7 @@ class HomeView : public GameView {
   ADVFramework::FrameTask PunchCoins();
 
   ADVFramework::Text* coinText = nullptr;
+  ADVFramework::Node* offlineBadge = nullptr;
   ADVFramework::Node* videoIcon = nullptr;
   ADVFramework::Text* videoReward = nullptr;
   ADVFramework::Node* crossPromoIcon = nullptr;

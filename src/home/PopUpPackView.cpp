@@ -190,8 +190,15 @@ void PopUpPackView::Show(GameState state) {
       break;
     case GameState::PopUpDownloadFailed:
       popUpDownloadFailed->SetActive(true);
+      isDownloading = false;
       ShowIconPreview(false);
-      if (questions > 0) {
+      if (ShownFailure()) {
+        if (questions > 0) {
+          indicator->SetActive(true);
+          showProgress();
+        }
+        downloadDescriptionText->text = ADV::Copy().GetCopy(DownloadFailureCopyKey(failure_));
+      } else if (questions > 0) {
         indicator->SetActive(true);
         showProgress();
         downloadDescriptionText->text = "RE-DOWNLOAD THIS PACK TO PLAY. IT'S FREE!";
@@ -465,6 +472,17 @@ void PopUpPackView::OnPlayPressed() {
     main_->Save();
   }
   GameEvents::OnAudioPlay(kPlayGame);
+}
+
+void PopUpPackView::ShowFailure(int64_t packId, DownloadFailure why) {
+  failedPackId_ = packId;
+  failure_ = why;
+  main_->gameStateManager.ChangeState(GameState::PopUpDownloadFailed);
+}
+
+std::optional<DownloadFailure> PopUpPackView::ShownFailure() const {
+  if (failedPackId_ < 0 || failedPackId_ != packData.packId) return std::nullopt;
+  return failure_;
 }
 
 void PopUpPackView::OnRetryDownload() {

@@ -6,9 +6,12 @@
 // for a number of rewarded videos, shares or invited friends, or for free; and it shows the
 // download of the pack's content (a simulated one of about a second for the packs that ship
 // with the app).
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "content/DownloadFailure.h"
 #include "core/GameView.h"
 #include "packs/PackHeaderData.h"
 
@@ -50,6 +53,10 @@ class PopUpPackView : public GameView {
   void OnBuyPressed();
   void OnPlayPressed();
   void OnRetryDownload();
+  // The download of this pack failed, for this reason: the failed panel says so and offers retry.
+  void ShowFailure(int64_t packId, DownloadFailure why);
+  // The reason the failed panel gives, when it gives one.
+  std::optional<DownloadFailure> ShownFailure() const;
   void OnSeeCollectionPressed();
   void OnClosePressed();
 
@@ -131,6 +138,9 @@ class PopUpPackView : public GameView {
 
   PackHeaderData packData;
   GameState mode_ = GameState::PopUpPlay;
+  // The last pack whose download failed, and why.
+  int64_t failedPackId_ = -1;
+  DownloadFailure failure_ = DownloadFailure::Unknown;
   bool isDownloading = false;
   bool isFakeDownloading = false;
   float maxWidthBar = 0;

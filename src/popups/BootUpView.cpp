@@ -13,13 +13,6 @@
 
 using namespace ADVFramework;
 
-namespace {
-
-constexpr RequestType kBootRequests =
-    RequestType::BootupData | RequestType::Icons | RequestType::Promos | RequestType::AssetManifest;
-
-}  // namespace
-
 bool BootUpView::Initialize(Main& main, std::string* error) {
   GameView::Initialize(main, error);
   ViewBinding bind(GetNode());
@@ -42,9 +35,8 @@ void BootUpView::Show() {
 void BootUpView::Update(float dt) {
   GameView::Update(dt);
   if (!main_ || !main_->downloadManager) return;
-  // The progress is a mean over the active requests, which falls when a new one starts or
-  // drops to 0 when the last one ends; the bar only moves forward.
-  SetProgress(std::max(progress_, main_->downloadManager->GetDownloadProgress(kBootRequests)));
+  // A retried request starts its bytes again: the bar only moves forward.
+  SetProgress(std::max(progress_, main_->downloadManager->BootProgress()));
 }
 
 void BootUpView::SetProgress(float progress) {

@@ -4,20 +4,30 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "ContentBuilder.h"
 #include "Driver.h"
 #include "DevServer.h"
+#include "config/CopyManager.h"
 #include "content/DownloadManager.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
+#include "core/UIManager.h"
 #include "framework/json/Record.h"
+#include "framework/scene/Node.h"
+#include "framework/widgets/Text.h"
+#include "home/HomeView.h"
+#include "home/PopUpPackView.h"
 #include "platform/AtomicFile.h"
 #include "platform/BundleLoader.h"
 #include "platform/Checksum.h"
 #include "platform/PreferenceStore.h"
+#include "popups/BootUpView.h"
+#include "popups/PopUpRetryView.h"
 #include "game/ContentFixture.h"
 #include "support/GameHarness.h"
 
@@ -27,6 +37,16 @@ using pellumo::tools::Fault;
 using testsupport::GameHarness;
 using contenttest::ContentDelivery;
 using contenttest::ReadFile;
+
+namespace {
+
+std::string TextOf(GameHarness& g, const std::string& path) {
+  ADVFramework::Node* node = g.host->FindNode(path);
+  auto* text = node ? node->GetBehaviour<ADVFramework::Text>() : nullptr;
+  return text ? text->text : "<no text at " + path + ">";
+}
+
+}  // namespace
 
 
 TEST_F(ContentDelivery, AFirstRunCopiesTheShippedFilesBeforeAskingTheTimeThenDownloads) {
@@ -131,6 +151,150 @@ TEST_F(ContentDelivery, FourFailedAttemptsOfAnAssetEndInTheRetryPopup) {
   const uint64_t asset = server_->RequestCount("/bundles/9") - server_->RequestCount("/bundles/9.manifest") - before;
   EXPECT_EQ(asset, 4u);
   EXPECT_FALSE(fs::exists(ContentDir() / "9"));
+  // It says why, and its Retry asks for the pack again.
+  auto* retry = main.uiManager->Get<PopUpRetryView>();
+  EXPECT_EQ(retry->Failure(), DownloadFailure::ServerError);
+  EXPECT_EQ(TextOf(*g, "UI/PopUpCanvas/PopUpRetryView/Panel/Message"), ADV::Copy().GetCopy("STR_DL_FAILED_SERVER"));
+  server_->ClearFaults();
+  bool hit = false;
+  std::string error;
+  ASSERT_TRUE(g->host->Tap("UI/PopUpCanvas/PopUpRetryView/Panel/Retry", &hit, &error)) << error;
+  EXPECT_TRUE(hit);
+  ASSERT_TRUE(g->RunUntil([&] { return main.packSystem.GetPack(9)->GetQuestionLength() > 0; }));
+  EXPECT_TRUE(fs::exists(ContentDir() / "9"));
+}
+
+// A pack bought from its popup whose download fails: the popup's failed panel says why, in the
+// player's words, and its button downloads the pack again.
+TEST_F(ContentDelivery, APackThatCannotDownloadSaysWhyAndItsRetryBringsIt) {
+  struct Case {
+    const char* what;
+    Fault fault;
+    DownloadFailure why;
+  } cases[] = {
+      {"the server answers 503", {Fault::Kind::Status, "/bundles/9", 503}, DownloadFailure::ServerError},
+      {"the transfer breaks off", {Fault::Kind::Truncate, "/bundles/9", 100}, DownloadFailure::Offline},
+      {"the file arrives damaged", {Fault::Kind::Alter, "/bundles/9", 10}, DownloadFailure::BadFile},
+  };
+  const std::string failed = "UI/PopUpCanvas/PopUpPackView/Panel/PopUpDownloadFailed/";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_->ClearFaults();
+    server_->AddFault(c.fault);
+    auto g = Game();
+    ASSERT_TRUE(g->BootToGame());
+    Main& main = g->main();
+    auto* popup = main.uiManager->Get<PopUpPackView>();
+    main.packSystem.SetPack(9);
+    main.packSystem.OpenPack();
+    ASSERT_EQ(popup->Mode(), GameState::PopUpGetNow);
+    popup->DownloadAndBuyPack();
+    ASSERT_TRUE(g->RunUntil(
+        [&] { return main.gameStateManager.GetCurrentPopUpState() == GameState::PopUpDownloadFailed; }));
+    EXPECT_EQ(popup->ShownFailure(), c.why);
+    EXPECT_EQ(TextOf(*g, failed + "Description"), ADV::Copy().GetCopy(DownloadFailureCopyKey(c.why)));
+    EXPECT_TRUE(g->host->FindNode(failed + "Retry")->ActiveInHierarchy());
+    EXPECT_FALSE(popup->IsDownloading());
+    EXPECT_FALSE(fs::exists(ContentDir() / "9"));
+
+    server_->ClearFaults();
+    bool hit = false;
+    std::string error;
+    ASSERT_TRUE(g->host->Tap(failed + "Retry", &hit, &error)) << error;
+    EXPECT_TRUE(hit);
+    ASSERT_TRUE(g->RunUntil([&] { return main.packSystem.GetPack(9)->GetQuestionLength() > 0; }));
+    EXPECT_NE(main.gameStateManager.GetCurrentPopUpState(), GameState::PopUpDownloadFailed);
+  }
+}
+
+// Offline is no answer at all from the content server: the home screen says so with a badge and
+// plays from the device; an error status or a broken transfer is an answer.
+TEST_F(ContentDelivery, OnlyNoAnswerAtAllIsOffline) {
+  struct Case {
+    const char* what;
+    std::optional<Fault> fault;
+    bool serverDown;
+    bool offline;
+  } cases[] = {
+      {"nobody listens", std::nullopt, true, true},
+      {"every answer is 503", Fault{Fault::Kind::Status, "", 503}, false, false},
+      {"the catalogue breaks off", Fault{Fault::Kind::Truncate, "/vexo/", 100}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    server_->ClearFaults();
+    if (c.fault) server_->AddFault(*c.fault);
+    auto g = Game([&](pellumo::app::HostOptions& o) {
+      if (c.serverDown) {
+        o.contentUrl = "http://127.0.0.1:1/vexo/android/live/apiAmazon2.txt";
+        o.timeUrl = "http://127.0.0.1:1/time";
+      }
+    });
+    ASSERT_TRUE(g->BootToGame());
+    Main& main = g->main();
+    ASSERT_TRUE(g->RunUntil([&] { return main.downloadManager->IsBootUpRequestFinished(); }));
+    g->host->Frame();
+    EXPECT_EQ(main.gameStateManager.currentState, GameState::Home);
+    EXPECT_EQ(main.downloadManager->IsOffline(), c.offline);
+    EXPECT_EQ(main.uiManager->Get<HomeView>()->OfflineBadgeShown(), c.offline);
+    EXPECT_GE(main.packSystem.packs.size(), 6u);
+  }
+}
+
+TEST_F(ContentDelivery, TheOfflineBadgeGoesOnceTheServerAnswersAgain) {
+  // A server that was there and is gone: the game starts against its address.
+  std::string error;
+  auto later = DevServer::Start({(Out() / "www").string(), 0, {}}, &error);
+  ASSERT_NE(later, nullptr) << error;
+  const int port = later->Port();
+  const std::string base = later->BaseUrl();
+  later.reset();
+  auto g = Game([&](pellumo::app::HostOptions& o) {
+    o.contentUrl = base + "/vexo/android/live/apiAmazon2.txt";
+    o.timeUrl = base + "/time";
+  });
+  ASSERT_TRUE(g->BootToGame());
+  Main& main = g->main();
+  HomeView* home = main.uiManager->Get<HomeView>();
+  ASSERT_TRUE(g->RunUntil([&] { return home->OfflineBadgeShown(); }, 120));
+  EXPECT_EQ(TextOf(*g, "UI/MainCanvas/HomeView/OfflineBadge/Label"), ADV::Copy().GetCopy("STR_HOME_OFFLINE"));
+  // Still gone at the next probe: the badge stays.
+  g->host->Wait(static_cast<float>(DownloadManager::kOfflineProbeSeconds) + 1);
+  EXPECT_TRUE(home->OfflineBadgeShown());
+
+  later = DevServer::Start({(Out() / "www").string(), port, {}}, &error);
+  ASSERT_NE(later, nullptr) << error;
+  ASSERT_TRUE(g->RunUntil([&] { return !home->OfflineBadgeShown(); }, 60 * 25));
+  EXPECT_FALSE(main.downloadManager->IsOffline());
+  EXPECT_GE(later->RequestCount("/time"), 1u);
+}
+
+// The boot bar counts the bytes of the catalogue as they arrive, not only finished files: the
+// time answer is its first tenth and the catalogue the next half.
+TEST_F(ContentDelivery, TheBootBarMovesWithTheCatalogueBytes) {
+  const auto size = static_cast<double>(fs::file_size(Out() / "www/vexo/android/live/apiAmazon2.txt"));
+  // About three seconds for the catalogue.
+  server_->AddFault({Fault::Kind::Slow, "/vexo/", 4000});
+  auto g = Game();
+  Main& main = g->main();
+  float last = 0;
+  std::set<int> midway;  // the bar's percents while part of the catalogue is in
+  for (int i = 0; i < 1200 && !main.gameReady; ++i) {
+    g->host->Frame();
+    const float bar = main.bootUpView->Progress();
+    EXPECT_GE(bar, last) << "frame " << i;
+    last = bar;
+    for (const Request& r : main.downloadManager->Requests()) {
+      if (!r.isActive || r.type != RequestType::BootupData || !r.webRequest) continue;
+      const double got = static_cast<double>(r.webRequest->BytesDownloaded());
+      if (got <= 0 || got >= size) continue;
+      EXPECT_NEAR(bar, 0.1 + 0.5 * got / size, 0.03) << "frame " << i << ", " << got << " bytes";
+      midway.insert(static_cast<int>(bar * 100));
+    }
+  }
+  ASSERT_TRUE(main.gameReady);
+  EXPECT_GE(midway.size(), 5u);
+  EXPECT_EQ(main.downloadManager->BootProgress(), 1.0f);
 }
 
 TEST_F(ContentDelivery, FailuresAtBootKeepWhatIsOnDisk) {

@@ -62,7 +62,9 @@ TEST(PackPopupVideo, APackOfThreeVideosIsTakenAfterTheThirdRewardWithoutAnotherP
     }
   }
   EXPECT_TRUE(h.main().packSystem.GetPack(5)->isPurchased);
-  EXPECT_EQ(h.popup().Mode(), GameState::PopUpDownloadProgress);
+  // Its download was asked for, and this catalogue's address is refused: the failed panel.
+  EXPECT_EQ(h.popup().Mode(), GameState::PopUpDownloadFailed);
+  EXPECT_EQ(h.popup().ShownFailure(), DownloadFailure::BadFile);
   // The counter was saved with the pack.
   auto saved = ADV::Save().GetData<Pack>("pack_5");
   ASSERT_TRUE(saved.has_value());
@@ -188,15 +190,15 @@ TEST_P(PackPopupFree, AFreePackIsTakenAtOnceAShippedOneShowsFreeButFollowsItsCur
   EXPECT_EQ(h.TextAt(Panel("PopUpGetNow/BtnCoin/Price")), "FREE");
   EXPECT_FALSE(h.Active(Panel("PopUpGetNow/BtnCoin/CoinIcon")));
   ASSERT_TRUE(h.Tap(Panel("PopUpGetNow/BtnCoin")));
-  // (A pack's download from this catalogue's address is refused and opens the retry popup above.)
-  const GameState top = h.states().GetCurrentPopUpState();
-  EXPECT_EQ(top == GameState::PopUpRetry ? h.popup().Mode() : top, c.after);
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), c.after);
   EXPECT_EQ(h.main().userData.coin, c.coinsAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, PackPopupFree,
-    ::testing::Values(FreeCase{"Free", Free, 100, GameState::PopUpDownloadProgress, 100},
+    // A free pack is downloaded: this catalogue's address is refused, so its panel says the
+    // download failed. A shipped pack needs no download.
+    ::testing::Values(FreeCase{"Free", Free, 100, GameState::PopUpDownloadFailed, 100},
                       FreeCase{"ShippedWithCoins", Initial, 600, GameState::PopUpDownloadProgress, 450},
                       FreeCase{"ShippedWithoutCoins", Initial, 100, GameState::PopUpNotEnoughCoin, 100}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -217,11 +219,12 @@ TEST(PackPopupCoins, ThePriceIsPaidAndTheBundleAskedForOrTheCoinsAreShort) {
   EXPECT_EQ(h.main().userData.coin, 450);
   EXPECT_TRUE(h.main().packSystem.GetPack(32)->isPurchased);
   EXPECT_EQ(h.main().gameSupport->trackingHandler->trackingData.totalCoinSpent, 150);
-  EXPECT_EQ(h.popup().Mode(), GameState::PopUpDownloadProgress);
-  // The bundle was asked for: this catalogue's address is refused, which opens the retry popup.
-  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpRetry);
-  EXPECT_FALSE(h.Active(Panel("Close")));  // no way out while it downloads
-  EXPECT_TRUE(h.popup().IsDownloading());
+  // The bundle was asked for: this catalogue's address is refused, so the download panel turns
+  // into the failed one, which says why and can be closed.
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpDownloadFailed);
+  EXPECT_EQ(h.popup().ShownFailure(), DownloadFailure::BadFile);
+  EXPECT_TRUE(h.Active(Panel("Close")));
+  EXPECT_FALSE(h.popup().IsDownloading());
 }
 
 TEST(PackPopupDownload, AShippedPackShowsAboutASecondOfProgressWithoutAnyDownload) {
