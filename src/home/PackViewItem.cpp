@@ -22,15 +22,15 @@ constexpr Color Hex(unsigned rgb) {
 // Bright, friendly tile colours; a pack keeps its colour wherever its tile appears.
 constexpr std::array<Color, 7> kTileColors{Hex(0xff8a5b), Hex(0x5b8def), Hex(0x3dc4a0), Hex(0xffc233),
                                            Hex(0xa77bf3), Hex(0xff6fa5), Hex(0x4cc3ea)};
-constexpr Color kFree = Hex(0x3dc47e);
+constexpr Color kFree = Hex(0x298656);
 constexpr Color kCoin = Hex(0xffd23f);
 constexpr Color kCoinText = Hex(0x7a4a00);
-constexpr Color kVideo = Hex(0x7b61ff);
-constexpr Color kShare = Hex(0x3b6fe0);
+constexpr Color kVideo = Hex(0x7158f1);
+constexpr Color kShare = Hex(0x3067de);
 constexpr Color kWhite = Hex(0xffffff);
-constexpr Color kDone = Hex(0xc9ced6);
-constexpr Color kNew = Hex(0xff4d6d);
-constexpr Color kHot = Hex(0xff8a00);
+constexpr Color kDone = Hex(0x686d8b);  // the palette's soft ink: "DONE" is small white text
+constexpr Color kNew = Hex(0xd91e48);
+constexpr Color kHot = Hex(0xb35f00);
 
 Node* FindIn(Node& root, const char* path) { return root.Find(path); }
 

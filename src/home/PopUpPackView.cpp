@@ -30,7 +30,7 @@ using namespace ADVFramework;
 
 namespace {
 
-constexpr Color kWatchOn{0x7b / 255.0f, 0x61 / 255.0f, 0xff / 255.0f, 1};
+constexpr Color kWatchOn{0x71 / 255.0f, 0x58 / 255.0f, 0xf1 / 255.0f, 1};
 constexpr Color kWatchOff{0xc9 / 255.0f, 0xce / 255.0f, 0xd6 / 255.0f, 1};
 
 std::string Upper(std::string s) {

@@ -16,13 +16,16 @@ using namespace ADVFramework;
 namespace {
 
 // The kit's primary, secondary and disabled looks (assets/style/palette.json).
-constexpr Color kOnColor{0x3d / 255.0f, 0xc4 / 255.0f, 0x7e / 255.0f, 1};
+constexpr Color kOnColor{0x29 / 255.0f, 0x86 / 255.0f, 0x56 / 255.0f, 1};
 constexpr Color kOnText{1, 1, 1, 1};
+// A switch that is off is still a live control: the soft ink, solid, so it reads as clearly as
+// one that is on. Only a button that can't be used takes the disabled look.
+constexpr Color kSwitchOff{0x68 / 255.0f, 0x6d / 255.0f, 0x8b / 255.0f, 1};
 constexpr Color kOffColor{0xc9 / 255.0f, 0xce / 255.0f, 0xd6 / 255.0f, 1};
 constexpr Color kOffText{0x8a / 255.0f, 0x90 / 255.0f, 0x9a / 255.0f, 1};
 constexpr Color kBrand{0x3b / 255.0f, 0x5b / 255.0f, 0xdb / 255.0f, 1};
 constexpr Color kQuiet{1, 1, 1, 1};
-constexpr Color kQuietText{0x3b / 255.0f, 0x6f / 255.0f, 0xe0 / 255.0f, 1};
+constexpr Color kQuietText{0x30 / 255.0f, 0x67 / 255.0f, 0xde / 255.0f, 1};
 
 }  // namespace
 
@@ -113,8 +116,8 @@ void PopUpSettingView::Refresh() {
 
 void PopUpSettingView::ShowToggle(const Toggle& toggle, bool on) {
   toggle.label->text = on ? "On" : "Off";
-  toggle.label->color = on ? kOnText : kOffText;
-  toggle.image->color = on ? kOnColor : kOffColor;
+  toggle.label->color = kOnText;
+  toggle.image->color = on ? kOnColor : kSwitchOff;
 }
 
 void PopUpSettingView::ShowAction(const Toggle& toggle, const std::string& text, bool primary, bool enabled) {

@@ -32,12 +32,12 @@ constexpr Color Hex(unsigned rgb, float a = 1) {
   return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, a};
 }
 // The path's looks: solved, current, still to come; and a video button that cannot be used.
-constexpr Color kDone = Hex(0x3dc47e);
-constexpr Color kCurrent = Hex(0xff7a59);
+constexpr Color kDone = Hex(0x298656);
+constexpr Color kCurrent = Hex(0xc94b30);  // the palette's accent: its number is small white text
 constexpr Color kAhead = Hex(0xffffff);
-constexpr Color kAheadBorder = Hex(0x6b7190);
+constexpr Color kAheadBorder = Hex(0x686d8b);
 constexpr Color kWhite = Hex(0xffffff);
-constexpr Color kVideo = Hex(0x3b6fe0);
+constexpr Color kVideo = Hex(0x3067de);
 constexpr Color kDisabled = Hex(0xc9ced6);
 
 Text* TextAt(Node* n) { return n ? n->GetBehaviour<Text>() : nullptr; }

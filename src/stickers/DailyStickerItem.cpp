@@ -37,7 +37,7 @@ void DailyStickerItem::Render(DailyState state, int day, const std::string& pack
       colour = Hex(0xf3d6d9);
       break;
     case DailyState::CURRENT:
-      colour = Hex(0xff7a59);
+      colour = Hex(0xe05a3a);  // the title bar's colour
       showPicture = true;
       break;
     default: mark = "\U0001F512"; break;

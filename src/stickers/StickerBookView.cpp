@@ -31,10 +31,11 @@ using namespace ADVFramework;
 
 namespace {
 
-constexpr Color kTabOn{0xff / 255.0f, 0x7a / 255.0f, 0x59 / 255.0f, 1};
+// The open tab: the palette's accent (its label is small white text), the others white.
+constexpr Color kTabOn{0xc9 / 255.0f, 0x4b / 255.0f, 0x30 / 255.0f, 1};
 constexpr Color kTabOff{1, 1, 1, 1};
 constexpr Color kTabTextOn{1, 1, 1, 1};
-constexpr Color kTabTextOff{0x6b / 255.0f, 0x71 / 255.0f, 0x90 / 255.0f, 1};
+constexpr Color kTabTextOff{0x68 / 255.0f, 0x6d / 255.0f, 0x8b / 255.0f, 1};
 constexpr float kPagesTop = 262;
 constexpr float kSectionHeader = 92;
 constexpr float kHintSeconds = 5;
