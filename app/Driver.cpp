@@ -35,6 +35,10 @@
 #include "quiz/KeyboardViewController.h"
 #include "quiz/KeyboardViewItem.h"
 #include "quiz/QuizLayout.h"
+#include "notifications/NotificationManager.h"
+#include "platform/desktop/DesktopNativePlugin.h"
+#include "platform/devkit/LocalEngagementService.h"
+#include "platform/headless/HeadlessNativePlugin.h"
 
 namespace pellumo::app {
 
@@ -635,6 +639,101 @@ Outcome Screenshot(Call& c) {
   return {};
 }
 
+// --- notifications ---
+
+using ADVFramework::Notification::NotificationManager;
+
+void WritePopups(Call& c) {
+  c.w.Key("popups");
+  c.w.BeginArray();
+  auto popups = c.main.gameStateManager.PopUps();
+  for (int i = 0; i < c.main.gameStateManager.PopUpCount(); ++i) c.w.String(GameStateName(popups[i]));
+  c.w.EndArray();
+}
+
+// A push as the engagement service delivers it; the game offers it at its next once-a-second check.
+Outcome Push(Call& c) {
+  const std::string json = c.Rest();
+  if (json.empty()) return Usage(c);
+  std::string error;
+  auto payload = platform::devkit::LocalEngagementService::ParsePushPayload(json, &error);
+  if (!payload) return "not a push: " + error;
+  c.host.Engagement()->InjectPush(std::move(*payload));
+  c.host.Frame();
+  c.w.Key("queued");
+  c.w.Integer(static_cast<long long>(NotificationManager::Instance().Queue().size()));
+  return {};
+}
+
+// A link as an in-app message's button hands it over.
+Outcome DeepLink(Call& c) {
+  const std::string url = c.Rest();
+  if (url.empty()) return Usage(c);
+  c.host.Engagement()->InjectMessageAction(url);
+  c.host.Frame();
+  c.w.Key("state");
+  c.w.String(GameStateName(c.main.gameStateManager.currentState));
+  WritePopups(c);
+  Pack* pack = c.main.packSystem.currentPack();
+  c.w.Key("pack");
+  if (pack) c.w.Integer(pack->packId);
+  else c.w.Null();
+  return {};
+}
+
+Outcome Notifications(Call& c) {
+  const NotificationManager& manager = NotificationManager::Instance();
+  Writer& w = c.w;
+  w.Key("scheduledID");
+  w.BeginArray();
+  for (int id : manager.Schedule().scheduledID) w.Integer(id);
+  w.EndArray();
+  // What the device holds now: the reminders still to come.
+  w.Key("pending");
+  w.BeginArray();
+  auto entry = [&w](int id, const std::string& title, const std::string& message, const char* timeKey, double t) {
+    w.BeginObject();
+    w.Key("id");
+    w.Integer(id);
+    w.Key("title");
+    w.String(title);
+    w.Key("message");
+    w.String(message);
+    w.Key(timeKey);
+    w.Double(t);
+    w.EndObject();
+  };
+  if (auto* native = c.host.Native())
+    for (const auto& [id, n] : native->Scheduled()) entry(id, n.title, n.message, "delay", n.delaySeconds);
+  if (auto* native = c.host.DesktopNative())
+    for (const auto& [id, n] : native->Scheduled()) entry(id, n.title, n.message, "due", n.dueUnixSeconds);
+  w.EndArray();
+  w.Key("queue");
+  w.BeginArray();
+  for (const PushNotifData& d : manager.Queue()) {
+    w.BeginObject();
+    w.Key("type");
+    w.Integer(static_cast<int>(d.type));
+    w.Key("giftID");
+    w.String(d.giftID);
+    w.Key("gift");
+    w.String(d.gift);
+    w.Key("url");
+    w.String(d.url);
+    w.Key("title");
+    w.String(d.title);
+    w.Key("message");
+    w.String(d.message);
+    w.EndObject();
+  }
+  w.EndArray();
+  w.Key("claimed");
+  w.BeginArray();
+  for (const std::string& id : manager.Gifts().processedID) w.String(id);
+  w.EndArray();
+  return {};
+}
+
 Outcome Help(Call& c);
 
 const Command kCommands[] = {
@@ -674,6 +773,14 @@ const Command kCommands[] = {
     {"ad", "show interstitial|video|offerwall | close | finish | credit", Ad,
      "test ads: show one through the ad policy (QA shortcut), close the one on top, end a video's countdown, "
      "ask the offerwall for credits; answers with the ad showing, the kinds loaded and the callbacks seen"},
+    {"push", "JSON", Push,
+     "a push from the engagement service (a JSON object: giftID, gift, url, title, subtitle, text, _sw); queued: "
+     "the pushes waiting to be shown"},
+    {"deeplink", "URL", DeepLink,
+     "a link from an in-app message's button (vexo://openPack:ID or a web address); state, popups, pack"},
+    {"notifications", "", Notifications,
+     "scheduledID (the saved reminder list), pending (the reminders the device holds), queue (pushes waiting), "
+     "claimed (gift ids paid)"},
     {"help", "", Help, "this list of commands"},
 };
 

@@ -55,13 +55,14 @@ struct GameHost::Parts {
   std::unique_ptr<platform::desktop::SqlitePreferenceStore> store;
   std::unique_ptr<platform::headless::StaticAppInfo> app;
   std::unique_ptr<platform::headless::DirFolders> folders;
+  // Before the engagement stand-in, which may hold one of its requests: destroyed after it.
+  std::unique_ptr<platform::desktop::CurlWebRequests> web;
   std::unique_ptr<platform::devkit::LocalEngagementService> engagement;
   std::unique_ptr<platform::devkit::TestAdNetwork> adNetwork;
   std::unique_ptr<platform::devkit::TestOfferwall> offerwall;
   TestAdOverlay* adOverlay = nullptr;  // on the canvas, over everything
   std::unique_ptr<platform::devkit::TestSocialNetwork> social;
   TestSocialOverlay* socialOverlay = nullptr;  // over the test ads
-  std::unique_ptr<platform::desktop::CurlWebRequests> web;
   std::unique_ptr<platform::desktop::ZipBundleLoader> bundles;
   // Headless.
   std::unique_ptr<platform::headless::ManualClock> manualClock;
@@ -154,6 +155,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     // The desktop has no share sheet: the devkit's keeps each share in the data folder.
     p.shareSheet = std::make_unique<platform::devkit::LocalShareSheet>((fs::path(o.dataDir) / "shared").string());
     platform::desktop::DesktopNativeOptions no;
+    // Reminders scheduled when the window was minimised or closed are kept here for later runs.
+    no.scheduleFile = (fs::path(o.dataDir) / "notifications.json").string();
     no.shareSheet = [sheet = p.shareSheet.get()](const platform::NativeShare& share, std::string* result) {
       return sheet->Share(share, result);
     };
@@ -197,12 +200,18 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     host->root_.SetCanvasSize({750, 1334});
   }
 
+  p.web = std::make_unique<platform::desktop::CurlWebRequests>();
   platform::devkit::LocalEngagementOptions eo;
   platform::IFrameClock* clock = p.clock;
   eo.now = [clock] { return clock->SecondsSinceStartup(); };
   eo.resourcesPath = o.engagementResources;
   eo.resourcesDelaySeconds = o.engagementDelaySeconds;
   eo.eventLogPath = (fs::path(o.dataDir) / "engagement.log").string();
+  // Pushes and in-app messages dropped here as files are delivered while the game runs.
+  eo.inboxDir = (fs::path(o.dataDir) / "engagement-inbox").string();
+  fs::create_directories(eo.inboxDir, ec);
+  eo.serverUrl = o.engagementUrl;
+  eo.web = p.web.get();
   p.engagement = std::make_unique<platform::devkit::LocalEngagementService>(eo);
 
   platform::devkit::TestAdOptions ao;
@@ -217,7 +226,6 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   so.now = [wall] { return wall->UnixSeconds(); };
   p.social = std::make_unique<platform::devkit::TestSocialNetwork>(so);
 
-  p.web = std::make_unique<platform::desktop::CurlWebRequests>();
   platform::desktop::ZipBundleLimits archiveLimits;
   archiveLimits.maxEntryBytes = ContentLimits::ARCHIVE_ENTRY_BYTES.value;
   archiveLimits.maxTotalBytes = ContentLimits::ARCHIVE_TOTAL_BYTES.value;
@@ -477,6 +485,7 @@ std::function<std::optional<std::vector<uint8_t>>(const std::string&)> GameHost:
 platform::headless::ManualClock* GameHost::Clock() const { return parts_->manualClock.get(); }
 platform::headless::ManualWallClock* GameHost::WallClock() const { return parts_->manualWall.get(); }
 platform::headless::HeadlessNativePlugin* GameHost::Native() const { return parts_->headlessNative.get(); }
+platform::desktop::DesktopNativePlugin* GameHost::DesktopNative() const { return parts_->desktopNative.get(); }
 platform::devkit::LocalEngagementService* GameHost::Engagement() const { return parts_->engagement.get(); }
 platform::headless::HeadlessScreen* GameHost::HeadlessDisplay() const { return parts_->headlessScreen.get(); }
 platform::headless::SilentAudio* GameHost::Audio() const { return parts_->silentAudio.get(); }

@@ -19,6 +19,7 @@ namespace platform {
 class IPreferenceStore;
 namespace desktop {
 class SdlRenderer;
+class DesktopNativePlugin;
 }
 namespace headless {
 class HeadlessScreen;
@@ -48,6 +49,8 @@ struct HostOptions {
   std::string contentUrl;        // replaces the catalogue address of the settings
   std::string timeUrl;           // replaces the time service's address of the settings
   std::string engagementResources;  // remote game values served by the local engagement service
+  // The dev server's deliveries of pushes and in-app messages (its /__engagement); empty: none.
+  std::string engagementUrl;
   double engagementDelaySeconds = 1;
   // The devkit test ad network: the chance that a request fills, the seconds it takes, and
   // the failures forced (platform::devkit::TestAdFailure bits).
@@ -109,6 +112,8 @@ class GameHost {
   platform::headless::ManualClock* Clock() const;
   platform::headless::ManualWallClock* WallClock() const;
   platform::headless::HeadlessNativePlugin* Native() const;
+  // The window's native bridge; null headless.
+  platform::desktop::DesktopNativePlugin* DesktopNative() const;
   platform::devkit::LocalEngagementService* Engagement() const;
   platform::headless::SilentAudio* Audio() const;
   platform::headless::HeadlessScreen* HeadlessDisplay() const;

@@ -55,6 +55,7 @@ struct Options {
   std::string appVersion = pellumo::cli::kVersion;
   std::string contentUrl;
   std::string timeUrl;
+  std::string engagementUrl;
   std::string streamingDir;
   double adFill = 1;
   double adDelay = 1;
@@ -108,6 +109,10 @@ void AddOptions(CLI::App& app, Options& o) {
       ->type_name("URL")
       ->check(nonEmpty);
   app.add_option("--time-url", o.timeUrl, "the time service's address, instead of the settings' one")
+      ->type_name("URL")
+      ->check(nonEmpty);
+  app.add_option("--engagement-url", o.engagementUrl,
+                 "devkit engagement: take pushes and in-app messages from this dev server address")
       ->type_name("URL")
       ->check(nonEmpty);
   app.add_option("--streaming-dir", o.streamingDir, "the content shipped with the app (default: the game's own)")
@@ -244,6 +249,7 @@ int RunGame(const Options& opt) {
   ho.appVersion = opt.appVersion;
   ho.contentUrl = opt.contentUrl;
   ho.timeUrl = opt.timeUrl;
+  ho.engagementUrl = opt.engagementUrl;
   ho.streamingDir = opt.streamingDir.empty() ? opt.files.streaming.string() : opt.streamingDir;
   ho.engagementResources = (opt.files.assets / "devkit" / "remote_values.json").string();
   ho.window = !opt.headless && opt.screenshot.empty();

@@ -43,7 +43,17 @@ void SwrveHandler::Init(Main& inMain) {
   sdk->SetResourcesListener([this](const platform::RemoteResources& resources) {
     if (!onlineConfigRetrieved) onlineConfigRetrieved = OnResourceRetrieved(&resources);
   });
+  // An in-app message's button hands the game its link.
+  sdk->SetMessageActionListener([this](const std::string& action) {
+    if (main->gameSupport && main->gameSupport->notificationHandler)
+      main->gameSupport->notificationHandler->ParseDeepLinkData(action, false);
+  });
   sdk->Start(settings);
+}
+
+void SwrveHandler::ShowPushNotifPermission() {
+  ++pushPermissionPrompts;
+  if (sdk) sdk->SendEvent(pushPermissionEvent, {});
 }
 
 bool SwrveHandler::OnResourceRetrieved(const platform::RemoteResources* resources) {

@@ -15,6 +15,7 @@ class GameSupport;
 class SwrveHandler {
  public:
   static constexpr const char* cachedGameConfigKey = "cachedGameConfig";
+  static constexpr const char* pushPermissionEvent = "Swrve.push_permission_request";
 
   // Resets the hand-off and starts the engagement service.
   void Init(Main& inMain);
@@ -29,7 +30,9 @@ class SwrveHandler {
   void LoadCachedResources();
   void InitOnlineConfigs();
   bool IsOnlineConfigRetrieved() const { return onlineConfigRetrieved; }
-  void ShowPushNotifPermission() { ++pushPermissionPrompts; }
+  // Sends the event on which the engagement service brings up the platform's push-permission
+  // prompt.
+  void ShowPushNotifPermission();
   int PushPermissionPrompts() const { return pushPermissionPrompts; }
 
  private:

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ads/AdsManager.h"
+#include "notifications/NotificationManager.h"
 #include "config/AppConfig.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
@@ -22,6 +23,7 @@ AppManager& AppManager::Instance() {
 void AppManager::Destroy() {
   // The ads manager lets go of the ad services while they are still there.
   Advertising::AdsManager::ResetInstance();
+  Notification::NotificationManager::ResetInstance();
   ADV::InstallSave(nullptr);
   ADV::InstallServices({});
   instance_.reset();

@@ -1,6 +1,8 @@
 #include "data/UserData.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "analytics/TrackingHandler.h"
 #include "config/GameConfig.h"
@@ -22,7 +24,11 @@ void UserData::Init(const GeneralConfig& general, bool firstTimePlaying, const s
   }
 }
 
-void UserData::AddCoin(int val) { coin = std::max(0, coin + val); }
+void UserData::AddCoin(int val) {
+  // Widened first: a large gift from outside must not wrap the total round.
+  const int64_t total = static_cast<int64_t>(coin) + val;
+  coin = static_cast<int>(std::clamp<int64_t>(total, 0, std::numeric_limits<int>::max()));
+}
 
 void UserData::SetOfflineTime(int startOfflineTime) { offlineTime = startOfflineTime; }
 

@@ -36,3 +36,12 @@ bool NativeWrapper::Share(const std::string& text, const std::string& subject, c
   plugin->Share(platform::NativeShare{text, subject, imagePath});
   return true;
 }
+
+void NativeWrapper::ScheduleLocalNotification(const std::string& title, const std::string& message, double delay,
+                                              int id, int accentColorRgb) {
+  if (plugin) plugin->ScheduleLocalNotification(title, message, delay, id, accentColorRgb);
+}
+
+void NativeWrapper::CancelLocalNotificationWithId(int id) {
+  if (plugin) plugin->CancelLocalNotification(id);
+}

@@ -18,6 +18,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/headless/ManualClock.h"
 #include "platform/devkit/TestAdNetwork.h"
+#include "platform/headless/HeadlessNativePlugin.h"
 #include "support/GameHarness.h"
 
 using ADVFramework::Advertising::AdsManager;
@@ -281,20 +282,21 @@ TEST(Ads, APauseWhileAnAdShowsIsNoSuspension) {
   AdsGame a;
   a.Start();
   Main& main = a.g.main();
-  const int scheduled = main.gameSupport->notificationHandler->ScheduleCount();
+  const auto& reminders = a.g.host->Native()->Scheduled();
+  ASSERT_TRUE(reminders.empty());
   ASSERT_TRUE(a.ads().ShowInterstitial([] {}));
   main.userData.coin = 5;
   a.g.host->Pause();  // the ad took the player away: nothing saved, nothing scheduled
   a.g.host->Resume();
   EXPECT_NE(StoredUser(a.g).coin, 5);
-  EXPECT_EQ(main.gameSupport->notificationHandler->ScheduleCount(), scheduled);
+  EXPECT_TRUE(reminders.empty());
   EXPECT_EQ(a.g.host->Offerwall().PauseReports(), 2);  // the ads are told either way
 
   ASSERT_TRUE(a.g.host->AdOverlay().Close(nullptr));
   a.g.host->Frame();
   a.g.host->Pause();
   EXPECT_EQ(StoredUser(a.g).coin, 5);
-  EXPECT_EQ(main.gameSupport->notificationHandler->ScheduleCount(), scheduled + 1);
+  EXPECT_EQ(reminders.size(), 6u);
 }
 
 TEST(Ads, WithNoFillEveryShowIsRefusedAndNothingIsLeftHanging) {

@@ -86,7 +86,7 @@ TEST(GameLifecycle, PauseSavesThePlayerAndASecondRunReadsItBack) {
   EXPECT_EQ(saved.tutorialState, TutorialState::InitialState);
   EXPECT_TRUE(g.host->Store().HasKey("trackingData"));
   EXPECT_TRUE(g.host->Store().HasKey("ownedPackOrder"));
-  EXPECT_EQ(g.main().gameSupport->notificationHandler->ScheduleCount(), 1);
+  EXPECT_EQ(g.host->Native()->Scheduled().size(), 6u);  // the reminders
 
   g.Restart();
   EXPECT_EQ(g.main().userData.coin, 777);
@@ -130,7 +130,6 @@ TEST(GameLifecycle, ResumeDuringTheBootAsksNothingAndAfterItShowsTheLoadingPopup
   Main& main = g.main();
   g.host->Resume();
   EXPECT_EQ(main.gameStateManager.PopUpCount(), 0);
-  EXPECT_EQ(main.gameSupport->notificationHandler->CancelCount(), 1);
   ASSERT_TRUE(g.BootToGame());
   EXPECT_EQ(main.gameStateManager.PopUpCount(), 0);
 

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/Signing.h"
@@ -23,6 +24,7 @@
 #include "core/UIManager.h"
 #include "framework/json/Record.h"
 #include "packs/Pack.h"
+#include "platform/devkit/LocalEngagementService.h"
 #include "platform/headless/HeadlessNativePlugin.h"
 #include "quiz/AnswerViewController.h"
 #include "quiz/AnswerViewItem.h"
@@ -168,6 +170,12 @@ class QuizGame {
     return {all.begin(), all.begin() + main().gameStateManager.PopUpCount()};
   }
   platform::headless::HeadlessNativePlugin& Native() { return *g->host->Native(); }
+  // The engagement events of that name sent so far.
+  int EventsNamed(std::string_view name) {
+    int n = 0;
+    for (const auto& record : g->host->Engagement()->SentEvents()) n += record.type == "event" && record.name == name;
+    return n;
+  }
 
   std::unique_ptr<testsupport::GameHarness> g;
   std::unique_ptr<pellumo::app::Driver> driver;

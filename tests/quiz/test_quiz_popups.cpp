@@ -48,19 +48,23 @@ TEST(QuizPopups, NotificationsAreAskedOnceWhicheverTheAnswer) {
   GameStateManager& states = game.main().gameStateManager;
   SwrveHandler& engagement = *game.main().gameSupport->swrveHandler;
   const int prompts = engagement.PushPermissionPrompts();
+  const int events = game.EventsNamed(SwrveHandler::pushPermissionEvent);
   user.notifOff = true;
   states.PushStatePopUp(GameState::PopUpAllowNotif);
   game.Do("back");  // "not now"
   EXPECT_TRUE(user.hasAllowNotif);
   EXPECT_TRUE(user.notifOff);
   EXPECT_EQ(engagement.PushPermissionPrompts(), prompts);
+  EXPECT_EQ(game.EventsNamed(SwrveHandler::pushPermissionEvent), events);
 
   user.hasAllowNotif = false;
   states.PushStatePopUp(GameState::PopUpAllowNotif);
   game.Do("tap UI/PopUpCanvas/PopUpAllowNotification/Panel/Allow");
   EXPECT_TRUE(user.hasAllowNotif);
   EXPECT_FALSE(user.notifOff);
-  EXPECT_EQ(engagement.PushPermissionPrompts(), prompts + 1);  // the platform's own prompt follows
+  EXPECT_EQ(engagement.PushPermissionPrompts(), prompts + 1);
+  // The event on which the engagement service brings up the platform's own prompt.
+  EXPECT_EQ(game.EventsNamed(SwrveHandler::pushPermissionEvent), events + 1);
   EXPECT_TRUE(ADV::Save().GetData<UserData>("userData")->hasAllowNotif);
   EXPECT_EQ(states.PopUpCount(), 0);
 }

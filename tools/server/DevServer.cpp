@@ -1,5 +1,7 @@
 #include "DevServer.h"
 
+#include "platform/devkit/LocalEngagementService.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
@@ -34,6 +36,10 @@ namespace {
 constexpr std::string_view kControlPath = "/__fault";
 constexpr std::string_view kClearPath = "/__fault/clear";
 constexpr std::string_view kTimePath = "/time";
+// The devkit engagement stand-in's deliveries: POST one (a push or an in-app message's link, as
+// the game's inbox files hold them) and the game's next GET takes every one queued.
+constexpr std::string_view kEngagementPath = "/__engagement";
+constexpr size_t kMaxQueuedDeliveries = 1000;
 
 std::string ContentType(const fs::path& file) {
   std::string ext = file.extension().string();
@@ -171,6 +177,7 @@ struct DevServer::Impl {
   std::map<std::string, uint64_t, std::less<>> counts;
   // Suspended connections, which hold no thread: delayed answers by the time they are due, and
   // hanging bodies, resumed only to end when the server stops.
+  std::vector<std::string> deliveries;  // under mutex
   std::multimap<Clock::time_point, MHD_Connection*> delayed;
   std::set<MHD_Connection*> hanging;
   std::thread timer;
@@ -407,8 +414,37 @@ struct DevServer::Impl {
     return Answer(connection, request, MHD_HTTP_OK, "added\n", "text/plain");
   }
 
+  MHD_Result HandleEngagement(MHD_Connection* connection, const char* method, Request& request) {
+    if (!IsLoopback(connection)) return Answer(connection, request, MHD_HTTP_FORBIDDEN, "loopback only\n", "text/plain");
+    if (std::strcmp(method, MHD_HTTP_METHOD_GET) == 0) {
+      std::vector<std::string> taken;
+      {
+        std::lock_guard lock(mutex);
+        taken.swap(deliveries);
+      }
+      std::string body = "[";
+      for (size_t i = 0; i < taken.size(); ++i) body += (i ? "," : "") + taken[i];
+      body += "]";
+      return Answer(connection, request, MHD_HTTP_OK, body, "application/json");
+    }
+    if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
+      return Answer(connection, request, MHD_HTTP_METHOD_NOT_ALLOWED, "GET or POST only\n", "text/plain");
+    std::string error;
+    const std::string text(Trim(request.upload));
+    if (!platform::devkit::LocalEngagementService::ParseDelivery(text, &error))
+      return Answer(connection, request, MHD_HTTP_BAD_REQUEST, "not a delivery: " + error + "\n", "text/plain");
+    {
+      std::lock_guard lock(mutex);
+      if (deliveries.size() >= kMaxQueuedDeliveries)
+        return Answer(connection, request, MHD_HTTP_SERVICE_UNAVAILABLE, "too many queued\n", "text/plain");
+      deliveries.push_back(text);
+    }
+    return Answer(connection, request, MHD_HTTP_OK, "queued\n", "text/plain");
+  }
+
   MHD_Result Handle(MHD_Connection* connection, const char* url, const char* method, Request& request) {
     std::string_view path = request.path;
+    if (path == kEngagementPath) return HandleEngagement(connection, method, request);
     // Control requests are never faulted, so that a fault on every path can still be cleared.
     if (path == kControlPath || path.starts_with(std::string(kControlPath) + "/"))
       return HandleControl(connection, path, method, request);

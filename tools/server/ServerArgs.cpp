@@ -50,7 +50,9 @@ void AddServerOptions(CLI::App& app, ServerArgs& a) {
       ->check(cli::Quiet(CLI::Range(1u, 256u)));
   app.footer(
       "Faults, e.g. delay:/bundles/:2000, status:/vexo/:503:x2, truncate:/bundles/5:100, hang:/bundles/, slow:/vexo/:2000.\n"
-      "While it runs, POST a SPEC to /__fault to add one, or POST to /__fault/clear to clear them.");
+      "While it runs, POST a SPEC to /__fault to add one, or POST to /__fault/clear to clear them.\n"
+      "POST {\"push\":{...}} or {\"action\":\"URL\"} to /__engagement: the game started with\n"
+      "--engagement-url takes it as a push or an in-app message's link.");
   app.callback([&a] {
     if (a.contentDir.empty() && a.sourceDir.empty()) throw CLI::RequiredError("--content DIR or --source DIR");
   });

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
   }
   const std::string catalogue = fs::path(pellumo::content::kCataloguePath).lexically_relative("www").string();
   Say("the game: pellumo --content-url " + server->BaseUrl() + "/" + catalogue + " --time-url " + server->BaseUrl() +
-      "/time");
+      "/time --engagement-url " + server->BaseUrl() + "/__engagement");
 
   int signal = 0;
   sigwait(&stopSignals, &signal);

@@ -11,9 +11,18 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <span>
 
+#include <simdjson.h>
+
+#include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
+#include "platform/JsonText.h"
 
 extern char** environ;
 
@@ -48,6 +57,7 @@ DesktopNativePlugin::DesktopNativePlugin(DesktopNativeOptions options)
   detectedOnline_ = options_.connectivityProbe();
   reportedOnline_ = detectedOnline_;
   lastCheck_ = Now();
+  LoadSchedule();
 }
 
 DesktopNativePlugin::~DesktopNativePlugin() {
@@ -227,11 +237,121 @@ void DesktopNativePlugin::OpenUrl(const std::string& url) {
     children_.push_back(pid);
 }
 
+double DesktopNativePlugin::WallNow() const {
+  if (options_.wallSeconds) return options_.wallSeconds();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 void DesktopNativePlugin::ScheduleLocalNotification(const std::string& title,
                                                     const std::string& message,
                                                     double delaySeconds, int id,
                                                     int accentColorRgb) {
-  scheduled_[id] = {title, message, delaySeconds, accentColorRgb};
+  scheduled_[id] = {title, message, WallNow() + std::max(0.0, delaySeconds), accentColorRgb};
+  SaveSchedule();
+}
+
+void DesktopNativePlugin::CancelLocalNotification(int id) {
+  if (scheduled_.erase(id) > 0) SaveSchedule();
+}
+
+std::string DesktopNativePlugin::ScheduleToJson(const std::map<int, DesktopReminder>& reminders) {
+  std::string out = "{\"notifications\":[";
+  bool first = true;
+  for (const auto& [id, r] : reminders) {
+    if (!first) out += ',';
+    first = false;
+    out += "{\"id\":" + std::to_string(id) + ",\"title\":";
+    AppendJsonString(out, r.title);
+    out += ",\"message\":";
+    AppendJsonString(out, r.message);
+    char due[64];
+    std::snprintf(due, sizeof due, "%.3f", std::isfinite(r.dueUnixSeconds) ? r.dueUnixSeconds : 0.0);
+    out += ",\"due\":" + std::string(due) + ",\"color\":" + std::to_string(r.accentColorRgb) + "}";
+  }
+  out += "]}\n";
+  return out;
+}
+
+std::optional<std::map<int, DesktopReminder>> DesktopNativePlugin::ScheduleFromJson(std::string_view json,
+                                                                                  std::string* error) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string text(json);
+  simdjson::dom::element root;
+  simdjson::dom::array list;
+  if (auto err = parser.parse(text).get(root); err != simdjson::SUCCESS) {
+    if (error) *error = simdjson::error_message(err);
+    return std::nullopt;
+  }
+  if (root["notifications"].get_array().get(list) != simdjson::SUCCESS) {
+    if (error) *error = "no list of notifications";
+    return std::nullopt;
+  }
+  std::map<int, DesktopReminder> out;
+  for (simdjson::dom::element item : list) {
+    int64_t id = 0, color = 0;
+    std::string_view title, message;
+    double due = 0;
+    if (item["id"].get_int64().get(id) != simdjson::SUCCESS || id < INT32_MIN || id > INT32_MAX ||
+        item["title"].get_string().get(title) != simdjson::SUCCESS ||
+        item["message"].get_string().get(message) != simdjson::SUCCESS ||
+        item["due"].get_double().get(due) != simdjson::SUCCESS)
+      continue;
+    if (item["color"].get_int64().get(color) != simdjson::SUCCESS) color = 0;
+    out[static_cast<int>(id)] = {std::string(title), std::string(message), due, static_cast<int>(color)};
+  }
+  return out;
+}
+
+void DesktopNativePlugin::LoadSchedule() {
+  if (options_.scheduleFile.empty()) return;
+  std::error_code ec;
+  if (!std::filesystem::exists(options_.scheduleFile, ec)) return;
+  auto file = simdjson::padded_string::load(options_.scheduleFile);
+  std::string why;
+  std::optional<std::map<int, DesktopReminder>> loaded;
+  if (file.error() != simdjson::SUCCESS) why = simdjson::error_message(file.error());
+  else loaded = ScheduleFromJson(std::string_view(file.value_unsafe()), &why);
+  if (!loaded) {
+    ReportError(ErrorCategory::Device, "native: the notification schedule " + options_.scheduleFile +
+                                           " cannot be read (" + why + "); starting with none");
+    return;
+  }
+  scheduled_ = std::move(*loaded);
+}
+
+void DesktopNativePlugin::SaveSchedule() {
+  if (options_.scheduleFile.empty()) return;
+  const std::string text = ScheduleToJson(scheduled_);
+  std::string why;
+  if (!WriteFileAtomically(options_.scheduleFile,
+                           std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), &why))
+    ReportError(ErrorCategory::Device, "native: cannot save the notification schedule: " + why);
+}
+
+void DesktopNativePlugin::ShowDueReminders() {
+  const double now = WallNow();
+  bool changed = false;
+  for (auto it = scheduled_.begin(); it != scheduled_.end();) {
+    if (it->second.dueUnixSeconds > now) {
+      ++it;
+      continue;
+    }
+    const DesktopReminder& r = it->second;
+    std::string why;
+    bool shown = false;
+    if (options_.notifier) {
+      shown = options_.notifier(r.title, r.message, &why);
+    } else {
+      if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>("Pellumo");
+      shown = notifier_->Show(r.title, r.message, &why);
+    }
+    if (!shown)
+      ReportError(ErrorCategory::Device, "native: reminder " + std::to_string(it->first) + " due (" + why +
+                                             "): " + r.title + ": " + r.message);
+    it = scheduled_.erase(it);
+    changed = true;
+  }
+  if (changed) SaveSchedule();
 }
 
 void DesktopNativePlugin::RequestPermission(DevicePermission permission) {
@@ -246,6 +366,11 @@ void DesktopNativePlugin::Poll() {
     UpdateReported();
   }
   std::erase_if(children_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+  // Due reminders are looked for once a second.
+  if (!scheduled_.empty() && now - lastReminderCheck_ >= 1) {
+    lastReminderCheck_ = now;
+    ShowDueReminders();
+  }
 
   std::vector<std::pair<std::string, std::string>> due;
   due.swap(queue_);

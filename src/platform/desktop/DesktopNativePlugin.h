@@ -13,17 +13,22 @@
 //    an image is not carried.
 //  - Mail and links: http, https and mailto links go to the desktop's handler via xdg-open,
 //    started directly (no shell); other schemes (store links) are reported and not opened.
-//  - Local notifications cannot be delivered after the app exits: they are only kept.
+//  - Local notifications: kept on disk with their due time (a JSON file, replaced atomically on
+//    each change), so a schedule outlives the run; while the game runs, Poll() shows a due one as
+//    a desktop notification (libnotify) when a session bus exists, else writes it to the log,
+//    and drops it from the schedule. Nothing shows them while the game is not running.
 //  - Permissions are always granted. The background flag is set by OnFocusLost().
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/NativePlugin.h"
-#include "platform/headless/HeadlessNativePlugin.h"
+#include "platform/desktop/DesktopNotifier.h"
 
 namespace platform::desktop {
 
@@ -38,6 +43,19 @@ struct DesktopNativeOptions {
   std::function<bool(const std::string& url, std::string* error)> launcher;
   // Takes a share in place of the clipboard: true with the target, or false with the reason.
   std::function<bool(const NativeShare& share, std::string* result)> shareSheet;
+  // Where the local-notification schedule is kept; empty: in memory only.
+  std::string scheduleFile;
+  // Real time in Unix seconds for due times; empty: the system clock.
+  std::function<double()> wallSeconds;
+  // Shows a due notification: true when shown, false with the reason. Empty: libnotify.
+  std::function<bool(const std::string& title, const std::string& message, std::string* error)> notifier;
+};
+
+// A local notification waiting for its time.
+struct DesktopReminder {
+  std::string title, message;
+  double dueUnixSeconds = 0;
+  int accentColorRgb = 0;
 };
 
 class DesktopNativePlugin final : public INativePlugin {
@@ -57,7 +75,7 @@ class DesktopNativePlugin final : public INativePlugin {
                 const std::string& body) override;
   void ScheduleLocalNotification(const std::string& title, const std::string& message,
                                  double delaySeconds, int id, int accentColorRgb) override;
-  void CancelLocalNotification(int id) override { scheduled_.erase(id); }
+  void CancelLocalNotification(int id) override;
   bool HasPermission(DevicePermission) const override { return true; }
   void RequestPermission(DevicePermission permission) override;
   bool IsFromBackground() const override { return fromBackground_; }
@@ -72,8 +90,12 @@ class DesktopNativePlugin final : public INativePlugin {
   void ForceOffline(bool offline);
   // The window lost focus: the player switched away.
   void OnFocusLost() { fromBackground_ = true; }
-  // Notifications the game wants shown, by id; the desktop cannot show them after exit.
-  const std::map<int, headless::ScheduledNotification>& Scheduled() const { return scheduled_; }
+  // Notifications waiting for their time, by id.
+  const std::map<int, DesktopReminder>& Scheduled() const { return scheduled_; }
+  // The schedule's file text for these reminders, and back; a text that is not one gives
+  // nothing, with the reason (entries of the wrong shape are left out).
+  static std::string ScheduleToJson(const std::map<int, DesktopReminder>& reminders);
+  static std::optional<std::map<int, DesktopReminder>> ScheduleFromJson(std::string_view json, std::string* error);
 
   // A non-loopback interface is up and running with an address that is not link-local.
   static bool HasActiveNetworkInterface();
@@ -93,6 +115,10 @@ class DesktopNativePlugin final : public INativePlugin {
   void Queue(std::string_view method, std::string arg);
   void UpdateReported();
   double Now() const;
+  double WallNow() const;
+  void LoadSchedule();
+  void SaveSchedule();
+  void ShowDueReminders();
 
   DesktopNativeOptions options_;
   std::function<void(std::string_view, std::string_view)> receiver_;
@@ -102,7 +128,9 @@ class DesktopNativePlugin final : public INativePlugin {
   bool reportedOnline_ = false;
   double lastCheck_ = 0;
   bool fromBackground_ = false;
-  std::map<int, headless::ScheduledNotification> scheduled_;
+  std::map<int, DesktopReminder> scheduled_;
+  double lastReminderCheck_ = -1e300;
+  std::unique_ptr<DesktopNotifier> notifier_;
   std::vector<int> children_;  // xdg-open processes not yet reaped
 };
 

@@ -209,9 +209,175 @@ void LocalEngagementService::InjectPush(PushPayload payload) {
   pushes_.push_back(std::move(payload));
 }
 
+namespace {
+
+// A member's value as a push payload carries it.
+std::optional<std::string> PayloadText(simdjson::dom::element v) {
+  switch (v.type()) {
+    case simdjson::dom::element_type::STRING: return std::string(v.get_string().value());
+    case simdjson::dom::element_type::INT64: return std::to_string(v.get_int64().value());
+    case simdjson::dom::element_type::UINT64: return std::to_string(v.get_uint64().value());
+    case simdjson::dom::element_type::DOUBLE: return NumberText(v.get_double().value());
+    case simdjson::dom::element_type::BOOL: return std::string(v.get_bool().value() ? "true" : "false");
+    case simdjson::dom::element_type::NULL_VALUE: return std::string();
+    default: return simdjson::minify(v);
+  }
+}
+
+PushPayload PayloadOf(simdjson::dom::object object) {
+  PushPayload payload;
+  for (auto [key, value] : object)
+    if (auto text = PayloadText(value)) payload.emplace_back(std::string(key), std::move(*text));
+  return payload;
+}
+
+// One delivery object into `out`; false with the reason when a member has another shape.
+bool ReadDelivery(simdjson::dom::element item, EngagementDelivery& out, std::string* error) {
+  simdjson::dom::object object;
+  if (item.get_object().get(object) != simdjson::SUCCESS) {
+    if (error) *error = "a delivery is not an object";
+    return false;
+  }
+  bool any = false;
+  for (auto [key, value] : object) {
+    if (key == "push") {
+      simdjson::dom::object push;
+      if (value.get_object().get(push) != simdjson::SUCCESS) {
+        if (error) *error = "\"push\" is not an object";
+        return false;
+      }
+      out.pushes.push_back(PayloadOf(push));
+      any = true;
+    } else if (key == "action") {
+      std::string_view action;
+      if (value.get_string().get(action) != simdjson::SUCCESS) {
+        if (error) *error = "\"action\" is not a string";
+        return false;
+      }
+      out.actions.emplace_back(action);
+      any = true;
+    }
+  }
+  if (!any && error) *error = "a delivery has neither \"push\" nor \"action\"";
+  return any;
+}
+
+}  // namespace
+
+std::optional<PushPayload> LocalEngagementService::ParsePushPayload(std::string_view json, std::string* error) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string text(json);
+  simdjson::dom::element root;
+  if (auto err = parser.parse(text).get(root); err != simdjson::SUCCESS) {
+    if (error) *error = simdjson::error_message(err);
+    return std::nullopt;
+  }
+  simdjson::dom::object object;
+  if (root.get_object().get(object) != simdjson::SUCCESS) {
+    if (error) *error = "a push is a JSON object";
+    return std::nullopt;
+  }
+  return PayloadOf(object);
+}
+
+std::optional<EngagementDelivery> LocalEngagementService::ParseDelivery(std::string_view json, std::string* error) {
+  simdjson::dom::parser parser;
+  simdjson::padded_string text(json);
+  simdjson::dom::element root;
+  if (auto err = parser.parse(text).get(root); err != simdjson::SUCCESS) {
+    if (error) *error = simdjson::error_message(err);
+    return std::nullopt;
+  }
+  EngagementDelivery out;
+  simdjson::dom::array list;
+  if (root.get_array().get(list) == simdjson::SUCCESS) {
+    for (simdjson::dom::element item : list)
+      if (!ReadDelivery(item, out, error)) return std::nullopt;
+    return out;
+  }
+  if (!ReadDelivery(root, out, error)) return std::nullopt;
+  return out;
+}
+
+void LocalEngagementService::Take(EngagementDelivery delivery) {
+  for (auto& push : delivery.pushes) pushes_.push_back(std::move(push));
+  for (auto& action : delivery.actions) actions_.push_back(std::move(action));
+}
+
+void LocalEngagementService::ScanInbox() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(options_.inboxDir, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    const std::string name = path.filename().string();
+    if (name.empty() || name[0] == '.' || path.extension() != ".json") continue;
+    if (it->is_regular_file(ec)) files.push_back(path);
+  }
+  // In name order, so a developer can number the files they drop.
+  std::sort(files.begin(), files.end());
+  for (const fs::path& path : files) {
+    std::string error;
+    std::optional<EngagementDelivery> delivery;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) continue;  // gone meanwhile
+    if (size > kMaxDeliveryBytes) {
+      error = "larger than " + std::to_string(kMaxDeliveryBytes) + " bytes";
+    } else {
+      auto text = simdjson::padded_string::load(path.string());
+      if (text.error() != simdjson::SUCCESS) error = simdjson::error_message(text.error());
+      else delivery = ParseDelivery(std::string_view(text.value_unsafe()), &error);
+    }
+    if (delivery) {
+      fs::remove(path, ec);
+      if (ec) {
+        // Not removed, it would be delivered again at every scan.
+        Report("cannot remove the delivered " + path.string() + ": " + ec.message() + "; not delivered");
+        continue;
+      }
+      Take(std::move(*delivery));
+    } else {
+      Report("the inbox file " + path.string() + " is not a delivery (" + error + "); renamed to .rejected");
+      fs::rename(path, path.string() + ".rejected", ec);
+      if (ec) fs::remove(path, ec);
+    }
+  }
+}
+
+void LocalEngagementService::PollServer() {
+  if (serverRequest_) {
+    if (!serverRequest_->IsDone()) return;
+    auto request = std::move(serverRequest_);
+    std::string error;
+    std::optional<EngagementDelivery> delivery;
+    if (request->Outcome() != RequestOutcome::Succeeded) error = request->Error();
+    else if (request->StatusCode() != 200) error = "status " + std::to_string(request->StatusCode());
+    else if (request->BodyText().size() > kMaxDeliveryBytes * 16) error = "the answer is too large";
+    else delivery = ParseDelivery(request->BodyText(), &error);
+    if (delivery) {
+      serverFailing_ = false;
+      Take(std::move(*delivery));
+    } else if (!serverFailing_) {
+      serverFailing_ = true;
+      Report("no deliveries from " + options_.serverUrl + ": " + error);
+    }
+  }
+  const double now = Now();
+  if (now - lastServerPoll_ < options_.serverPollSeconds) return;
+  lastServerPoll_ = now;
+  RequestOptions ro;
+  ro.timeoutSeconds = 5;
+  serverRequest_ = options_.web->Get(options_.serverUrl, ro);
+}
+
 void LocalEngagementService::Poll() {
   if (!started_ || offline_) return;
   double now = Now();
+  if (!options_.inboxDir.empty() && now - lastInboxScan_ >= 0.5) {
+    lastInboxScan_ = now;
+    ScanInbox();
+  }
+  if (!options_.serverUrl.empty() && options_.web) PollServer();
   // Taken out before any listener runs, so one that scripts or injects more only adds to the
   // next poll.
   auto due = pending_.begin();

@@ -10,10 +10,13 @@
 //  - callbacks run only inside Poll(), with the semantics of the interface.
 // Only pretended:
 //  - nothing is sent anywhere; the app id and key are not checked;
-//  - in-app message actions and pushes arrive only when a test or the developer panel injects
-//    them; the push token is a fixed development token, not a registration;
+//  - in-app message actions and pushes arrive when a test or the QA driver injects them, from
+//    files dropped into an inbox folder, or from the dev server (polled); the push token is a
+//    fixed development token, not a registration;
 //  - "offline" is a switch (Offline), not a network state.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "platform/EngagementSdk.h"
+#include "platform/WebRequests.h"
 
 namespace platform::devkit {
 
@@ -36,6 +40,22 @@ struct LocalEngagementOptions {
   double resourcesDelaySeconds = 0;
   // The event log (JSON lines, appended, folder made when missing); empty: memory only.
   std::string eventLogPath;
+  // Deliveries dropped as files: every "*.json" file here (written elsewhere and renamed in, so
+  // it is whole) is read, delivered and removed; one that is not a delivery is renamed to
+  // "<name>.rejected" and reported. Empty: no inbox.
+  std::string inboxDir;
+  // Deliveries from the dev server: GET this address every `serverPollSeconds`; it answers with
+  // the deliveries queued there (a JSON array, or one object). Needs `web`. Empty: none.
+  std::string serverUrl;
+  IWebRequests* web = nullptr;
+  double serverPollSeconds = 2;
+};
+
+// One delivery's text: {"push": {payload members}} and/or {"action": "link of an in-app
+// message's button"}; an array of such objects holds several.
+struct EngagementDelivery {
+  std::vector<PushPayload> pushes;
+  std::vector<std::string> actions;
 };
 
 // One recorded call: type "event" (name, payload), "userProperties" (payload) or "purchase"
@@ -89,11 +109,24 @@ class LocalEngagementService final : public IEngagementSdk {
   // The resources in a file's text; nothing, with the reason, when it is not JSON or not an
   // object. Members of any other shape are reported and left out.
   static std::optional<RemoteResources> ParseResources(std::string_view json, std::string* error);
+  // A push payload from a JSON object's text: its members in order, strings as they are,
+  // numbers and booleans as their text, null as "", objects and arrays as their JSON text.
+  // Nothing, with the reason, when the text is not a JSON object.
+  static std::optional<PushPayload> ParsePushPayload(std::string_view json, std::string* error);
+  // The deliveries in a dropped file's or the server's text; nothing, with the reason, when it
+  // holds none in the shapes above (a member of another shape is an error too).
+  static std::optional<EngagementDelivery> ParseDelivery(std::string_view json, std::string* error);
+  // Files above this size in the inbox are rejected unread.
+  static constexpr std::uintmax_t kMaxDeliveryBytes = 64 * 1024;
+
   // One log line (no newline) for a record: valid JSON whatever its text holds.
   static std::string ToJsonLine(const EngagementRecord& record);
 
  private:
   void Record(EngagementRecord record);
+  void ScanInbox();
+  void PollServer();
+  void Take(EngagementDelivery delivery);
   double Now() const;
 
   LocalEngagementOptions options_;
@@ -112,6 +145,10 @@ class LocalEngagementService final : public IEngagementSdk {
   std::map<std::string, std::string> userProperties_;
   std::ofstream log_;
   bool logFailed_ = false;
+  double lastInboxScan_ = -1e300;
+  double lastServerPoll_ = -1e300;
+  std::shared_ptr<IWebRequest> serverRequest_;
+  bool serverFailing_ = false;  // reported once per run of failures
 };
 
 }  // namespace platform::devkit

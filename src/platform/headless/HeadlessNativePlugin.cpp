@@ -41,7 +41,10 @@ void HeadlessNativePlugin::ScheduleLocalNotification(const std::string& title,
   scheduled_[id] = {title, message, delaySeconds, accentColorRgb};
 }
 
-void HeadlessNativePlugin::CancelLocalNotification(int id) { scheduled_.erase(id); }
+void HeadlessNativePlugin::CancelLocalNotification(int id) {
+  cancelled_.push_back(id);
+  scheduled_.erase(id);
+}
 
 bool HeadlessNativePlugin::HasPermission(DevicePermission permission) const {
   return permission == DevicePermission::Storage && storageGranted_;

@@ -68,6 +68,8 @@ class HeadlessNativePlugin final : public INativePlugin {
   const std::vector<NativeShare>& Shares() const { return shares_; }
   const std::vector<SentMail>& Mails() const { return mails_; }
   const std::map<int, ScheduledNotification>& Scheduled() const { return scheduled_; }
+  // Every cancel asked for, in order (also of ids with nothing scheduled).
+  const std::vector<int>& Cancelled() const { return cancelled_; }
   int PermissionRequests() const { return permissionRequests_; }
   const std::vector<std::string>& OpenedUrls() const { return openedUrls_; }
   size_t PendingReports() const { return queue_.size(); }
@@ -85,6 +87,7 @@ class HeadlessNativePlugin final : public INativePlugin {
   std::vector<NativeShare> shares_;
   std::vector<SentMail> mails_;
   std::map<int, ScheduledNotification> scheduled_;
+  std::vector<int> cancelled_;
   std::vector<std::string> openedUrls_;
 };
 
