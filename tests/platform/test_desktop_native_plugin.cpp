@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/desktop/DesktopNativePlugin.h"
+#include "platform/desktop/DesktopNotifier.h"
 #include "platform/desktop/SdlWindow.h"
 #include "platform/devkit/LocalShareSheet.h"
 #include "platform/ErrorCapture.h"
@@ -326,3 +328,120 @@ TEST(DesktopNativePlugin, TheDevkitShareSheetKeepsEachShareInItsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Shown {
+  std::string title, message;
+  bool operator==(const Shown&) const = default;
+};
+
+// A bridge on a wall clock and a monotonic clock the test moves, keeping its schedule in `file`
+// and showing due reminders into `shown` (or failing to, with `why`).
+DesktopNativeOptions ReminderOptions(const std::string& file, const double* wall, const double* mono,
+                                     std::vector<Shown>* shown, std::string why = "") {
+  DesktopNativeOptions options;
+  options.connectivityProbe = [] { return true; };
+  options.scheduleFile = file;
+  options.wallSeconds = [wall] { return *wall; };
+  options.monotonicSeconds = [mono] { return *mono; };
+  options.notifier = [shown, why](const std::string& title, const std::string& message, std::string* error) {
+    if (!why.empty()) {
+      *error = why;
+      return false;
+    }
+    shown->push_back({title, message});
+    return true;
+  };
+  return options;
+}
+
+}  // namespace
+
+TEST(DesktopNativePlugin, RemindersAreKeptOnDiskAndShownWhenDueWhileTheGameRuns) {
+  testsupport::TempDir dir;
+  const std::string file = dir.File("notifications.json");
+  double wall = 1'000'000, mono = 0;
+  std::vector<Shown> shown;
+  {
+    DesktopNativePlugin plugin(ReminderOptions(file, &wall, &mono, &shown));
+    plugin.ScheduleLocalNotification("Pellumo", "Come back \"today\"", 60, 1, 0x3366FF);
+    plugin.ScheduleLocalNotification("Pellumo", "Three days", 259200, 2, 0);
+    plugin.ScheduleLocalNotification("Pellumo", "Gone", 120, 3, 0);
+    plugin.CancelLocalNotification(3);
+    plugin.ScheduleLocalNotification("Pellumo", "Replaced", 30, 2, 0);  // same id: replaces
+  }
+  // A later run reads the schedule back with its due times.
+  wall += 10;
+  DesktopNativePlugin plugin(ReminderOptions(file, &wall, &mono, &shown));
+  ASSERT_EQ(plugin.Scheduled().size(), 2u);
+  EXPECT_EQ(plugin.Scheduled().at(1).dueUnixSeconds, 1'000'060);
+  EXPECT_EQ(plugin.Scheduled().at(1).message, "Come back \"today\"");
+  EXPECT_EQ(plugin.Scheduled().at(1).accentColorRgb, 0x3366FF);
+  EXPECT_EQ(plugin.Scheduled().at(2).dueUnixSeconds, 1'000'030);
+
+  plugin.Poll();
+  EXPECT_TRUE(shown.empty());
+  wall = 1'000'030;
+  mono = 1;
+  plugin.Poll();
+  EXPECT_EQ(shown, (std::vector<Shown>{{"Pellumo", "Replaced"}}));
+  wall = 1'000'100;
+  mono = 1.5;  // looked for once a second
+  plugin.Poll();
+  EXPECT_EQ(shown.size(), 1u);
+  mono = 2;
+  plugin.Poll();
+  EXPECT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(plugin.Scheduled().empty());
+  // Shown ones are gone from the file too.
+  DesktopNativePlugin again(ReminderOptions(file, &wall, &mono, &shown));
+  EXPECT_TRUE(again.Scheduled().empty());
+}
+
+TEST(DesktopNativePlugin, ADueReminderThatCannotBeShownIsLoggedAndAnUnreadableScheduleStartsEmpty) {
+  testsupport::TempDir dir;
+  const std::string file = dir.File("notifications.json");
+  double wall = 500, mono = 0;
+  std::vector<Shown> shown;
+  ErrorCapture errors;
+  DesktopNativePlugin plugin(ReminderOptions(file, &wall, &mono, &shown, "no desktop session bus"));
+  plugin.ScheduleLocalNotification("Pellumo", "Your next picture is waiting", 1, 4, 0);
+  wall = 502;
+  plugin.Poll();
+  ASSERT_EQ(errors.messages.size(), 1u);
+  EXPECT_NE(errors.messages[0].find("no desktop session bus"), std::string::npos);
+  EXPECT_NE(errors.messages[0].find("Your next picture is waiting"), std::string::npos);
+  EXPECT_TRUE(plugin.Scheduled().empty());
+
+  for (const char* text : {"not json", "[]", R"({"notifications":{}})"}) {
+    std::ofstream(file) << text;
+    errors.messages.clear();
+    DesktopNativePlugin broken(ReminderOptions(file, &wall, &mono, &shown));
+    EXPECT_TRUE(broken.Scheduled().empty()) << text;
+    EXPECT_EQ(errors.messages.size(), 1u) << text;
+  }
+  // Entries of the wrong shape are left out, the others kept.
+  std::ofstream(file) << R"({"notifications":[{"id":"x"},{"id":7,"title":"T","message":"M","due":9e9}]})";
+  DesktopNativePlugin partial(ReminderOptions(file, &wall, &mono, &shown));
+  ASSERT_EQ(partial.Scheduled().size(), 1u);
+  EXPECT_EQ(partial.Scheduled().at(7).title, "T");
+}
+
+// Without a session bus libnotify is not asked at all: the reminder is refused at once, with why.
+TEST(DesktopNotifier, WithoutASessionBusNothingIsShown) {
+  const char* keep[] = {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : keep) {
+    const char* v = std::getenv(name);
+    saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    unsetenv(name);
+  }
+  EXPECT_FALSE(platform::desktop::DesktopNotifier::SessionBusAvailable());
+  platform::desktop::DesktopNotifier notifier("Pellumo");
+  std::string why;
+  EXPECT_FALSE(notifier.Show("Pellumo", "text", &why));
+  EXPECT_EQ(why, "no desktop session bus");
+  for (const auto& [name, value] : saved)
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+}

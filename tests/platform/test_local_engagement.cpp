@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -276,3 +277,63 @@ TEST(LocalEngagementService, UnwritableLogIsReportedAndEventsStayInMemory) {
 }
 
 }  // namespace
+
+TEST(LocalEngagementService, APushPayloadKeepsItsMembersInOrderAsText) {
+  auto payload = LocalEngagementService::ParsePushPayload(
+      R"({"text":"Hi","gift":100,"ratio":0.5,"on":true,"none":null,"_sw":{"title":"T","subtitle":"S"},"list":[1,"a"]})",
+      nullptr);
+  ASSERT_TRUE(payload);
+  const PushPayload want = {{"text", "Hi"},   {"gift", "100"}, {"ratio", "0.5"},
+                            {"on", "true"},   {"none", ""},    {"_sw", R"({"title":"T","subtitle":"S"})"},
+                            {"list", R"([1,"a"])"}};
+  EXPECT_EQ(*payload, want);
+  for (const char* bad : {"", "[1]", "\"text\"", "{\"a\":"}) {
+    std::string error;
+    EXPECT_FALSE(LocalEngagementService::ParsePushPayload(bad, &error)) << bad;
+    EXPECT_FALSE(error.empty()) << bad;
+  }
+}
+
+// Files dropped into the inbox are delivered in name order and removed; a file that is no
+// delivery is reported and renamed so it is not read again; other names are left alone.
+TEST(LocalEngagementService, InboxFilesAreDeliveredOnceAndBadOnesSetAside) {
+  testsupport::TempDir dir;
+  const std::string inbox = dir.File("inbox");
+  std::filesystem::create_directories(inbox);
+  Write(inbox + "/2-push.json", R"({"push":{"giftID":"g7","gift":"100"}})");
+  Write(inbox + "/1-both.json", R"([{"action":"vexo://openPack:5"},{"push":{"text":"first"}}])");
+  Write(inbox + "/3-bad.json", R"({"push":"not an object"})");
+  Write(inbox + "/4-big.json", "{\"push\":{\"text\":\"" + std::string(70 * 1024, 'x') + "\"}}");
+  Write(inbox + "/notes.txt", "not for the stand-in");
+  Write(inbox + "/5-later.json.tmp", R"({"action":"half written"})");
+  LocalEngagementOptions options;
+  options.inboxDir = inbox;
+  Fixture f(options);
+  std::vector<PushPayload> pushes;
+  std::vector<std::string> actions;
+  f.service.SetPushListener([&](const PushPayload& p) { pushes.push_back(p); });
+  f.service.SetMessageActionListener([&](const std::string& a) { actions.push_back(a); });
+  ErrorCapture errors;
+  f.service.Start({});
+  f.service.Poll();
+  EXPECT_EQ(actions, std::vector<std::string>{"vexo://openPack:5"});
+  EXPECT_EQ(pushes, (std::vector<PushPayload>{{{"text", "first"}}, {{"giftID", "g7"}, {"gift", "100"}}}));
+  EXPECT_EQ(errors.messages.size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(inbox + "/1-both.json"));
+  EXPECT_TRUE(std::filesystem::exists(inbox + "/3-bad.json.rejected"));
+  EXPECT_TRUE(std::filesystem::exists(inbox + "/4-big.json.rejected"));
+  EXPECT_TRUE(std::filesystem::exists(inbox + "/notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(inbox + "/5-later.json.tmp"));
+
+  // A file renamed in later arrives at the next scan, half a second on.
+  std::filesystem::rename(inbox + "/5-later.json.tmp", inbox + "/5-later.json");
+  f.now = 0.2;
+  f.service.Poll();
+  EXPECT_EQ(actions.size(), 1u);
+  f.now = 0.6;
+  f.service.Poll();
+  EXPECT_EQ(actions, (std::vector<std::string>{"vexo://openPack:5", "half written"}));
+  f.now = 2;
+  f.service.Poll();
+  EXPECT_EQ(pushes.size(), 2u);
+}

@@ -22,6 +22,7 @@
 
 #include "DevServer.h"
 #include "ServerArgs.h"
+#include "platform/devkit/LocalEngagementService.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -610,3 +611,22 @@ TEST(DevServerParse, CommandLine) {
 }
 
 }  // namespace
+
+// The engagement stand-in's deliveries: each one posted is checked, and the next GET takes every
+// one queued, in order, as one JSON array.
+TEST_F(DevServerHttp, EngagementDeliveriesAreQueuedUntilTheGameTakesThem) {
+  EXPECT_EQ(Fetch(Url("/__engagement")).body, "[]");
+  EXPECT_EQ(Post(Url("/__engagement"), R"({"push":{"giftID":"g1","gift":"5"}})").status, 200);
+  EXPECT_EQ(Post(Url("/__engagement"), R"( {"action":"vexo://openPack:5"} )").status, 200);
+  for (const char* bad : {"", "not json", "[1]", R"({"push":"text"})", R"({"other":1})"})
+    EXPECT_EQ(Post(Url("/__engagement"), bad).status, 400) << bad;
+  Reply taken = Fetch(Url("/__engagement"));
+  EXPECT_EQ(taken.status, 200);
+  EXPECT_EQ(taken.contentType, "application/json");
+  EXPECT_EQ(taken.body, R"([{"push":{"giftID":"g1","gift":"5"}},{"action":"vexo://openPack:5"}])");
+  auto delivery = platform::devkit::LocalEngagementService::ParseDelivery(taken.body, nullptr);
+  ASSERT_TRUE(delivery);
+  EXPECT_EQ(delivery->pushes.size(), 1u);
+  EXPECT_EQ(delivery->actions, std::vector<std::string>{"vexo://openPack:5"});
+  EXPECT_EQ(Fetch(Url("/__engagement")).body, "[]");
+}
