@@ -14,7 +14,10 @@ using namespace ADVFramework;
 
 PopUpNotificationView::PopUpNotificationView() : TitledPopUpView("Action", "STR_BTN_OK") {}
 
-void PopUpNotificationView::BindMore(ViewBinding& bind) { subtitle_ = bind.Require<Text>("Panel/Subtitle"); }
+void PopUpNotificationView::BindMore(ViewBinding& bind) {
+  subtitle_ = bind.Require<Text>("Panel/Subtitle");
+  icon_ = bind.Require<Text>("Panel/Icon");
+}
 
 const char* PopUpNotificationView::ButtonText(PushNotifType type) {
   switch (type) {
@@ -32,7 +35,18 @@ void PopUpNotificationView::SetUp(const PushNotifData& data) {
   subtitle_->text = data.subtitle;
   subtitle_->GetNode().SetActive(!data.subtitle.empty());
   message_->text = data.message;
+  // Without a subtitle the text takes its line, so no gap is left under the title.
+  if (subtitle_ && messageHeight_ == 0) {
+    subtitleTop_ = subtitle_->GetNode().rect.anchoredPosition.y;
+    messageTop_ = message_->GetNode().rect.anchoredPosition.y;
+    messageHeight_ = message_->GetNode().rect.sizeDelta.y;
+  }
+  auto& rect = message_->GetNode().rect;
+  rect.anchoredPosition.y = data.subtitle.empty() ? subtitleTop_ : messageTop_;
+  rect.sizeDelta.y = messageHeight_ + (data.subtitle.empty() ? messageTop_ - subtitleTop_ : 0);
   buttonLabel_->text = ButtonText(data.type);
+  const bool gift = data.type == PushNotifType::Gift || data.type == PushNotifType::GiftURL;
+  icon_->text = gift ? "🎁" : "🔔";
 }
 
 void PopUpNotificationView::OnButton() {

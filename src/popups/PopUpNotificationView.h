@@ -21,4 +21,7 @@ class PopUpNotificationView : public TitledPopUpView {
  private:
   PushNotifData data_;
   ADVFramework::Text* subtitle_ = nullptr;
+  ADVFramework::Text* icon_ = nullptr;
+  // The message's place under a subtitle (as the template has it) and where it starts without.
+  float messageTop_ = 0, messageHeight_ = 0, subtitleTop_ = 0;
 };

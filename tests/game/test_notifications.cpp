@@ -20,6 +20,7 @@
 #include "platform/headless/ManualClock.h"
 #include "popups/PopUpNotificationView.h"
 #include "quiz/QuizFixture.h"
+#include "DevServer.h"
 
 namespace {
 
@@ -428,6 +429,31 @@ TEST_F(Notifications, TheDriverSchedulesListsAndCancelsRemindersAndShowsAndPaysA
   const std::string link = game.Do("deeplink vexo://openPack:1024");
   EXPECT_NE(link.find("\"popups\":[\"PopUpGetNow\"],\"pack\":1024"), std::string::npos) << link;
   EXPECT_NE(game.Do("push [1]").find("\"ok\":false"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A push and an in-app message's link queued at the dev server reach a game started with its
+// engagement address, within the stand-in's two-second poll.
+TEST_F(Notifications, DeliveriesFromTheDevServerArriveAsPushesAndMessageLinks) {
+  testsupport::TempDir content;
+  std::string error;
+  auto server = pellumo::tools::DevServer::Start({content.Path().string(), 0, {}}, &error);
+  ASSERT_NE(server, nullptr) << error;
+  const std::string url = server->BaseUrl() + "/__engagement";
+  QuizGame game(Packs(), [url](pellumo::app::HostOptions& o) { o.engagementUrl = url; });
+  ASSERT_TRUE(server->QueueEngagement(R"({"push":{"giftID":"s1","gift":"25","text":"From the server"}})", &error))
+      << error;
+  EXPECT_FALSE(server->QueueEngagement(R"({"push":[1]})", &error));
+  ASSERT_TRUE(game.g->RunUntil(
+      [&] { return game.main().gameStateManager.GetCurrentPopUpState() == GameState::PopUpNotification; }, 300));
+  EXPECT_EQ(Text(game, std::string(kPopup) + "Message"), "From the server");
+  game.Do("back");
+  ASSERT_TRUE(server->QueueEngagement(R"({"action":"vexo://openPack:1024"})", &error));
+  ASSERT_TRUE(game.g->RunUntil([&] { return CurrentPackId(game) == 1024; }, 300));
+  EXPECT_EQ(game.PopUps(), std::vector<GameState>{GameState::PopUpGetNow});
 }
 
 }  // namespace

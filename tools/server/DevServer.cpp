@@ -430,16 +430,27 @@ struct DevServer::Impl {
     if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
       return Answer(connection, request, MHD_HTTP_METHOD_NOT_ALLOWED, "GET or POST only\n", "text/plain");
     std::string error;
-    const std::string text(Trim(request.upload));
-    if (!platform::devkit::LocalEngagementService::ParseDelivery(text, &error))
-      return Answer(connection, request, MHD_HTTP_BAD_REQUEST, "not a delivery: " + error + "\n", "text/plain");
-    {
-      std::lock_guard lock(mutex);
-      if (deliveries.size() >= kMaxQueuedDeliveries)
-        return Answer(connection, request, MHD_HTTP_SERVICE_UNAVAILABLE, "too many queued\n", "text/plain");
-      deliveries.push_back(text);
-    }
+    bool full = false;
+    if (!QueueEngagement(Trim(request.upload), &error, &full))
+      return Answer(connection, request, full ? MHD_HTTP_SERVICE_UNAVAILABLE : MHD_HTTP_BAD_REQUEST, error + "\n",
+                    "text/plain");
     return Answer(connection, request, MHD_HTTP_OK, "queued\n", "text/plain");
+  }
+
+  bool QueueEngagement(const std::string& text, std::string* error, bool* full) {
+    std::string why;
+    if (!platform::devkit::LocalEngagementService::ParseDelivery(text, &why)) {
+      if (error) *error = "not a delivery: " + why;
+      return false;
+    }
+    std::lock_guard lock(mutex);
+    if (deliveries.size() >= kMaxQueuedDeliveries) {
+      if (full) *full = true;
+      if (error) *error = "too many queued";
+      return false;
+    }
+    deliveries.push_back(text);
+    return true;
   }
 
   MHD_Result Handle(MHD_Connection* connection, const char* url, const char* method, Request& request) {
@@ -584,6 +595,10 @@ std::string DevServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_st
 void DevServer::AddFault(Fault fault) {
   std::lock_guard lock(impl_->mutex);
   impl_->faults.push_back(std::move(fault));
+}
+
+bool DevServer::QueueEngagement(const std::string& json, std::string* error) {
+  return impl_->QueueEngagement(json, error, nullptr);
 }
 
 void DevServer::ClearFaults() {

@@ -51,6 +51,9 @@ class DevServer {
   std::string BaseUrl() const;  // "http://127.0.0.1:PORT"
   void AddFault(Fault fault);   // thread-safe; first matching fault wins, in order added
   void ClearFaults();
+  // Queues a delivery for the devkit engagement stand-in (what POST /__engagement does); false
+  // with the reason when it is not one, or when 1,000 are already waiting. Thread-safe.
+  bool QueueEngagement(const std::string& json, std::string* error);
   // Requests received so far whose (percent-decoded) path starts with pathPrefix.
   uint64_t RequestCount(std::string_view pathPrefix = "") const;
   // Connections open now, idle ones included.
