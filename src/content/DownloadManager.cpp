@@ -16,7 +16,6 @@
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
 #include "core/Main.h"
-#include "core/Util.h"
 #include "framework/json/Record.h"
 #include "framework/tasks/FrameContext.h"
 #include "framework/tasks/WorkerJob.h"
@@ -266,18 +265,25 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
   std::optional<BootupData> doc;
   if (!appUpdated) doc = stored;
   if (!doc) {
-    // First run or a new app version: the content shipped inside the app, one file a frame.
+    // First run or a new app version: the content shipped inside the app, one file a frame,
+    // each written whole beside its target; then all of them made durable and put in place at
+    // once, which costs about two syncs of the disk rather than two a file.
     const GamePlatform& platform = ADVFramework::AppManager::Platform();
     std::error_code ec;
     fs::create_directories(AssetManager::ContentFolder(), ec);
+    platform::AtomicFileBatch copies;
+    auto failed = [this](const std::string& name, const std::string& error) {
+      Fail("download: shipped file " + name + ": " + error, "DownloadManager shipped file {0}: {1}", name, error);
+    };
     for (std::string_view file : GameParameter::SHIPPED_FILES) {
       std::string error;
       const std::string name(file);
-      if (!Util::CopyFile((fs::path(platform.folders->StreamingAssetsPath()) / name).string(),
-                          AssetManager::ContentPath(name), &error))
-        Fail("download: shipped file " + name + ": " + error, "DownloadManager shipped file {0}: {1}", name, error);
+      if (!copies.StageCopy((fs::path(platform.folders->StreamingAssetsPath()) / name).string(),
+                            AssetManager::ContentPath(name), &error))
+        failed(name, error);
       co_await ADVFramework::NextFrame();
     }
+    for (const auto& [target, error] : copies.Commit()) failed(fs::path(target).filename().string(), error);
     ADV::Save().SetString(GameParameter::ICONS_CRC_KEY, "");
     ADV::Save().SetString(GameParameter::PROMOS_CRC_KEY, "");
     std::ifstream in(AssetManager::ContentPath(std::string(GameParameter::BOOTUP_DATA_FILE)), std::ios::binary);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace platform {
@@ -85,7 +86,12 @@ bool AtomicFileWriter::Write(const void* data, std::size_t size) {
   return true;
 }
 
-bool AtomicFileWriter::Commit() {
+void AtomicFileWriter::StartWriteBack() {
+  // Advisory: a failure here shows again, and is reported, at the sync.
+  if (fd_ >= 0) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+bool AtomicFileWriter::CommitFile() {
   if (fd_ < 0) {
     if (error_.empty()) error_ = "nothing open for " + target_;
     return false;
@@ -105,11 +111,16 @@ bool AtomicFileWriter::Commit() {
     return false;
   }
   temp_.clear();
-  // The new name is on disk only once the folder is.
-  const std::string folder = Folder(target_);
+  return true;
+}
+
+namespace {
+
+// The new names in a folder are on disk only once the folder is.
+bool SyncFolder(const std::string& folder, std::string* error) {
   const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0 || fsync(dir) != 0) {
-    error_ = Why("renamed but cannot sync the folder", folder, errno);
+    *error = Why("renamed but cannot sync the folder", folder, errno);
     if (dir >= 0) close(dir);
     return false;
   }
@@ -117,14 +128,11 @@ bool AtomicFileWriter::Commit() {
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
-  AtomicFileWriter writer(path);
-  if (writer.Write(bytes.data(), bytes.size()) && writer.Commit()) return true;
-  if (error) *error = writer.Error();
-  return false;
-}
+}  // namespace
 
-bool CopyFileAtomically(const std::string& from, const std::string& to, std::string* error) {
+bool AtomicFileWriter::Commit() { return CommitFile() && SyncFolder(Folder(target_), &error_); }
+
+bool AtomicFileBatch::StageCopy(const std::string& from, const std::string& to, std::string* error) {
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     if (error) *error = Why("cannot read", from, errno);
@@ -136,9 +144,9 @@ bool CopyFileAtomically(const std::string& from, const std::string& to, std::str
     close(in);
     return false;
   }
-  AtomicFileWriter writer(to);
+  auto writer = std::make_unique<AtomicFileWriter>(to);
   std::vector<char> buffer(1 << 16);
-  bool ok = writer.IsOpen();
+  bool ok = writer->IsOpen();
   while (ok) {
     const ssize_t n = read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
@@ -148,11 +156,50 @@ bool CopyFileAtomically(const std::string& from, const std::string& to, std::str
       return false;  // the writer discards its temporary file
     }
     if (n == 0) break;
-    ok = writer.Write(buffer.data(), static_cast<std::size_t>(n));
+    ok = writer->Write(buffer.data(), static_cast<std::size_t>(n));
   }
   close(in);
-  if (ok && writer.Commit()) return true;
+  if (!ok) {
+    if (error) *error = writer->Error();
+    return false;
+  }
+  writer->StartWriteBack();
+  staged_.push_back(std::move(writer));
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Commit() {
+  std::vector<std::pair<std::string, std::string>> failed;
+  std::vector<AtomicFileWriter*> renamed;
+  for (auto& w : staged_) {
+    if (w->CommitFile()) renamed.push_back(w.get());
+    else failed.emplace_back(w->TargetPath(), w->Error());
+  }
+  std::set<std::string> folders;
+  for (AtomicFileWriter* w : renamed) folders.insert(Folder(w->TargetPath()));
+  for (const std::string& folder : folders) {
+    std::string why;
+    if (SyncFolder(folder, &why)) continue;
+    for (AtomicFileWriter* w : renamed)
+      if (Folder(w->TargetPath()) == folder) failed.emplace_back(w->TargetPath(), why);
+  }
+  staged_.clear();
+  return failed;
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+  AtomicFileWriter writer(path);
+  if (writer.Write(bytes.data(), bytes.size()) && writer.Commit()) return true;
   if (error) *error = writer.Error();
+  return false;
+}
+
+bool CopyFileAtomically(const std::string& from, const std::string& to, std::string* error) {
+  AtomicFileBatch batch;
+  if (!batch.StageCopy(from, to, error)) return false;
+  const auto failed = batch.Commit();
+  if (failed.empty()) return true;
+  if (error) *error = failed.front().second;
   return false;
 }
 

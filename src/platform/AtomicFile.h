@@ -8,8 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -29,18 +32,43 @@ class AtomicFileWriter {
   bool Commit();
   // Drops the temporary file; the target stays as it was.
   void Discard();
+  // Starts writing what was written so far to the disk without waiting for it, so that a later
+  // sync (this one's or another file's) finds it there.
+  void StartWriteBack();
 
   const std::string& Error() const { return error_; }
   const std::string& TargetPath() const { return target_; }
   const std::string& TempPath() const { return temp_; }
 
  private:
+  friend class AtomicFileBatch;
   void Fail(std::string what);
+  // Commit without the folder's sync (the batch syncs each folder once).
+  bool CommitFile();
 
   std::string target_;
   std::string temp_;
   std::string error_;
   int fd_ = -1;
+};
+
+// Several files replaced as AtomicFileWriter replaces one, made durable together. Each staged file
+// is written to its temporary name and its write-back started at once; Commit syncs them all, so
+// the first sync finds the others' bytes on their way and one journal commit carries them, then
+// renames each over its target and syncs each folder once: about two syncs for the lot instead of
+// two per file. Until Commit no target changes; a batch dropped uncommitted removes its
+// temporary files.
+class AtomicFileBatch {
+ public:
+  // Stages the file at `from` as the new content of `to`; false (nothing staged) when it cannot
+  // be read or written.
+  bool StageCopy(const std::string& from, const std::string& to, std::string* error);
+  // Replaces every staged target; returns the targets that could not be replaced, each with why.
+  std::vector<std::pair<std::string, std::string>> Commit();
+  std::size_t Size() const { return staged_.size(); }
+
+ private:
+  std::vector<std::unique_ptr<AtomicFileWriter>> staged_;
 };
 
 // `bytes` as the whole new content of `path`.
