@@ -20,6 +20,7 @@
 #include "framework/render/ImageBank.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/tasks/WorkerPool.h"
+#include "framework/templates/TemplateLibrary.h"
 #include "framework/widgets/Button.h"
 #include "platform/Diagnostics.h"
 #include "platform/desktop/CurlWebRequests.h"
@@ -121,8 +122,10 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     return fail(platform::ErrorCategory::General,
                 "cannot create the data folder " + o.dataDir + (ec ? ": " + ec.message() : ": not a folder"));
 
-  // The web stack's one-time set-up overlaps the store's opening and the platform's set-up.
+  // The web stack's one-time set-up and the parsing of the view templates overlap the store's
+  // opening, the platform's set-up and the boot's first requests.
   platform::desktop::CurlWebRequests::PrepareInBackground();
+  ADVFramework::TemplateLibrary::PreloadInBackground(fs::path(o.assetsDir) / "ui");
   std::unique_ptr<GameHost> host(new GameHost());
   Parts& p = *host->parts_;
   std::string logError;

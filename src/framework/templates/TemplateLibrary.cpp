@@ -1,7 +1,10 @@
 #include "framework/templates/TemplateLibrary.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 
 #include "framework/log/Logger.h"
@@ -33,9 +36,53 @@ void Build(Node& n, const TemplateNode& s) {
   }
 }
 
+using Parsed = std::map<std::string, std::shared_ptr<const ViewTemplate>, std::less<>>;
+
+// The one background parse of a folder's templates (PreloadInBackground).
+struct Preload {
+  std::mutex mutex;
+  std::string folder;
+  std::shared_future<Parsed> parsed;
+};
+
+Preload& ThePreload() {
+  static Preload p;
+  return p;
+}
+
+std::string FolderKey(const std::filesystem::path& folder) { return folder.lexically_normal().string(); }
+
 }  // namespace
 
 TemplateLibrary::TemplateLibrary(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+void TemplateLibrary::PreloadInBackground(const std::filesystem::path& folder) {
+  Preload& p = ThePreload();
+  std::lock_guard lock(p.mutex);
+  const std::string key = FolderKey(folder);
+  if (p.parsed.valid() && p.folder == key) return;
+  p.folder = key;
+  p.parsed = std::async(std::launch::async, [folder] {
+               TemplateLibrary library(folder);
+               for (const std::string& name : library.Available()) {
+                 std::string ignored;  // the library that needs it loads it again and says why
+                 library.LoadInner(name, &ignored);
+               }
+               return std::move(library.cache_);
+             }).share();
+}
+
+void TemplateLibrary::TakePreloaded() {
+  Preload& p = ThePreload();
+  std::lock_guard lock(p.mutex);
+  if (!p.parsed.valid() || p.folder != FolderKey(folder_)) {
+    preloadTaken_ = true;  // none for this folder
+    return;
+  }
+  if (p.parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;  // asked again later
+  for (const auto& [name, t] : p.parsed.get()) cache_.emplace(name, t);
+  preloadTaken_ = true;
+}
 
 std::shared_ptr<const ViewTemplate> TemplateLibrary::Load(const std::string& name, std::string* error) {
   std::string why;
@@ -46,6 +93,10 @@ std::shared_ptr<const ViewTemplate> TemplateLibrary::Load(const std::string& nam
 
 std::shared_ptr<const ViewTemplate> TemplateLibrary::LoadInner(const std::string& name, std::string* error) {
   if (auto it = cache_.find(name); it != cache_.end()) return it->second;
+  if (!preloadTaken_ && loading_.empty()) {
+    TakePreloaded();
+    if (auto it = cache_.find(name); it != cache_.end()) return it->second;
+  }
   const std::string file = name + ".json";
   if (std::find(loading_.begin(), loading_.end(), name) != loading_.end()) {
     std::string chain;
@@ -84,6 +135,7 @@ std::shared_ptr<const Palette> TemplateLibrary::GetPalette(std::string* error) {
 
 void TemplateLibrary::ClearCache() {
   cache_.clear();
+  preloadTaken_ = true;  // read again means from the files as they are now
   paletteRead_ = false;
   palette_.reset();
   paletteError_.clear();

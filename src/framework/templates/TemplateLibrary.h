@@ -35,16 +35,24 @@ class TemplateLibrary {
   std::vector<std::string> Available() const;
   // Forgets the parsed templates and the palette, so both are read again.
   void ClearCache();
+  // Parses every template of `folder` on a thread of its own, so that a library of that folder
+  // made afterwards finds them parsed and a boot does not wait for the parsing. A library takes
+  // them over at its first load that finds them finished (it never waits for them); only
+  // templates that parsed cleanly are handed over, any other is loaded (and reported) as usual.
+  // A second call for the same folder keeps the first one's work.
+  static void PreloadInBackground(const std::filesystem::path& folder);
   const std::filesystem::path& Folder() const { return folder_; }
   std::filesystem::path PalettePath() const;
 
  private:
   std::shared_ptr<const ViewTemplate> LoadInner(const std::string& name, std::string* error);
   std::shared_ptr<const Palette> GetPalette(std::string* error);
+  void TakePreloaded();
 
   std::filesystem::path folder_;
   std::map<std::string, std::shared_ptr<const ViewTemplate>, std::less<>> cache_;
   std::vector<std::string> loading_;  // the chain of references being loaded, for cycles
+  bool preloadTaken_ = false;  // see PreloadInBackground
   bool paletteRead_ = false;
   std::shared_ptr<const Palette> palette_;
   std::string paletteError_;  // why there is no palette, once read
