@@ -3,11 +3,34 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/Diagnostics.h"
 #include "platform/desktop/PngFile.h"
 
 namespace platform::desktop {
+
+namespace {
+
+// Whether an accelerated renderer is GL drawn by a software rasteriser (Mesa's llvmpipe,
+// softpipe or swrast: a virtual display, a machine without a graphics driver). Such a renderer
+// spends several cores on what SDL's own software renderer does on one.
+bool OnSoftwareRasteriser(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return false;
+  if (std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;  // the renderer's current context is the one asked
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  if (!name) return false;
+  const std::string_view n(reinterpret_cast<const char*>(name));
+  for (std::string_view soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+    if (n.find(soft) != std::string_view::npos) return true;
+  return false;
+}
+
+}  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(SdlWindowOptions options, std::string* error) {
   auto fail = [&](const std::string& what) {
@@ -26,6 +49,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(SdlWindowOptions options, std::string
                                 options.width, options.height, flags);
   if (!w->window_) return fail("window");
   w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  if (w->sdlRenderer_ && OnSoftwareRasteriser(w->sdlRenderer_)) {
+    SDL_DestroyRenderer(w->sdlRenderer_);
+    w->sdlRenderer_ = nullptr;
+  }
   if (!w->sdlRenderer_) w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
   if (!w->sdlRenderer_) return fail("renderer");
   int pw = 0, ph = 0;
