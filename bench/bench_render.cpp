@@ -17,6 +17,7 @@
 
 #include "GameHost.h"
 #include "core/Main.h"
+#include "home/TutorialState.h"
 #include "framework/layout/LayoutSystem.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/scene/Node.h"
@@ -74,14 +75,24 @@ void BM_DrawShowcaseFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawShowcaseFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The game booted headless on the sample content (offline), in a folder of its own.
+// The game booted headless on the sample content (offline), in a folder of its own. A
+// returning player by default: booted once before, past the home screen's tutorial (whose
+// pointing tile bounces for as long as it runs, so a first visit's home is never still).
 struct BootedGame {
   fs::path dir;
   std::unique_ptr<pellumo::app::GameHost> host;
 
-  explicit BootedGame(benchmark::State& state) {
+  explicit BootedGame(benchmark::State& state, bool returning = true) {
     std::random_device rd;
     dir = fs::temp_directory_path() / ("pellumo-bench-" + std::to_string(rd()));
+    if (!Boot(state) || !returning) return;
+    host->GetMain().userData.tutorialState = TutorialState::None;
+    host->GetMain().SaveUserData();
+    host->Quit();
+    host.reset();
+    Boot(state);
+  }
+  bool Boot(benchmark::State& state) {
     pellumo::app::HostOptions o;
     o.dataDir = (dir / "data").string();
     o.assetsDir = PELLUMO_ASSETS_DIR;
@@ -92,13 +103,15 @@ struct BootedGame {
     host = pellumo::app::GameHost::Start(o, &error);
     if (!host) {
       state.SkipWithError(error.c_str());
-      return;
+      return false;
     }
     for (int i = 0; i < 600 && !host->GetMain().gameReady; ++i) host->Frame();
     if (!host->GetMain().gameReady) {
       state.SkipWithError("the game did not reach Home");
       host.reset();
+      return false;
     }
+    return true;
   }
   ~BootedGame() {
     if (host) host->Quit();
