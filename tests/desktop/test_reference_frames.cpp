@@ -198,6 +198,145 @@ TEST_P(ReferenceFrame, MatchesItsReferencePixelForPixel) {
   }
 }
 
+// Frames redrawn only where they changed must come out as the same frames drawn whole.
+platform::desktop::SdlRendererOptions FrameOptions() {
+  platform::desktop::SdlRendererOptions options;
+  options.assetsDir = PELLUMO_ASSETS_DIR;
+  options.background = {1, 1, 1, 1};
+  options.letterbox = {0.1f, 0.1f, 0.1f, 1};
+  return options;
+}
+
+// One thing of the sample list changed: what a frame of a running game changes.
+struct Knobs {
+  float panelX = 200;
+  platform::RectF glass{390, 880, 300, 220};
+  float tintAlpha = 0.5f;
+  std::string clipped = "Clipped words 🐱 wrap\nacross lines";
+  float halfSeenX = 60;
+  float clipY = 1120;
+  bool extra = false;
+};
+
+platform::DrawList SampleList(const Knobs& k) {
+  platform::DrawList list;
+  list.FillRect({40, 40, 670, 300}, {0.2f, 0.5f, 0.9f, 1}, 30);
+  list.Image("opaque", {60, 380, 300, 220});
+  list.Image("opaque", {60, 630, 300, 220}, {1, 1, 1, k.tintAlpha});
+  list.Image("opaque", {390, 630, 300, 220}, {1, 1, 1, 1}, 40);
+  list.Image("holed", {60, 880, 300, 220});
+  list.Image("glass", k.glass, {0.5f, 1, 1, 1});
+  list.FillRect({k.panelX, 500, 350, 260}, {0.1f, 0.1f, 0.2f, 0.4f}, 24);
+  list.PushClip({100, k.clipY, 400, 120});
+  list.FillRect({0, 1100, 750, 200}, {0.3f, 0.75f, 0.45f, 1});
+  list.Image("opaque", {420, 1110, 200, 150});
+  platform::TextCmd text;
+  text.text = k.clipped;
+  text.font = "bold";
+  text.size = 44;
+  text.color = {0.15f, 0.2f, 0.35f, 1};
+  text.rect = {110, 1125, 380, 200};
+  text.wrap = true;
+  list.Text(text);
+  list.PopClip();
+  text.text = "Half-seen 🍕 text";
+  text.font = "default";
+  text.size = 36;
+  text.color = {0.9f, 0.2f, 0.3f, 0.6f};
+  text.rect = {k.halfSeenX, 1250, 630, 60};
+  text.hAlign = platform::TextHAlign::Center;
+  text.wrap = false;
+  list.Text(text);
+  if (k.extra) list.FillRect({300, 300, 40, 40}, {1, 0, 0, 1});
+  return list;
+}
+
+void RegisterSamplePictures(SdlRenderer& renderer) {
+  std::string error;
+  ASSERT_TRUE(renderer.RegisterImage("opaque", RampPng(64, 48, 255, false), &error)) << error;
+  ASSERT_TRUE(renderer.RegisterImage("holed", RampPng(64, 48, 255, true), &error)) << error;
+  ASSERT_TRUE(renderer.RegisterImage("glass", RampPng(40, 40, 140, false), &error)) << error;
+}
+
+struct ChangeCase {
+  const char* name;
+  std::function<void(Knobs&)> change;
+  bool partial;  // whether only part of the target is to be drawn again
+};
+
+TEST(PartialFrames, AChangedListRedrawnWhereItChangedEqualsItDrawnWhole) {
+  const ChangeCase cases[] = {
+      {"a translucent rounded panel moves", [](Knobs& k) { k.panelX = 213.5f; }, true},
+      {"a scaled translucent picture moves over scaled ones", [](Knobs& k) { k.glass = {250, 800, 300, 220}; }, true},
+      {"a picture's alpha changes", [](Knobs& k) { k.tintAlpha = 0.8f; }, true},
+      {"clipped text with an emoji changes", [](Knobs& k) { k.clipped = "Other words 🐶"; }, true},
+      {"text with an emoji moves half out of the canvas", [](Knobs& k) { k.halfSeenX = 410; }, true},
+      {"a clip moves", [](Knobs& k) { k.clipY = 1150; }, false},
+      {"a command is added", [](Knobs& k) { k.extra = true; }, false},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Knobs before, after;
+    c.change(after);
+    std::string error;
+    auto stepped = SdlRenderer::CreateOffscreen(300, 533, FrameOptions(), &error);
+    auto whole = SdlRenderer::CreateOffscreen(300, 533, FrameOptions(), &error);
+    ASSERT_TRUE(stepped && whole) << error;
+    RegisterSamplePictures(*stepped);
+    RegisterSamplePictures(*whole);
+    stepped->Draw(SampleList(before), 750, 1334);
+    stepped->Draw(SampleList(after), 750, 1334);
+    whole->Draw(SampleList(after), 750, 1334);
+    const std::vector<int> region = stepped->LastDrawnRegion();
+    const bool wasPartial = region[2] * region[3] < 300 * 533;
+    EXPECT_EQ(wasPartial, c.partial) << region[0] << "," << region[1] << " " << region[2] << "x" << region[3];
+    EXPECT_TRUE(SamePixels(stepped->ReadPixels(), whole->ReadPixels()));
+    // Back again: what the change uncovered is drawn as before.
+    stepped->Draw(SampleList(before), 750, 1334);
+    auto first = SdlRenderer::CreateOffscreen(300, 533, FrameOptions(), &error);
+    ASSERT_TRUE(first) << error;
+    RegisterSamplePictures(*first);
+    first->Draw(SampleList(before), 750, 1334);
+    EXPECT_TRUE(SamePixels(stepped->ReadPixels(), first->ReadPixels()));
+  }
+}
+
+// The frozen views running (bouncing tiles, pulses, particles, entrances), drawn frame after
+// frame as a window does, against each frame drawn whole on a target of its own.
+TEST(PartialFrames, RunningViewsDrawnFrameByFrameEqualTheirFramesDrawnWhole) {
+  const std::vector<std::vector<std::string>> views = {{"home_view"}, {"showcase"}, {"boot_view"}};
+  for (const auto& templates : views) {
+    SCOPED_TRACE(templates.front());
+    TemplateLibrary library(kFrames / "ui");
+    Node root("Canvas");
+    root.SetCanvasSize({750, 1334});
+    for (auto& t : templates) {
+      std::string error;
+      ASSERT_NE(library.Instantiate(t, root, &error), nullptr) << error;
+    }
+    FrameLoop loop(root);
+    loop.onLayout = [](Node& r) { LayoutSystem::Apply(r); };
+    std::string error;
+    auto window = SdlRenderer::CreateOffscreen(375, 667, FrameOptions(), &error);
+    ASSERT_NE(window, nullptr) << error;
+    SceneRenderer scene(*window);
+    int partial = 0;
+    for (int frame = 1; frame <= 150; ++frame) {
+      loop.Advance(1.0f / 60, 1.0f / 60);
+      if (!scene.Render(root)) continue;
+      const std::vector<int> region = window->LastDrawnRegion();
+      partial += region[2] * region[3] < 375 * 667;
+      if (frame % 9 != 0) continue;
+      auto whole = SdlRenderer::CreateOffscreen(375, 667, FrameOptions(), &error);
+      ASSERT_NE(whole, nullptr) << error;
+      SceneRenderer fresh(*whole);
+      fresh.Render(root);
+      ASSERT_TRUE(SamePixels(window->ReadPixels(), whole->ReadPixels())) << "frame " << frame;
+    }
+    EXPECT_GT(partial, 0) << "no frame was drawn in part";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, ReferenceFrame, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
 

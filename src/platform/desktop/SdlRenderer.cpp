@@ -179,8 +179,22 @@ struct SdlRenderer::Impl {
   std::unordered_map<std::string, TextBlock> texts;          // by font, pixel size, wrap width, text
   std::map<int, SDL_Texture*> discs;                         // by radius in pixels
 
-  std::vector<SDL_Rect> clips;
+  std::vector<SDL_Rect> clips;  // the draw list's own clips, in pixels
   bool clippedOut = false;
+
+  // What the target holds, so that the next frame redraws only where it differs (see Draw).
+  struct Shown {
+    bool valid = false;
+    DrawList list;
+    std::vector<SDL_Rect> visible;  // each command's pixels, within its clips
+    uint64_t version = 0;
+    float cw = 0;
+    float ch = 0;
+    bool awaiting = false;
+  } shown;
+  bool partial = false;  // this frame redraws `damage` only
+  SDL_Rect damage{};
+  SDL_Rect lastDrawn{};
 
   ~Impl() {
     DropTextures();
@@ -590,7 +604,8 @@ struct SdlRenderer::Impl {
   // --- drawing ---
 
   void ApplyClip() {
-    const SDL_Rect& c = clips.back();
+    SDL_Rect c = clips.back();
+    if (partial && !SDL_IntersectRect(&clips.back(), &damage, &c)) c = {0, 0, 0, 0};
     clippedOut = c.w <= 0 || c.h <= 0;
     // SDL takes an empty clip rect as "no clipping", so an empty clip draws nothing instead.
     if (!clippedOut) SDL_RenderSetClipRect(renderer, &c);
@@ -648,15 +663,15 @@ struct SdlRenderer::Impl {
     SDL_RenderCopy(renderer, use->tex, nullptr, &d);
   }
 
-  void operator()(const TextCmd& cmd) {
-    if (cmd.text.empty() || cmd.color.a <= 0) return;
+  // Each run of a text where it is drawn: `each(dst, run)`; false when nothing is drawn.
+  template <class F>
+  bool PlaceText(const TextCmd& cmd, F&& each) {
+    if (cmd.text.empty() || cmd.color.a <= 0) return false;
     SDL_Rect d = ToPixels(cmd.rect);
     int px = std::max(1, Round(cmd.size * scale));
     TextBlock* block = Text(cmd.font, px, cmd.text, cmd.wrap ? std::max(1, d.w) : 0);
-    if (!block) return;
+    if (!block) return false;
     block->lastUsed = frameNo;
-    const Uint8 r = Channel(cmd.color.r), g = Channel(cmd.color.g), b = Channel(cmd.color.b), a = Channel(cmd.color.a);
-    const SDL_Rect& clip = clips.back();
     int y = d.y;
     if (cmd.vAlign == TextVAlign::Middle) y += (d.h - block->h) / 2;
     else if (cmd.vAlign == TextVAlign::Bottom) y += d.h - block->h;
@@ -664,24 +679,30 @@ struct SdlRenderer::Impl {
       int x = d.x;
       if (cmd.hAlign == TextHAlign::Center) x += (d.w - line.width) / 2;
       else if (cmd.hAlign == TextHAlign::Right) x += d.w - line.width;
-      for (const PlacedRun& run : line.runs) {
-        SDL_Rect dst{x + run.x, y + run.y, run.w, run.h};
-        SDL_Texture* tex = run.glyphs.tex;
-        if (run.emoji) {
-          // A clipped scaled copy samples only the part that shows, so the pre-scaled emoji
-          // is used only where it shows whole.
-          const bool whole = dst.x >= clip.x && dst.y >= clip.y && dst.x + dst.w <= clip.x + clip.w &&
-                             dst.y + dst.h <= clip.y + clip.h;
-          if (whole && run.fitted.tex) tex = run.fitted.tex;
-          SDL_SetTextureColorMod(tex, 255, 255, 255);
-        } else {
-          SDL_SetTextureColorMod(tex, r, g, b);
-        }
-        SDL_SetTextureAlphaMod(tex, a);
-        SDL_RenderCopy(renderer, tex, nullptr, &dst);
-      }
+      for (const PlacedRun& run : line.runs) each(SDL_Rect{x + run.x, y + run.y, run.w, run.h}, run);
       y += block->lineSkip;
     }
+    return true;
+  }
+
+  void operator()(const TextCmd& cmd) {
+    const Uint8 r = Channel(cmd.color.r), g = Channel(cmd.color.g), b = Channel(cmd.color.b), a = Channel(cmd.color.a);
+    const SDL_Rect& clip = clips.back();
+    PlaceText(cmd, [&](SDL_Rect dst, const PlacedRun& run) {
+      SDL_Texture* tex = run.glyphs.tex;
+      if (run.emoji) {
+        // A clipped scaled copy samples only the part that shows, so the pre-scaled emoji
+        // is used only where it shows whole.
+        const bool whole = dst.x >= clip.x && dst.y >= clip.y && dst.x + dst.w <= clip.x + clip.w &&
+                           dst.y + dst.h <= clip.y + clip.h;
+        if (whole && run.fitted.tex) tex = run.fitted.tex;
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+      } else {
+        SDL_SetTextureColorMod(tex, r, g, b);
+      }
+      SDL_SetTextureAlphaMod(tex, a);
+      SDL_RenderCopy(renderer, tex, nullptr, &dst);
+    });
   }
 
   void operator()(const PushClipCmd& cmd) {
@@ -731,6 +752,99 @@ struct SdlRenderer::Impl {
     return false;
   }
 
+  // The pixels each command of `list` covers, within its clips (none for the clips themselves),
+  // and whether each is exact under any clip: a scaled copy is not, as a clipped one samples
+  // its picture from other points, so a redrawn region takes such a command in whole.
+  void Coverage(const DrawList& list, const SDL_Rect& canvas, std::vector<SDL_Rect>& visible,
+                std::vector<bool>& exact) {
+    std::vector<SDL_Rect> stack(1, canvas);
+    visible.assign(list.Size(), SDL_Rect{0, 0, 0, 0});
+    exact.assign(list.Size(), true);
+    auto within = [&](SDL_Rect r) {
+      SDL_Rect out{0, 0, 0, 0};
+      if (r.w > 0 && r.h > 0 && !SDL_IntersectRect(&stack.back(), &r, &out)) out = {0, 0, 0, 0};
+      return out;
+    };
+    for (size_t i = 0; i < list.Size(); ++i) {
+      const DrawCommand& cmd = list.Commands()[i];
+      if (const auto* f = std::get_if<FillRectCmd>(&cmd)) {
+        visible[i] = within(ToPixels(f->rect));
+      } else if (const auto* im = std::get_if<ImageCmd>(&cmd)) {
+        const SDL_Rect d = ToPixels(im->rect);
+        visible[i] = within(d);
+        const CachedTexture* t = visible[i].w > 0 ? Image(im->texture) : nullptr;
+        // A rounded picture is a copy made at the size it is drawn.
+        exact[i] = !t || CornerPixels(im->cornerRadius, d) > 0 || (t->w == d.w && t->h == d.h);
+      } else if (const auto* t = std::get_if<TextCmd>(&cmd)) {
+        SDL_Rect all{0, 0, 0, 0};
+        bool any = false, same = true;
+        PlaceText(*t, [&](SDL_Rect dst, const PlacedRun& run) {
+          if (dst.w <= 0 || dst.h <= 0) return;
+          if (any) SDL_UnionRect(&all, &dst, &all);
+          else all = dst, any = true;
+          same = same && !run.emoji && run.glyphs.w == dst.w && run.glyphs.h == dst.h;
+        });
+        visible[i] = within(all);
+        exact[i] = same;
+      } else if (const auto* p = std::get_if<PushClipCmd>(&cmd)) {
+        SDL_Rect r = ToPixels(p->rect), out{};
+        if (!SDL_IntersectRect(&stack.back(), &r, &out)) out = {stack.back().x, stack.back().y, 0, 0};
+        stack.push_back(out);
+      } else if (stack.size() > 1) {
+        stack.pop_back();
+      }
+    }
+  }
+
+  // Where the new list differs from what the target shows, grown until every inexact command
+  // it touches is inside; nothing when the whole frame is to be drawn (the first, after the
+  // target, the mapping or the images changed, or when the clips or the commands' count did).
+  bool FindDamage(const DrawList& list, float cw, float ch, const SDL_Rect& canvas,
+                  std::vector<SDL_Rect>& visible, SDL_Rect* out) {
+    std::vector<bool> exact;
+    Coverage(list, canvas, visible, exact);
+    if (!shown.valid || shown.version != version || shown.cw != cw || shown.ch != ch || shown.awaiting ||
+        shown.list.Size() != list.Size())
+      return false;
+    SDL_Rect d{0, 0, 0, 0};
+    bool any = false;
+    auto add = [&](const SDL_Rect& r) {
+      if (r.w <= 0 || r.h <= 0) return;
+      if (any) SDL_UnionRect(&d, &r, &d);
+      else d = r, any = true;
+    };
+    for (size_t i = 0; i < list.Size(); ++i) {
+      const DrawCommand& now = list.Commands()[i];
+      if (now == shown.list.Commands()[i]) continue;
+      if (std::holds_alternative<PushClipCmd>(now) || std::holds_alternative<PopClipCmd>(now) ||
+          std::holds_alternative<PushClipCmd>(shown.list.Commands()[i]) ||
+          std::holds_alternative<PopClipCmd>(shown.list.Commands()[i]))
+        return false;
+      add(visible[i]);
+      add(shown.visible[i]);
+    }
+    if (!any) return false;  // the same list drawn again: asked for in whole
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (size_t i = 0; i < list.Size(); ++i) {
+        const SDL_Rect& v = visible[i];
+        if (exact[i] || v.w <= 0 || v.h <= 0 || !SDL_HasIntersection(&v, &d)) continue;
+        SDL_Rect u;
+        SDL_UnionRect(&d, &v, &u);
+        if (SDL_RectEquals(&u, &d)) continue;
+        d = u;
+        grew = true;
+      }
+    }
+    SDL_Rect inside;
+    if (!SDL_IntersectRect(&d, &canvas, &inside)) return false;
+    *out = inside;
+    return true;
+  }
+
+  // A frame is drawn whole, or only where it differs from the one the target shows: there
+  // every command is drawn again (clipped to the region) over the background, and the pixels
+  // come out as a whole frame's would.
   void Draw(const DrawList& list, float cw, float ch) {
     ++frameNo;
     awaitingImages = false;
@@ -738,14 +852,16 @@ struct SdlRenderer::Impl {
     if (frame) SDL_SetRenderTarget(renderer, frame);
     SDL_RenderSetClipRect(renderer, nullptr);
     SDL_Rect canvas = ToPixels({0, 0, cw, ch});
+    std::vector<SDL_Rect> visible;
+    partial = FindDamage(list, cw, ch, canvas, visible, &damage);
     // The letterbox is the target outside the canvas; the canvas's background is drawn only
     // where the first command would not cover it anyway.
-    ClearOutside(canvas);
+    if (!partial) ClearOutside(canvas);
     if (list.Empty() || !Covers(list.Commands().front(), canvas)) {
       SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
       const Rgba& bg = opt.background;
       SDL_SetRenderDrawColor(renderer, Channel(bg.r), Channel(bg.g), Channel(bg.b), Channel(bg.a));
-      SDL_RenderFillRect(renderer, &canvas);
+      SDL_RenderFillRect(renderer, partial ? &damage : &canvas);
     }
     clips.assign(1, canvas);
     ApplyClip();
@@ -757,6 +873,15 @@ struct SdlRenderer::Impl {
     SDL_RenderSetClipRect(renderer, nullptr);
     if (frame) SDL_SetRenderTarget(renderer, nullptr);
     SDL_RenderFlush(renderer);
+    lastDrawn = partial ? damage : SDL_Rect{0, 0, width, height};
+    partial = false;
+    shown.valid = true;
+    shown.list = list;
+    shown.visible = std::move(visible);
+    shown.version = version;
+    shown.cw = cw;
+    shown.ch = ch;
+    shown.awaiting = awaitingImages;
     for (auto it = transient.begin(); it != transient.end();) {
       if (it->second.lastUsed + kTextKeepFrames < frameNo) {
         Release(it->second);
@@ -829,6 +954,10 @@ bool SdlRenderer::TextureSize(const std::string& texture, int* w, int* h) {
 
 void SdlRenderer::Draw(const DrawList& list, float canvasW, float canvasH) { impl_->Draw(list, canvasW, canvasH); }
 uint64_t SdlRenderer::TargetVersion() const { return impl_->version; }
+std::vector<int> SdlRenderer::LastDrawnRegion() const {
+  const SDL_Rect& r = impl_->lastDrawn;
+  return {r.x, r.y, r.w, r.h};
+}
 bool SdlRenderer::AwaitingImages() const { return impl_->awaitingImages; }
 
 PixelBuffer SdlRenderer::ReadPixels() {

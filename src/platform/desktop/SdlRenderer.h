@@ -61,6 +61,9 @@ class SdlRenderer final : public IRenderer {
   void RegisterFont(const std::string& key, const std::string& path);
   void SetBackground(Rgba canvas, Rgba letterbox);
 
+  // The pixels the last Draw wrote: the whole target, or the region where the frame differed
+  // from the one before (x, y, w, h).
+  std::vector<int> LastDrawnRegion() const;
   // A new pixel size for the target; the next Draw fills it.
   bool Resize(int width, int height, std::string* error);
   int PixelWidth() const;

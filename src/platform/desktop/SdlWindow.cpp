@@ -52,6 +52,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(SdlWindowOptions options, std::string
   if (w->sdlRenderer_ && OnSoftwareRasteriser(w->sdlRenderer_)) {
     SDL_DestroyRenderer(w->sdlRenderer_);
     w->sdlRenderer_ = nullptr;
+    // The window's own pixels, not a texture of that same rasteriser, take the frames.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   if (!w->sdlRenderer_) w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
   if (!w->sdlRenderer_) return fail("renderer");
