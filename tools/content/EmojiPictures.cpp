@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -38,41 +39,44 @@ bool IsJoinerOrSelector(char32_t c) {
   return c == 0x200D || c == 0xFE0E || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F);
 }
 
-// An SDL stream that appends to a string, so pictures never touch the disk before packing.
-struct StringStream {
-  static SDL_RWops* Make(std::string& target) {
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return nullptr;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &target;
-    rw->hidden.unknown.data2 = nullptr;  // position
-    rw->size = [](SDL_RWops* c) -> Sint64 { return static_cast<Sint64>(Target(c).size()); };
-    rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
-      Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? Pos(c) : static_cast<Sint64>(Target(c).size());
-      Sint64 p = base + offset;
-      if (p < 0) return -1;
-      c->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(p));
-      return p;
-    };
-    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-    rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t num) -> size_t {
-      std::string& t = Target(c);
-      const size_t n = size * num;
-      const size_t p = static_cast<size_t>(Pos(c));
-      if (t.size() < p + n) t.resize(p + n);
-      std::copy_n(static_cast<const char*>(data), n, t.begin() + static_cast<std::ptrdiff_t>(p));
-      c->hidden.unknown.data2 = reinterpret_cast<void*>(static_cast<intptr_t>(p + n));
-      return num;
-    };
-    rw->close = [](SDL_RWops* c) -> int {
-      SDL_FreeRW(c);
-      return 0;
-    };
-    return rw;
+// The picture as an 8-bit RGBA PNG, appended to `out`. Rows unfiltered at zlib's level 3: on
+// these pictures (a glyph on transparency) that is a few percent smaller than libpng's
+// adaptive filters at level 6 and takes a third of the time, with the same pixels.
+bool EncodePng(const SDL_Surface* s, std::string& out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
   }
-  static std::string& Target(SDL_RWops* c) { return *static_cast<std::string*>(c->hidden.unknown.data1); }
-  static Sint64 Pos(SDL_RWops* c) { return static_cast<Sint64>(reinterpret_cast<intptr_t>(c->hidden.unknown.data2)); }
-};
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+      },
+      [](png_structp) {});
+  png_set_IHDR(png, info, static_cast<png_uint_32>(s->w), static_cast<png_uint_32>(s->h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 3);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(s->w) * 4);
+  for (int y = 0; y < s->h; ++y) {
+    const auto* px = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; ++x) {
+      const Uint32 v = px[x];  // ARGB8888
+      row[4 * x] = static_cast<png_byte>(v >> 16);
+      row[4 * x + 1] = static_cast<png_byte>(v >> 8);
+      row[4 * x + 2] = static_cast<png_byte>(v);
+      row[4 * x + 3] = static_cast<png_byte>(v >> 24);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
 
 struct SurfaceFree {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -174,9 +178,7 @@ bool EmojiPainter::RenderPng(const std::string& emoji, int size, std::string& pn
     return fail(std::string("scaling failed: ") + SDL_GetError());
 
   png.clear();
-  SDL_RWops* rw = StringStream::Make(png);
-  if (!rw) return fail(std::string("no output stream: ") + SDL_GetError());
-  if (IMG_SavePNG_RW(square.get(), rw, 1) != 0) return fail(std::string("PNG writing failed: ") + IMG_GetError());
+  if (!EncodePng(square.get(), png)) return fail("PNG writing failed");
   return true;
 }
 

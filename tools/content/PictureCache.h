@@ -12,7 +12,7 @@ namespace pellumo::content {
 class PictureCache {
  public:
   // Raise when pictures drawn from the same inputs would come out differently.
-  static constexpr int kDrawingVersion = 1;
+  static constexpr int kDrawingVersion = 2;
 
   // A cache in `dir` for pictures of `pictureSize` pixels drawn with the font at `fontPath`;
   // an empty `dir` caches nothing.
