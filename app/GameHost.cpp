@@ -105,6 +105,7 @@ GameHost::~GameHost() {
   if (parts_->previousSink) ADVFramework::Logger::SetSink(parts_->previousSink);
   if (!parts_->errorLogPath.empty() && platform::ErrorLogPath() == parts_->errorLogPath)
     platform::SetErrorLogFolder("");
+  ADVFramework::TemplateLibrary::FinishPreload();
 }
 
 std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* error) {

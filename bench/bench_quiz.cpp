@@ -127,4 +127,32 @@ void BM_QuestionScreenFrame_Drawn(benchmark::State& state) {
 }
 BENCHMARK(BM_QuestionScreenFrame_Drawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The question screen left alone with its word half typed: the game's frame and the renderer
+// finding that nothing visible changed (frames_drawn counts the frames it did draw).
+void BM_QuestionScreenFrame_Unchanged(benchmark::State& state) {
+  QuestionScreen screen(state);
+  if (!screen.host) return;
+  std::string error;
+  platform::desktop::SdlRendererOptions options;
+  options.assetsDir = PELLUMO_ASSETS_DIR;
+  auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, options, &error);
+  if (!renderer) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::set<std::string> images;
+  ADVFramework::SceneRenderer scene(*renderer);
+  pellumo::app::HandGameImages(*renderer, &images);
+  screen.host->Wait(2);  // the last letter's animation over
+  scene.Render(screen.host->Root());
+  int drawn = 0;
+  TimeFrames(state, [&] {
+    screen.host->Frame();
+    pellumo::app::HandGameImages(*renderer, &images);
+    drawn += scene.Render(screen.host->Root());
+  });
+  state.counters["frames_drawn"] = drawn;
+}
+BENCHMARK(BM_QuestionScreenFrame_Unchanged)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace

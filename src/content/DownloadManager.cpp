@@ -266,8 +266,10 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
   if (!appUpdated) doc = stored;
   if (!doc) {
     // First run or a new app version: the content shipped inside the app, one file a frame,
-    // each written whole beside its target; then all of them made durable and put in place at
-    // once, which costs about two syncs of the disk rather than two a file.
+    // each written whole beside its target; then they are made durable and put in place
+    // together, which costs about two syncs of the disk rather than two a file. A batch holds
+    // no more files than there are request slots, so there are never more temporary files in
+    // the content folder than downloads can leave.
     const GamePlatform& platform = ADVFramework::AppManager::Platform();
     std::error_code ec;
     fs::create_directories(AssetManager::ContentFolder(), ec);
@@ -281,6 +283,8 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
       if (!copies.StageCopy((fs::path(platform.folders->StreamingAssetsPath()) / name).string(),
                             AssetManager::ContentPath(name), &error))
         failed(name, error);
+      if (copies.Size() == requests.size())
+        for (const auto& [target, why] : copies.Commit()) failed(fs::path(target).filename().string(), why);
       co_await ADVFramework::NextFrame();
     }
     for (const auto& [target, error] : copies.Commit()) failed(fs::path(target).filename().string(), error);

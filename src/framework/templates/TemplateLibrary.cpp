@@ -72,6 +72,16 @@ void TemplateLibrary::PreloadInBackground(const std::filesystem::path& folder) {
              }).share();
 }
 
+void TemplateLibrary::FinishPreload() {
+  Preload& p = ThePreload();
+  std::shared_future<Parsed> parsed;
+  {
+    std::lock_guard lock(p.mutex);
+    parsed = p.parsed;
+  }
+  if (parsed.valid()) parsed.wait();
+}
+
 void TemplateLibrary::TakePreloaded() {
   Preload& p = ThePreload();
   std::lock_guard lock(p.mutex);

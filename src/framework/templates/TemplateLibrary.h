@@ -41,6 +41,9 @@ class TemplateLibrary {
   // templates that parsed cleanly are handed over, any other is loaded (and reported) as usual.
   // A second call for the same folder keeps the first one's work.
   static void PreloadInBackground(const std::filesystem::path& folder);
+  // Waits until a background parse has finished: it must not outlive its starter, as it uses
+  // the parser's tables, which go at the process's exit.
+  static void FinishPreload();
   const std::filesystem::path& Folder() const { return folder_; }
   std::filesystem::path PalettePath() const;
 
