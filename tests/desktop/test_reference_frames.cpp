@@ -168,6 +168,7 @@ const FrameCase kCases[] = {
     {"showcase", 375, 667, Views({"showcase"}, 1.0f)},
     {"home_settings", 375, 667, Views({"home_view", "popup_settings"}, 0.5f)},
     {"boot", 375, 667, Views({"boot_view"}, 0.5f)},
+    {"question", 375, 667, Views({"gameplay_view"}, 0.5f)},
     {"drawlist_letterboxed", 300, 400, [](SdlRenderer& r) { DrawListFrame(r, true); }},
     {"drawlist_uncovered", 300, 533, [](SdlRenderer& r) { DrawListFrame(r, false); }},
 };
@@ -304,7 +305,7 @@ TEST(PartialFrames, AChangedListRedrawnWhereItChangedEqualsItDrawnWhole) {
 // The frozen views running (bouncing tiles, pulses, particles, entrances), drawn frame after
 // frame as a window does, against each frame drawn whole on a target of its own.
 TEST(PartialFrames, RunningViewsDrawnFrameByFrameEqualTheirFramesDrawnWhole) {
-  const std::vector<std::vector<std::string>> views = {{"home_view"}, {"showcase"}, {"boot_view"}};
+  const std::vector<std::vector<std::string>> views = {{"home_view"}, {"showcase"}, {"boot_view"}, {"gameplay_view"}};
   for (const auto& templates : views) {
     SCOPED_TRACE(templates.front());
     TemplateLibrary library(kFrames / "ui");
