@@ -217,12 +217,15 @@ struct Knobs {
   float halfSeenX = 60;
   float clipY = 1120;
   bool extra = false;
+  bool extraClip = false;
+  bool sparkle = false;  // one more picture between others, as a particle born
 };
 
 platform::DrawList SampleList(const Knobs& k) {
   platform::DrawList list;
   list.FillRect({40, 40, 670, 300}, {0.2f, 0.5f, 0.9f, 1}, 30);
   list.Image("opaque", {60, 380, 300, 220});
+  if (k.sparkle) list.Image("glass", {330, 590, 37, 29}, {1, 1, 0.6f, 0.8f});
   list.Image("opaque", {60, 630, 300, 220}, {1, 1, 1, k.tintAlpha});
   list.Image("opaque", {390, 630, 300, 220}, {1, 1, 1, 1}, 40);
   list.Image("holed", {60, 880, 300, 220});
@@ -249,6 +252,11 @@ platform::DrawList SampleList(const Knobs& k) {
   text.wrap = false;
   list.Text(text);
   if (k.extra) list.FillRect({300, 300, 40, 40}, {1, 0, 0, 1});
+  if (k.extraClip) {
+    list.PushClip({0, 0, 200, 200});
+    list.FillRect({150, 150, 100, 100}, {0, 0, 1, 0.5f});
+    list.PopClip();
+  }
   return list;
 }
 
@@ -273,7 +281,9 @@ TEST(PartialFrames, AChangedListRedrawnWhereItChangedEqualsItDrawnWhole) {
       {"clipped text with an emoji changes", [](Knobs& k) { k.clipped = "Other words 🐶"; }, true},
       {"text with an emoji moves half out of the canvas", [](Knobs& k) { k.halfSeenX = 410; }, true},
       {"a clip moves", [](Knobs& k) { k.clipY = 1150; }, false},
-      {"a command is added", [](Knobs& k) { k.extra = true; }, false},
+      {"a command is added", [](Knobs& k) { k.extra = true; }, true},
+      {"a clip with a panel in it is added", [](Knobs& k) { k.extraClip = true; }, false},
+      {"a small scaled picture comes between others", [](Knobs& k) { k.sparkle = true; }, true},
   };
   for (const ChangeCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -798,14 +798,12 @@ struct SdlRenderer::Impl {
 
   // Where the new list differs from what the target shows, grown until every inexact command
   // it touches is inside; nothing when the whole frame is to be drawn (the first, after the
-  // target, the mapping or the images changed, or when the clips or the commands' count did).
+  // target, the mapping or the images changed, or when a clip did).
   bool FindDamage(const DrawList& list, float cw, float ch, const SDL_Rect& canvas,
                   std::vector<SDL_Rect>& visible, SDL_Rect* out) {
     std::vector<bool> exact;
     Coverage(list, canvas, visible, exact);
-    if (!shown.valid || shown.version != version || shown.cw != cw || shown.ch != ch || shown.awaiting ||
-        shown.list.Size() != list.Size())
-      return false;
+    if (!shown.valid || shown.version != version || shown.cw != cw || shown.ch != ch || shown.awaiting) return false;
     SDL_Rect d{0, 0, 0, 0};
     bool any = false;
     auto add = [&](const SDL_Rect& r) {
@@ -813,15 +811,34 @@ struct SdlRenderer::Impl {
       if (any) SDL_UnionRect(&d, &r, &d);
       else d = r, any = true;
     };
-    for (size_t i = 0; i < list.Size(); ++i) {
-      const DrawCommand& now = list.Commands()[i];
-      if (now == shown.list.Commands()[i]) continue;
-      if (std::holds_alternative<PushClipCmd>(now) || std::holds_alternative<PopClipCmd>(now) ||
-          std::holds_alternative<PushClipCmd>(shown.list.Commands()[i]) ||
-          std::holds_alternative<PopClipCmd>(shown.list.Commands()[i]))
-        return false;
-      add(visible[i]);
-      add(shown.visible[i]);
+    auto isClip = [](const DrawCommand& cmd) {
+      return std::holds_alternative<PushClipCmd>(cmd) || std::holds_alternative<PopClipCmd>(cmd);
+    };
+    const auto& now = list.Commands();
+    const auto& was = shown.list.Commands();
+    if (now.size() == was.size()) {
+      for (size_t i = 0; i < now.size(); ++i) {
+        if (now[i] == was[i]) continue;
+        if (isClip(now[i]) || isClip(was[i])) return false;
+        add(visible[i]);
+        add(shown.visible[i]);
+      }
+    } else {
+      // Commands came or went (particles, a node shown): the same ones before and after the
+      // part that differs keep their clips as long as that part holds none, so only that part
+      // is drawn again.
+      size_t head = 0, tail = 0;
+      const size_t shorter = std::min(now.size(), was.size());
+      while (head < shorter && now[head] == was[head]) ++head;
+      while (tail < shorter - head && now[now.size() - 1 - tail] == was[was.size() - 1 - tail]) ++tail;
+      for (size_t i = head; i < now.size() - tail; ++i) {
+        if (isClip(now[i])) return false;
+        add(visible[i]);
+      }
+      for (size_t i = head; i < was.size() - tail; ++i) {
+        if (isClip(was[i])) return false;
+        add(shown.visible[i]);
+      }
     }
     if (!any) return false;  // the same list drawn again: asked for in whole
     for (bool grew = true; grew;) {
