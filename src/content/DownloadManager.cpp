@@ -267,9 +267,9 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
   if (!doc) {
     // First run or a new app version: the content shipped inside the app, one file a frame,
     // each written whole beside its target; then they are made durable and put in place
-    // together, which costs about two syncs of the disk a batch rather than two a file. A batch holds
-    // no more files than there are request slots, so there are never more temporary files in
-    // the content folder than downloads can leave.
+    // together, about two syncs of the disk a batch rather than two a file. A batch holds no
+    // more files than there are request slots, so there are never more temporary files in the
+    // content folder than downloads can leave.
     const GamePlatform& platform = ADVFramework::AppManager::Platform();
     std::error_code ec;
     fs::create_directories(AssetManager::ContentFolder(), ec);
