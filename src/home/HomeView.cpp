@@ -663,6 +663,10 @@ void HomeView::OnDisable() {
 
 #undef HOME_EVENT
 
-void HomeView::OnDestroy() { Reset(); }  // no listener may outlive the view
+void HomeView::OnDestroy() {
+  Reset();  // no listener may outlive the view
+  // Nor may the coin effects aim at its counter once it is gone (a reset rebuilds the views).
+  GameEvents::OnChangeTargetParticle(nullptr);
+}
 
 void HomeView::OnBackKey() { main_->gameStateManager.PushStatePopUp(GameState::PopUpQuit); }

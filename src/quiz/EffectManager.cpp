@@ -106,6 +106,7 @@ void EffectManager::Place(Coin& coin, Vec2 centre, float size) {
 }
 
 void EffectManager::Update(float dt) {
+  if (coins_.empty()) return;
   const Vec2 to = TargetCentre();
   for (size_t i = 0; i < coins_.size();) {
     Coin& coin = coins_[i];
