@@ -4,6 +4,8 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -1007,6 +1009,54 @@ TEST_F(DummyWindow, CapturesTheLastPresentedFrame) {
   EXPECT_TRUE(Near(png.At(10, 10), {0, 255, 0, 255}));
   EXPECT_TRUE(Near(png.At(440, 398), {0, 255, 0, 255}));
   EXPECT_TRUE(Near(png.At(10, 420), {0, 0, 0, 255}));
+}
+
+// The window hands over only the part of the frame drawn again; what it shows must still be
+// the whole frame, pixel for pixel, after each of these changes, and after an expose that
+// asks for the whole again.
+TEST_F(DummyWindow, ShowingOnlyTheChangedPartShowsTheWholeFrame) {
+  if (window->ReadShownPixels().Empty()) GTEST_SKIP() << "SDL picked a renderer of its own here";
+  const float w = window->CanvasWidth(), h = window->CanvasHeight();
+  struct Frame {
+    const char* name;
+    float x, y;        // a panel that moves
+    float badgeAlpha;  // a translucent badge far from it, so the two changes are apart
+    bool exposed;
+  };
+  const Frame frames[] = {
+      {"first", 40, 300, 1, false},         {"panel moved", 60, 320, 1, false},
+      {"badge faded", 60, 320, 0.4f, false}, {"both", 10, 900, 0.8f, false},
+      {"nothing changed", 10, 900, 0.8f, false}, {"exposed", 10, 900, 0.8f, true},
+      {"panel back", 40, 300, 0.8f, false},
+  };
+  int partial = 0;
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.name);
+    platform::DrawList list;
+    list.FillRect({0, 0, w, h}, {0.1f, 0.2f, 0.3f, 1});
+    list.FillRect({f.x, f.y, 220, 160}, {1, 0.5f, 0, 1}, 24);
+    list.FillRect({w - 140, 60, 100, 100}, {1, 1, 1, f.badgeAlpha}, 50);
+    if (f.exposed) {
+      SDL_Event e{};
+      e.type = SDL_WINDOWEVENT;
+      e.window.event = SDL_WINDOWEVENT_EXPOSED;
+      SDL_PushEvent(&e);
+      window->Poll();
+    }
+    window->Renderer().Draw(list, w, h);
+    const std::vector<int> region = window->Renderer().LastDrawnRegion();
+    partial += region[2] * region[3] < 450 * 800 ? 1 : 0;
+    window->PresentIf(true);
+    const platform::PixelBuffer frame = window->Renderer().ReadPixels();
+    const platform::PixelBuffer shown = window->ReadShownPixels();
+    ASSERT_EQ(shown.width, frame.width);
+    ASSERT_EQ(shown.height, frame.height);
+    int differ = 0;
+    for (size_t i = 0; i < frame.rgba.size(); i += 4)
+      differ += std::equal(frame.rgba.begin() + i, frame.rgba.begin() + i + 3, shown.rgba.begin() + i) ? 0 : 1;
+    EXPECT_EQ(differ, 0);
+  }
+  EXPECT_GE(partial, 3) << "most changes are drawn, and shown, in part";
 }
 
 }  // namespace

@@ -195,6 +195,7 @@ struct SdlRenderer::Impl {
   bool partial = false;  // this frame redraws `damage` only
   SDL_Rect damage{};
   SDL_Rect lastDrawn{};
+  SDL_Rect unshown{};  // drawn since the window last took it
 
   ~Impl() {
     DropTextures();
@@ -891,6 +892,8 @@ struct SdlRenderer::Impl {
     if (frame) SDL_SetRenderTarget(renderer, nullptr);
     SDL_RenderFlush(renderer);
     lastDrawn = partial ? damage : SDL_Rect{0, 0, width, height};
+    if (SDL_RectEmpty(&unshown)) unshown = lastDrawn;
+    else SDL_UnionRect(&unshown, &lastDrawn, &unshown);
     partial = false;
     shown.valid = true;
     shown.list = list;
@@ -973,6 +976,11 @@ void SdlRenderer::Draw(const DrawList& list, float canvasW, float canvasH) { imp
 uint64_t SdlRenderer::TargetVersion() const { return impl_->version; }
 std::vector<int> SdlRenderer::LastDrawnRegion() const {
   const SDL_Rect& r = impl_->lastDrawn;
+  return {r.x, r.y, r.w, r.h};
+}
+std::vector<int> SdlRenderer::TakeUnshownRegion() {
+  const SDL_Rect r = impl_->unshown;
+  impl_->unshown = SDL_Rect{};
   return {r.x, r.y, r.w, r.h};
 }
 bool SdlRenderer::AwaitingImages() const { return impl_->awaitingImages; }

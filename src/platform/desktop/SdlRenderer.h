@@ -64,6 +64,9 @@ class SdlRenderer final : public IRenderer {
   // The pixels the last Draw wrote: the whole target, or the region where the frame differed
   // from the one before (x, y, w, h).
   std::vector<int> LastDrawnRegion() const;
+  // The union of the regions drawn since the last call (empty: nothing drawn), for a window
+  // that shows only what changed.
+  std::vector<int> TakeUnshownRegion();
   // A new pixel size for the target; the next Draw fills it.
   bool Resize(int width, int height, std::string* error);
   int PixelWidth() const;

@@ -55,7 +55,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(SdlWindowOptions options, std::string
     // The window's own pixels, not a texture of that same rasteriser, take the frames.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
-  if (!w->sdlRenderer_) w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+  if (!w->sdlRenderer_) {
+    w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    w->onWindowSurface_ = w->sdlRenderer_ != nullptr;
+  }
   if (!w->sdlRenderer_) return fail("renderer");
   int pw = 0, ph = 0;
   SDL_GetRendererOutputSize(w->sdlRenderer_, &pw, &ph);
@@ -105,19 +108,44 @@ void SdlWindow::SyncSize() {
 void SdlWindow::Present() {
   SDL_Texture* frame = renderer_->FrameTexture();
   SDL_SetRenderTarget(sdlRenderer_, nullptr);
+  ScreenSize s = Size();
+  const int fw = renderer_->PixelWidth(), fh = renderer_->PixelHeight();
+  const std::vector<int> r = renderer_->TakeUnshownRegion();
+  // On the window's own pixels only the part the renderer drew again is copied and handed to
+  // the display: the rest of the window already shows the frame before, pixel for pixel.
+  if (frame && onWindowSurface_ && shown_ == ShownState::Current && s.width == fw && s.height == fh) {
+    SDL_Rect part{r[0], r[1], r[2], r[3]};
+    const SDL_Rect all{0, 0, fw, fh};
+    if (SDL_IntersectRect(&part, &all, &part) == SDL_FALSE) return;  // nothing new to show
+    SDL_RenderCopy(sdlRenderer_, frame, &part, &part);
+    SDL_RenderFlush(sdlRenderer_);
+    if (SDL_UpdateWindowSurfaceRects(window_, &part, 1) == 0) return;
+    // The surface went away (a resize on its way): show the whole frame as below.
+  }
   SDL_SetRenderDrawColor(sdlRenderer_, 0, 0, 0, 255);
   SDL_RenderClear(sdlRenderer_);
   if (frame) {
     // Mid-resize the frame may not match the window yet: keep its shape, centred.
-    ScreenSize s = Size();
-    float fw = static_cast<float>(renderer_->PixelWidth()), fh = static_cast<float>(renderer_->PixelHeight());
-    float k = std::min(s.width / fw, s.height / fh);
+    float k = std::min(s.width / static_cast<float>(fw), s.height / static_cast<float>(fh));
     SDL_Rect dst{static_cast<int>((s.width - fw * k) / 2), static_cast<int>((s.height - fh * k) / 2),
                  static_cast<int>(fw * k + 0.5f), static_cast<int>(fh * k + 0.5f)};
     SDL_RenderCopy(sdlRenderer_, frame, nullptr, &dst);
   }
   SDL_RenderPresent(sdlRenderer_);
   shown_ = ShownState::Current;
+}
+
+PixelBuffer SdlWindow::ReadShownPixels() const {
+  PixelBuffer out;
+  SDL_Surface* surface = onWindowSurface_ ? SDL_GetWindowSurface(window_) : nullptr;
+  if (!surface) return out;
+  out.width = surface->w;
+  out.height = surface->h;
+  out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+  if (SDL_ConvertPixels(out.width, out.height, surface->format->format, surface->pixels, surface->pitch,
+                        SDL_PIXELFORMAT_RGBA32, out.rgba.data(), out.width * 4) != 0)
+    return {};
+  return out;
 }
 
 bool SdlWindow::WaitForEvent(double seconds) {
@@ -141,9 +169,14 @@ void SdlWindow::ToCanvas(float wx, float wy, float* cx, float* cy) const {
 std::vector<InputEvent> SdlWindow::Poll() {
   std::vector<InputEvent> out;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) Handle(e, out);
+  while (SDL_PollEvent(&e)) {
+    lastEventMs_ = SDL_GetTicks64();
+    Handle(e, out);
+  }
   return out;
 }
+
+double SdlWindow::SecondsSinceEvent() const { return static_cast<double>(SDL_GetTicks64() - lastEventMs_) / 1000.0; }
 
 void SdlWindow::Handle(const SDL_Event& e, std::vector<InputEvent>& out) {
   using K = InputEvent::Kind;

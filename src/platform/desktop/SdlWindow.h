@@ -48,8 +48,13 @@ class SdlWindow final : public IScreen, public IInputEvents {
   void PresentIf(bool drewNewFrame) {
     if (drewNewFrame || shown_ != ShownState::Current) Present();
   }
+  // What the window's own pixels show now, when SDL's software renderer draws into them (a
+  // display drawn by a software rasteriser, the display-less driver); empty otherwise.
+  PixelBuffer ReadShownPixels() const;
   // Sleeps until an event arrives or `seconds` pass; true when an event is waiting.
   bool WaitForEvent(double seconds);
+  // Seconds since SDL last queued an event for the window (input, a resize, an expose).
+  double SecondsSinceEvent() const;
   // Set once the user closed the window.
   bool QuitRequested() const { return quit_; }
   // Whether the window went to the background (minimised) or came back since the last call:
@@ -84,6 +89,7 @@ class SdlWindow final : public IScreen, public IInputEvents {
   SDL_Renderer* sdlRenderer_ = nullptr;
   std::unique_ptr<SdlRenderer> renderer_;
   bool videoStarted_ = false;
+  bool onWindowSurface_ = false;  // SDL's software renderer drawing into the window's pixels
   bool quit_ = false;
   bool multiTouch_ = true;
   bool mouseDown_ = false;
@@ -93,6 +99,7 @@ class SdlWindow final : public IScreen, public IInputEvents {
   ShownState shown_ = ShownState::Stale;  // whether the screen shows the last frame presented
   std::map<int64_t, int> fingers_;  // SDL finger id → our pointer id
   int nextFingerId_ = 1;
+  uint64_t lastEventMs_ = 0;
 };
 
 }  // namespace platform::desktop
