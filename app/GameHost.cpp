@@ -172,7 +172,11 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     // While nothing changes on screen the loop sleeps until an event or the next frame's time.
     platform::desktop::SdlWindow* window = p.window.get();
     const bool* drew = &p.drewLastFrame;
-    p.steadyClock->SetWait([window, drew](double seconds) { return !*drew && window->WaitForEvent(seconds); });
+    const platform::desktop::SteadyClock* steady = p.steadyClock.get();
+    // A calm frame rate also waits for events, so that a touch starts the next frame at once.
+    p.steadyClock->SetWait([window, drew, steady](double seconds) {
+      return (!*drew || steady->Calm()) && window->WaitForEvent(seconds);
+    });
     p.clock = p.steadyClock.get();
     p.native = p.desktopNative.get();
     gp.wallClock = p.systemWall.get();
@@ -294,6 +298,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     HandGameImages(parts.window->Renderer(), &parts.windowImages);
     parts.drewLastFrame = parts.sceneRenderer->Render(root);
     parts.window->PresentIf(parts.drewLastFrame);
+    parts.steadyClock->SetCalm(Calm(parts.window->SecondsSinceEvent(), self->loop_->AnimatorsPlayingOnce()), kCalmFps);
   };
   return host;
 }

@@ -72,6 +72,16 @@ class GameHost {
   // window cannot be opened.
   static std::unique_ptr<GameHost> Start(const HostOptions& options, std::string* error);
 
+  // The window's frames slow to kCalmFps once it has been calm: no event for kCalmAfterSeconds
+  // and no animator playing a state that plays once (a view or popup coming or going). Only
+  // looping animations (a pulse, a bounce) are left then, and they keep their pace since
+  // frames advance by the real time between them. The next event brings 60 back at once.
+  static constexpr int kCalmFps = 10;
+  static constexpr double kCalmAfterSeconds = 2.0;
+  static bool Calm(double secondsSinceEvent, int animatorsPlayingOnce) {
+    return secondsSinceEvent >= kCalmAfterSeconds && animatorsPlayingOnce == 0;
+  }
+
   // One frame on the host's clock.
   void Frame();
   void Frames(int n);

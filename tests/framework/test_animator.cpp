@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/anim/Animator.h"
+#include "framework/loop/FrameLoop.h"
 #include "framework/scene/Node.h"
 
 using namespace ADVFramework;
@@ -102,6 +103,38 @@ TEST_F(AnimatorTest, AStateLeavesAtItsEndAndALoopingStateWraps) {
   EXPECT_TRUE(animator->IsInState("Idle"));
   EXPECT_NEAR(animator->StateTime(), 0.25f, 1e-5f);
   EXPECT_NEAR(panel->alpha, 0.875f, 1e-5f);
+}
+
+// The window slows its frames while nothing but loops animate, so the frame loop must tell a
+// state that plays once (a popup coming in or going out) from a loop or a state holding its end.
+TEST_F(AnimatorTest, TheFrameLoopCountsStatesPlayingOnceButNotLoops) {
+  FrameLoop loop(root);
+  struct Step {
+    float dt;
+    const char* trigger;
+    int playingOnce;  // as the frame advanced it
+    const char* after;
+  };
+  const Step steps[] = {
+      {0.1f, nullptr, 1, "In"},  {0.35f, nullptr, 1, "Idle"},  // In ends in this frame
+      {0.5f, nullptr, 0, "Idle"}, {0.1f, "Close", 0, "Out"},   // left Idle as it advanced
+      {0.1f, nullptr, 1, "Out"}, {0.2f, nullptr, 1, "Gone"},
+      {0.1f, nullptr, 1, "Gone"},  // entered: its empty clip plays to its end now
+      {0.1f, nullptr, 0, "Gone"},  // holding its end
+  };
+  int n = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(n++);
+    if (s.trigger) animator->SetTrigger(s.trigger);
+    loop.Tick(s.dt);
+    EXPECT_EQ(loop.AnimatorsPlayingOnce(), s.playingOnce);
+    EXPECT_EQ(animator->CurrentStateName(), s.after);
+  }
+  animator->SetTrigger("Reopen");
+  loop.Tick(0.01f);  // Gone is over: Reopen enters In as it advances
+  panel->SetActive(false);
+  loop.Tick(0.01f);
+  EXPECT_EQ(loop.AnimatorsPlayingOnce(), 0) << "an inactive node's animator does not count";
 }
 
 TEST_F(AnimatorTest, TriggersStaySetUntilATransitionConsumesThemOrTheyAreReset) {

@@ -44,6 +44,9 @@ class Animator : public Behaviour {
   // Called each time a non-looping state of that name plays to its end, once per entry.
   void OnStateEnd(std::string stateName, std::function<void()> callback);
 
+  // Whether a state that plays once is still under way (a transition moving); a looping state,
+  // or one that reached its end and holds its last frame, is not.
+  bool PlayingOnce() const { return state_ && !state_->loop && !ended_; }
   // Moves the current state on by dt seconds and takes a transition if one is due.
   void Advance(float dt);
 

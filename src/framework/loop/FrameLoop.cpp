@@ -21,9 +21,15 @@ void FrameLoop::Tick(float dt) {
   Collect();
   Walk([](Behaviour& b) { b.ResumeTasks(TaskPhase::Update); });
   Collect();
-  Walk([dt](Behaviour& b) {
-    if (auto* animator = dynamic_cast<Animator*>(&b)) animator->Advance(dt);
+  int playingOnce = 0;
+  Walk([dt, &playingOnce](Behaviour& b) {
+    if (auto* animator = dynamic_cast<Animator*>(&b)) {
+      // Asked first: an end-of-state callback may destroy the animator.
+      playingOnce += animator->IsActiveAndEnabled() && animator->PlayingOnce() ? 1 : 0;
+      animator->Advance(dt);
+    }
   });
+  playingOnce_ = playingOnce;
   Collect();  // end-of-state callbacks are game code too
   if (onLayout) onLayout(root_);
   if (onRender) onRender(root_);

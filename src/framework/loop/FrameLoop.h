@@ -37,6 +37,9 @@ class FrameLoop {
   void Run(platform::IFrameClock& clock, const std::function<bool()>& keepGoing);
 
   uint64_t FrameCount() const { return frames_; }
+  // Animators that, as the last frame advanced them, were playing a state that plays once (a
+  // view or popup moving in or out); looping states, and ones holding their end, do not count.
+  int AnimatorsPlayingOnce() const { return playingOnce_; }
   Node& Root() const { return root_; }
 
  private:
@@ -48,6 +51,7 @@ class FrameLoop {
 
   Node& root_;
   uint64_t frames_ = 0;
+  int playingOnce_ = 0;
   double carry_ = 0;
   // The walk's path from the root, with each node's last known index in its parent.
   std::vector<std::pair<Node*, size_t>> path_;

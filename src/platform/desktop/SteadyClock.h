@@ -22,6 +22,15 @@ class SteadyClock final : public IFrameClock {
   // How BeginFrame waits for the next frame: `wait(seconds)` may return early, true to start the
   // frame at once (an event came), false to sleep the rest. Unset: it sleeps.
   void SetWait(std::function<bool(double seconds)> wait) { wait_ = std::move(wait); }
+  // While calm, frames come at most `calmFps` a second (below the target rate); the frame's dt
+  // is still the real time since the last one, so animations keep their pace.
+  void SetCalm(bool calm, int calmFps) {
+    calm_ = calm;
+    calmFps_ = calmFps;
+  }
+  bool Calm() const { return calm_; }
+  // The rate BeginFrame keeps now.
+  int EffectiveFrameRate() const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -30,6 +39,8 @@ class SteadyClock final : public IFrameClock {
   int targetFps_;
   float maxFrame_;
   std::function<bool(double)> wait_;
+  bool calm_ = false;
+  int calmFps_ = 0;
   float frameDuration_ = 0;
   double sinceStartup_ = 0;
 };
