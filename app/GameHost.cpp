@@ -141,7 +141,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
 
   std::string why;
   p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), &why,
-                                                          2000, o.storeVfs);
+                                                          2000, o.storeVfs, /*unsyncedWhenNew=*/true);
   if (!p.store) return fail(platform::ErrorCategory::Store, why);
   p.app = std::make_unique<platform::headless::StaticAppInfo>(o.appVersion, "Pellumo", "com.kestrova.vexo");
   const std::string streaming = o.streamingDir.empty() ? o.assetsDir + "/streaming" : o.streamingDir;
@@ -287,7 +287,10 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     // The window's events were read just now: a minimise is the app leaving the foreground.
     bool foreground = true;
     if (parts.window && parts.window->TakeForegroundChange(&foreground)) {
-      if (!foreground) parts.desktopNative->OnFocusLost();
+      if (!foreground) {
+        parts.store->Settle();  // the app may be killed in the background
+        parts.desktopNative->OnFocusLost();
+      }
       self->GetMain().OnApplicationPause(!foreground);
     }
   };
@@ -304,6 +307,10 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
 }
 
 void GameHost::Frame() {
+  // A first start saves a dozen records before Home, none of them the player's doing: synced
+  // once, before the first frame that takes the player's input on Home. (A run that ends on
+  // reaching Home syncs them as the store closes.)
+  if (parts_->store->Unsettled() && GetMain().gameReady) parts_->store->Settle();
   // Simulated frames would race ahead of real work. While a transfer or a worker job (a file
   // write) is in flight, a headless frame lasts its real length, so simulated time passes no
   // faster than that work (a 30-second limit is 30 real seconds, and a slow answer on a busy
@@ -420,7 +427,10 @@ void GameHost::Back() {
   else ADV::Input().Route({{platform::InputEvent::Kind::Back}}, root_);  // the ad overlay sees it first
 }
 
-void GameHost::Pause() { GetMain().OnApplicationPause(true); }
+void GameHost::Pause() {
+  parts_->store->Settle();
+  GetMain().OnApplicationPause(true);
+}
 
 void GameHost::Resume() {
   if (parts_->headlessNative) parts_->headlessNative->SetFromBackground(true);

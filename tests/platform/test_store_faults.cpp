@@ -198,3 +198,82 @@ TEST(StoreAtStart, NothingReadableOnAFullDiskStartsAfreshInMemory) {
 }
 
 }  // namespace
+
+// A store created for a first start takes its writes without syncing the disk and syncs them
+// all at Settle; a store that was already there, or one opened without asking, syncs every
+// write as before. Settle leaves every write readable after a reopen and later writes synced.
+TEST(StoreSettle, OnlyANewStoreWaitsForSettleAndThenHoldsEverything) {
+  struct Case {
+    const char* name;
+    bool existed;
+    bool unsyncedWhenNew;
+    bool waits;  // writes before Settle sync nothing
+  };
+  const Case cases[] = {
+      {"new store, asked", false, true, true},
+      {"new store, not asked", false, false, false},
+      {"store already there, asked", true, true, false},
+  };
+  FaultVfs& vfs = FaultVfs::Get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("prefs.db");
+    if (c.existed) {
+      auto first = Open(path);
+      ASSERT_TRUE(first && first->SetInt("earlier", 1));
+    }
+    std::string error;
+    vfs.Clear();
+    auto s = SqlitePreferenceStore::Open(path, &error, 2000, FaultVfs::kName, c.unsyncedWhenNew);
+    ASSERT_TRUE(s) << error;
+    EXPECT_EQ(s->Unsettled(), c.waits);
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(s->SetString("key" + std::to_string(i), std::string(200, 'a' + i)));
+    const int syncsBefore = vfs.Calls(FaultVfs::Op::Sync);
+    if (c.waits) EXPECT_EQ(syncsBefore, 0);
+    else EXPECT_GE(syncsBefore, 10);  // one a write at least
+    EXPECT_TRUE(s->Settle());
+    EXPECT_FALSE(s->Unsettled());
+    // The log and the database, both synced.
+    if (c.waits) EXPECT_GE(vfs.Calls(FaultVfs::Op::Sync), 2);
+    const int afterSettle = vfs.Calls(FaultVfs::Op::Sync);
+    ASSERT_TRUE(s->SetInt("later", 2));
+    EXPECT_GT(vfs.Calls(FaultVfs::Op::Sync), afterSettle);  // each write durable again
+    s.reset();
+    EXPECT_EQ(IntegrityCheck(path), "ok");
+    auto again = Open(path);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(again->Unsettled());
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(again->GetString("key" + std::to_string(i)), std::string(200, 'a' + i));
+    EXPECT_EQ(again->GetInt("later"), 2);
+    if (c.existed) EXPECT_EQ(again->GetInt("earlier"), 1);
+  }
+  vfs.Clear();
+}
+
+// A disk that refuses the sync at Settle: reported and false, and the writes are still read
+// back (the system holds them); later writes are synced.
+TEST(StoreSettle, ASyncRefusedAtSettleIsReported) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("prefs.db");
+  FaultVfs& vfs = FaultVfs::Get();
+  vfs.Clear();
+  std::string error;
+  auto s = SqlitePreferenceStore::Open(path, &error, 2000, FaultVfs::kName, true);
+  ASSERT_TRUE(s) << error;
+  ASSERT_TRUE(s->SetInt("coins", 75));
+  ErrorLines errors;
+  vfs.Arm({FaultVfs::Op::Sync, 1, false, EIO});
+  EXPECT_FALSE(s->Settle());
+  vfs.Clear();
+  EXPECT_TRUE(errors.Any("could not be synced")) << (errors.lines.empty() ? "" : errors.lines[0]);
+  EXPECT_FALSE(s->Unsettled());
+  EXPECT_EQ(s->GetInt("coins"), 75);
+  const int before = vfs.Calls(FaultVfs::Op::Sync);
+  ASSERT_TRUE(s->SetInt("coins", 80));
+  EXPECT_GT(vfs.Calls(FaultVfs::Op::Sync), before);
+  s.reset();
+  auto again = Open(path);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->GetInt("coins"), 80);
+}

@@ -75,9 +75,12 @@ bool MoveAside(const std::string& path, std::string* aside, std::string* error) 
 }  // namespace
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path, std::string* error,
-                                                                    int busyTimeoutMs, const std::string& vfs) {
+                                                                    int busyTimeoutMs, const std::string& vfs,
+                                                                    bool unsyncedWhenNew) {
   namespace fs = std::filesystem;
   std::error_code ec;
+  // New only when no part of a store is there: a log left without its database still holds saves.
+  const bool isNew = unsyncedWhenNew && !fs::exists(path, ec) && !fs::exists(path + "-wal", ec) && !ec;
   fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
 
@@ -86,6 +89,7 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
   auto attempt = [&](Mode mode, std::string* reason, StoreProblem* found, int* code) {
     std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
     store->path_ = path;
+    store->unsynced_ = isNew && (mode == Mode::Normal || mode == Mode::Exclusive);
     *code = store->TryOpen(mode, vfs, busyTimeoutMs, reason, found);
     if (*code != SQLITE_OK) store.reset();
     return store;
@@ -158,8 +162,12 @@ int SqlitePreferenceStore::TryOpen(Mode mode, const std::string& vfs, int busyTi
   bool ok = true;
   // With exclusive access SQLite keeps the log's index in memory: no shared-memory file to grow.
   if (mode == Mode::Exclusive) ok = Exec(db_, "PRAGMA locking_mode=EXCLUSIVE;", why);
+  // A new store unsettled: no syncs, and no checkpoint, so the database file holds only its
+  // first page until Settle and everything else is in the log, whose frames are checksummed:
+  // after a power cut the log gives back a whole prefix of the writes, never a torn one.
+  if (ok && unsynced_) ok = Exec(db_, "PRAGMA synchronous=OFF;", why) && Exec(db_, "PRAGMA wal_autocheckpoint=0;", why);
   if (ok && (mode == Mode::Normal || mode == Mode::Exclusive))
-    ok = Exec(db_, "PRAGMA journal_mode=WAL;", why) && Exec(db_, "PRAGMA synchronous=FULL;", why);
+    ok = Exec(db_, "PRAGMA journal_mode=WAL;", why) && (unsynced_ || Exec(db_, "PRAGMA synchronous=FULL;", why));
   if (ok && mode != Mode::ReadOnly) ok = Exec(db_, kSchema, why);
   // The stand-in in memory holds nothing and takes no writes: it must not look like saving works.
   if (ok && memory) ok = Exec(db_, "PRAGMA query_only=1;", why);
@@ -175,6 +183,7 @@ int SqlitePreferenceStore::TryOpen(Mode mode, const std::string& vfs, int busyTi
 }
 
 SqlitePreferenceStore::~SqlitePreferenceStore() {
+  Settle();
   for (sqlite3_stmt* s : {putText_, putInt_, del_, delAll_}) sqlite3_finalize(s);
   if (db_) sqlite3_close(db_);
 }
@@ -278,6 +287,20 @@ bool SqlitePreferenceStore::DeleteAll() {
 }
 
 bool SqlitePreferenceStore::Flush() { return true; }
+
+bool SqlitePreferenceStore::Settle() {
+  if (!unsynced_ || !db_) return true;
+  unsynced_ = false;
+  std::string why;
+  // With FULL set, the checkpoint syncs the log before it copies it and the database after.
+  bool ok = Exec(db_, "PRAGMA synchronous=FULL;", &why) && Exec(db_, "PRAGMA wal_autocheckpoint=1000;", &why);
+  if (ok && sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK) {
+    why = sqlite3_errmsg(db_);
+    ok = false;
+  }
+  if (!ok) ReportError(ErrorCategory::Store, "preference store " + path_ + ": the first saves could not be synced: " + why);
+  return ok;
+}
 
 std::vector<std::string> SqlitePreferenceStore::Keys() const { return cache_.Keys(); }
 

@@ -29,8 +29,13 @@ class SqlitePreferenceStore final : public IPreferenceStore {
   // Opens or creates the store at `path`; nullptr with a reason when it cannot. A write waits
   // up to `busyTimeoutMs` for another connection's lock before it fails.
   // `vfs` names a registered SQLite VFS (tests inject faults through one); empty: the default.
+  // `unsyncedWhenNew`: a store this call creates (no file at `path`) is written without syncing
+  // the disk until Settle(): a first start's saves, none of them the player's yet, cost one sync
+  // at the end instead of one each. A crash of the process loses nothing (the writes are with
+  // the system); a power cut before Settle can lose them, which leaves a first start to redo.
   static std::unique_ptr<SqlitePreferenceStore> Open(const std::string& path, std::string* error,
-                                                     int busyTimeoutMs = 2000, const std::string& vfs = {});
+                                                     int busyTimeoutMs = 2000, const std::string& vfs = {},
+                                                     bool unsyncedWhenNew = false);
   ~SqlitePreferenceStore() override;
 
   bool HasKey(std::string_view key) const override;
@@ -40,11 +45,16 @@ class SqlitePreferenceStore final : public IPreferenceStore {
   bool SetInt(std::string_view key, int value) override;
   bool DeleteKey(std::string_view key) override;
   bool DeleteAll() override;
-  bool Flush() override;  // writes are durable already; nothing is pending
+  bool Flush() override;  // writes are durable already (or, unsettled, wait for Settle)
   std::vector<std::string> Keys() const override;
   StoreProblem LastWriteProblem() const override { return lastProblem_; }
 
   const std::string& Path() const { return path_; }
+  // Makes every write so far durable and every later one durable when it returns (the log
+  // synced, copied into the database and that synced); nothing to do for a settled store.
+  // False, reported, when the disk refused; writes are synced from then on all the same.
+  bool Settle();
+  bool Unsettled() const { return unsynced_; }
   // Rows written since the store opened (each Set or Delete of one key is one).
   int64_t RowsWritten() const;
   // Why the store could not be opened for writing at start; None when it was.
@@ -70,6 +80,7 @@ class SqlitePreferenceStore final : public IPreferenceStore {
   StoreProblem openProblem_ = StoreProblem::None;
   StoreProblem lastProblem_ = StoreProblem::None;
   int failedWrites_ = 0;  // in the current run of failures
+  bool unsynced_ = false;  // a new store's writes, not yet synced
 };
 
 }  // namespace platform::desktop
