@@ -307,10 +307,6 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
 }
 
 void GameHost::Frame() {
-  // A first start saves a dozen records before Home, none of them the player's doing: synced
-  // once, before the first frame that takes the player's input on Home. (A run that ends on
-  // reaching Home syncs them as the store closes.)
-  if (parts_->store->Unsettled() && GetMain().gameReady) parts_->store->Settle();
   // Simulated frames would race ahead of real work. While a transfer or a worker job (a file
   // write) is in flight, a headless frame lasts its real length, so simulated time passes no
   // faster than that work (a 30-second limit is 30 real seconds, and a slow answer on a busy
@@ -334,6 +330,10 @@ void GameHost::Frame() {
   const float dt = parts_->clock->BeginFrame();
   if (parts_->manualWall) parts_->manualWall->Advance(dt);
   loop_->Tick(dt);
+  // A first start saves a dozen records before Home, none of them the player's doing: synced
+  // once, at the end of the frame in which Home became ready, before anything the player does
+  // there is saved.
+  if (parts_->store->Unsettled() && GetMain().gameReady) parts_->store->Settle();
 }
 
 void GameHost::Frames(int n) {

@@ -263,8 +263,10 @@ TEST(StoreSettle, ASyncRefusedAtSettleIsReported) {
   ASSERT_TRUE(s) << error;
   ASSERT_TRUE(s->SetInt("coins", 75));
   ErrorLines errors;
-  vfs.Arm({FaultVfs::Op::Sync, 1, false, EIO});
+  vfs.Arm({FaultVfs::Op::Sync, 1, true, EIO});
   EXPECT_FALSE(s->Settle());
+  // While the disk refuses syncs no write may pass for saved.
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(s->SetInt("gems", i)) << i;
   vfs.Clear();
   EXPECT_TRUE(errors.Any("could not be synced")) << (errors.lines.empty() ? "" : errors.lines[0]);
   EXPECT_FALSE(s->Unsettled());
