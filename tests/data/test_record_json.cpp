@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <optional>
 
 #include "framework/json/Record.h"
+#include "framework/json/Value.h"
 
 using namespace ADVFramework;
 
@@ -100,6 +104,60 @@ TEST(RecordJson, RoundTripsEveryKindOfField) {
   EXPECT_EQ(back.fixed, (std::array<int, 3>{1, 2, 3}));
   ASSERT_TRUE(back.maybe.has_value());
   EXPECT_EQ(back.maybe->word, "m");
+}
+
+// Whatever double or float the writer writes, its own reader reads back bit for bit: whole numbers
+// past 64 bits (written as bare digits they read as an integer too big to hold), the ends of the
+// range, negative zero and the values either side of 2^63.
+TEST(RecordJson, EveryDoubleAndFloatReadsBackBitForBit) {
+  const double doubles[] = {115221546068466068461.5,
+                            1e20,
+                            0x1p64,
+                            -0x1p64,
+                            0x1p63,
+                            -0x1p63,
+                            std::nextafter(0x1p63, 0.0),
+                            std::nextafter(0x1p63, 1e300),
+                            -std::nextafter(0x1p63, 1e300),
+                            123456789012345678901234.0,
+                            9007199254740993.0,
+                            std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::lowest(),
+                            std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::denorm_min(),
+                            -0.0,
+                            0.1,
+                            1.0 / 3.0,
+                            -2.5e-300};
+  const float floats[] = {0x1p64f, 1.2345678e20f, std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+                          -0.0f, 0.1f, 16777217.0f};
+  auto bits = [](auto v) {
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof v);
+    return b;
+  };
+  for (double d : doubles) {
+    Sample s;
+    s.precise = d;
+    const std::string text = Json::ToJson(s);
+    SCOPED_TRACE(text);
+    std::string error;
+    auto back = Json::FromJson<Sample>(text, &error);
+    EXPECT_TRUE(back.has_value()) << error;
+    if (back) EXPECT_EQ(bits(back->precise), bits(d));
+    // The same through the document reader's own writer.
+    Json::Document doc;
+    EXPECT_TRUE(doc.Parse(text, &error)) << error;
+    if (!error.empty()) continue;
+    EXPECT_EQ(doc.Root().ToJsonText(), text);
+  }
+  for (float f : floats) {
+    Sample s;
+    s.ratio = f;
+    const std::string text = Json::ToJson(s);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(bits(Read(text).ratio), bits(f));
+  }
 }
 
 TEST(RecordJson, LenientReadingConvertsTextAndKeepsDefaults) {
