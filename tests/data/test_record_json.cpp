@@ -144,7 +144,9 @@ TEST(RecordJson, EveryDoubleAndFloatReadsBackBitForBit) {
     std::string error;
     auto back = Json::FromJson<Sample>(text, &error);
     EXPECT_TRUE(back.has_value()) << error;
-    if (back) EXPECT_EQ(bits(back->precise), bits(d));
+    if (back) {
+      EXPECT_EQ(bits(back->precise), bits(d));
+    }
     // The same through the document reader's own writer.
     Json::Document doc;
     EXPECT_TRUE(doc.Parse(text, &error)) << error;
@@ -179,6 +181,11 @@ TEST(RecordJson, LenientReadingConvertsTextAndKeepsDefaults) {
       {R"({"flag":"maybe"})", [](const Sample& s) { EXPECT_FALSE(s.flag); }},
       {R"({"ratio":"2.25"})", [](const Sample& s) { EXPECT_EQ(s.ratio, 2.25f); }},
       {R"({"ratio":3})", [](const Sample& s) { EXPECT_EQ(s.ratio, 3.0f); }},
+      // Past a float's largest (it would be infinite, then written as null): left at the default;
+      // up to half a step above it still rounds to the largest.
+      {R"({"ratio":3.4028352e38})", [](const Sample& s) { EXPECT_EQ(s.ratio, 0.5f); }},
+      {R"({"ratio":"-1e39"})", [](const Sample& s) { EXPECT_EQ(s.ratio, 0.5f); }},
+      {R"({"ratio":3.40282356e38})", [](const Sample& s) { EXPECT_EQ(s.ratio, std::numeric_limits<float>::max()); }},
       {R"({"kind":"3"})", [](const Sample& s) { EXPECT_EQ(s.kind, Kind::Invite); }},
       {R"({"kind":1})", [](const Sample& s) { EXPECT_EQ(s.kind, Kind::Video); }},
       {R"({"name":5})", [](const Sample& s) { EXPECT_EQ(s.name, "default"); }},

@@ -63,6 +63,14 @@ bool FitInteger(int64_t v, I& out) {
   return true;
 }
 
+// Whether a finite double reads into T without becoming infinite: below the midpoint between a
+// float's largest and the next power of two, which rounds to infinity.
+template <class T>
+bool FitsFloat(double d) {
+  if constexpr (std::is_same_v<T, float>) return std::fabs(d) < 0x1.ffffffp127;
+  else return true;
+}
+
 template <class I>
 void ReadInteger(const Value::Scalar& v, I& out) {
   int64_t i;
@@ -221,11 +229,12 @@ void ReadValue(const Value& v, T& out) {
     ReadInteger(v.GetScalar(), out);
   } else if constexpr (std::is_floating_point_v<T>) {
     const Value::Scalar sc = v.GetScalar();
-    double d;
-    if (sc.type == Value::Type::Int || sc.type == Value::Type::UInt || sc.type == Value::Type::Double)
-      out = static_cast<T>(sc.d);
-    else if (sc.type == Value::Type::String && ParseDouble(sc.s, d))
-      out = static_cast<T>(d);
+    double d = 0;
+    const bool number = sc.type == Value::Type::Int || sc.type == Value::Type::UInt || sc.type == Value::Type::Double;
+    if (number) d = sc.d;
+    // A number the field can't hold (a float past its largest, which would become infinite and
+    // then be written as null) is left at the default, as an integer out of range is.
+    if ((number || (sc.type == Value::Type::String && ParseDouble(sc.s, d))) && FitsFloat<T>(d)) out = static_cast<T>(d);
   } else if constexpr (std::is_same_v<T, std::string>) {
     std::string_view s;
     if (v.GetString(s)) {
