@@ -461,6 +461,8 @@ void WriteBoardState(Call& c, AnswerViewController& board) {
   c.w.Bool(board.IsFinishing());
   c.w.Key("wrong");
   c.w.Bool(board.IsWrongCondition());
+  c.w.Key("coins");  // a right answer pays as its finish sequence starts
+  c.w.Integer(c.main.userData.coin);
 }
 
 Outcome Play(Call& c) {
@@ -766,8 +768,8 @@ const Command kCommands[] = {
      "questions installed, and the question screen comes up; pack, level, questions"},
     {"type", "LETTERS", Type,
      "taps the keys showing those letters, in order, as a player would (waiting for input); typed, level, "
-     "finishing, wrong"},
-    {"answer", "", Answer, "fills the right answer from the keyboard (a bot's move); level, finishing, wrong"},
+     "finishing, wrong, coins"},
+    {"answer", "", Answer, "fills the right answer from the keyboard (a bot's move); level, finishing, wrong, coins"},
     {"slots", "", Slots, "the answer's slots: letter, shown, answered, correct, locked, special; rows, box"},
     {"keys", "", Keys, "the keyboard's keys in display order: letter, decoy, hidden, removed"},
     {"ad", "show interstitial|video|offerwall | close | finish | credit", Ad,

@@ -124,12 +124,35 @@ struct Model {
   int coins = -1;  // unknown until a state answer
   bool coinsChanged = false;  // by an acknowledged command since the data folder was new
   std::set<int64_t> bought;
+  std::map<int64_t, int> level;  // each pack's current level, as acknowledged or as the last start found it
+  // The pack on the question screen, which a play sets: a buy (a QA shortcut) makes another pack
+  // current but leaves the screen and its answers to the pack it shows.
+  int64_t board = -1;
+  int reward = -1;               // what a right answer pays, once seen
+  // An answer whose finish sequence may still move this pack on by a level (and pay for it).
+  int64_t mayAdvance = -1;
+  bool online = true;
+};
+
+// The command under way when the game was killed, where it can change what is saved.
+struct UnderWay {
+  std::optional<int64_t> buy;     // a buy, or a play of a pack not bought yet
+  std::optional<int64_t> reset;   // a buy starts the pack again at level 1
+  std::optional<int64_t> answer;  // an answer on this pack
+};
+
+// What the checked folder holds, for the model of the next start.
+struct Saved {
+  std::optional<int> coins;
+  std::map<int64_t, int> level;
 };
 
 std::optional<long long> NumberAfter(const std::string& answer, const std::string& key) {
   const auto at = answer.find("\"" + key + "\":");
   if (at == std::string::npos) return std::nullopt;
-  return std::strtoll(answer.c_str() + at + key.size() + 3, nullptr, 10);
+  const char* from = answer.c_str() + at + key.size() + 3;
+  if (*from != '-' && (*from < '0' || *from > '9')) return std::nullopt;  // null
+  return std::strtoll(from, nullptr, 10);
 }
 
 template <class T>
@@ -142,7 +165,8 @@ bool Parses(const std::string& text, std::string* why) {
 
 // The data folder as the killed game left it, against what was acknowledged (and what the command
 // under way would add). Empty when it is sound.
-std::string CheckDataFolder(const fs::path& data, const Model& model, std::optional<int64_t> buying, SoakResult& r) {
+std::string CheckDataFolder(const fs::path& data, const Model& model, const UnderWay& under, SoakResult& r, Saved* saved) {
+  const std::optional<int64_t> buying = under.buy;
   const fs::path db = data / "prefs.db";
   if (!fs::exists(db)) return model.bought.empty() ? "" : "the save store is gone";
   std::error_code ec;
@@ -196,6 +220,19 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, std::optio
       auto pack = ADVFramework::Json::FromJson<Pack>(text, &why);
       ok = pack.has_value();
       if (pack && pack->isPurchased) purchased.insert(pack->packId);
+      if (pack) {
+        // Progress is the acknowledged level, or one more when an answer was under way, or 1
+        // again when a buy of the pack was.
+        const int level = pack->currentLevel;
+        saved->level[pack->packId] = level;
+        if (auto known = model.level.find(pack->packId); known != model.level.end() && level != known->second) {
+          const int open = (under.answer == pack->packId) + (model.mayAdvance == pack->packId);
+          const bool advanced = level > known->second && level <= known->second + open;
+          if (!advanced && !(under.reset == pack->packId && level == 1))
+            fail("pack " + std::to_string(pack->packId) + " is at level " + std::to_string(level) + ", acknowledged " +
+                 std::to_string(known->second));
+        }
+      }
     } else {
       continue;  // plain texts (CRCs, addresses)
     }
@@ -208,9 +245,17 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, std::optio
     auto user = texts.count("userData") ? ADVFramework::Json::FromJson<UserData>(texts["userData"]) : std::nullopt;
     if (!user && model.coinsChanged)
       fail("no player record, yet the game acknowledged " + std::to_string(model.coins) + " coins");
-    else if (user && user->coin != model.coins)
-      fail("coins " + std::to_string(user->coin) + ", acknowledged " + std::to_string(model.coins));
+    else if (user && user->coin != model.coins) {
+      // One right answer's pay more, when an answer was under way.
+      const int open = (under.answer ? 1 : 0) + (model.mayAdvance >= 0 ? 1 : 0);
+      const int more = user->coin - model.coins;
+      const bool paid = open > 0 && more > 0 &&
+                        (model.reward > 0 ? more % model.reward == 0 && more / model.reward <= open : true);
+      if (!paid) fail("coins " + std::to_string(user->coin) + ", acknowledged " + std::to_string(model.coins));
+    }
   }
+  if (auto user = texts.count("userData") ? ADVFramework::Json::FromJson<UserData>(texts["userData"]) : std::nullopt)
+    saved->coins = user->coin;
   for (int64_t id : model.bought)
     if (!purchased.count(id)) fail("pack " + std::to_string(id) + " was bought (acknowledged) but is not saved");
   for (int64_t id : purchased)
@@ -296,19 +341,45 @@ SoakResult RunSoak(const SoakOptions& o) {
     const int commands = 1 + pick(o.maxCommands);
     const bool quits = pick(8) == 0;
     const int killAt = quits ? -1 : pick(commands);
-    std::optional<int64_t> buying;
+    UnderWay under;
     bool killed = false;
+    // Each start is online, on Home.
+    model.online = true;
+    model.board = -1;
     for (int k = 0; k < commands && r.failure.empty(); ++k) {
       std::string command;
-      std::optional<int64_t> buy;
+      UnderWay step;
+      bool answering = false, online = model.online;
       const int roll = k == 0 ? 100 : pick(100);
+      auto anyPack = [&] { return packIds[static_cast<size_t>(pick(static_cast<int>(packIds.size())))]; };
       if (k == 0) command = "state";  // the boot runs in its frames
-      else if (roll < 35 && !packIds.empty()) buy = packIds[static_cast<size_t>(pick(static_cast<int>(packIds.size())))], command = "buy " + std::to_string(*buy);
-      else if (roll < 65) command = "frames " + std::to_string(1 + pick(40));
-      else if (roll < 75) command = "pause";
-      else if (roll < 85) command = "resume";
-      else if (roll < 90) command = std::string("internet ") + (pick(2) ? "1" : "0");
-      else if (roll < 95) command = "downloads";
+      else if (roll < 20 && !packIds.empty()) {
+        const int64_t id = anyPack();
+        step.buy = step.reset = id;
+        command = "buy " + std::to_string(id);
+      } else if (roll < 50 && model.board < 0 && !packIds.empty() && model.online) {
+        // Off the question screen, a play first (online only: offline it would wait out a download).
+        const int64_t id = anyPack();
+        if (!model.bought.count(id)) step.buy = step.reset = id;  // bought on the way, from level 1
+        command = "play " + std::to_string(id);
+      } else if (roll < 50 && model.board >= 0) {
+        answering = true;
+        step.answer = model.board;
+        command = "answer";
+      } else if (roll < 50) {
+        command = "state";
+      } else if (roll < 54) {
+        // The popups a right answer may bring up, answered as a player would.
+        static const char* const kPopups[] = {"tap UI/PopUpCanvas/PopUpAllowNotification/Panel/NotNow",
+                                              "tap UI/PopUpCanvas/PopUpStickerRewardView/Panel/Close",
+                                              "tap UI/PopUpCanvas/PopUpRateView/Panel/Later"};
+        command = kPopups[pick(3)];
+      } else if (roll < 68) command = "frames " + std::to_string(1 + pick(40));
+      else if (roll < 74) command = "wait " + std::to_string(1 + pick(3));
+      else if (roll < 80) command = "pause";
+      else if (roll < 86) command = "resume";
+      else if (roll < 90) online = pick(2), command = std::string("internet ") + (online ? "1" : "0");
+      else if (roll < 94) command = "downloads";
       else command = "state";
       if (!child.Send(command)) {
         r.failure = "the game went away before \"" + command + "\"";
@@ -319,7 +390,7 @@ SoakResult RunSoak(const SoakOptions& o) {
         std::this_thread::sleep_for(std::chrono::microseconds(pick(o.maxKillDelayUs + 1)));
         child.Kill();
         killed = true;
-        buying = buy;
+        under = step;
         ++r.kills;
         break;
       }
@@ -328,9 +399,36 @@ SoakResult RunSoak(const SoakOptions& o) {
         r.failure = "no answer to \"" + command + "\"";
         break;
       }
-      if (answer.find("\"ok\":true") == std::string::npos) continue;
-      if (buy) model.bought.insert(*buy);
-      if (auto coins = NumberAfter(answer, "coins")) model.coins = static_cast<int>(*coins);
+      if (answer.find("\"ok\":true") == std::string::npos) {
+        // A refused answer may still have typed letters that complete it later: in doubt.
+        if (answering) model.mayAdvance = model.board;
+        continue;
+      }
+      if (step.buy) model.bought.insert(*step.buy);
+      if (step.reset) {
+        model.level[*step.reset] = 1;
+        // The question screen stays on its pack, whose answers the game's save (of the current
+        // pack) would now leave out: no answers until the next play.
+        model.board = -1;
+      }
+      model.online = online;
+      const std::optional<long long> coins = NumberAfter(answer, "coins");
+      if (answering) {
+        // The finish sequence starts with the answer: the level moved on and the pay is saved.
+        const bool finishing = answer.find("\"finishing\":true") != std::string::npos;
+        if (finishing) {
+          ++r.answers;
+          model.coinsChanged = true;
+          if (coins && model.coins >= 0 && *coins > model.coins) model.reward = static_cast<int>(*coins - model.coins);
+        }
+        model.mayAdvance = finishing ? -1 : model.board;
+        if (auto level = NumberAfter(answer, "level"); level && model.board >= 0) model.level[model.board] = static_cast<int>(*level);
+      } else if (auto pack = NumberAfter(answer, "pack")) {
+        if (command.starts_with("play ")) model.board = *pack;
+        // A play's answer and the state's give that pack's level.
+        if (auto level = NumberAfter(answer, "level")) model.level[*pack] = static_cast<int>(*level);
+      }
+      if (coins) model.coins = static_cast<int>(*coins);
     }
     if (!killed && r.failure.empty()) {
       child.Send("quit");
@@ -341,11 +439,20 @@ SoakResult RunSoak(const SoakOptions& o) {
     }
     if (r.failure.empty()) {
       const int tempsBefore = r.tempFilesSeen;
-      std::string damage = CheckDataFolder(data, model, buying, r);
+      Saved saved;
+      std::string damage = CheckDataFolder(data, model, under, r, &saved);
       if (r.tempFilesSeen > tempsBefore) ++r.killsMidWrite;
       if (!damage.empty()) r.failure = "iteration " + std::to_string(i + 1) + ": " + damage;
+      // The next start begins on what was saved (checked just now to be allowed).
+      if (under.answer && saved.level.count(*under.answer) && model.level.count(*under.answer) &&
+          saved.level[*under.answer] == model.level[*under.answer] + 1)
+        ++r.answersUnderWaySaved;
+      if (saved.coins) model.coins = *saved.coins;
+      for (const auto& [id, level] : saved.level) model.level[id] = level;
+      model.mayAdvance = -1;
     }
     // A buy under way that reached the disk counts from here on.
+    const std::optional<int64_t> buying = under.buy;
     if (buying && r.failure.empty()) {
       sqlite3* conn = nullptr;
       if (sqlite3_open_v2((data / "prefs.db").c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
@@ -364,7 +471,8 @@ SoakResult RunSoak(const SoakOptions& o) {
     }
     r.iterations = i + 1;
     if ((i + 1) % 100 == 0) say("iteration " + std::to_string(i + 1) + ": " + std::to_string(r.kills) + " kills, " +
-                                 std::to_string(model.bought.size()) + " packs bought, coins " + std::to_string(model.coins));
+                                 std::to_string(model.bought.size()) + " packs bought, " + std::to_string(r.answers) +
+                                 " right answers, coins " + std::to_string(model.coins));
   }
   // At the end a clean start must find nothing left over: the game removes what a crash left.
   if (r.failure.empty()) {

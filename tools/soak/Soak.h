@@ -1,13 +1,15 @@
 #pragma once
 // The crash soak. Each iteration starts the game's QA driver on one data folder (the dev content
-// server in this process, so packs download), sends it a random run of commands (buy a pack,
-// frames, pause and resume, the network going and coming, state), and either quits it or kills it
+// server in this process, so packs download), sends it a random run of commands (buy or play a
+// pack, answer its questions and the popups they bring, frames and simulated time, pause and
+// resume, the network going and coming, state), and either quits it or kills it
 // with SIGKILL at a random moment, often while a command is under way. Then, before the next
 // start, it checks the data folder as it was left:
 //  - the save store passes SQLite's integrity check and every record parses as its record type,
 //    with no record set aside as unreadable;
-//  - the coins and the bought packs are those of the last acknowledged command, or those the
-//    command under way when the game died would have made;
+//  - the coins, each pack's level and the bought packs are those of the last acknowledged
+//    command, or those the command under way when the game died would have made (an answer: one
+//    level more and its pay; the coins and the pack are saved apart, so either may be ahead);
 //  - no more temporary files are left in the content folder than downloads could be under way,
 //    and the store's log stays within its bound.
 // Every `freshEvery` iterations the data folder starts anew (a new player: the first run copies
@@ -34,6 +36,8 @@ struct SoakResult {
   int kills = 0;              // iterations that ended with SIGKILL, a command under way
   int killsMidWrite = 0;      // of those, kills that left a download's temporary file
   int buysUnderWaySaved = 0;  // kills during a buy whose pack was saved all the same
+  int answers = 0;            // right answers acknowledged
+  int answersUnderWaySaved = 0;  // kills during an answer whose next level was saved all the same
   int quits = 0;
   int freshStarts = 0;
   int commands = 0;

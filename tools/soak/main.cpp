@@ -29,9 +29,11 @@ int main(int argc, char** argv) {
   char line[512];
   std::snprintf(line, sizeof line,
                 "soak: %d iterations (%d killed with a command under way, %d of them mid-download, %d during a buy "
-                "that was saved; %d quit; %d new players), %d commands, %d records checked, at most %d temporary files and a "
+                "that was saved, %d during an answer that was saved; %d quit; %d new players), %d commands, %d right answers, "
+                "%d records checked, at most %d temporary files and a "
                 "%lld-byte log, in %.1f s: %s",
-                r.iterations, r.kills, r.killsMidWrite, r.buysUnderWaySaved, r.quits, r.freshStarts, r.commands, r.recordsChecked,
+                r.iterations, r.kills, r.killsMidWrite, r.buysUnderWaySaved, r.answersUnderWaySaved, r.quits, r.freshStarts,
+                r.commands, r.answers, r.recordsChecked,
                 r.maxTempFiles,
                 static_cast<long long>(r.maxWalBytes), r.seconds, r.failure.empty() ? "no damage" : r.failure.c_str());
   std::cout << line << std::endl;
