@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -91,13 +93,23 @@ void AtomicFileWriter::StartWriteBack() {
   if (fd_ >= 0) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-bool AtomicFileWriter::CommitFile() {
+bool AtomicFileWriter::CommitFile() { return SyncFile() && PlaceFile(); }
+
+bool AtomicFileWriter::SyncFile() {
   if (fd_ < 0) {
     if (error_.empty()) error_ = "nothing open for " + target_;
     return false;
   }
   if (fsync(fd_) != 0) {
     Fail(Why("cannot sync", temp_, errno));
+    return false;
+  }
+  return true;
+}
+
+bool AtomicFileWriter::PlaceFile() {
+  if (fd_ < 0) {
+    if (error_.empty()) error_ = "nothing open for " + target_;
     return false;
   }
   const int fd = fd_;
@@ -171,9 +183,25 @@ bool AtomicFileBatch::StageCopy(const std::string& from, const std::string& to, 
 std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Commit() {
   std::vector<std::pair<std::string, std::string>> failed;
   std::vector<AtomicFileWriter*> renamed;
-  for (auto& w : staged_) {
-    if (w->CommitFile()) renamed.push_back(w.get());
-    else failed.emplace_back(w->TargetPath(), w->Error());
+  // The syncs go out together, one thread each: the file system commits its journal once for
+  // all of them rather than once per file in turn. Each file is still synced before its rename.
+  std::vector<char> synced(staged_.size(), 0);
+  {
+    std::vector<std::jthread> syncs;
+    syncs.reserve(staged_.size());
+    for (std::size_t i = 1; i < staged_.size(); ++i) {
+      try {
+        syncs.emplace_back([this, &synced, i] { synced[i] = staged_[i]->SyncFile(); });
+      } catch (const std::system_error&) {
+        synced[i] = staged_[i]->SyncFile();  // no thread to be had: this one syncs it
+      }
+    }
+    if (!staged_.empty()) synced[0] = staged_[0]->SyncFile();
+  }
+  for (std::size_t i = 0; i < staged_.size(); ++i) {
+    AtomicFileWriter& w = *staged_[i];
+    if (synced[i] && w.PlaceFile()) renamed.push_back(&w);
+    else failed.emplace_back(w.TargetPath(), w.Error());
   }
   std::set<std::string> folders;
   for (AtomicFileWriter* w : renamed) folders.insert(Folder(w->TargetPath()));

@@ -45,6 +45,9 @@ class AtomicFileWriter {
   void Fail(std::string what);
   // Commit without the folder's sync (the batch syncs each folder once).
   bool CommitFile();
+  // CommitFile's two halves: the sync of the temporary file, then its close and rename.
+  bool SyncFile();
+  bool PlaceFile();
 
   std::string target_;
   std::string temp_;
@@ -53,8 +56,8 @@ class AtomicFileWriter {
 };
 
 // Several files replaced as AtomicFileWriter replaces one, made durable together. Each staged file
-// is written to its temporary name and its write-back started at once; Commit syncs them all, so
-// the first sync finds the others' bytes on their way and one journal commit carries them, then
+// is written to its temporary name and its write-back started at once; Commit syncs them all at once
+// (one thread each), so one journal commit carries them, then
 // renames each over its target and syncs each folder once: about two syncs for the lot instead of
 // two per file. Until Commit no target changes; a batch dropped uncommitted removes its
 // temporary files.

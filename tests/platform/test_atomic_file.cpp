@@ -181,3 +181,45 @@ TEST(AtomicFile, ReplacesWholeAndTwoWritersOfOneTargetNeverShareATemporary) {
   EXPECT_EQ(Read(target), "shipped bytes");
   EXPECT_EQ(Temps(tmp.Path()), std::vector<std::string>{});
 }
+
+TEST(AtomicFile, ABatchReplacesEveryTargetItCanAndNamesTheOneItCannot) {
+  // As many files as a first run's shipped copy puts in one batch; one target has a folder in its
+  // place, so its rename fails after all the syncs went out together.
+  testsupport::TempDir tmp;
+  const fs::path shipped = tmp.Path() / "shipped";
+  const fs::path content = tmp.Path() / "content";
+  fs::create_directories(shipped);
+  fs::create_directories(content);
+  constexpr int kFiles = 16;
+  constexpr int kBlocked = 9;
+  platform::AtomicFileBatch batch;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = std::to_string(i);
+    Put(shipped / name, std::string(1000 + i * 997, static_cast<char>('a' + i)));
+    if (i == kBlocked) {
+      fs::create_directories(content / name);
+      Put(content / name / "old", "old");
+    } else if (i % 2 == 0) {
+      Put(content / name, "old");
+    }
+    std::string error;
+    ASSERT_TRUE(batch.StageCopy((shipped / name).string(), (content / name).string(), &error)) << error;
+  }
+  EXPECT_EQ(batch.Size(), static_cast<std::size_t>(kFiles));
+  // Nothing is replaced before the commit.
+  EXPECT_EQ(Read(content / "0"), "old");
+  EXPECT_FALSE(fs::exists(content / "1"));
+
+  const auto failed = batch.Commit();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].first, (content / std::to_string(kBlocked)).string());
+  EXPECT_FALSE(failed[0].second.empty());
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = std::to_string(i);
+    if (i == kBlocked) EXPECT_EQ(Read(content / name / "old"), "old");
+    else EXPECT_EQ(Read(content / name), Read(shipped / name));
+  }
+  EXPECT_EQ(Temps(tmp.Path()), std::vector<std::string>{});
+  EXPECT_EQ(batch.Size(), 0u);
+}
