@@ -50,7 +50,10 @@ void NotificationManager::Initialize(NativeWrapper& inNativeWrapper, OnReceiveDa
 void NotificationManager::ScheduleLocalNotification(int id, const std::string& title, const std::string& message,
                                                     double delay) {
   if (nativeWrapper) nativeWrapper->ScheduleLocalNotification(title, message, delay, id, notifIconColor);
-  notificationSchedule.scheduledID.push_back(id);
+  std::vector<int>& ids = notificationSchedule.scheduledID;
+  ids.push_back(id);
+  if (ids.size() > NotificationSchedule::kMaxEntries)
+    ids.erase(ids.begin(), ids.end() - NotificationSchedule::kMaxEntries);
   ADV::Save().SetData(localNotifIdKey, notificationSchedule);
 }
 

@@ -34,8 +34,11 @@ struct PushNotifData {
   ADV_FIELDS(PushNotifData, giftID, url, gift, title, subtitle, message, mediaData, type)
 };
 
-// Every reminder id ever scheduled, in order; each suspension appends its six again.
+// The reminder ids scheduled, in order; each suspension appends its six again. Only the latest
+// kMaxEntries are kept: the ids repeat, so older entries name nothing the newer ones don't, and an
+// unbounded list grew the saved record and the cancel at every suspension without end.
 struct NotificationSchedule {
+  static constexpr size_t kMaxEntries = 60;  // ten suspensions' worth
   std::vector<int> scheduledID;
   ADV_FIELDS(NotificationSchedule, scheduledID)
 };

@@ -107,7 +107,20 @@ TEST_F(Notifications, ThreeSuspensionsListTheIdsThreeTimesAndTheNextResumeCancel
   const std::vector<int> cancelled(game.Native().Cancelled().begin() + before, game.Native().Cancelled().end());
   EXPECT_EQ(cancelled, eighteen);  // once per entry, in order
   EXPECT_TRUE(game.Native().Scheduled().empty());
-  EXPECT_EQ(Manager().Schedule().scheduledID, eighteen);  // the list is never cleared
+  EXPECT_EQ(Manager().Schedule().scheduledID, eighteen);  // the list is not cleared
+}
+
+// Many suspensions without a resume (a fuzz finding: the list grew until memory ran out) keep the
+// latest entries only, and every reminder is still cancelled at the next resume.
+TEST_F(Notifications, ManySuspensionsKeepTheLatestEntriesAndTheResumeStillCancelsEveryReminder) {
+  QuizGame game(Packs());
+  for (int i = 0; i < 25; ++i) game.g->host->Pause();
+  const std::vector<int>& ids = Manager().Schedule().scheduledID;
+  ASSERT_EQ(ids.size(), NotificationSchedule::kMaxEntries);
+  for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(ids[i], static_cast<int>(i % 6) + 1) << i;
+  game.g->host->Resume();
+  EXPECT_TRUE(game.Native().Scheduled().empty());
+  EXPECT_LE(ADV::Save().GetString("LocalNotifKey").size(), 200u);
 }
 
 TEST_F(Notifications, SwitchedOffRemindersAreStillCancelledButNoneAreScheduled) {
