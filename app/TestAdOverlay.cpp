@@ -9,6 +9,7 @@
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Image.h"
 #include "framework/widgets/Text.h"
+#include "OverlayParts.h"
 
 namespace pellumo::app {
 
@@ -17,9 +18,7 @@ using platform::devkit::TestAdKind;
 
 namespace {
 
-constexpr Color Hex(unsigned rgb, float a = 1) {
-  return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, a};
-}
+using namespace overlay;
 
 constexpr Color kWhite = Hex(0xffffff);
 constexpr Color kInk = Hex(0x2e3350);
@@ -51,52 +50,10 @@ constexpr int kCreativeCount = static_cast<int>(std::size(kCreatives));
 
 const Creative& CreativeAt(int index) { return kCreatives[((index % kCreativeCount) + kCreativeCount) % kCreativeCount]; }
 
-// Anchored at `anchor` of the parent, its `pivot` at `pos` from there.
-RectTransform At(Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size) { return {anchor, anchor, pivot, pos, size, {1, 1}}; }
 // The parent's rect less the insets.
 RectTransform Inset(float left, float top, float right, float bottom) {
   return {{0, 0}, {1, 1}, {0, 0}, {left, top}, {-(left + right), -(top + bottom)}, {1, 1}};
 }
-// A band across the parent's width, `top` from its top edge.
-RectTransform Band(float top, float height, float margin = 0) {
-  return {{0, 0}, {1, 0}, {0, 0}, {margin, top}, {-2 * margin, height}, {1, 1}};
-}
-// A band across the parent's width, `bottom` up from its bottom edge.
-RectTransform BandFromBottom(float bottom, float height, float margin = 0) {
-  return {{0, 1}, {1, 1}, {0, 1}, {margin, -bottom}, {-2 * margin, height}, {1, 1}};
-}
-
-Image* AddPanel(Node& node, Color color, float radius = 0, bool catchesTaps = false) {
-  auto* image = node.AddBehaviour<Image>();
-  image->color = color;
-  image->cornerRadius = radius;
-  image->raycastTarget = catchesTaps;
-  return image;
-}
-
-Node* Panel(Node& parent, const std::string& name, const RectTransform& rect, Color color, float radius = 0,
-            bool catchesTaps = false) {
-  Node* node = parent.CreateChild(name);
-  node->rect = rect;
-  AddPanel(*node, color, radius, catchesTaps);
-  return node;
-}
-
-Text* Label(Node& parent, const std::string& name, const RectTransform& rect, const std::string& text, float size,
-            Color color, const char* font = "default", HAlign h = HAlign::Center, bool wrap = false) {
-  Node* node = parent.CreateChild(name);
-  node->rect = rect;
-  auto* label = node->AddBehaviour<Text>();
-  label->text = text;
-  label->fontSize = size;
-  label->color = color;
-  label->font = font;
-  label->hAlign = h;
-  label->vAlign = VAlign::Middle;
-  label->wrap = wrap;
-  return label;
-}
-
 Button* MakeButton(Node& node, std::function<void()> onClick) {
   auto* button = node.AddBehaviour<Button>();
   button->onClick.AddListener(std::move(onClick));

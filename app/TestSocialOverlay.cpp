@@ -7,6 +7,7 @@
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Image.h"
 #include "framework/widgets/Text.h"
+#include "OverlayParts.h"
 
 namespace pellumo::app {
 
@@ -15,9 +16,7 @@ using platform::devkit::TestSocialDialog;
 
 namespace {
 
-constexpr Color Hex(unsigned rgb, float a = 1) {
-  return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, a};
-}
+using namespace overlay;
 
 constexpr Color kBrand = Hex(0x1877f2);  // the test network's blue
 constexpr Color kWhite = Hex(0xffffff);
@@ -26,40 +25,6 @@ constexpr Color kInkSoft = Hex(0x65676b);
 constexpr Color kSoft = Hex(0xf0f2f5);
 constexpr Color kLine = Hex(0xdadde1);
 constexpr size_t kMaxFriends = 6;
-
-RectTransform At(Vec2 anchor, Vec2 pivot, Vec2 pos, Vec2 size) { return {anchor, anchor, pivot, pos, size, {1, 1}}; }
-RectTransform Band(float top, float height, float margin = 0) {
-  return {{0, 0}, {1, 0}, {0, 0}, {margin, top}, {-2 * margin, height}, {1, 1}};
-}
-RectTransform BandFromBottom(float bottom, float height, float margin = 0) {
-  return {{0, 1}, {1, 1}, {0, 1}, {margin, -bottom}, {-2 * margin, height}, {1, 1}};
-}
-
-Node* Panel(Node& parent, const std::string& name, const RectTransform& rect, Color color, float radius = 0,
-            bool catchesTaps = false) {
-  Node* node = parent.CreateChild(name);
-  node->rect = rect;
-  auto* image = node->AddBehaviour<Image>();
-  image->color = color;
-  image->cornerRadius = radius;
-  image->raycastTarget = catchesTaps;
-  return node;
-}
-
-Text* Label(Node& parent, const std::string& name, const RectTransform& rect, const std::string& text, float size,
-            Color color, const char* font = "default", HAlign h = HAlign::Center, bool wrap = false) {
-  Node* node = parent.CreateChild(name);
-  node->rect = rect;
-  auto* label = node->AddBehaviour<Text>();
-  label->text = text;
-  label->fontSize = size;
-  label->color = color;
-  label->font = font;
-  label->hAlign = h;
-  label->vAlign = VAlign::Middle;
-  label->wrap = wrap;
-  return label;
-}
 
 Image* ButtonNode(Node& parent, const std::string& name, const RectTransform& rect, const std::string& text,
                   Color fill, Color ink, std::function<void()> onClick) {
