@@ -399,6 +399,20 @@ void DownloadManager::Download(const Bundle& bundle, RequestType requestType, bo
   if (manifest) StartRequest(manifest);
 }
 
+bool DownloadManager::HoldsBundle(const Bundle& bundle, const std::string& name) const {
+  // The file loaded at the start is the one on disk; when it and its manifest already pass the
+  // check a download would make, fetching them again would bring the same bytes (on a first run
+  // the shipped copy usually is the catalogue's).
+  if (bundle.assetCRC.empty() || bundle.manifestCRC.empty()) return false;
+  const auto asset = platform::FileCrc32Hex(AssetManager::ContentPath(name));
+  if (!asset || *asset != bundle.assetCRC) return false;
+  const auto manifest = platform::FileCrc32Hex(AssetManager::ContentPath(name + std::string(kManifestSuffix)));
+  if (!manifest || *manifest != bundle.manifestCRC) return false;
+  ADV::Log(ADVLogType::MgrDownload, "DownloadManager {0} on disk is the catalogue's ({1}): not downloaded again", name,
+           bundle.assetCRC);
+  return true;
+}
+
 bool DownloadManager::IsAssetValid(std::span<const uint8_t> data, const Request& request) const {
   const std::string hash = platform::Crc32Hex(data);
   if (hash == request.crc) return true;
@@ -541,10 +555,23 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
       bootupData = std::move(*doc);
       host->InstallCatalogue(bootupData);
       const std::string iconsCrc = ADV::Save().GetString(GameParameter::ICONS_CRC_KEY);
-      if (iconsCrc.empty() || iconsCrc != bootupData.icons.assetCRC) Download(bootupData.icons, RequestType::Icons, true);
+      if (iconsCrc.empty() || iconsCrc != bootupData.icons.assetCRC) {
+        if (HoldsBundle(bootupData.icons, AssetManager::iconsBundleName)) {
+          host->OnIconsLoaded(bootupData);
+          ADV::Save().SetString(GameParameter::ICONS_CRC_KEY, bootupData.icons.assetCRC);
+        } else {
+          Download(bootupData.icons, RequestType::Icons, true);
+        }
+      }
       const std::string promosCrc = ADV::Save().GetString(GameParameter::PROMOS_CRC_KEY);
-      if (promosCrc.empty() || promosCrc != bootupData.crossPromos.assetCRC)
-        Download(bootupData.crossPromos, RequestType::Promos, true);
+      if (promosCrc.empty() || promosCrc != bootupData.crossPromos.assetCRC) {
+        if (HoldsBundle(bootupData.crossPromos, AssetManager::promosBundleName)) {
+          host->OnPromosLoaded(bootupData);
+          ADV::Save().SetString(GameParameter::PROMOS_CRC_KEY, bootupData.crossPromos.assetCRC);
+        } else {
+          Download(bootupData.crossPromos, RequestType::Promos, true);
+        }
+      }
       ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, bootupData);
       *ok = true;
       co_return;

@@ -77,6 +77,9 @@ class DownloadManager : public ADVFramework::Behaviour {
   Request* GetOnlineTime();
   // The CRC-32 of the whole download, as 8 lower-case hex digits, equals the request's.
   bool IsAssetValid(std::span<const uint8_t> data, const Request& request) const;
+  // The content folder already holds this bundle and its manifest under `name`, each with the
+  // CRC the catalogue gives.
+  bool HoldsBundle(const Bundle& bundle, const std::string& name) const;
   float GetDownloadProgress(RequestType type) const;
   bool IsBootUpRequestFinished() const { return bootList.empty() && !initializing; }
   // How far the boot has come, 0 to 1, from the bytes received: the time answer is the first

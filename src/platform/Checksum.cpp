@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <fstream>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +26,22 @@ std::string Crc32Hex(std::span<const uint8_t> bytes) {
   char buf[9];
   std::snprintf(buf, sizeof buf, "%08x", Crc32(bytes));
   return buf;
+}
+
+std::optional<std::string> FileCrc32Hex(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<char> buf(1 << 16);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (in) {
+    in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
+    const std::streamsize n = in.gcount();
+    if (n > 0) crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
+  }
+  if (in.bad()) return std::nullopt;
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<uint32_t>(crc));
+  return hex;
 }
 
 }  // namespace platform

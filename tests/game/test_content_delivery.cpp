@@ -89,6 +89,26 @@ TEST_F(ContentDelivery, EqualIconsCrcDownloadsNothing) {
   EXPECT_EQ(server_->RequestCount("/bundles/promos"), promos);
 }
 
+// A first run asks only for what it does not already hold: the shipped icons are the
+// catalogue's (not fetched again), the shipped promotions an older build's (fetched).
+TEST_F(ContentDelivery, AShippedBundleThatIsTheCataloguesIsKeptAndAnOlderOneIsDownloaded) {
+  testsupport::TempDir shipped;
+  fs::copy(Out() / "streaming", shipped.Path(), fs::copy_options::recursive);
+  fs::copy_file(Out() / "streaming/3", shipped.Path() / "promos", fs::copy_options::overwrite_existing);
+  const uint64_t icons = server_->RequestCount("/bundles/icons");
+  const uint64_t promos = server_->RequestCount("/bundles/promos");
+  auto g = Game([&](pellumo::app::HostOptions& o) { o.streamingDir = shipped.Path().string(); });
+  ASSERT_TRUE(g->BootToGame());
+  const BootupData& doc = g->main().downloadManager->bootupData;
+  EXPECT_EQ(server_->RequestCount("/bundles/icons"), icons);
+  EXPECT_EQ(server_->RequestCount("/bundles/promos"), promos + 2);  // the bundle and its manifest
+  EXPECT_EQ(ADV::Save().GetString(GameParameter::ICONS_CRC_KEY), doc.icons.assetCRC);
+  EXPECT_EQ(ADV::Save().GetString(GameParameter::PROMOS_CRC_KEY), doc.crossPromos.assetCRC);
+  EXPECT_EQ(ReadFile(ContentDir() / "promos"), ReadFile(Out() / "www/bundles/promos"));
+  EXPECT_TRUE(g->main().assetManager.IsAssetLoaded("icons"));
+  EXPECT_TRUE(g->main().assetManager.IsAssetLoaded("promos"));
+}
+
 TEST_F(ContentDelivery, TheCrcCheckIsExactAndLowerCase) {
   auto g = Game();
   ASSERT_TRUE(g->BootToGame());

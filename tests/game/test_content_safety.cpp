@@ -273,7 +273,8 @@ TEST_F(ContentSafety, TwoRequestsForOneAddressAtOnceBothEndWell) {
 // In the release configuration, which discards the game's own log lines: the reports reach the
 // error log file all the same.
 TEST_F(ContentSafety, WriteAndCrcFailuresAreReportedAndTheCrcWaitsForItsFile) {
-  const std::string shippedIcons = ReadFile(Out() / "streaming/icons");
+  // The icons on disk are an older build's (here another bundle), so the catalogue's are fetched.
+  const std::string olderIcons = ReadFile(Out() / "streaming/3");
   struct Case {
     const char* what;
     std::optional<Fault> fault;
@@ -293,10 +294,9 @@ TEST_F(ContentSafety, WriteAndCrcFailuresAreReportedAndTheCrcWaitsForItsFile) {
     if (c.fault) server_->AddFault(*c.fault);
     fs::path dataDir = DataDir();
     g->host->Quit();
-    if (c.iconsIsAFolder) {
-      fs::remove(dataDir / "content/icons");
-      Put(dataDir / "content/icons/keep", "kept");
-    }
+    fs::remove(dataDir / "content/icons");
+    if (c.iconsIsAFolder) Put(dataDir / "content/icons/keep", "kept");
+    else Put(dataDir / "content/icons", olderIcons);
     testsupport::ErrorCapture errors;
     g->Start([](pellumo::app::HostOptions& o) {
       o.streamingDir = (Out() / "streaming").string();
@@ -310,7 +310,7 @@ TEST_F(ContentSafety, WriteAndCrcFailuresAreReportedAndTheCrcWaitsForItsFile) {
     EXPECT_FALSE(ErrorLogLines(dataDir, "Content", c.reported).empty());
     EXPECT_EQ(ADV::Save().GetString(GameParameter::ICONS_CRC_KEY), "");
     if (c.iconsIsAFolder) EXPECT_EQ(ReadFile(ContentDir() / "icons/keep"), "kept");
-    else EXPECT_EQ(ReadFile(ContentDir() / "icons"), shippedIcons);
+    else EXPECT_EQ(ReadFile(ContentDir() / "icons"), olderIcons);
     EXPECT_EQ(Temps(DataDir()), std::vector<std::string>{});
   }
 }
