@@ -25,8 +25,23 @@ void SaveDataManager::RetryPending(std::string_view except) {
   }
 }
 
+bool SaveDataManager::Holds(std::string_view key, const Pending& value) const {
+  switch (value.kind) {
+    case Pending::Kind::Text: return store_->GetString(key) == value.text;
+    case Pending::Kind::Int: return store_->GetInt(key) == value.number;
+    case Pending::Kind::Deleted: return !store_->HasKey(key);
+  }
+  return false;
+}
+
 bool SaveDataManager::Write(std::string_view key, Pending value) {
   RetryPending(key);
+  // A save of what the store already holds writes nothing: every record is saved again at each
+  // save of the game, most of them unchanged, and each write costs a sync of the disk.
+  if (!FindPending(key) && Holds(key, value)) {
+    UpdateProblem();
+    return true;
+  }
   const bool ok = Apply(key, value);
   if (ok) {
     if (auto it = pending_.find(key); it != pending_.end()) pending_.erase(it);

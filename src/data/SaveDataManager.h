@@ -78,6 +78,8 @@ class SaveDataManager {
   };
   bool Apply(std::string_view key, const Pending& value);
   bool Write(std::string_view key, Pending value);
+  // The store's copy of `key` is that value already.
+  bool Holds(std::string_view key, const Pending& value) const;
   void RetryPending(std::string_view except);
   void UpdateProblem();
   const Pending* FindPending(std::string_view key) const;

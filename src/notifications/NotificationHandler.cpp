@@ -64,8 +64,10 @@ void NotificationHandler::ScheduleLocalNotification() {
   const std::string title = ADVFramework::AppManager::Platform().app->ProductName();
   std::string texts[std::size(kReminders)];
   for (size_t i = 0; i < std::size(kReminders); ++i) texts[i] = ADV::Copy().GetCopy(kReminders[i].copyKey);
+  NotificationManager& notifications = NotificationManager::Instance();
   for (size_t i = 0; i < std::size(kReminders); ++i)
-    NotificationManager::Instance().ScheduleLocalNotification(kReminders[i].id, title, texts[i], kReminders[i].delay);
+    notifications.ScheduleLocalNotification(kReminders[i].id, title, texts[i], kReminders[i].delay, false);
+  notifications.SaveSchedule();
 }
 
 void NotificationHandler::CancelAllLocalNotification() { NotificationManager::Instance().CancelAllLocalNotifications(); }

@@ -48,14 +48,16 @@ void NotificationManager::Initialize(NativeWrapper& inNativeWrapper, OnReceiveDa
 }
 
 void NotificationManager::ScheduleLocalNotification(int id, const std::string& title, const std::string& message,
-                                                    double delay) {
+                                                    double delay, bool save) {
   if (nativeWrapper) nativeWrapper->ScheduleLocalNotification(title, message, delay, id, notifIconColor);
   std::vector<int>& ids = notificationSchedule.scheduledID;
   ids.push_back(id);
   if (ids.size() > NotificationSchedule::kMaxEntries)
     ids.erase(ids.begin(), ids.end() - NotificationSchedule::kMaxEntries);
-  ADV::Save().SetData(localNotifIdKey, notificationSchedule);
+  if (save) SaveSchedule();
 }
+
+void NotificationManager::SaveSchedule() { ADV::Save().SetData(localNotifIdKey, notificationSchedule); }
 
 void NotificationManager::CancelAllLocalNotifications() {
   if (!nativeWrapper) return;

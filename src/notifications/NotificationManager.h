@@ -25,8 +25,11 @@ class NotificationManager {
   static void ResetInstance();
 
   void Initialize(NativeWrapper& inNativeWrapper, OnReceiveData inOnReceiveData, int inNotifIconColor);
-  // `delay` in seconds.
-  void ScheduleLocalNotification(int id, const std::string& title, const std::string& message, double delay);
+  // `delay` in seconds. With `save` false the schedule is saved by a later SaveSchedule (the
+  // six reminders of a suspension are one write of the schedule, not six).
+  void ScheduleLocalNotification(int id, const std::string& title, const std::string& message, double delay,
+                                 bool save = true);
+  void SaveSchedule();
   void CancelAllLocalNotifications();
   // Once a second: offers the queue to the game, then has the engagement service send its events.
   void Update();

@@ -88,6 +88,33 @@ bool AtomicFileWriter::Write(const void* data, std::size_t size) {
   return true;
 }
 
+bool AtomicFileWriter::WriteFrom(int in, const std::string& from) {
+  if (fd_ < 0) return false;
+  // Within the kernel first: no copy through this process's memory.
+  for (;;) {
+    const ssize_t n = copy_file_range(in, nullptr, fd_, nullptr, 1 << 30, 0);
+    if (n > 0) continue;
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP || errno == EPERM) break;
+    if (errno == EIO || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) Fail(Why("cannot write", temp_, errno));
+    else Fail(Why("cannot read", from, errno));
+    return false;
+  }
+  // A file system that cannot: through a buffer, from where the kernel stopped.
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Fail(Why("cannot read", from, errno));
+      return false;
+    }
+    if (n == 0) return true;
+    if (!Write(buffer.data(), static_cast<std::size_t>(n))) return false;
+  }
+}
+
 void AtomicFileWriter::StartWriteBack() {
   // Advisory: a failure here shows again, and is reported, at the sync.
   if (fd_ >= 0) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -144,6 +171,32 @@ bool SyncFolder(const std::string& folder, std::string* error) {
 
 bool AtomicFileWriter::Commit() { return CommitFile() && SyncFolder(Folder(target_), &error_); }
 
+struct AtomicFileBatch::Staged {
+  std::unique_ptr<AtomicFileWriter> writer;
+  std::string from;
+  int in = -1;
+  bool synced = false;  // written by `work` alone, read once it is joined
+  std::thread work;
+
+  // The copy and its sync: on `work`, or on the caller's thread at Commit.
+  void CopyAndSync() {
+    const bool copied = writer->WriteFrom(in, from);
+    close(in);
+    in = -1;
+    synced = copied && writer->SyncFile();
+  }
+  void Join() {
+    if (work.joinable()) work.join();
+  }
+  ~Staged() {
+    Join();  // the thread uses the writer: it ends first
+    if (in >= 0) close(in);
+  }
+};
+
+AtomicFileBatch::AtomicFileBatch() = default;
+AtomicFileBatch::~AtomicFileBatch() = default;
+
 bool AtomicFileBatch::StageCopy(const std::string& from, const std::string& to, std::string* error) {
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
@@ -156,51 +209,35 @@ bool AtomicFileBatch::StageCopy(const std::string& from, const std::string& to, 
     close(in);
     return false;
   }
-  auto writer = std::make_unique<AtomicFileWriter>(to);
-  std::vector<char> buffer(1 << 16);
-  bool ok = writer->IsOpen();
-  while (ok) {
-    const ssize_t n = read(in, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (error) *error = Why("cannot read", from, errno);
-      close(in);
-      return false;  // the writer discards its temporary file
-    }
-    if (n == 0) break;
-    ok = writer->Write(buffer.data(), static_cast<std::size_t>(n));
-  }
-  close(in);
-  if (!ok) {
-    if (error) *error = writer->Error();
+  auto staged = std::make_unique<Staged>();
+  staged->writer = std::make_unique<AtomicFileWriter>(to);
+  staged->from = from;
+  staged->in = in;
+  if (!staged->writer->IsOpen()) {
+    if (error) *error = staged->writer->Error();
     return false;
   }
-  writer->StartWriteBack();
-  staged_.push_back(std::move(writer));
+  Staged* file = staged.get();
+  try {
+    file->work = std::thread([file] { file->CopyAndSync(); });
+  } catch (const std::system_error&) {
+    // No thread to be had: Commit copies it on the caller's thread.
+  }
+  staged_.push_back(std::move(staged));
   return true;
 }
 
 std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Commit() {
   std::vector<std::pair<std::string, std::string>> failed;
   std::vector<AtomicFileWriter*> renamed;
-  // The syncs go out together, one thread each: the file system commits its journal once for
-  // all of them rather than once per file in turn. Each file is still synced before its rename.
-  std::vector<char> synced(staged_.size(), 0);
-  {
-    std::vector<std::jthread> syncs;
-    syncs.reserve(staged_.size());
-    for (std::size_t i = 1; i < staged_.size(); ++i) {
-      try {
-        syncs.emplace_back([this, &synced, i] { synced[i] = staged_[i]->SyncFile(); });
-      } catch (const std::system_error&) {
-        synced[i] = staged_[i]->SyncFile();  // no thread to be had: this one syncs it
-      }
-    }
-    if (!staged_.empty()) synced[0] = staged_[0]->SyncFile();
+  // Each file is whole and synced before its rename.
+  for (const auto& file : staged_) {
+    if (file->work.joinable()) file->Join();
+    else if (file->in >= 0) file->CopyAndSync();
   }
-  for (std::size_t i = 0; i < staged_.size(); ++i) {
-    AtomicFileWriter& w = *staged_[i];
-    if (synced[i] && w.PlaceFile()) renamed.push_back(&w);
+  for (const auto& file : staged_) {
+    AtomicFileWriter& w = *file->writer;
+    if (file->synced && w.PlaceFile()) renamed.push_back(&w);
     else failed.emplace_back(w.TargetPath(), w.Error());
   }
   std::set<std::string> folders;

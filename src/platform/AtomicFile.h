@@ -27,6 +27,9 @@ class AtomicFileWriter {
   bool IsOpen() const { return fd_ >= 0; }
   // Appends; false (and the writer is spent) when the bytes could not be written.
   bool Write(const void* data, std::size_t size);
+  // Appends the rest of the open file `in` (the kernel copies it where it can); false (and the
+  // writer is spent) when it could not be read or written, with Error() naming `from`.
+  bool WriteFrom(int in, const std::string& from);
   // Sync, rename over the target, sync the folder. False with Error() set when any step failed;
   // a failure before the rename leaves the target as it was and no temporary file.
   bool Commit();
@@ -56,22 +59,26 @@ class AtomicFileWriter {
 };
 
 // Several files replaced as AtomicFileWriter replaces one, made durable together. Each staged file
-// is written to its temporary name and its write-back started at once; Commit syncs them all at once
-// (one thread each), so one journal commit carries them, then
-// renames each over its target and syncs each folder once: about two syncs for the lot instead of
-// two per file. Until Commit no target changes; a batch dropped uncommitted removes its
-// temporary files.
+// is copied to its temporary name and synced on a thread of its own, started at once, so the
+// copies and syncs run together and the file system's journal commits carry several at a time;
+// Commit waits for them, then renames each over its target and syncs each folder once. Until
+// Commit no target changes; a batch dropped uncommitted removes its temporary files.
 class AtomicFileBatch {
  public:
+  AtomicFileBatch();
+  ~AtomicFileBatch();
+  AtomicFileBatch(const AtomicFileBatch&) = delete;
+  AtomicFileBatch& operator=(const AtomicFileBatch&) = delete;
   // Stages the file at `from` as the new content of `to`; false (nothing staged) when it cannot
-  // be read or written.
+  // be opened or its temporary file cannot be made. A failure while copying is Commit's to tell.
   bool StageCopy(const std::string& from, const std::string& to, std::string* error);
   // Replaces every staged target; returns the targets that could not be replaced, each with why.
   std::vector<std::pair<std::string, std::string>> Commit();
   std::size_t Size() const { return staged_.size(); }
 
  private:
-  std::vector<std::unique_ptr<AtomicFileWriter>> staged_;
+  struct Staged;
+  std::vector<std::unique_ptr<Staged>> staged_;
 };
 
 // `bytes` as the whole new content of `path`.

@@ -230,7 +230,8 @@ TEST(PackSave, AnsweringOneQuestionWritesOnlyThatPacksRecord) {
 
   main.packSystem.currentPack()->FinishQuestion(main, nullptr);
 
-  EXPECT_EQ(store.RowsWritten() - rows, 5);  // userData, pack_5, its two stickers, trackingData
+  // userData, pack_5 and trackingData; its two stickers are unchanged and not written again.
+  EXPECT_EQ(store.RowsWritten() - rows, 3);
   std::set<std::string> changed;
   for (const std::string& key : store.Keys())
     if (before[key] != store.GetString(key).value_or("")) changed.insert(key);

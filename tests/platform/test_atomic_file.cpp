@@ -223,3 +223,30 @@ TEST(AtomicFile, ABatchReplacesEveryTargetItCanAndNamesTheOneItCannot) {
   EXPECT_EQ(Temps(tmp.Path()), std::vector<std::string>{});
   EXPECT_EQ(batch.Size(), 0u);
 }
+
+TEST(AtomicFile, ABatchDroppedUncommittedChangesNoTargetAndLeavesNoTemporary) {
+  // The copies run on their own threads from the moment they are staged: dropping the batch waits
+  // for them and takes every temporary file away.
+  testsupport::TempDir tmp;
+  const fs::path shipped = tmp.Path() / "shipped";
+  const fs::path content = tmp.Path() / "content";
+  fs::create_directories(shipped);
+  fs::create_directories(content);
+  {
+    platform::AtomicFileBatch batch;
+    for (int i = 0; i < 8; ++i) {
+      const std::string name = std::to_string(i);
+      Put(shipped / name, std::string(200000 + i, static_cast<char>('a' + i)));
+      if (i % 2 == 0) Put(content / name, "old");
+      std::string error;
+      ASSERT_TRUE(batch.StageCopy((shipped / name).string(), (content / name).string(), &error)) << error;
+    }
+  }
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = std::to_string(i);
+    if (i % 2 == 0) EXPECT_EQ(Read(content / name), "old");
+    else EXPECT_FALSE(fs::exists(content / name));
+  }
+  EXPECT_EQ(Temps(tmp.Path()), std::vector<std::string>{});
+}
