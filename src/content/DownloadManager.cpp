@@ -264,30 +264,36 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
   std::optional<BootupData> stored = ADV::Save().GetData<BootupData>(GameParameter::BOOTUP_DATA_KEY);
   std::optional<BootupData> doc;
   if (!appUpdated) doc = stored;
-  if (!doc) {
-    // First run or a new app version: the content shipped inside the app, one file a frame,
-    // each written whole beside its target; then they are made durable and put in place
-    // together, about two syncs of the disk a batch rather than two a file. A batch holds no
-    // more files than there are request slots, so there are never more temporary files in the
-    // content folder than downloads can leave.
+  // First run or a new app version: the content shipped inside the app, one file a frame, each
+  // copied beside its target and put in place once whole, its sync going on meanwhile. What says
+  // the copy happened (the catalogue saved, the update acknowledged) is saved only once every file
+  // is durable, so after a power cut the next start copies again. No more files are on their way
+  // at once than there are request slots, so there are never more temporary files in the content
+  // folder than downloads can leave.
+  // Shared with the worker that seals it, which a game torn down meanwhile must not outlive.
+  auto copies = std::make_shared<platform::AtomicFileBatch>();
+  const bool copying = !doc;
+  std::optional<BootupData> shippedDoc;
+  auto failed = [this](const std::string& name, const std::string& error) {
+    Fail("download: shipped file " + name + ": " + error, "DownloadManager shipped file {0}: {1}", name, error);
+  };
+  auto report = [&failed](const std::vector<std::pair<std::string, std::string>>& failures) {
+    for (const auto& [target, why] : failures) failed(fs::path(target).filename().string(), why);
+  };
+  if (copying) {
     const GamePlatform& platform = ADVFramework::AppManager::Platform();
     std::error_code ec;
     fs::create_directories(AssetManager::ContentFolder(), ec);
-    platform::AtomicFileBatch copies;
-    auto failed = [this](const std::string& name, const std::string& error) {
-      Fail("download: shipped file " + name + ": " + error, "DownloadManager shipped file {0}: {1}", name, error);
-    };
     for (std::string_view file : GameParameter::SHIPPED_FILES) {
       std::string error;
       const std::string name(file);
-      if (!copies.StageCopy((fs::path(platform.folders->StreamingAssetsPath()) / name).string(),
+      if (!copies->StageCopy((fs::path(platform.folders->StreamingAssetsPath()) / name).string(),
                             AssetManager::ContentPath(name), &error))
         failed(name, error);
-      if (copies.Size() == requests.size())
-        for (const auto& [target, why] : copies.Commit()) failed(fs::path(target).filename().string(), why);
+      if (copies->Unplaced() == requests.size()) report(copies->Place());
       co_await ADVFramework::NextFrame();
     }
-    for (const auto& [target, error] : copies.Commit()) failed(fs::path(target).filename().string(), error);
+    report(copies->Place());
     ADV::Save().SetString(GameParameter::ICONS_CRC_KEY, "");
     ADV::Save().SetString(GameParameter::PROMOS_CRC_KEY, "");
     std::ifstream in(AssetManager::ContentPath(std::string(GameParameter::BOOTUP_DATA_FILE)), std::ios::binary);
@@ -297,19 +303,27 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
     // The shipped catalogue is checked like a downloaded one, against what an update replaces.
     if (in) doc = ReadCatalogue(text.str(), stored ? stored->version : "", &error);
     if (doc) {
-      ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *doc);
+      shippedDoc = doc;
     } else {
       Fail("download: shipped catalogue refused: " + error, "DownloadManager shipped catalogue refused: {0}", error);
       doc = stored;  // the game keeps playing on what it has
     }
-    if (appUpdated) host->AcknowledgeAppUpdate();
-    else firstTimePlaying = true;
+    if (!appUpdated) firstTimePlaying = true;
   }
   hasLocalCatalogue = doc.has_value();
   bootupData = doc.value_or(BootupData{});
   host->InstallLocalCatalogue(bootupData, firstTimePlaying);
   // A request that ended at once (no network layer) must not hold the boot.
   if (Request* time = GetOnlineTime(); time && time->isActive) bootList.push_back(time);
+  if (copying) {
+    // The copies' syncs overlapped the work above and the time request; the boot (and the
+    // catalogue's answer) waits for them, not the main thread.
+    ADVFramework::WorkerJob<std::vector<std::pair<std::string, std::string>>> seal([copies] { return copies->Seal(); });
+    co_await ADVFramework::WaitFor(seal);
+    if (!seal.Failed()) report(seal.Result());
+    if (shippedDoc) ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *shippedDoc);
+    if (appUpdated) host->AcknowledgeAppUpdate();
+  }
   initializing = false;
 }
 
@@ -531,6 +545,8 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
       co_return;
     }
     case RequestType::BootupData: {
+      // Taken only once the start's own work is done (the shipped copy durable and recorded).
+      co_await ADVFramework::Until([this] { return !initializing; });
       const std::string text = wr->BodyText();
       if (text.empty()) {
         *ok = true;

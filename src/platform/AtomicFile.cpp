@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -175,21 +176,29 @@ struct AtomicFileBatch::Staged {
   std::unique_ptr<AtomicFileWriter> writer;
   std::string from;
   int in = -1;
-  bool synced = false;  // written by `work` alone, read once it is joined
+  std::atomic<bool> copyEnded{false};  // `copied` is final from here on
+  bool copied = false;
+  int syncError = 0;    // the fsync's errno; 0 when it worked
+  bool renamed = false;  // Place put it over its target (its descriptor stays open for the sync)
+  std::string renameError;
   std::thread work;
 
-  // The copy and its sync: on `work`, or on the caller's thread at Commit.
-  void CopyAndSync() {
-    const bool copied = writer->WriteFrom(in, from);
+  // The copy, then its sync: on `work`, or on the caller's thread when no thread could be had.
+  // The sync uses only the descriptor, which nothing else touches until `work` is joined.
+  void Run() {
+    copied = writer->WriteFrom(in, from);
     close(in);
     in = -1;
-    synced = copied && writer->SyncFile();
+    copyEnded.store(true);
+    copyEnded.notify_all();
+    if (copied) syncError = fsync(writer->fd_) == 0 ? 0 : errno;
   }
-  void Join() {
+  void Finish() {
     if (work.joinable()) work.join();
+    else if (in >= 0) Run();
   }
   ~Staged() {
-    Join();  // the thread uses the writer: it ends first
+    if (work.joinable()) work.join();  // the thread uses the writer: it ends first
     if (in >= 0) close(in);
   }
 };
@@ -219,12 +228,18 @@ bool AtomicFileBatch::StageCopy(const std::string& from, const std::string& to, 
   }
   Staged* file = staged.get();
   try {
-    file->work = std::thread([file] { file->CopyAndSync(); });
+    file->work = std::thread([file] { file->Run(); });
   } catch (const std::system_error&) {
-    // No thread to be had: Commit copies it on the caller's thread.
+    // No thread to be had: it is copied and synced on the caller's thread when it is needed.
   }
   staged_.push_back(std::move(staged));
   return true;
+}
+
+std::size_t AtomicFileBatch::Unplaced() const {
+  std::size_t n = 0;
+  for (const auto& file : staged_) n += file->renamed || !file->renameError.empty() ? 0 : 1;
+  return n;
 }
 
 std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Commit() {
@@ -232,12 +247,10 @@ std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Commit() {
   std::vector<AtomicFileWriter*> renamed;
   // Each file is whole and synced before its rename.
   for (const auto& file : staged_) {
-    if (file->work.joinable()) file->Join();
-    else if (file->in >= 0) file->CopyAndSync();
-  }
-  for (const auto& file : staged_) {
+    file->Finish();
     AtomicFileWriter& w = *file->writer;
-    if (file->synced && w.PlaceFile()) renamed.push_back(&w);
+    if (file->copied && file->syncError != 0) w.Fail(Why("cannot sync", w.TempPath(), file->syncError));
+    if (file->copied && file->syncError == 0 && w.PlaceFile()) renamed.push_back(&w);
     else failed.emplace_back(w.TargetPath(), w.Error());
   }
   std::set<std::string> folders;
@@ -248,6 +261,61 @@ std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Commit() {
     for (AtomicFileWriter* w : renamed)
       if (Folder(w->TargetPath()) == folder) failed.emplace_back(w->TargetPath(), why);
   }
+  staged_.clear();
+  return failed;
+}
+
+std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Place() {
+  std::vector<std::pair<std::string, std::string>> failed;
+  for (const auto& file : staged_) {
+    if (file->renamed || !file->renameError.empty()) continue;
+    if (file->work.joinable()) file->copyEnded.wait(false);
+    else if (file->in >= 0) file->Run();
+    AtomicFileWriter& w = *file->writer;
+    if (!file->copied) {
+      file->renameError = w.Error();
+    } else if (rename(w.temp_.c_str(), w.target_.c_str()) != 0) {
+      file->renameError = "cannot rename " + w.temp_ + " to " + w.target_ + ": " + std::strerror(errno);
+    } else {
+      file->renamed = true;
+      continue;
+    }
+    failed.emplace_back(w.TargetPath(), file->renameError);
+  }
+  return failed;
+}
+
+std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Seal() {
+  std::vector<std::pair<std::string, std::string>> failed = Place();
+  std::set<std::string> folders;
+  for (const auto& file : staged_) {
+    file->Finish();
+    AtomicFileWriter& w = *file->writer;
+    if (!file->renamed) {
+      w.Discard();  // its failure was told by Place
+      continue;
+    }
+    const int fd = w.fd_;
+    w.fd_ = -1;
+    if (file->syncError != 0) {
+      failed.emplace_back(w.TargetPath(), Why("cannot sync", w.TargetPath(), file->syncError));
+      close(fd);
+      continue;
+    }
+    if (close(fd) != 0) {
+      failed.emplace_back(w.TargetPath(), Why("cannot write", w.TargetPath(), errno));
+      continue;
+    }
+    w.temp_.clear();  // in place: nothing to take away
+    folders.insert(Folder(w.TargetPath()));
+  }
+  for (const std::string& folder : folders) {
+    std::string why;
+    if (SyncFolder(folder, &why)) continue;
+    for (const auto& file : staged_)
+      if (file->renamed && Folder(file->writer->TargetPath()) == folder) failed.emplace_back(file->writer->TargetPath(), why);
+  }
+  for (const auto& file : staged_) file->writer->temp_.clear();
   staged_.clear();
   return failed;
 }

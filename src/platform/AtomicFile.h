@@ -76,6 +76,18 @@ class AtomicFileBatch {
   std::vector<std::pair<std::string, std::string>> Commit();
   std::size_t Size() const { return staged_.size(); }
 
+  // The other way, for files that nothing saved refers to until Seal has returned (a first run's
+  // shipped copy: the catalogue that says it is there is saved after it): Place puts each staged
+  // file over its target as soon as its copy is whole, while its sync goes on; Seal waits for the
+  // syncs and syncs each folder once. After a crash of the process the placed files are whole
+  // (the system holds them); after a power cut before Seal they may not be, and nothing saved
+  // says they are there. Both return the targets that failed, each with why; a target that failed
+  // its sync after it was placed holds the whole content, not yet durable.
+  std::vector<std::pair<std::string, std::string>> Place();
+  std::vector<std::pair<std::string, std::string>> Seal();
+  // Staged and not yet placed (each has a temporary file in its folder).
+  std::size_t Unplaced() const;
+
  private:
   struct Staged;
   std::vector<std::unique_ptr<Staged>> staged_;

@@ -53,13 +53,20 @@ TEST_F(ContentDelivery, AFirstRunCopiesTheShippedFilesBeforeAskingTheTimeThenDow
   const uint64_t timeBefore = server_->RequestCount("/time");
   auto g = Game();
   bool sawTimeEarly = false;
+  bool sawCatalogueEarly = false;  // the catalogue saved while a shipped file is not whole yet
   ASSERT_TRUE(g->RunUntil([&] {
-    size_t present = 0;
-    for (auto f : GameParameter::SHIPPED_FILES) present += fs::exists(ContentDir() / std::string(f));
+    size_t present = 0, whole = 0;
+    for (auto f : GameParameter::SHIPPED_FILES) {
+      const fs::path target = ContentDir() / std::string(f);
+      present += fs::exists(target);
+      whole += fs::is_regular_file(target) && ReadFile(target) == ReadFile(Out() / "streaming" / std::string(f));
+    }
     if (present < 17 && server_->RequestCount("/time") > timeBefore) sawTimeEarly = true;
+    if (whole < 17 && ADV::Save().HasKey(GameParameter::BOOTUP_DATA_KEY)) sawCatalogueEarly = true;
     return g->main().gameReady;
   }));
   EXPECT_FALSE(sawTimeEarly);
+  EXPECT_FALSE(sawCatalogueEarly);
   EXPECT_GT(server_->RequestCount("/time"), timeBefore);
   EXPECT_TRUE(g->main().timeManager.HasOnlineTime());
   // The downloaded catalogue is in force and the shipped packs' bundles are loaded.

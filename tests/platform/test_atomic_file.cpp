@@ -250,3 +250,47 @@ TEST(AtomicFile, ABatchDroppedUncommittedChangesNoTargetAndLeavesNoTemporary) {
   }
   EXPECT_EQ(Temps(tmp.Path()), std::vector<std::string>{});
 }
+
+TEST(AtomicFile, PlacedFilesAreInPlaceAtOnceAndSealedWithNoTemporaryLeft) {
+  // Place puts each whole copy over its target before its sync ends; Seal waits for the syncs.
+  // One target has a folder in its place: Place names it, Seal takes its temporary away.
+  testsupport::TempDir tmp;
+  const fs::path shipped = tmp.Path() / "shipped";
+  const fs::path content = tmp.Path() / "content";
+  fs::create_directories(shipped);
+  fs::create_directories(content);
+  constexpr int kFiles = 12;
+  constexpr int kBlocked = 5;
+  platform::AtomicFileBatch batch;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = std::to_string(i);
+    Put(shipped / name, std::string(50000 + i * 997, static_cast<char>('a' + i)));
+    if (i == kBlocked) {
+      fs::create_directories(content / name);
+      Put(content / name / "old", "old");
+    } else if (i % 2 == 0) {
+      Put(content / name, "old");
+    }
+    std::string error;
+    ASSERT_TRUE(batch.StageCopy((shipped / name).string(), (content / name).string(), &error)) << error;
+  }
+  EXPECT_EQ(batch.Unplaced(), static_cast<std::size_t>(kFiles));
+  const auto placed = batch.Place();
+  ASSERT_EQ(placed.size(), 1u);
+  EXPECT_EQ(placed[0].first, (content / std::to_string(kBlocked)).string());
+  EXPECT_EQ(batch.Unplaced(), 0u);
+  for (int i = 0; i < kFiles; ++i) {
+    SCOPED_TRACE(i);
+    const std::string name = std::to_string(i);
+    if (i == kBlocked) EXPECT_EQ(Read(content / name / "old"), "old");
+    else EXPECT_EQ(Read(content / name), Read(shipped / name));
+  }
+  EXPECT_EQ(Temps(content).size(), 1u);  // the blocked one's, until Seal
+  EXPECT_TRUE(batch.Place().empty());    // nothing placed twice, nothing told twice
+
+  EXPECT_TRUE(batch.Seal().empty());
+  EXPECT_EQ(Temps(tmp.Path()), std::vector<std::string>{});
+  for (int i = 0; i < kFiles; ++i)
+    if (i != kBlocked) EXPECT_EQ(Read(content / std::to_string(i)), Read(shipped / std::to_string(i)));
+  EXPECT_EQ(batch.Size(), 0u);
+}
