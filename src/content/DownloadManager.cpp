@@ -1,12 +1,14 @@
 #include "content/DownloadManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "config/AppConfig.h"
 #include "content/AssetManager.h"
@@ -256,6 +258,42 @@ void DownloadManager::PrepareContentFolder() {
     ADV::Log(ADVLogType::MgrDownload, "DownloadManager moved {0} files into {1}", moved, content.string());
 }
 
+struct DownloadManager::ShippedSeal {
+  std::shared_ptr<platform::AtomicFileBatch> copies;
+  std::vector<std::pair<std::string, std::string>> failures;
+  std::atomic<bool> done{false};
+  std::thread thread;
+  // Saved once the copy is durable.
+  std::optional<BootupData> catalogue;
+  bool acknowledgeUpdate = false;
+
+  void Run() {
+    failures = copies->Seal();
+    done.store(true);
+  }
+  ~ShippedSeal() {
+    if (thread.joinable()) thread.join();  // a game torn down meanwhile waits for it
+  }
+};
+
+void DownloadManager::SaveCatalogue(const BootupData& doc) {
+  if (seal) seal->catalogue = doc;
+  else ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, doc);
+}
+
+void DownloadManager::FinishShippedCopy() {
+  if (!seal) return;
+  const std::shared_ptr<ShippedSeal> s = std::move(seal);
+  if (s->thread.joinable()) s->thread.join();
+  else if (!s->done.load()) s->Run();
+  for (const auto& [target, why] : s->failures) {
+    const std::string name = fs::path(target).filename().string();
+    Fail("download: shipped file " + name + ": " + why, "DownloadManager shipped file {0}: {1}", name, why);
+  }
+  if (s->catalogue) ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *s->catalogue);
+  if (s->acknowledgeUpdate) host->AcknowledgeAppUpdate();
+}
+
 ADVFramework::FrameTask DownloadManager::InitializeData() {
   co_await ADVFramework::NextFrame();
   bool firstTimePlaying = false;
@@ -265,22 +303,20 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
   std::optional<BootupData> doc;
   if (!appUpdated) doc = stored;
   // First run or a new app version: the content shipped inside the app, one file a frame, each
-  // copied beside its target and put in place once whole, its sync going on meanwhile. What says
-  // the copy happened (the catalogue saved, the update acknowledged) is saved only once every file
-  // is durable, so after a power cut the next start copies again. No more files are on their way
-  // at once than there are request slots, so there are never more temporary files in the content
-  // folder than downloads can leave.
-  // Shared with the worker that seals it, which a game torn down meanwhile must not outlive.
-  auto copies = std::make_shared<platform::AtomicFileBatch>();
+  // copied beside its target and put in place once whole. Their syncs go on on a thread of their
+  // own while the boot goes on; what says the copy happened (the catalogue saved, the update
+  // acknowledged) is saved only once every file is durable, so after a power cut the next start
+  // copies again. No more files are on their way at once than there are request slots, so there
+  // are never more temporary files in the content folder than downloads can leave.
   const bool copying = !doc;
-  std::optional<BootupData> shippedDoc;
-  auto failed = [this](const std::string& name, const std::string& error) {
-    Fail("download: shipped file " + name + ": " + error, "DownloadManager shipped file {0}: {1}", name, error);
-  };
-  auto report = [&failed](const std::vector<std::pair<std::string, std::string>>& failures) {
-    for (const auto& [target, why] : failures) failed(fs::path(target).filename().string(), why);
-  };
   if (copying) {
+    auto copies = std::make_shared<platform::AtomicFileBatch>();
+    auto failed = [this](const std::string& name, const std::string& error) {
+      Fail("download: shipped file " + name + ": " + error, "DownloadManager shipped file {0}: {1}", name, error);
+    };
+    auto report = [&failed](const std::vector<std::pair<std::string, std::string>>& failures) {
+      for (const auto& [target, why] : failures) failed(fs::path(target).filename().string(), why);
+    };
     const GamePlatform& platform = ADVFramework::AppManager::Platform();
     std::error_code ec;
     fs::create_directories(AssetManager::ContentFolder(), ec);
@@ -288,12 +324,19 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
       std::string error;
       const std::string name(file);
       if (!copies->StageCopy((fs::path(platform.folders->StreamingAssetsPath()) / name).string(),
-                            AssetManager::ContentPath(name), &error))
+                             AssetManager::ContentPath(name), &error))
         failed(name, error);
       if (copies->Unplaced() == requests.size()) report(copies->Place());
       co_await ADVFramework::NextFrame();
     }
     report(copies->Place());
+    seal = std::make_shared<ShippedSeal>();
+    seal->copies = copies;
+    try {
+      seal->thread = std::thread([s = seal.get()] { s->Run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: FinishShippedCopy syncs them on this one.
+    }
     ADV::Save().SetString(GameParameter::ICONS_CRC_KEY, "");
     ADV::Save().SetString(GameParameter::PROMOS_CRC_KEY, "");
     std::ifstream in(AssetManager::ContentPath(std::string(GameParameter::BOOTUP_DATA_FILE)), std::ios::binary);
@@ -303,11 +346,12 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
     // The shipped catalogue is checked like a downloaded one, against what an update replaces.
     if (in) doc = ReadCatalogue(text.str(), stored ? stored->version : "", &error);
     if (doc) {
-      shippedDoc = doc;
+      seal->catalogue = doc;
     } else {
       Fail("download: shipped catalogue refused: " + error, "DownloadManager shipped catalogue refused: {0}", error);
       doc = stored;  // the game keeps playing on what it has
     }
+    seal->acknowledgeUpdate = appUpdated;
     if (!appUpdated) firstTimePlaying = true;
   }
   hasLocalCatalogue = doc.has_value();
@@ -315,16 +359,11 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
   host->InstallLocalCatalogue(bootupData, firstTimePlaying);
   // A request that ended at once (no network layer) must not hold the boot.
   if (Request* time = GetOnlineTime(); time && time->isActive) bootList.push_back(time);
-  if (copying) {
-    // The copies' syncs overlapped the work above and the time request; the boot (and the
-    // catalogue's answer) waits for them, not the main thread.
-    ADVFramework::WorkerJob<std::vector<std::pair<std::string, std::string>>> seal([copies] { return copies->Seal(); });
-    co_await ADVFramework::WaitFor(seal);
-    if (!seal.Failed()) report(seal.Result());
-    if (shippedDoc) ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *shippedDoc);
-    if (appUpdated) host->AcknowledgeAppUpdate();
-  }
   initializing = false;
+  if (copying) {
+    co_await ADVFramework::Until([this] { return !seal || seal->done.load() || !seal->thread.joinable(); });
+    FinishShippedCopy();
+  }
 }
 
 ADVFramework::FrameTask DownloadManager::BootDeadline() {
@@ -545,8 +584,6 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
       co_return;
     }
     case RequestType::BootupData: {
-      // Taken only once the start's own work is done (the shipped copy durable and recorded).
-      co_await ADVFramework::Until([this] { return !initializing; });
       const std::string text = wr->BodyText();
       if (text.empty()) {
         *ok = true;
@@ -562,7 +599,7 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
       if (BootIsOver()) {
         // The player is already playing on the catalogue from disk: swapping the pack records under
         // the running screens is not safe, so this one is taken at the next start.
-        ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *doc);
+        SaveCatalogue(*doc);
         ADV::Log(ADVLogType::MgrDownload, "DownloadManager catalogue {0} arrived after the boot: kept for the next start",
                  doc->version);
         *ok = true;
@@ -588,7 +625,7 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
           Download(bootupData.crossPromos, RequestType::Promos, true);
         }
       }
-      ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, bootupData);
+      SaveCatalogue(bootupData);
       *ok = true;
       co_return;
     }

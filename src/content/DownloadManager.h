@@ -82,6 +82,10 @@ class DownloadManager : public ADVFramework::Behaviour {
   bool HoldsBundle(const Bundle& bundle, const std::string& name) const;
   float GetDownloadProgress(RequestType type) const;
   bool IsBootUpRequestFinished() const { return bootList.empty() && !initializing; }
+  // A first run's shipped copy still being made durable: waits for it and saves what says the
+  // copy happened (the latest catalogue, the update's acknowledgement). The game calls it when it
+  // quits; the boot's own task calls it once the syncs have ended. Nothing to do otherwise.
+  void FinishShippedCopy();
   // How far the boot has come, 0 to 1, from the bytes received: the time answer is the first
   // tenth, the catalogue the next half, the files it asks for the rest (each finished file whole,
   // each one in flight by its bytes). 1 once the boot no longer waits.
@@ -128,6 +132,12 @@ class DownloadManager : public ADVFramework::Behaviour {
   void TellPackFailed(const Request& request);
   void RemoveFromBootList(Request* request);
   bool IsInBootList(const Request* request) const;
+
+  // Saves the catalogue, or keeps it for FinishShippedCopy while the shipped copy is not durable.
+  void SaveCatalogue(const BootupData& doc);
+  // The shipped copy's syncs, on a thread of their own (they may take longer than the boot).
+  struct ShippedSeal;
+  std::shared_ptr<ShippedSeal> seal;
 
   ContentHost* host = nullptr;
   std::vector<Request*> bootList;

@@ -163,6 +163,8 @@ void Main::OnApplicationQuit() {
 }
 
 void Main::SuspendGame() {
+  // A first run's shipped copy made durable and recorded before the app may be ended.
+  if (downloadManager) downloadManager->FinishShippedCopy();
   if (gameReady) {
     gameSupport->trackingHandler->TrackFirstSession();
     gameSupport->notificationHandler->ScheduleLocalNotification();

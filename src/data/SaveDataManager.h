@@ -1,7 +1,8 @@
 #pragma once
 // The one place where the game persists anything between launches: records as JSON text and
 // plain values under string keys, over the platform's preference store. Every write is flushed
-// to disk before the call returns; there is no batching.
+// to disk before the call returns; there is no batching. A value the store already holds under
+// its key is not written again.
 //
 // A write the store cannot take (a full or read-only disk) is kept in memory: reads see it, and
 // it is written again, before anything else, at the next write or Flush. So the game goes on

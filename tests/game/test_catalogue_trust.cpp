@@ -72,6 +72,8 @@ TEST_P(CatalogueRefusals, RefusedAndTheGamePlaysOnWhatItHas) {
   const std::string shippedVersion = Shipped().version;
   EXPECT_EQ(g->main().ContentVersion(), shippedVersion);
   EXPECT_EQ(g->main().packSystem.packs.size(), Shipped().packHeaders.size());
+  // A first run saves its catalogue once the shipped copy is durable, which may be after Home.
+  g->main().downloadManager->FinishShippedCopy();
   ASSERT_TRUE(Stored());
   EXPECT_EQ(ADVFramework::Json::ToJson(*Stored()), ADVFramework::Json::ToJson(Shipped()));
   EXPECT_TRUE(Mentions(errors.messages, "catalogue refused")) << (errors.messages.empty() ? "" : errors.messages[0]);
