@@ -276,6 +276,10 @@ struct DownloadManager::ShippedSeal {
   }
 };
 
+void DownloadManager::ShippedFileFailed(const std::string& name, const std::string& why) {
+  Fail("download: shipped file " + name + ": " + why, "DownloadManager shipped file {0}: {1}", name, why);
+}
+
 void DownloadManager::SaveCatalogue(const BootupData& doc) {
   if (seal) seal->catalogue = doc;
   else ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, doc);
@@ -286,10 +290,7 @@ void DownloadManager::FinishShippedCopy() {
   const std::shared_ptr<ShippedSeal> s = std::move(seal);
   if (s->thread.joinable()) s->thread.join();
   else if (!s->done.load()) s->Run();
-  for (const auto& [target, why] : s->failures) {
-    const std::string name = fs::path(target).filename().string();
-    Fail("download: shipped file " + name + ": " + why, "DownloadManager shipped file {0}: {1}", name, why);
-  }
+  for (const auto& [target, why] : s->failures) ShippedFileFailed(fs::path(target).filename().string(), why);
   if (s->catalogue) ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *s->catalogue);
   if (s->acknowledgeUpdate) host->AcknowledgeAppUpdate();
 }
@@ -311,11 +312,8 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
   const bool copying = !doc;
   if (copying) {
     auto copies = std::make_shared<platform::AtomicFileBatch>();
-    auto failed = [this](const std::string& name, const std::string& error) {
-      Fail("download: shipped file " + name + ": " + error, "DownloadManager shipped file {0}: {1}", name, error);
-    };
-    auto report = [&failed](const std::vector<std::pair<std::string, std::string>>& failures) {
-      for (const auto& [target, why] : failures) failed(fs::path(target).filename().string(), why);
+    auto report = [this](const std::vector<std::pair<std::string, std::string>>& failures) {
+      for (const auto& [target, why] : failures) ShippedFileFailed(fs::path(target).filename().string(), why);
     };
     const GamePlatform& platform = ADVFramework::AppManager::Platform();
     std::error_code ec;
@@ -325,7 +323,7 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
       const std::string name(file);
       if (!copies->StageCopy((fs::path(platform.folders->StreamingAssetsPath()) / name).string(),
                              AssetManager::ContentPath(name), &error))
-        failed(name, error);
+        ShippedFileFailed(name, error);
       if (copies->Unplaced() == requests.size()) report(copies->Place());
       co_await ADVFramework::NextFrame();
     }
@@ -607,24 +605,18 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
       }
       bootupData = std::move(*doc);
       host->InstallCatalogue(bootupData);
-      const std::string iconsCrc = ADV::Save().GetString(GameParameter::ICONS_CRC_KEY);
-      if (iconsCrc.empty() || iconsCrc != bootupData.icons.assetCRC) {
-        if (HoldsBundle(bootupData.icons, AssetManager::iconsBundleName)) {
-          host->OnIconsLoaded(bootupData);
-          ADV::Save().SetString(GameParameter::ICONS_CRC_KEY, bootupData.icons.assetCRC);
-        } else {
-          Download(bootupData.icons, RequestType::Icons, true);
-        }
-      }
-      const std::string promosCrc = ADV::Save().GetString(GameParameter::PROMOS_CRC_KEY);
-      if (promosCrc.empty() || promosCrc != bootupData.crossPromos.assetCRC) {
-        if (HoldsBundle(bootupData.crossPromos, AssetManager::promosBundleName)) {
-          host->OnPromosLoaded(bootupData);
-          ADV::Save().SetString(GameParameter::PROMOS_CRC_KEY, bootupData.crossPromos.assetCRC);
-        } else {
-          Download(bootupData.crossPromos, RequestType::Promos, true);
-        }
-      }
+      // The icons and promotions when their CRC changed; a file already on disk with the
+      // catalogue's CRCs is taken as a download would be.
+      auto refresh = [this](const Bundle& bundle, RequestType type, const std::string& name, std::string_view crcKey) {
+        const std::string stored = ADV::Save().GetString(crcKey);
+        if (!stored.empty() && stored == bundle.assetCRC) return;
+        if (!HoldsBundle(bundle, name)) return Download(bundle, type, true);
+        if (type == RequestType::Icons) host->OnIconsLoaded(bootupData);
+        else host->OnPromosLoaded(bootupData);
+        ADV::Save().SetString(crcKey, bundle.assetCRC);
+      };
+      refresh(bootupData.icons, RequestType::Icons, AssetManager::iconsBundleName, GameParameter::ICONS_CRC_KEY);
+      refresh(bootupData.crossPromos, RequestType::Promos, AssetManager::promosBundleName, GameParameter::PROMOS_CRC_KEY);
       SaveCatalogue(bootupData);
       *ok = true;
       co_return;

@@ -135,6 +135,7 @@ class DownloadManager : public ADVFramework::Behaviour {
 
   // Saves the catalogue, or keeps it for FinishShippedCopy while the shipped copy is not durable.
   void SaveCatalogue(const BootupData& doc);
+  void ShippedFileFailed(const std::string& name, const std::string& why);
   // The shipped copy's syncs, on a thread of their own (they may take longer than the boot).
   struct ShippedSeal;
   std::shared_ptr<ShippedSeal> seal;

@@ -116,11 +116,6 @@ bool AtomicFileWriter::WriteFrom(int in, const std::string& from) {
   }
 }
 
-void AtomicFileWriter::StartWriteBack() {
-  // Advisory: a failure here shows again, and is reported, at the sync.
-  if (fd_ >= 0) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
 bool AtomicFileWriter::CommitFile() { return SyncFile() && PlaceFile(); }
 
 bool AtomicFileWriter::SyncFile() {
@@ -297,6 +292,7 @@ std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Seal() {
     }
     const int fd = w.fd_;
     w.fd_ = -1;
+    w.temp_.clear();  // in place: nothing to take away
     if (file->syncError != 0) {
       failed.emplace_back(w.TargetPath(), Why("cannot sync", w.TargetPath(), file->syncError));
       close(fd);
@@ -306,7 +302,6 @@ std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Seal() {
       failed.emplace_back(w.TargetPath(), Why("cannot write", w.TargetPath(), errno));
       continue;
     }
-    w.temp_.clear();  // in place: nothing to take away
     folders.insert(Folder(w.TargetPath()));
   }
   for (const std::string& folder : folders) {
@@ -315,7 +310,6 @@ std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Seal() {
     for (const auto& file : staged_)
       if (file->renamed && Folder(file->writer->TargetPath()) == folder) failed.emplace_back(file->writer->TargetPath(), why);
   }
-  for (const auto& file : staged_) file->writer->temp_.clear();
   staged_.clear();
   return failed;
 }

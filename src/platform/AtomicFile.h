@@ -35,9 +35,6 @@ class AtomicFileWriter {
   bool Commit();
   // Drops the temporary file; the target stays as it was.
   void Discard();
-  // Starts writing what was written so far to the disk without waiting for it, so that a later
-  // sync (this one's or another file's) finds it there.
-  void StartWriteBack();
 
   const std::string& Error() const { return error_; }
   const std::string& TargetPath() const { return target_; }

@@ -22,11 +22,17 @@ uint32_t Crc32(std::span<const uint8_t> bytes) {
   return static_cast<uint32_t>(crc);
 }
 
-std::string Crc32Hex(std::span<const uint8_t> bytes) {
+namespace {
+
+std::string Hex(uint32_t crc) {
   char buf[9];
-  std::snprintf(buf, sizeof buf, "%08x", Crc32(bytes));
+  std::snprintf(buf, sizeof buf, "%08x", crc);
   return buf;
 }
+
+}  // namespace
+
+std::string Crc32Hex(std::span<const uint8_t> bytes) { return Hex(Crc32(bytes)); }
 
 std::optional<std::string> FileCrc32Hex(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -39,9 +45,7 @@ std::optional<std::string> FileCrc32Hex(const std::string& path) {
     if (n > 0) crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
   }
   if (in.bad()) return std::nullopt;
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", static_cast<uint32_t>(crc));
-  return hex;
+  return Hex(static_cast<uint32_t>(crc));
 }
 
 }  // namespace platform

@@ -182,29 +182,50 @@ TEST(AtomicFile, ReplacesWholeAndTwoWritersOfOneTargetNeverShareATemporary) {
   EXPECT_EQ(Temps(tmp.Path()), std::vector<std::string>{});
 }
 
-TEST(AtomicFile, ABatchReplacesEveryTargetItCanAndNamesTheOneItCannot) {
-  // As many files as a first run's shipped copy puts in one batch; one target has a folder in its
-  // place, so its rename fails after all the syncs went out together.
+// A shipped folder and a content folder for a batch: file i is `bytes + i * step` bytes of one
+// letter; its target holds "old" when i is even, and a folder in its place when i is `blocked`.
+struct BatchFolders {
   testsupport::TempDir tmp;
   const fs::path shipped = tmp.Path() / "shipped";
   const fs::path content = tmp.Path() / "content";
-  fs::create_directories(shipped);
-  fs::create_directories(content);
+  BatchFolders() {
+    fs::create_directories(shipped);
+    fs::create_directories(content);
+  }
+  void Stage(platform::AtomicFileBatch& batch, int files, std::size_t bytes, std::size_t step, int blocked = -1) {
+    for (int i = 0; i < files; ++i) {
+      const std::string name = std::to_string(i);
+      Put(shipped / name, std::string(bytes + i * step, static_cast<char>('a' + i)));
+      if (i == blocked) {
+        fs::create_directories(content / name);
+        Put(content / name / "old", "old");
+      } else if (i % 2 == 0) {
+        Put(content / name, "old");
+      }
+      std::string error;
+      ASSERT_TRUE(batch.StageCopy((shipped / name).string(), (content / name).string(), &error)) << error;
+    }
+  }
+  // Every target but the blocked one holds its shipped file; the blocked one's folder is as it was.
+  void ExpectReplaced(int files, int blocked) const {
+    for (int i = 0; i < files; ++i) {
+      SCOPED_TRACE(i);
+      const std::string name = std::to_string(i);
+      if (i == blocked) EXPECT_EQ(Read(content / name / "old"), "old");
+      else EXPECT_EQ(Read(content / name), Read(shipped / name));
+    }
+  }
+};
+
+TEST(AtomicFile, ABatchReplacesEveryTargetItCanAndNamesTheOneItCannot) {
+  // As many files as a first run's shipped copy puts in one batch; one target has a folder in its
+  // place, so its rename fails after all the syncs went out together.
+  BatchFolders f;
+  const fs::path& content = f.content;
   constexpr int kFiles = 16;
   constexpr int kBlocked = 9;
   platform::AtomicFileBatch batch;
-  for (int i = 0; i < kFiles; ++i) {
-    const std::string name = std::to_string(i);
-    Put(shipped / name, std::string(1000 + i * 997, static_cast<char>('a' + i)));
-    if (i == kBlocked) {
-      fs::create_directories(content / name);
-      Put(content / name / "old", "old");
-    } else if (i % 2 == 0) {
-      Put(content / name, "old");
-    }
-    std::string error;
-    ASSERT_TRUE(batch.StageCopy((shipped / name).string(), (content / name).string(), &error)) << error;
-  }
+  ASSERT_NO_FATAL_FAILURE(f.Stage(batch, kFiles, 1000, 997, kBlocked));
   EXPECT_EQ(batch.Size(), static_cast<std::size_t>(kFiles));
   // Nothing is replaced before the commit.
   EXPECT_EQ(Read(content / "0"), "old");
@@ -214,83 +235,47 @@ TEST(AtomicFile, ABatchReplacesEveryTargetItCanAndNamesTheOneItCannot) {
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_EQ(failed[0].first, (content / std::to_string(kBlocked)).string());
   EXPECT_FALSE(failed[0].second.empty());
-  for (int i = 0; i < kFiles; ++i) {
-    SCOPED_TRACE(i);
-    const std::string name = std::to_string(i);
-    if (i == kBlocked) EXPECT_EQ(Read(content / name / "old"), "old");
-    else EXPECT_EQ(Read(content / name), Read(shipped / name));
-  }
-  EXPECT_EQ(Temps(tmp.Path()), std::vector<std::string>{});
+  f.ExpectReplaced(kFiles, kBlocked);
+  EXPECT_EQ(Temps(f.tmp.Path()), std::vector<std::string>{});
   EXPECT_EQ(batch.Size(), 0u);
 }
 
 TEST(AtomicFile, ABatchDroppedUncommittedChangesNoTargetAndLeavesNoTemporary) {
   // The copies run on their own threads from the moment they are staged: dropping the batch waits
   // for them and takes every temporary file away.
-  testsupport::TempDir tmp;
-  const fs::path shipped = tmp.Path() / "shipped";
-  const fs::path content = tmp.Path() / "content";
-  fs::create_directories(shipped);
-  fs::create_directories(content);
+  BatchFolders f;
   {
     platform::AtomicFileBatch batch;
-    for (int i = 0; i < 8; ++i) {
-      const std::string name = std::to_string(i);
-      Put(shipped / name, std::string(200000 + i, static_cast<char>('a' + i)));
-      if (i % 2 == 0) Put(content / name, "old");
-      std::string error;
-      ASSERT_TRUE(batch.StageCopy((shipped / name).string(), (content / name).string(), &error)) << error;
-    }
+    ASSERT_NO_FATAL_FAILURE(f.Stage(batch, 8, 200000, 1));
   }
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     const std::string name = std::to_string(i);
-    if (i % 2 == 0) EXPECT_EQ(Read(content / name), "old");
-    else EXPECT_FALSE(fs::exists(content / name));
+    if (i % 2 == 0) EXPECT_EQ(Read(f.content / name), "old");
+    else EXPECT_FALSE(fs::exists(f.content / name));
   }
-  EXPECT_EQ(Temps(tmp.Path()), std::vector<std::string>{});
+  EXPECT_EQ(Temps(f.tmp.Path()), std::vector<std::string>{});
 }
 
 TEST(AtomicFile, PlacedFilesAreInPlaceAtOnceAndSealedWithNoTemporaryLeft) {
   // Place puts each whole copy over its target before its sync ends; Seal waits for the syncs.
   // One target has a folder in its place: Place names it, Seal takes its temporary away.
-  testsupport::TempDir tmp;
-  const fs::path shipped = tmp.Path() / "shipped";
-  const fs::path content = tmp.Path() / "content";
-  fs::create_directories(shipped);
-  fs::create_directories(content);
+  BatchFolders f;
   constexpr int kFiles = 12;
   constexpr int kBlocked = 5;
   platform::AtomicFileBatch batch;
-  for (int i = 0; i < kFiles; ++i) {
-    const std::string name = std::to_string(i);
-    Put(shipped / name, std::string(50000 + i * 997, static_cast<char>('a' + i)));
-    if (i == kBlocked) {
-      fs::create_directories(content / name);
-      Put(content / name / "old", "old");
-    } else if (i % 2 == 0) {
-      Put(content / name, "old");
-    }
-    std::string error;
-    ASSERT_TRUE(batch.StageCopy((shipped / name).string(), (content / name).string(), &error)) << error;
-  }
+  ASSERT_NO_FATAL_FAILURE(f.Stage(batch, kFiles, 50000, 997, kBlocked));
   EXPECT_EQ(batch.Unplaced(), static_cast<std::size_t>(kFiles));
   const auto placed = batch.Place();
   ASSERT_EQ(placed.size(), 1u);
-  EXPECT_EQ(placed[0].first, (content / std::to_string(kBlocked)).string());
+  EXPECT_EQ(placed[0].first, (f.content / std::to_string(kBlocked)).string());
   EXPECT_EQ(batch.Unplaced(), 0u);
-  for (int i = 0; i < kFiles; ++i) {
-    SCOPED_TRACE(i);
-    const std::string name = std::to_string(i);
-    if (i == kBlocked) EXPECT_EQ(Read(content / name / "old"), "old");
-    else EXPECT_EQ(Read(content / name), Read(shipped / name));
-  }
-  EXPECT_EQ(Temps(content).size(), 1u);  // the blocked one's, until Seal
-  EXPECT_TRUE(batch.Place().empty());    // nothing placed twice, nothing told twice
+  f.ExpectReplaced(kFiles, kBlocked);
+  EXPECT_EQ(Temps(f.content).size(), 1u);  // the blocked one's, until Seal
+  EXPECT_TRUE(batch.Place().empty());      // nothing placed twice, nothing told twice
 
   EXPECT_TRUE(batch.Seal().empty());
-  EXPECT_EQ(Temps(tmp.Path()), std::vector<std::string>{});
-  for (int i = 0; i < kFiles; ++i)
-    if (i != kBlocked) EXPECT_EQ(Read(content / std::to_string(i)), Read(shipped / std::to_string(i)));
+  EXPECT_EQ(Temps(f.tmp.Path()), std::vector<std::string>{});
+  f.ExpectReplaced(kFiles, kBlocked);
   EXPECT_EQ(batch.Size(), 0u);
 }
