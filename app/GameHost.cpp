@@ -150,6 +150,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   GamePlatform gp;
   if (o.window) {
     platform::desktop::SdlWindowOptions wo;
+    if (o.screenWidth > 0 && o.screenHeight > 0) wo.width = o.screenWidth, wo.height = o.screenHeight;
+    wo.safeArea = {o.safeTop, o.safeRight, o.safeBottom, o.safeLeft};
     wo.renderer.assetsDir = o.assetsDir;
     wo.renderer.imageSource = host->ImageSource();
     p.window = platform::desktop::SdlWindow::Open(wo, &why);
@@ -183,7 +185,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     gp.screen = p.window.get();
     gp.input = p.window.get();
     if (p.sdlAudio) gp.audio = p.sdlAudio.get();
-    host->root_.SetCanvasSize({p.window->CanvasWidth(), p.window->CanvasHeight()});
+    host->FitCanvas();
   } else {
     p.manualClock = std::make_unique<platform::headless::ManualClock>();
     // Dates are real; time then moves only with the simulated frames.
@@ -191,7 +193,9 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     p.manualWall = std::make_unique<platform::headless::ManualWallClock>(std::floor(now));
     p.headlessNative = std::make_unique<platform::headless::HeadlessNativePlugin>();
     p.scriptedInput = std::make_unique<platform::headless::ScriptedInput>();
-    p.headlessScreen = std::make_unique<platform::headless::HeadlessScreen>();
+    p.headlessScreen = std::make_unique<platform::headless::HeadlessScreen>(
+        platform::ScreenSize{o.screenWidth > 0 ? o.screenWidth : 750, o.screenHeight > 0 ? o.screenHeight : 1334});
+    p.headlessScreen->SetSafeArea({o.safeTop, o.safeRight, o.safeBottom, o.safeLeft});
     p.silentAudio = std::make_unique<platform::headless::SilentAudio>();
     p.clock = p.manualClock.get();
     p.native = p.headlessNative.get();
@@ -205,7 +209,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     });
     gp.input = p.scriptedInput.get();
     gp.audio = p.silentAudio.get();
-    host->root_.SetCanvasSize({750, 1334});
+    host->FitCanvas();
   }
 
   p.web = std::make_unique<platform::desktop::CurlWebRequests>();
@@ -277,7 +281,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   GameHost* self = host.get();
   host->loop_->onInput = [self](ADVFramework::Node& root) {
     Parts& parts = *self->parts_;
-    if (parts.window) root.SetCanvasSize({parts.window->CanvasWidth(), parts.window->CanvasHeight()});
+    self->FitCanvas();
     parts.native->Poll();
     parts.engagement->Poll();
     parts.adNetwork->Poll();  // the offerwall's events come through its relay under "Main"
@@ -462,13 +466,41 @@ std::unique_ptr<platform::desktop::SdlRenderer> GameHost::DrawOffscreen(std::str
   platform::desktop::SdlRendererOptions ro;
   ro.assetsDir = ADVFramework::AppManager::Platform().assetsDir;
   ro.imageSource = ImageSource();
-  auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, ro, error);
+  auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(ScreenWidth(), ScreenHeight(), ro, error);
   if (!renderer) return nullptr;
   HandGameImages(*renderer, nullptr);
+  FitCanvas();
   ADVFramework::LayoutSystem::Apply(root_);
   ADVFramework::SceneRenderer scene(*renderer);
   scene.Render(root_);
   return renderer;
+}
+
+const platform::IScreen& GameHost::Screen() const {
+  if (parts_->window) return *parts_->window;
+  return *parts_->headlessScreen;
+}
+
+int GameHost::ScreenWidth() const { return Screen().Size().width; }
+int GameHost::ScreenHeight() const { return Screen().Size().height; }
+
+void GameHost::SetScreen(int width, int height, int safeTop, int safeRight, int safeBottom, int safeLeft) {
+  if (!parts_->headlessScreen || width <= 0 || height <= 0) return;
+  parts_->headlessScreen->SetSize({width, height});
+  parts_->headlessScreen->SetSafeArea({safeTop, safeRight, safeBottom, safeLeft});
+  FitCanvas();
+}
+
+void GameHost::FitCanvas() {
+  // The canvas has the screen's shape; the safe area goes from pixels to canvas units.
+  const platform::IScreen& screen = Screen();
+  const platform::ScreenSize size = screen.Size();
+  const platform::CanvasSize canvas = platform::CanvasFor(size);
+  root_.SetCanvasSize({canvas.width, canvas.height});
+  const float unitsPerPixel = size.height > 0 ? canvas.height / static_cast<float>(size.height) : 1;
+  const platform::ScreenInsets in = screen.SafeArea();
+  root_.SetCanvasSafeArea({in.top * unitsPerPixel, in.right * unitsPerPixel, in.bottom * unitsPerPixel,
+                           in.left * unitsPerPixel});
 }
 
 void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::string>* had) {

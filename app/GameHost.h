@@ -17,6 +17,7 @@ struct FirstScene;
 
 namespace platform {
 class IPreferenceStore;
+class IScreen;
 namespace desktop {
 class SdlRenderer;
 class DesktopNativePlugin;
@@ -58,6 +59,12 @@ struct HostOptions {
   double adDelaySeconds = 1;
   unsigned adFailures = 0;
   bool window = false;           // a desktop window on the real clock; otherwise headless
+  // The screen in pixels (headless and offscreen frames; a window's first size); 0: the default,
+  // 750×1334 headless, 450×800 in a window. Its usable part (a phone's notch, the gesture bar) is
+  // the safe area, in pixels from each edge.
+  int screenWidth = 0;
+  int screenHeight = 0;
+  int safeTop = 0, safeRight = 0, safeBottom = 0, safeLeft = 0;
   std::string storeVfs;          // the SQLite VFS the save store opens through (tests); empty: the default
   // The release configuration: the game's ADV::Log lines are discarded. Failures still reach the
   // error channel and its log file, dataDir + "/logs/pellumo.log", in every configuration.
@@ -112,10 +119,16 @@ class GameHost {
   void Quit();
   bool QuitRequested() const;
   void SetInternet(bool online);
+  // Headless: the screen changes size (a phone turned, another device) and safe area, in pixels;
+  // the canvas follows at the next frame.
+  void SetScreen(int width, int height, int safeTop = 0, int safeRight = 0, int safeBottom = 0, int safeLeft = 0);
+  // The screen's size in pixels now.
+  int ScreenWidth() const;
+  int ScreenHeight() const;
   // The frame as it is now, to PNG (offscreen when headless, the window's frame otherwise).
   bool Screenshot(const std::string& path, std::string* error);
-  // The frame drawn now on a new 750×1334 offscreen renderer (layout applied, the game's
-  // pictures handed over); null with a reason when no renderer could be made.
+  // The frame drawn now on a new offscreen renderer of the screen's size (layout applied, the
+  // game's pictures handed over); null with a reason when no renderer could be made.
   std::unique_ptr<platform::desktop::SdlRenderer> DrawOffscreen(std::string* error);
 
   // Headless parts, for tests; null in a window.
@@ -141,6 +154,9 @@ class GameHost {
   GameHost();
   // What the renderers draw the content bundles' pictures from.
   std::function<std::optional<std::vector<uint8_t>>(const std::string&)> ImageSource();
+  const platform::IScreen& Screen() const;
+  // The root canvas follows the screen: its size and safe area.
+  void FitCanvas();
   std::unique_ptr<Parts> parts_;
   ADVFramework::Node root_{"Canvas"};
   std::unique_ptr<FirstScene> scene_;

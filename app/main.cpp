@@ -60,8 +60,31 @@ struct Options {
   double adFill = 1;
   double adDelay = 1;
   unsigned adFailures = 0;
+  int width = 0, height = 0;               // --size; 0: the default of the mode
+  int safe[4] = {0, 0, 0, 0};              // --safe-area: top, right, bottom, left, in pixels
   pellumo::app::GameFiles files;
 };
+
+// "W x H" in pixels, each 100 to 8192: "432x960".
+bool ParseSize(const std::string& v, int* w, int* h) {
+  int a = 0, b = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(v.c_str(), "%d%c%d%c", &a, &x, &b, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+  if (a < 100 || b < 100 || a > 8192 || b > 8192) return false;
+  *w = a, *h = b;
+  return true;
+}
+
+// "T,R,B,L" in pixels, each 0 to 2000.
+bool ParseInsets(const std::string& v, int out[4]) {
+  int t = 0, r = 0, b = 0, l = 0;
+  char extra = 0;
+  if (std::sscanf(v.c_str(), "%d,%d,%d,%d%c", &t, &r, &b, &l, &extra) != 4) return false;
+  for (int d : {t, r, b, l})
+    if (d < 0 || d > 2000) return false;
+  out[0] = t, out[1] = r, out[2] = b, out[3] = l;
+  return true;
+}
 
 std::string DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/pellumo";
@@ -125,6 +148,22 @@ void AddOptions(CLI::App& app, Options& o) {
       ->type_name("S")
       ->check(Number(0, 3600, false, "number of seconds from 0 to 3600"));
   app.add_option_function<std::string>(
+         "--size", [&o](const std::string& v) { ParseSize(v, &o.width, &o.height); },
+         "the screen in pixels: headless frames and screenshots (default 750x1334), a window's first size (450x800)")
+      ->type_name("WxH")
+      ->check(pellumo::cli::Check("", [](const std::string& v) {
+        int w, h;
+        return ParseSize(v, &w, &h) ? std::string() : "needs WIDTHxHEIGHT in pixels, each 100 to 8192, not '" + v + "'";
+      }));
+  app.add_option_function<std::string>(
+         "--safe-area", [&o](const std::string& v) { ParseInsets(v, o.safe); },
+         "the screen's unusable edges in pixels, as a phone's notch and gesture bar (default none)")
+      ->type_name("T,R,B,L")
+      ->check(pellumo::cli::Check("", [](const std::string& v) {
+        int in[4];
+        return ParseInsets(v, in) ? std::string() : "needs four pixel counts 0 to 2000, top,right,bottom,left, not '" + v + "'";
+      }));
+  app.add_option_function<std::string>(
          "--ad-fail",
          [&o](const std::string& v) { platform::devkit::ParseAdFailures(v, &o.adFailures, nullptr); },
          "test ads: force failures: " + std::string(platform::devkit::AdFailureNames()))
@@ -159,6 +198,7 @@ int RunWindow(const Options& opt, const std::function<bool(ADVFramework::Node&)>
   std::string error;
   platform::desktop::SdlWindowOptions wo;
   wo.renderer.assetsDir = opt.files.assets.string();
+  if (opt.width > 0) wo.width = opt.width, wo.height = opt.height;
   auto window = platform::desktop::SdlWindow::Open(wo, &error);
   if (!window) {
     std::fprintf(stderr, "pellumo: %s\n", error.c_str());
@@ -202,11 +242,12 @@ int RunWindow(const Options& opt, const std::function<bool(ADVFramework::Node&)>
   return 0;
 }
 
-bool WriteScreenshot(const ADVFramework::Node& root, const std::string& path, const std::filesystem::path& assets) {
+bool WriteScreenshot(const ADVFramework::Node& root, const std::string& path, const std::filesystem::path& assets,
+                     int width, int height) {
   std::string error;
   platform::desktop::SdlRendererOptions ro;
   ro.assetsDir = assets.string();
-  auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, ro, &error);
+  auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(width, height, ro, &error);
   if (!renderer) {
     std::fprintf(stderr, "pellumo: %s\n", error.c_str());
     return false;
@@ -256,6 +297,9 @@ int RunGame(const Options& opt) {
   ho.adFill = opt.adFill;
   ho.adDelaySeconds = opt.adDelay;
   ho.adFailures = opt.adFailures;
+  ho.screenWidth = opt.width;
+  ho.screenHeight = opt.height;
+  ho.safeTop = opt.safe[0], ho.safeRight = opt.safe[1], ho.safeBottom = opt.safe[2], ho.safeLeft = opt.safe[3];
   std::string error;
   auto host = GameHost::Start(ho, &error);
   if (!host) return 1;  // Start has reported why
@@ -333,7 +377,9 @@ int main(int argc, char** argv) {
   if (windowed) return RunWindow(opt, showcase);
 
   ADVFramework::Node root("Canvas");
-  root.SetCanvasSize({750, 1334});
+  const int width = opt.width > 0 ? opt.width : 750, height = opt.height > 0 ? opt.height : 1334;
+  const platform::CanvasSize canvas = platform::CanvasFor({width, height});
+  root.SetCanvasSize({canvas.width, canvas.height});
   ADVFramework::FrameLoop loop(root);
   if (!showcase(root)) return 1;
   loop.onLayout = [](ADVFramework::Node& r) { ADVFramework::LayoutSystem::Apply(r); };
@@ -341,6 +387,6 @@ int main(int argc, char** argv) {
   float seconds = opt.screenshot.empty() ? opt.seconds : 1.0f;
   int frames = loop.Advance(seconds, 1.0f / 60.0f);
   std::printf("Pellumo showcase (headless): %d frames, %.1f simulated seconds\n", frames, seconds);
-  if (!opt.screenshot.empty() && !WriteScreenshot(root, opt.screenshot, opt.files.assets)) return 1;
+  if (!opt.screenshot.empty() && !WriteScreenshot(root, opt.screenshot, opt.files.assets, width, height)) return 1;
   return 0;
 }

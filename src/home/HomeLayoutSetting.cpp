@@ -34,23 +34,31 @@ void HomeLayoutSetting::Init(Main& main, UserData& userData, TimeManager& clock)
 void HomeLayoutSetting::RenderScrollSize() {
   if (!ScrollContentBrowse || !Background) return;
   GridLayoutGroup& grid = *ScrollContentBrowse;
-  const float width = Background->LocalRect().w;
+  // It runs again when the screen changes shape: always from the template's values.
+  if (!templateGrid_) {
+    templateGrid_ = TemplateGrid{grid.spacing.x, grid.padding.left,
+                                 ScrollNewContent ? ScrollNewContent->padding.left : 0,
+                                 ScrollPopularContent ? ScrollPopularContent->padding.left : 0};
+  }
+  const TemplateGrid& t = *templateGrid_;
+  // The background's width; on a wide screen, whose column holds two panes, one pane's.
+  float width = Background->LocalRect().w;
+  if (auto* column = Content ? Content->GetBehaviour<VerticalLayoutGroup>() : nullptr; column && column->ColumnCount() > 1)
+    width = column->ColumnWidth(Content->LocalRect().w);
   const float cell = grid.cellSize.x;
-  const int columns = std::max(1, static_cast<int>(std::floor(width / (cell + grid.spacing.x))));
+  const int columns = std::max(1, static_cast<int>(std::floor(width / (cell + t.spacing))));
   grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
   grid.constraintCount = columns;
   // One column has no gap to spread.
-  grid.spacing.x = columns > 1 ? std::clamp((width - columns * cell - 2 * grid.padding.left) / (columns - 1), 0.0f,
+  grid.spacing.x = columns > 1 ? std::clamp((width - columns * cell - 2 * t.gridLeft) / (columns - 1), 0.0f,
                                             kMaxColumnSpacing)
                                : 0.0f;
   // The background covers the screen, so its sides are the screen's.
-  const float height = Background->LocalRect().h;
-  const float aspect = height > 0 ? width / height : 1;
-  if (aspect < kTallScreenAspect) {
-    grid.padding.left = kTallScreenLeftPadding;
-    if (ScrollNewContent) ScrollNewContent->padding.left = kTallScreenLeftPadding;
-    if (ScrollPopularContent) ScrollPopularContent->padding.left = kTallScreenLeftPadding;
-  }
+  const Rect screen = Background->LocalRect();
+  const bool tall = screen.h > 0 && screen.w / screen.h < kTallScreenAspect;
+  grid.padding.left = tall ? kTallScreenLeftPadding : t.gridLeft;
+  if (ScrollNewContent) ScrollNewContent->padding.left = tall ? kTallScreenLeftPadding : t.newLeft;
+  if (ScrollPopularContent) ScrollPopularContent->padding.left = tall ? kTallScreenLeftPadding : t.popularLeft;
 }
 
 int HomeLayoutSetting::GetRow() const {
@@ -83,16 +91,8 @@ void HomeLayoutSetting::RenderSizeContent(bool adsRemoved, bool inTutorial) {
     BrowseMoreObj->rect.sizeDelta.y = browse;
   }
   if (Content) {
-    auto* column = Content->GetBehaviour<VerticalLayoutGroup>();
-    float height = column ? column->padding.top + column->padding.bottom : 0;
-    const float spacing = column ? column->spacing : 0;
-    bool first = true;
-    for (const auto& c : Content->Children()) {
-      if (!c->ActiveSelf() || c->PendingDestroy()) continue;
-      height += c->rect.sizeDelta.y + (first ? 0 : spacing);
-      first = false;
-    }
-    Content->rect.sizeDelta.y = height;
+    // The column's children with their spacing and padding (the taller pane's, side by side).
+    if (auto* column = Content->GetBehaviour<VerticalLayoutGroup>()) Content->rect.sizeDelta.y = column->PreferredSize().y;
   }
   if (ViewPortScroll) {
     const float top = viewportTop_ >= 0 ? viewportTop_ : ViewPortScroll->rect.anchoredPosition.y;

@@ -3,6 +3,7 @@
 // heights of the grid and of the scrolling column, the room kept at the bottom for the own-pack
 // panel and the footer banner, and the daily-mission timers.
 #include <cstdint>
+#include <optional>
 
 #include "framework/scene/Behaviour.h"
 
@@ -76,4 +77,8 @@ class HomeLayoutSetting : public ADVFramework::Behaviour {
   bool lastAdsRemoved_ = false;
   bool lastInTutorial_ = true;
   float viewportTop_ = -1;  // the viewport's top inset, from its template
+  struct TemplateGrid {
+    float spacing, gridLeft, newLeft, popularLeft;
+  };
+  std::optional<TemplateGrid> templateGrid_;
 };

@@ -213,8 +213,19 @@ void HomeView::BuildTiles() {
   }
 }
 
+void HomeView::FitToWidth() {
+  // The column's width changes with the screen (a window resized, a phone turned): the promos
+  // are a page each, the grid's columns fill its width.
+  const float width = promos->LocalRect().w;
+  if (width == fittedWidth_) return;
+  fittedWidth_ = width;
+  for (PromoViewItem* item : promoItems) item->SetWidth(width);
+  homeLayout->RenderScrollSize();
+  homeLayout->RenderSizeContent(false, InTutorialState(TutorialState::InitialState));
+}
+
 void HomeView::BuildPromos() {
-  const float canvasWidth = GetNode().Root() ? GetNode().Root()->LocalRect().w : 750;
+  const float canvasWidth = promos->LocalRect().w;
   for (const CrossPromo& promo : main_->promosSystem.promos) {
     if (!main_->promosSystem.ShouldDisplayOnHomePage(promo)) continue;
     std::string error;
@@ -625,6 +636,7 @@ void HomeView::Reset() {
 void HomeView::Update(float dt) {
   GameView::Update(dt);
   if (!main_) return;
+  FitToWidth();
   // The content server's reach, as the download manager last saw it.
   const bool offline = main_->downloadManager && main_->downloadManager->IsOffline();
   if (offlineBadge->ActiveSelf() != offline) offlineBadge->SetActive(offline);

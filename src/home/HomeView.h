@@ -128,6 +128,7 @@ class HomeView : public GameView {
  private:
   void BuildTiles();
   void BuildPromos();
+  void FitToWidth();
   PackViewItem* MakeTile(const PackHeaderData& header, ADVFramework::Node& parent, const char* templateName);
   void ReorganizeMyPack(const PackHeaderData& header);
   void RemovePromoItem(PromoViewItem& item);
@@ -172,4 +173,5 @@ class HomeView : public GameView {
   bool listeningForPacks_ = false;
   bool listeningWhileEnabled_ = false;
   uint64_t dailyVersion_ = 0;
+  float fittedWidth_ = 0;  // the column's width the promos and the grid were last fitted to
 };

@@ -82,7 +82,8 @@ void MyPacksView::Rebuild() {
   std::stable_sort(rest.begin(), rest.end(), [](const Pack* a, const Pack* b) { return a->purchaseDate > b->purchaseDate; });
   for (const Pack* p : rest) order.push_back(p->packId);
 
-  const float width = GetNode().Root() ? GetNode().Root()->LocalRect().w : 750;
+  const float width = PageWidth();
+  fittedWidth_ = width;
   Node* page = nullptr;
   bool handShown = false;
   for (size_t i = 0; i < order.size(); ++i) {
@@ -119,6 +120,17 @@ void MyPacksView::Rebuild() {
   dots_->SetActive(bullets_.size() > 1);
   pager_->Init(static_cast<int>(tiles_.size()), PACKS_PER_PAGE);
   RenderDots(0);
+}
+
+float MyPacksView::PageWidth() const { return pages_ ? pages_->LocalRect().w : 750; }
+
+void MyPacksView::Update(float dt) {
+  GameView::Update(dt);
+  // A page is as wide as the pager that shows it, which follows the screen.
+  if (const float width = PageWidth(); width != fittedWidth_) {
+    fittedWidth_ = width;
+    for (size_t i = 0; i < items_->ChildCount(); ++i) items_->Child(i)->rect.sizeDelta.x = width;
+  }
 }
 
 void MyPacksView::RenderDots(int page) {

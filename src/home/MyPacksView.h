@@ -33,9 +33,11 @@ class MyPacksView : public GameView {
  protected:
   void OnEnable() override;
   void OnDisable() override;
+  void Update(float dt) override;
 
  private:
   void Rebuild();
+  float PageWidth() const;
   void RenderDots(int page);
   void OnInternetChanged(bool) { OnToggleAds(false); }
   ADVFramework::FrameTask AfterShow();
@@ -49,4 +51,5 @@ class MyPacksView : public GameView {
   std::vector<PackViewItem*> tiles_;
   std::vector<BulletViewItem*> bullets_;
   bool listening_ = false;
+  float fittedWidth_ = 0;  // the pages' width, the pager's when last fitted
 };

@@ -1,5 +1,7 @@
 #include "home/PopUpCrossPromoView.h"
 
+#include <algorithm>
+
 #include "content/AssetManager.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
@@ -63,7 +65,9 @@ void PopUpCrossPromoView::Rebuild() {
   for (size_t i = 0; i < list_->ChildCount(); ++i) list_->Child(i)->Destroy();
   items_.clear();
   int open = 0;
-  const float width = GetNode().Root() ? GetNode().Root()->LocalRect().w : 750;
+  // A card across the list, no wider than a tablet's on a landscape screen (centred there).
+  constexpr float kWidestCard = 1000;
+  const float width = std::min(kWidestCard, list_->LocalRect().w);
   for (const CrossPromo& promo : main_->promosSystem.promos) {
     if (promo.IsPackPromo()) continue;
     std::string error;

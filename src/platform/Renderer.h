@@ -51,6 +51,10 @@ struct TextCmd {
   TextHAlign hAlign = TextHAlign::Left;
   TextVAlign vAlign = TextVAlign::Top;
   bool wrap = false;  // break lines at the rect's width
+  // Unwrapped text wider than the rect is drawn smaller to fit it, down to kMinFitScale of its
+  // size (a long word in another language, a wide letter in a small slot).
+  bool fit = false;
+  static constexpr float kMinFitScale = 0.6f;
 };
 
 struct PushClipCmd {

@@ -62,6 +62,9 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   sparkles_ = bind.Require<ParticleSystem>("Screen/PictureArea/Card/Sparkles");
   leftPanel_ = bind.Require<Animator>("Screen/LeftPanel");
   rightPanel_ = bind.Require<Animator>("Screen/RightPanel");
+  revealFlyout_ = bind.RequireChild("Screen/LeftPanel/RevealFlyout");
+  skipFlyout_ = bind.RequireChild("Screen/RightPanel/SkipFlyout");
+  resolveFlyout_ = bind.RequireChild("Screen/RightPanel/ResolveFlyout");
   areaTouch_ = bind.RequireChild("Screen/AreaTouch");
   removeControl_ = bind.RequireChild("Screen/Remove");
   keyboard_ = bind.RequireChild("Screen/Keyboard");
@@ -89,6 +92,10 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   for (const char* s : {"RevealIn", "RevealOut"}) leftPanel_->OnStateEnd(s, [this] { SetAnimating(false); });
   for (const char* s : {"SkipIn", "SkipOut", "ResolveIn", "ResolveOut"})
     rightPanel_->OnStateEnd(s, [this] { SetAnimating(false); });
+  // A closed flyout is put away: faded out where it slid to, it would still take taps there (on a
+  // wide screen, over the board).
+  leftPanel_->OnStateEnd("RevealOut", [this] { PutAwayFlyouts(); });
+  for (const char* s : {"SkipOut", "ResolveOut"}) rightPanel_->OnStateEnd(s, [this] { PutAwayFlyouts(); });
   // The pack's end card leads home.
   if (Node* home = packComplete_->Find("Home"))
     if (auto* b = home->GetBehaviour<Button>()) b->onClick.AddListener([this] { board_->OnBackPressed(); });
@@ -288,7 +295,17 @@ bool GameplayUIView::VideoButtonsInteractable() const {
   return revealVideo_ && revealVideo_->interactable && skipVideo_ && skipVideo_->interactable;
 }
 
+void GameplayUIView::PutAwayFlyouts() {
+  if (revealFlyout_) revealFlyout_->SetActive(revealLetterShow);
+  if (skipFlyout_) skipFlyout_->SetActive(skipShow);
+  if (resolveFlyout_) resolveFlyout_->SetActive(instantResolveShow);
+}
+
 void GameplayUIView::OnBooster(BoosterType type, bool shouldShow) {
+  if (shouldShow) {
+    Node* flyout = type == BoosterType::RevealLetter ? revealFlyout_ : type == BoosterType::Skip ? skipFlyout_ : resolveFlyout_;
+    if (flyout && type != BoosterType::None) flyout->SetActive(true);
+  }
   switch (type) {
     case BoosterType::RevealLetter:
       leftPanel_->SetTrigger(shouldShow ? "RevealIn" : "RevealOut");
@@ -342,6 +359,7 @@ void GameplayUIView::ResetBoosterCondition() {
   if (leftPanel_) leftPanel_->Play("Idle");
   if (rightPanel_) rightPanel_->Play("Idle");
   revealLetterShow = skipShow = instantResolveShow = false;
+  PutAwayFlyouts();
   // An animation cut short by leaving the screen never reported its end.
   isAnimating = false;
   dtBuff = 0;

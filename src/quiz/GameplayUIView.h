@@ -125,6 +125,10 @@ class GameplayUIView : public ADVFramework::Behaviour {
   ADVFramework::ParticleSystem* sparkles_ = nullptr;
   ADVFramework::Animator* leftPanel_ = nullptr;
   ADVFramework::Animator* rightPanel_ = nullptr;
+  ADVFramework::Node* revealFlyout_ = nullptr;
+  ADVFramework::Node* skipFlyout_ = nullptr;
+  ADVFramework::Node* resolveFlyout_ = nullptr;
+  void PutAwayFlyouts();
   ADVFramework::Node* areaTouch_ = nullptr;
   ADVFramework::Node* removeControl_ = nullptr;
   ADVFramework::Node* keyboard_ = nullptr;

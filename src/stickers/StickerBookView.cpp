@@ -89,7 +89,8 @@ void StickerBookView::Build() {
   std::map<int, std::vector<const PackHeaderData*>> books;
   for (const PackHeaderData& h : main_->packSystem.packHeaders.data)
     if (!main_->packSystem.IsPackIgnored(h.packId) && !h.stickerIds.empty()) books[h.book].push_back(&h);
-  const float width = GetNode().Root() ? GetNode().Root()->LocalRect().w : 750;
+  const float width = PageWidth();
+  fittedWidth_ = width;
   for (auto& [book, packs] : books) {
     Page page;
     page.book = book;
@@ -255,8 +256,19 @@ void StickerBookView::ShowHint() {
         }
 }
 
+float StickerBookView::PageWidth() const {
+  // A page is as wide as the pager that shows it, which follows the screen.
+  Node* pager = pageItems_ ? pageItems_->Parent() : nullptr;
+  return pager ? pager->LocalRect().w : 750;
+}
+
 void StickerBookView::Update(float dt) {
   GameView::Update(dt);  // the back key goes home
+  if (const float width = PageWidth(); width != fittedWidth_) {
+    fittedWidth_ = width;
+    for (Page& page : pages_)
+      if (page.node) page.node->rect.sizeDelta.x = width;
+  }
   if (!hint_ || !hint_->ActiveSelf()) return;
   if ((hintTime_ += dt) > kHintSeconds) hint_->SetActive(false);
   // The hand follows its sticker, which is only laid out once the page is.

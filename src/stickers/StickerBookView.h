@@ -72,6 +72,8 @@ class StickerBookView : public GameView {
   SnaptoObject* pager_ = nullptr;
   ADVFramework::Node* pagesNode_ = nullptr;
   ADVFramework::Node* pageItems_ = nullptr;
+  float fittedWidth_ = 0;  // the pages' width, the pager's when last fitted
+  float PageWidth() const;
   ADVFramework::Node* tabs_ = nullptr;
   ADVFramework::Node* dailyStrip_ = nullptr;
   ADVFramework::Node* dailyCard_ = nullptr;

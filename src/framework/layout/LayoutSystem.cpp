@@ -2,6 +2,7 @@
 
 #include "framework/layout/ContentSizeFitter.h"
 #include "framework/layout/LayoutGroup.h"
+#include "framework/layout/ScreenFit.h"
 #include "framework/scene/Node.h"
 
 namespace ADVFramework {
@@ -26,6 +27,7 @@ void ArrangeGroups(Node& n) {
 }  // namespace
 
 void LayoutSystem::Apply(Node& root) {
+  FitToScreen(root);
   FitSizes(root);
   ArrangeGroups(root);
 }

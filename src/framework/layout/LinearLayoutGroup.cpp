@@ -10,15 +10,30 @@ namespace {
 float& At(Vec2& v, int axis) { return axis == 0 ? v.x : v.y; }
 }  // namespace
 
-void LinearLayoutGroup::Arrange() {
+std::vector<std::vector<Node*>> LinearLayoutGroup::Columns() const {
   std::vector<Node*> kids = LayoutChildren();
+  if (axis_ != 1 || columnBreak.empty()) return {kids};
+  auto at = std::find_if(kids.begin(), kids.end(), [&](Node* k) { return k->Name() == columnBreak; });
+  if (at == kids.begin() || at == kids.end()) return {kids};
+  return {std::vector<Node*>(kids.begin(), at), std::vector<Node*>(at, kids.end())};
+}
+
+void LinearLayoutGroup::Arrange() {
+  const std::vector<std::vector<Node*>> columns = Columns();
+  const Rect inner = InnerRect();
+  if (columns.size() == 1) return ArrangeLine(columns[0], inner);
+  const float w = std::max(0.0f, (inner.w - columnGap) / 2);
+  ArrangeLine(columns[0], {inner.x, inner.y, w, inner.h});
+  ArrangeLine(columns[1], {inner.x + w + columnGap, inner.y, w, inner.h});
+}
+
+void LinearLayoutGroup::ArrangeLine(const std::vector<Node*>& kids, const Rect& inner) {
   if (kids.empty()) return;
   const int a = axis_, c = 1 - axis_;
   const bool controlMain = a == 0 ? controlChildWidth : controlChildHeight;
   const bool expandMain = a == 0 ? expandChildWidth : expandChildHeight;
   const bool fillCross = a == 0 ? (controlChildHeight && expandChildHeight) : (controlChildWidth && expandChildWidth);
 
-  Rect inner = InnerRect();
   Vec2 innerMin{inner.x, inner.y}, innerSize{inner.w, inner.h};
   Vec2 align = AlignmentFraction();
   const float n = static_cast<float>(kids.size());
@@ -48,8 +63,7 @@ void LinearLayoutGroup::Arrange() {
   }
 }
 
-Vec2 LinearLayoutGroup::PreferredSize() const {
-  std::vector<Node*> kids = LayoutChildren();
+Vec2 LinearLayoutGroup::LineSize(const std::vector<Node*>& kids) const {
   const int a = axis_, c = 1 - axis_;
   Vec2 out{};
   for (Node* k : kids) {
@@ -58,6 +72,17 @@ Vec2 LinearLayoutGroup::PreferredSize() const {
     At(out, c) = std::max(At(out, c), At(s, c));
   }
   if (!kids.empty()) At(out, a) += spacing * static_cast<float>(kids.size() - 1);
+  return out;
+}
+
+Vec2 LinearLayoutGroup::PreferredSize() const {
+  Vec2 out{};
+  const std::vector<std::vector<Node*>> columns = Columns();
+  for (const auto& column : columns) {
+    const Vec2 s = LineSize(column);
+    out = {out.x + s.x, std::max(out.y, s.y)};  // columns side by side (one: just its size)
+  }
+  if (columns.size() > 1) out.x += columnGap;
   return out + Vec2{padding.left + padding.right, padding.top + padding.bottom};
 }
 

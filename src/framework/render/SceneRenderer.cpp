@@ -63,7 +63,10 @@ void SceneRenderer::Visit(const Node& node, float parentAlpha, platform::DrawLis
       place();
       float radius = img->cornerRadius * std::min(xf.scale.x, xf.scale.y);
       if (img->sprite.empty()) {
-        out.FillRect(ToRect(world), color, radius);
+        const Insets& b = img->bleed;
+        const Rect drawn{world.x - b.left * xf.scale.x, world.y - b.top * xf.scale.y,
+                         world.w + (b.left + b.right) * xf.scale.x, world.h + (b.top + b.bottom) * xf.scale.y};
+        out.FillRect(ToRect(drawn), color, radius);
         continue;
       }
       Vec2 spriteSize{};
@@ -84,6 +87,7 @@ void SceneRenderer::Visit(const Node& node, float parentAlpha, platform::DrawLis
       cmd.hAlign = ToH(txt->hAlign);
       cmd.vAlign = ToV(txt->vAlign);
       cmd.wrap = txt->wrap;
+      cmd.fit = txt->fit;
       out.Text(std::move(cmd));
     } else if (dynamic_cast<const ScrollView*>(b.get())) {
       clips = true;

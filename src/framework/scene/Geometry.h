@@ -28,6 +28,12 @@ struct Rect {
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Distances in from each edge of a rect.
+struct Insets {
+  float top = 0, right = 0, bottom = 0, left = 0;
+  friend constexpr bool operator==(const Insets&, const Insets&) = default;
+};
+
 // Offset-and-scale mapping from a node's local space to the canvas (no rotation in this UI).
 struct Transform2D {
   Vec2 offset{};

@@ -192,6 +192,18 @@ void Node::SetCanvasSize(Vec2 size) {
   canvasSize_ = size;
 }
 
+Vec2 Node::CanvasSize() const {
+  const Node* root = this;
+  while (root->parent_) root = root->parent_;
+  return root->isCanvas_ ? root->canvasSize_ : root->rect.sizeDelta;
+}
+
+Insets Node::CanvasSafeArea() const {
+  const Node* root = this;
+  while (root->parent_) root = root->parent_;
+  return root->canvasSafeArea_;
+}
+
 void Node::CollectDestroyed() {
   for (size_t i = 0; i < children_.size();) {
     if (children_[i]->pendingDestroy_) {

@@ -65,6 +65,11 @@ class Node {
   float WorldAlpha() const;
   // The rect of the root node, the canvas (its size is set by the screen).
   void SetCanvasSize(Vec2 size);  // root only: rect becomes a fixed rect at (0,0)
+  // Root only: the canvas's unusable edges (a notch, the gesture bar), in canvas units.
+  void SetCanvasSafeArea(Insets insets) { canvasSafeArea_ = insets; }
+  // The canvas this node is on: its size, and its safe area (none until set).
+  Vec2 CanvasSize() const;
+  Insets CanvasSafeArea() const;
 
   // --- behaviours ---
   template <class B, class... Args>
@@ -127,6 +132,7 @@ class Node {
   bool detached_ = false;
   bool isCanvas_ = false;
   Vec2 canvasSize_{};
+  Insets canvasSafeArea_{};
 };
 
 }  // namespace ADVFramework

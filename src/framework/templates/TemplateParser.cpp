@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "framework/layout/ContentSizeFitter.h"
 #include "framework/layout/GridLayoutGroup.h"
 #include "framework/layout/HorizontalLayoutGroup.h"
+#include "framework/layout/ScreenFit.h"
 #include "framework/layout/VerticalLayoutGroup.h"
 #include "framework/scene/Node.h"
 #include "framework/templates/Palette.h"
@@ -54,6 +56,13 @@ const Name<ContentSizeFitter::FitMode> kFit[]{{"unconstrained", ContentSizeFitte
                                                  {"preferred", ContentSizeFitter::FitMode::PreferredSize}};
 
 class Reader;
+
+// The node's behaviour of that kind, added when it has none (two keys that set up one behaviour).
+template <class B>
+B& Own(Node& n) {
+  if (B* b = n.GetBehaviour<B>()) return *b;
+  return *n.AddBehaviour<B>();
+}
 
 // A component is read key by key into setters, applied to the behaviour once it is added,
 // so the defaults stay those of the behaviour itself.
@@ -196,6 +205,9 @@ class Reader {
   void ReadNode(element e, const std::string& path, TemplateNode& out);
 
  private:
+  template <class B>
+  std::function<void(Node&)> Edges(element e, const std::string& path);
+  std::function<void(Node&)> Shapes(element e, const std::string& path);
   void ReadRect(element e, const std::string& path, RectFields& out);
   void ReadReference(object o, const std::string& path, TemplateNode& out);
   bool ReadComponent(std::string_view key, element value, const std::string& path, TemplateNode& out);
@@ -287,7 +299,9 @@ std::vector<Field<B>> LinearLayoutFields() {
           Member<B>("controlChildWidth", &LinearLayoutGroup::controlChildWidth),
           Member<B>("controlChildHeight", &LinearLayoutGroup::controlChildHeight),
           Member<B>("expandChildWidth", &LinearLayoutGroup::expandChildWidth),
-          Member<B>("expandChildHeight", &LinearLayoutGroup::expandChildHeight)};
+          Member<B>("expandChildHeight", &LinearLayoutGroup::expandChildHeight),
+          Member<B>("columnBreak", &LinearLayoutGroup::columnBreak),
+          Member<B>("columnGap", &LinearLayoutGroup::columnGap)};
 }
 
 bool Reader::ReadComponent(std::string_view key, element v, const std::string& path, TemplateNode& out) {
@@ -295,7 +309,7 @@ bool Reader::ReadComponent(std::string_view key, element v, const std::string& p
       Member<Text>("text", &Text::text), ReadMember<Text>("font", &Text::font, &Reader::ReadFont),
       ReadMember<Text>("fontSize", &Text::fontSize, &Reader::ReadFontSize), Member<Text>("color", &Text::color),
       EnumMember<Text>("hAlign", &Text::hAlign, kHAlign), EnumMember<Text>("vAlign", &Text::vAlign, kVAlign),
-      Member<Text>("wrap", &Text::wrap)};
+      Member<Text>("wrap", &Text::wrap), Member<Text>("fit", &Text::fit)};
   static const std::vector<Field<Image>> image{
       Member<Image>("sprite", &Image::sprite), Member<Image>("color", &Image::color),
       Member<Image>("preserveAspect", &Image::preserveAspect), Member<Image>("cornerRadius", &Image::cornerRadius),
@@ -363,11 +377,115 @@ bool Reader::ReadComponent(std::string_view key, element v, const std::string& p
       auto shared = std::make_shared<const AnimatorController>(std::move(*controller));
       add = [shared](Node& n) { n.AddBehaviour<Animator>()->SetController(shared); };
     }
+  } else if (key == "safeArea" || key == "bleed") {
+    add = key == "safeArea" ? Edges<RectFit>(v, path) : Edges<Bleed>(v, path);
+  } else if (key == "maxSize") {
+    // [w, h], 0 for no limit on that side; with "safeArea" on the same node, one fit does both.
+    Vec2 most;
+    if (Read(v, path, most, "[w,h]")) add = [most](Node& n) { Own<RectFit>(n).maxSize = most; };
+  } else if (key == "shapes") {
+    add = Shapes(v, path);
   } else {
     return false;
   }
   if (add) out.components.push_back(std::move(add));
   return true;
+}
+
+// true (every side), or the sides: ["top", "bottom"].
+template <class B>
+std::function<void(Node&)> Reader::Edges(element e, const std::string& path) {
+  bool all;
+  std::array<bool, 4> sides{};  // top, right, bottom, left
+  array a;
+  if (e.get_bool().get(all) == SUCCESS) {
+    sides.fill(all);
+  } else if (e.get_array().get(a) == SUCCESS) {
+    size_t i = 0;
+    for (element side : a) {
+      std::string_view s;
+      const std::string at = path + "[" + std::to_string(i++) + "]";
+      int k = side.get_string().get(s) != SUCCESS ? -1 : s == "top" ? 0 : s == "right" ? 1 : s == "bottom" ? 2 : s == "left" ? 3 : -1;
+      if (k < 0) return Error(at, "expected one of top, right, bottom, left"), nullptr;
+      sides[static_cast<size_t>(k)] = true;
+    }
+  } else {
+    return Error(path, "expected true, false or a list of sides"), nullptr;
+  }
+  return [sides](Node& n) {
+    B& b = Own<B>(n);
+    b.top = sides[0], b.right = sides[1], b.bottom = sides[2], b.left = sides[3];
+  };
+}
+
+// {"tall": {...}, "landscape": {...}}: each shape's rect fields, activity, text size and layout
+// values.
+std::function<void(Node&)> Reader::Shapes(element e, const std::string& path) {
+  object shapes;
+  if (e.get_object().get(shapes) != SUCCESS) return Error(path, "expected an object of shapes"), nullptr;
+  auto rules = std::make_shared<std::map<ScreenShape, ShapeOverride>>();
+  for (auto shapeField : shapes) {
+    const std::string at = path + "." + std::string(shapeField.key);
+    auto shape = ShapeNamed(std::string(shapeField.key));
+    if (!shape) {
+      Error(at, "expected a shape: phone, tall, tablet or landscape");
+      continue;
+    }
+    object o;
+    if (shapeField.value.get_object().get(o) != SUCCESS) {
+      Error(at, "expected an object");
+      continue;
+    }
+    ShapeOverride& rule = (*rules)[*shape];
+    for (auto f : o) {
+      const std::string fat = at + "." + std::string(f.key);
+      if (f.key == "rect") {
+        RectFields r;
+        ReadRect(f.value, fat, r);
+        rule.anchorMin = r.anchorMin, rule.anchorMax = r.anchorMax, rule.pivot = r.pivot, rule.pos = r.pos;
+        rule.size = r.size, rule.scale = r.scale;
+      } else if (f.key == "active") {
+        bool b;
+        if (Read(f.value, fat, b)) rule.active = b;
+      } else if (f.key == "maxSize") {
+        Vec2 v;
+        if (Read(f.value, fat, v, "[w,h]")) rule.maxSize = v;
+      } else if (f.key == "fontSize") {
+        float size;
+        if (ReadFontSize(f.value, fat, size)) rule.fontSize = size;
+      } else if (f.key == "padding") {
+        Padding p;
+        if (Read(f.value, fat, p)) rule.padding = p;
+      } else if (f.key == "spacing") {
+        // A linear group's number, or a grid's [x,y].
+        float d;
+        Vec2 v;
+        if (f.value.is_number()) {
+          if (Read(f.value, fat, d)) rule.spacing = d;
+        } else if (Read(f.value, fat, v)) {
+          rule.cellSpacing = v;
+        }
+      } else if (f.key == "columnBreak") {
+        std::string name;
+        if (Read(f.value, fat, name)) rule.columnBreak = name;
+      } else if (f.key == "columnGap") {
+        float gap;
+        if (Read(f.value, fat, gap)) rule.columnGap = gap;
+      } else if (f.key == "childAlignment") {
+        ChildAlignment a;
+        if (ReadEnum(f.value, fat, Names<ChildAlignment>(kAlignment), a)) rule.childAlignment = a;
+      } else if (f.key == "cellSize") {
+        Vec2 v;
+        if (Read(f.value, fat, v, "[w,h]")) rule.cellSize = v;
+      } else if (f.key == "constraintCount") {
+        int c;
+        if (Read(f.value, fat, c)) rule.constraintCount = c;
+      } else {
+        Error(fat, "unknown key (a shape may give rect, active, maxSize, fontSize, padding, spacing, columnBreak, columnGap, childAlignment, cellSize, constraintCount)");
+      }
+    }
+  }
+  return [rules](Node& n) { n.AddBehaviour<ShapeRules>()->rules = *rules; };
 }
 
 void Reader::ReadRect(element e, const std::string& path, RectFields& out) {

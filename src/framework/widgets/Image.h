@@ -14,6 +14,9 @@ class Image : public Behaviour {
   bool preserveAspect = false;
   float cornerRadius = 0;     // rounded panel corners, in canvas units
   bool raycastTarget = true;  // catches taps, so what lies under it cannot be tapped
+  // How far past the node's rect the image is drawn, in local units (set by a Bleed: a bar's
+  // colour under the notch); taps and layout still use the rect.
+  Insets bleed{};
 
   // Where the sprite is drawn inside `box`: the whole box, or the largest centred rect with
   // the sprite's aspect ratio when preserveAspect is set.

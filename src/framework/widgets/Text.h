@@ -20,6 +20,7 @@ class Text : public Behaviour {
   HAlign hAlign = HAlign::Left;
   VAlign vAlign = VAlign::Top;
   bool wrap = false;  // wrap at the rect's width; otherwise one line per '\n', overflowing
+  bool fit = false;   // unwrapped and wider than the rect: drawn smaller to fit it (to 60 %)
 };
 
 }  // namespace ADVFramework

@@ -672,6 +672,16 @@ struct SdlRenderer::Impl {
     int px = std::max(1, Round(cmd.size * scale));
     TextBlock* block = Text(cmd.font, px, cmd.text, cmd.wrap ? std::max(1, d.w) : 0);
     if (!block) return false;
+    if (cmd.fit && !cmd.wrap) {
+      int widest = 0;
+      for (const TextLine& line : block->lines) widest = std::max(widest, line.width);
+      if (widest > d.w && widest > 0) {
+        const int least = std::max(1, Round(cmd.size * scale * TextCmd::kMinFitScale));
+        px = std::max(least, px * d.w / widest);
+        block = Text(cmd.font, px, cmd.text, 0);
+        if (!block) return false;
+      }
+    }
     block->lastUsed = frameNo;
     int y = d.y;
     if (cmd.vAlign == TextVAlign::Middle) y += (d.h - block->h) / 2;

@@ -38,6 +38,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(SdlWindowOptions options, std::string
     return nullptr;
   };
   std::unique_ptr<SdlWindow> w(new SdlWindow());
+  w->safeArea_ = options.safeArea;
   if (!options.videoDriver.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, options.videoDriver.c_str());
   // Touch screens report fingers; the mouse copies SDL makes of them would count twice.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -72,11 +73,6 @@ SdlWindow::~SdlWindow() {
   if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-}
-
-float SdlWindow::CanvasWidth() const {
-  ScreenSize s = Size();
-  return s.height > 0 ? kCanvasHeight * static_cast<float>(s.width) / static_cast<float>(s.height) : kCanvasHeight;
 }
 
 ScreenSize SdlWindow::Size() const {
@@ -160,10 +156,10 @@ void SdlWindow::ToCanvas(float wx, float wy, float* cx, float* cy) const {
   SDL_GetWindowSize(window_, &ww, &wh);
   float pw = static_cast<float>(renderer_->PixelWidth()), ph = static_cast<float>(renderer_->PixelHeight());
   float px = ww > 0 ? wx * pw / ww : wx, py = wh > 0 ? wy * ph / wh : wy;
-  float canvasW = kCanvasHeight * pw / ph;
-  float scale = std::min(pw / canvasW, ph / kCanvasHeight);
-  *cx = (px - (pw - canvasW * scale) / 2) / scale;
-  *cy = (py - (ph - kCanvasHeight * scale) / 2) / scale;
+  const CanvasSize canvas = CanvasFor({renderer_->PixelWidth(), renderer_->PixelHeight()});
+  float scale = std::min(pw / canvas.width, ph / canvas.height);
+  *cx = (px - (pw - canvas.width * scale) / 2) / scale;
+  *cy = (py - (ph - canvas.height * scale) / 2) / scale;
 }
 
 std::vector<InputEvent> SdlWindow::Poll() {

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop window: a resizable portrait window whose canvas is 1334 units high and as wide as
-// the window's shape allows (width ÷ height × 1334). It is the screen (size, dpi, capture of the
+// The desktop window: a resizable window (portrait by default) whose canvas follows its shape
+// (CanvasFor: 750×1334 expanded along the longer side). It is the screen (size, dpi, capture of the
 // last frame) and the input source: mouse and touch become pointer events in canvas units,
 // Escape and the Android back key become Back.
 #include <cstdint>
@@ -24,14 +24,15 @@ struct SdlWindowOptions {
   int width = 450;  // window size in screen points
   int height = 800;
   bool hidden = false;
+  // What the desktop reports as the screen's unusable edges, in pixels (a desktop has none; set to
+  // try a phone's notch and gesture bar).
+  ScreenInsets safeArea;
   std::string videoDriver;  // empty: SDL's choice; "dummy" runs without a display
   SdlRendererOptions renderer;
 };
 
 class SdlWindow final : public IScreen, public IInputEvents {
  public:
-  static constexpr float kCanvasHeight = 1334;
-
   static std::unique_ptr<SdlWindow> Open(SdlWindowOptions options, std::string* error);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
@@ -39,8 +40,8 @@ class SdlWindow final : public IScreen, public IInputEvents {
 
   SdlRenderer& Renderer() { return *renderer_; }
   // The canvas for the window's current shape.
-  float CanvasWidth() const;
-  float CanvasHeight() const { return kCanvasHeight; }
+  float CanvasWidth() const { return CanvasFor(Size()).width; }
+  float CanvasHeight() const { return CanvasFor(Size()).height; }
   // Shows the renderer's last frame, scaled to fit the window.
   void Present();
   // Shows the frame when a new one was drawn, or when the window needs it shown again (it was
@@ -70,6 +71,7 @@ class SdlWindow final : public IScreen, public IInputEvents {
   // IScreen: the drawable size in pixels.
   ScreenSize Size() const override;
   float Dpi() const override;
+  ScreenInsets SafeArea() const override { return safeArea_; }
   bool CaptureToPng(const std::string& path, std::string* error) override;
   bool CaptureAreaToPng(const PixelRect& area, const std::string& path, std::string* error) override;
 
@@ -100,6 +102,7 @@ class SdlWindow final : public IScreen, public IInputEvents {
   std::map<int64_t, int> fingers_;  // SDL finger id → our pointer id
   int nextFingerId_ = 1;
   uint64_t lastEventMs_ = 0;
+  ScreenInsets safeArea_;
 };
 
 }  // namespace platform::desktop

@@ -16,11 +16,13 @@ class HeadlessScreen final : public IScreen {
   explicit HeadlessScreen(ScreenSize size = {750, 1334}, float dpi = 326) : size_(size), dpi_(dpi) {}
   ScreenSize Size() const override { return size_; }
   float Dpi() const override { return dpi_; }
+  ScreenInsets SafeArea() const override { return safeArea_; }
   bool CaptureToPng(const std::string& path, std::string* error) override { return Capture(nullptr, path, error); }
   bool CaptureAreaToPng(const PixelRect& area, const std::string& path, std::string* error) override {
     return Capture(&area, path, error);
   }
   void SetSize(ScreenSize size) { size_ = size; }
+  void SetSafeArea(ScreenInsets insets) { safeArea_ = insets; }
   void SetCapturer(Capturer capturer) { capturer_ = std::move(capturer); }
 
  private:
@@ -31,6 +33,7 @@ class HeadlessScreen final : public IScreen {
   }
 
   ScreenSize size_;
+  ScreenInsets safeArea_;
   float dpi_;
   Capturer capturer_;
 };
