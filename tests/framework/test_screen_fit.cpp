@@ -144,6 +144,8 @@ TEST_F(ScreenFitTest, ShapeRulesApplyPerShapeAndGiveBackTheTemplatesValues) {
   Write("board", R"({"name": "Board", "rect": "fill", "children": [
     {"name": "Picture", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0, 0], "pos": [0, 100], "size": [0, 400]},
      "shapes": {"landscape": {"rect": {"anchorMax": [0.5, 0]}}, "tall": {"rect": {"size": [0, 520]}}}},
+    {"name": "Card", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "pos": [0, 0], "size": [0, 100]},
+     "maxSize": [600, 0], "shapes": {"landscape": {"rect": {"anchorMax": [0.5, 0]}, "maxSize": [400, 0]}}},
     {"name": "Grid", "rect": "fill", "grid": {"cellSize": [100, 100], "constraint": "fixedColumnCount", "constraintCount": 3},
      "shapes": {"tablet": {"constraintCount": 5, "cellSize": [120, 120]}}},
     {"name": "Hint", "rect": "fill", "text": {"text": "Swipe", "fontSize": 30},
@@ -155,8 +157,11 @@ TEST_F(ScreenFitTest, ShapeRulesApplyPerShapeAndGiveBackTheTemplatesValues) {
   Screen({750, 1334});
   EXPECT_EQ(picture->WorldRect(), (Rect{0, 100, 750, 400}));
   picture->rect.anchoredPosition.x = 10;  // the code's own change of a field no rule touches
+  EXPECT_EQ(board->Find("Card")->WorldRect(), (Rect{75, 0, 600, 100}));
   Screen({2371, 1334});
   EXPECT_EQ(picture->WorldRect(), (Rect{10, 100, 1185.5f, 400}));
+  // A node with a limit takes its rule's rect and limit (the left half, 400 at most).
+  EXPECT_EQ(board->Find("Card")->WorldRect(), (Rect{392.75f, 0, 400, 100}));
   EXPECT_FALSE(hint->ActiveSelf());
   Screen({1000, 1334});
   EXPECT_EQ(picture->WorldRect(), (Rect{10, 100, 1000, 400}));  // the template's anchors again
@@ -172,6 +177,10 @@ TEST_F(ScreenFitTest, ShapeRulesApplyPerShapeAndGiveBackTheTemplatesValues) {
   Node* late = Make("board");
   LayoutSystem::Apply(root);
   EXPECT_EQ(late->Find("Picture")->WorldRect().h, 520);
+  Screen({2371, 1334});
+  Node* wide = Make("board");
+  LayoutSystem::Apply(root);
+  EXPECT_EQ(wide->Find("Card")->WorldRect(), (Rect{392.75f, 0, 400, 100}));
 }
 
 TEST_F(ScreenFitTest, AShapeRuleOrAKeyItDoesNotKnowIsALoadError) {

@@ -79,7 +79,10 @@ RectTransform& RectFit::Base() {
   // set is what is fitted from now on.
   // Field by field: an animation of the position leaves the fitted size alone.
   const RectTransform& now = GetNode().rect;
-  if (!base_) return *(base_ = now);
+  if (!base_) {
+    written_ = now;
+    return *(base_ = now);
+  }
   RectTransform& b = *base_;
   auto take = [](Vec2& base, Vec2 now, Vec2 written) {
     if (!(now == written)) base = now;
