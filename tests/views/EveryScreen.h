@@ -66,6 +66,7 @@ inline void Walk(const Visit& visit, const Options& more, std::map<std::string, 
   using hometest::HomeGame;
   using hometest::New;
   using hometest::Popular;
+  {  // one game at a time: the framework's services are the process's
   CrossPromo app{1, "Word Garden", "promo_1", "https://promo.example.invalid/garden", 50};
   CrossPromo sale{3, "Sale", "", "", 0, 2, 100};
   HomeGame h(hometest::Catalogue({{1, New | Free},
@@ -138,6 +139,7 @@ inline void Walk(const Visit& visit, const Options& more, std::map<std::string, 
     main.gameStateManager.PopStatePopUp();
     h.g.host->Wait(0.5);
   }
+  }
 
   quiztest::QuizGame game({quiztest::MakePack(1, {"DOG", "CAT", "WATERMELON", "ICE CREAM CONE"}, {1})}, more);
   game.Play(1);
@@ -168,9 +170,9 @@ inline void Walk(const Visit& visit, const Options& more, std::map<std::string, 
       GameView* popup = game.main().uiManager->ViewFor(top);
       ASSERT_NE(popup, nullptr);
       Scrolled(quizCanvas, popup->GetNode(), quizSettle, "gameplay_view (" + std::string(panel) + ": a popup)", visit);
-      game.Do("tap UI/PopUpCanvas/PopUpGenericView/Panel/Dismiss");
+      game.Do("back");
       game.Settle(1.5);
-      EXPECT_EQ(game.PopUps().size(), 0u) << "the ask-friends popup stays after its close button";
+      EXPECT_EQ(game.PopUps().size(), 0u) << "the ask-friends popup stays after the back key";
       continue;
     }
     quiz(std::string(panel) + " open");
