@@ -316,7 +316,8 @@ std::string ImageFile::Load(const std::string& bytes, const std::string& path) {
     return problem("neither a PNG nor a JPEG file (its first bytes say otherwise)");
   }
   if (!why.empty()) return problem(why);
-  if (CropToContent(m.raster).Empty()) return problem("draws nothing: every pixel is transparent");
+  if (std::all_of(m.raster.pixels.begin(), m.raster.pixels.end(), [](uint32_t p) { return (p >> 24) == 0; }))
+    return problem("draws nothing: every pixel is transparent");
   return {};
 }
 

@@ -12,59 +12,50 @@ namespace fs = std::filesystem;
 
 bool PicturePainter::Open(const fs::path& sourceFolder, const std::string& fontPath, std::string* error) {
   folder_ = sourceFolder;
-  read_.clear();
-  loaded_.clear();
+  lastText_.clear();
   return emoji_.Open(fontPath, error);
 }
 
-const PicturePainter::FileBytes& PicturePainter::Read(const std::string& text) {
-  if (auto it = read_.find(text); it != read_.end()) return it->second;
-  FileBytes& f = read_[text];
+std::string PicturePainter::Read(const std::string& text, std::string& bytes) const {
+  bytes.clear();
   const fs::path given(text);
   const std::string shown = (folder_ / given).string();  // as the folder was given, like every message
-  if (given.is_absolute()) {
-    f.problem = "'" + text + "': give the file's path inside the source folder (such as pictures/dog.png)";
-    return f;
-  }
-  if (std::any_of(given.begin(), given.end(), [](const fs::path& part) { return part == ".."; })) {
-    f.problem = "'" + text + "': a picture file's path may not leave the source folder (..)";
-    return f;
-  }
+  if (given.is_absolute()) return "'" + text + "': give the file's path inside the source folder (such as pictures/dog.png)";
+  if (std::any_of(given.begin(), given.end(), [](const fs::path& part) { return part == ".."; }))
+    return "'" + text + "': a picture file's path may not leave the source folder (..)";
   std::error_code ec;
   const fs::path file = folder_ / given;
-  if (!fs::is_regular_file(file, ec)) {
-    f.problem = shown + ": no such file";
-    return f;
-  }
+  if (!fs::is_regular_file(file, ec)) return shown + ": no such file";
   // A link may lead out of the folder the author hands over; the builder reads only inside it.
   std::error_code rootError, realError;
   const fs::path root = fs::canonical(folder_, rootError), real = fs::canonical(file, realError);
   const auto [end, rest] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
-  if (rootError || realError || end != root.end()) {
-    f.problem = shown + ": lies outside the source folder (through a link)";
-    return f;
-  }
-  // Never more than the largest file allowed, plus one byte to see that it is too large.
-  const uint64_t cap = std::max(ImageFileLimits::kRasterBytes, ImageFileLimits::kSvgBytes) + 1;
+  if (rootError || realError || end != root.end()) return shown + ": lies outside the source folder (through a link)";
+  // Never more than the largest file allowed: a larger one is refused by its size alone.
+  const uint64_t limit = std::max(ImageFileLimits::kRasterBytes, ImageFileLimits::kSvgBytes);
+  const uint64_t size = fs::file_size(file, ec);
+  if (ec) return shown + ": cannot be read";
+  if (size > limit)
+    return shown + ": " + std::to_string(size) + " bytes; a picture file may have at most " + std::to_string(limit);
   std::ifstream in(file, std::ios::binary);
-  f.bytes.resize(static_cast<size_t>(std::min<uint64_t>(fs::file_size(file, ec), cap)));
-  if (!in || !in.read(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()))) {
-    f.bytes.clear();
-    f.problem = shown + ": cannot be read";
+  bytes.resize(static_cast<size_t>(size));
+  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+    bytes.clear();
+    return shown + ": cannot be read";
   }
-  return f;
+  return {};
 }
 
 ImageFile* PicturePainter::Loaded(const std::string& text, std::string* problem) {
-  auto it = loaded_.find(text);
-  if (it == loaded_.end()) {
-    LoadedFile& l = loaded_[text];
-    const FileBytes& f = Read(text);
-    l.problem = f.problem.empty() ? l.image.Load(f.bytes, (folder_ / text).string()) : f.problem;
-    it = loaded_.find(text);
+  if (lastText_.empty() || lastText_ != text) {
+    lastText_ = text;
+    last_ = ImageFile();
+    std::string bytes;
+    lastProblem_ = Read(text, bytes);
+    if (lastProblem_.empty()) lastProblem_ = last_.Load(bytes, (folder_ / text).string());
   }
-  *problem = it->second.problem;
-  return problem->empty() ? &it->second.image : nullptr;
+  *problem = lastProblem_;
+  return problem->empty() ? &last_ : nullptr;
 }
 
 std::string PicturePainter::Problem(const std::string& text) {
@@ -96,12 +87,11 @@ std::string PicturePainter::Identity(const std::string& text) {
     return s;
   };
   if (!NamesImageFile(text)) return "emoji=" + hex(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  const FileBytes& f = Read(text);
-  if (!f.problem.empty()) return {};
+  std::string bytes;
+  if (!Read(text, bytes).empty()) return {};
   unsigned char digest[crypto_generichash_BYTES];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(f.bytes.data()), f.bytes.size(),
-                     nullptr, 0);
-  return "file=" + hex(digest, sizeof digest) + " bytes=" + std::to_string(f.bytes.size());
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
+  return "file=" + hex(digest, sizeof digest) + " bytes=" + std::to_string(bytes.size());
 }
 
 }  // namespace pellumo::content

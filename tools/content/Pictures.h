@@ -2,7 +2,6 @@
 // What an author's picture text draws: an emoji from the colour emoji font, or an image file
 // of the source folder (see NamesImageFile: a text ending in .png, .jpg, .jpeg or .svg).
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "EmojiPictures.h"
@@ -26,22 +25,17 @@ class PicturePainter {
   std::string Identity(const std::string& text);
 
  private:
-  // The image file `text` names and its bytes (read once), or why it cannot be read.
-  struct FileBytes {
-    std::string problem;
-    std::string bytes;
-  };
-  const FileBytes& Read(const std::string& text);
+  // Reads the image file `text` names into `bytes`; empty, or why it cannot be read.
+  std::string Read(const std::string& text, std::string& bytes) const;
+  // The image file `text` names, loaded; null with why when it cannot be. Only the last one is
+  // kept: a source may hold many large files, and each is drawn at one or two sizes in a row.
   ImageFile* Loaded(const std::string& text, std::string* problem);
 
   EmojiPainter emoji_;
   std::filesystem::path folder_;
-  std::map<std::string, FileBytes> read_;
-  struct LoadedFile {
-    std::string problem;
-    ImageFile image;
-  };
-  std::map<std::string, LoadedFile> loaded_;
+  std::string lastText_;
+  std::string lastProblem_;
+  ImageFile last_;
 };
 
 }  // namespace pellumo::content

@@ -65,9 +65,9 @@ Raster FitOnSquare(const Raster& from, int size) {
   const double scale = std::min(static_cast<double>(box) / from.width, static_cast<double>(box) / from.height);
   const int w = std::clamp(static_cast<int>(std::lround(from.width * scale)), 1, box);
   const int h = std::clamp(static_cast<int>(std::lround(from.height * scale)), 1, box);
-  Raster source = from;  // pixman takes the pixels by pointer, writable
   Raster across(w, from.height);
-  PixmanImage src = Wrap(source), mid = Wrap(across), dst = Wrap(out);
+  // pixman takes every image's pixels as writable; a source is only ever read.
+  PixmanImage src = Wrap(const_cast<Raster&>(from)), mid = Wrap(across), dst = Wrap(out);
   if (!src || !mid || !dst) return out;
   Scale(src.get(), static_cast<double>(from.width) / w, 1.0, mid.get(), 0, 0, w, from.height);
   Scale(mid.get(), 1.0, static_cast<double>(from.height) / h, dst.get(), (size - w) / 2, (size - h) / 2, w, h);
