@@ -39,9 +39,13 @@ class ContentDelivery : public ::testing::Test {
     std::string error;
     server_ = DevServer::Start({(dir_->Path() / "out/www").string(), 0, {}}, &error).release();
     ASSERT_NE(server_, nullptr) << error;
-    ASSERT_TRUE(pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", dir_->Path() / "out",
-                                               server_->BaseUrl(), testsupport::DevSigningKey(), &error))
-        << error;
+    pellumo::content::BuildOptions o;
+    o.source = fs::path(PELLUMO_SOURCE_DIR) / "content";
+    o.out = dir_->Path() / "out";
+    o.baseUrl = server_->BaseUrl();
+    o.signingKey = testsupport::DevSigningKey();
+    o.cacheDir = PELLUMO_TEST_PICTURE_CACHE;
+    ASSERT_TRUE(pellumo::content::BuildContent(o, &error)) << error;
   }
   static void TearDownTestSuite() {
     delete server_;

@@ -97,7 +97,10 @@ class ContentBuilderSample : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new testsupport::TempDir;
-    ok_ = BuildContent(kSampleSource, Out(), kBase, testsupport::DevSigningKey(), &error_);
+    BuildOptions o;
+    o.source = kSampleSource, o.out = Out(), o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
+    o.cacheDir = PELLUMO_TEST_PICTURE_CACHE;
+    ok_ = BuildContent(o, &error_);
     catalogue_ = Json::FromJson<BootupData>(ReadFile(Out() / kCataloguePath)).value_or(BootupData{});
   }
   static void TearDownTestSuite() {
@@ -131,7 +134,10 @@ BootupData ContentBuilderSample::catalogue_;
 TEST_F(ContentBuilderSample, BuildingAgainGivesTheSameBytes) {
   testsupport::TempDir other;
   std::string error;
-  ASSERT_TRUE(BuildContent(kSampleSource, other.Path() / "out", kBase, testsupport::DevSigningKey(), &error)) << error;
+  BuildOptions o;  // every picture drawn again
+  o.source = kSampleSource, o.out = other.Path() / "out", o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
+  o.useCache = false;
+  ASSERT_TRUE(BuildContent(o, &error)) << error;
   auto first = ReadTree(Out()), second = ReadTree(other.Path() / "out");
   ASSERT_EQ(first.size(), second.size());
   for (const auto& [name, bytes] : first) EXPECT_TRUE(second.count(name) && second[name] == bytes) << name;
@@ -212,7 +218,7 @@ TEST_F(ContentBuilderSample, PackBundlesHoldTheirQuestionsAndPictures) {
       EXPECT_FALSE(q.garbage.empty()) << q.answer;
       EXPECT_TRUE(shareIds.insert(q.shareId).second) << q.shareId;
       pictures.insert(q.imageName + ".png");
-      EXPECT_EQ(PngSize(entries[q.imageName + ".png"]), std::make_pair(160, 160)) << q.imageName;
+      EXPECT_EQ(PngSize(entries[q.imageName + ".png"]), std::make_pair(kDefaultPictureSize, kDefaultPictureSize)) << q.imageName;
     }
     // Nothing in the archive that no question names.
     EXPECT_EQ(pictures.size(), entries.size());
@@ -226,16 +232,18 @@ TEST_F(ContentBuilderSample, PackBundlesHoldTheirQuestionsAndPictures) {
 TEST_F(ContentBuilderSample, EveryPictureTheCatalogueNamesIsInItsBundle) {
   auto icons = ZipEntries(Served(catalogue_.icons.assetURL));
   auto promos = ZipEntries(Served(catalogue_.crossPromos.assetURL));
-  std::vector<std::string> named;
+  // Each kind at the size the game shows it at.
+  std::vector<std::pair<std::string, int>> named;
   for (const auto& h : catalogue_.packHeaders) {
-    named.push_back(h.iconName);
-    named.insert(named.end(), h.previewIcons.begin(), h.previewIcons.end());
+    named.push_back({h.iconName, kDefaultIconSize});
+    for (const std::string& p : h.previewIcons) named.push_back({p, kDefaultPreviewSize});
   }
-  for (const auto& s : catalogue_.stickerHeaders) named.push_back(s.imageName);
-  for (const std::string& n : named) EXPECT_EQ(PngSize(icons[n + ".png"]), std::make_pair(160, 160)) << n;
+  for (const auto& s : catalogue_.stickerHeaders) named.push_back({s.imageName, kDefaultStickerSize});
+  for (const auto& [n, side] : named) EXPECT_EQ(PngSize(icons[n + ".png"]), std::make_pair(side, side)) << n;
   EXPECT_EQ(icons.size(), named.size());
   ASSERT_FALSE(catalogue_.promos.empty());
-  for (const CrossPromo& p : catalogue_.promos) EXPECT_EQ(PngSize(promos[p.imageName + ".png"]).first, 160) << p.imageName;
+  for (const CrossPromo& p : catalogue_.promos)
+    EXPECT_EQ(PngSize(promos[p.imageName + ".png"]).first, kDefaultPromoSize) << p.imageName;
   // A pack promotion lowers the price of a pack of the catalogue.
   auto sale = std::find_if(catalogue_.promos.begin(), catalogue_.promos.end(), [](auto& p) { return p.IsPackPromo(); });
   ASSERT_NE(sale, catalogue_.promos.end());
@@ -653,8 +661,14 @@ TEST(ContentBuilderPictures, TheCacheIsUsedOnlyWhileThePicturesInputsAreUnchange
     const char* what;
     std::function<void()> make;
   } changes[] = {
-      {"another picture size", [&] { o.pictureSize = 96; }},
-      {"another font file", [&] { o.pictureSize = 160, std::ofstream(font, std::ios::app | std::ios::binary) << '\0'; }},
+      {"other picture sizes", [&] { o.pictureSize = o.iconSize = o.previewSize = o.stickerSize = o.promoSize = 96; }},
+      {"another font file",
+       [&] {
+         const BuildOptions defaults;
+         o.pictureSize = defaults.pictureSize, o.iconSize = defaults.iconSize, o.previewSize = defaults.previewSize;
+         o.stickerSize = defaults.stickerSize, o.promoSize = defaults.promoSize;
+         std::ofstream(font, std::ios::app | std::ios::binary) << '\0';
+       }},
   };
   for (const Change& c : changes) {
     c.make();

@@ -12,9 +12,9 @@ bool CheckContent(const std::filesystem::path& source, const std::string& fontPa
   };
   std::error_code ec;
   if (!std::filesystem::is_directory(source, ec)) return fail(source.string() + ": no such source folder");
-  EmojiPainter painter;
+  PicturePainter painter;
   std::string why;
-  if (!painter.Open(fontPath, &why)) return fail(why);
+  if (!painter.Open(source, fontPath, &why)) return fail(why);
   ContentSource src;
   std::vector<std::string> problems;
   ReadSource(source, [&painter](const std::string& e) { return painter.Problem(e); }, src, problems);

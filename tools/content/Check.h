@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "EmojiPictures.h"
+#include "Pictures.h"
 
 namespace pellumo::content {
 

@@ -15,6 +15,8 @@
 #include "PictureCache.h"
 #include "SourceModel.h"
 #include "content/BootupData.h"
+#include "content/ContentLimits.h"
+#include "platform/desktop/ZipBundleLoader.h"
 #include "content/SignedCatalogue.h"
 #include "platform/Signature.h"
 #include "framework/json/Record.h"
@@ -56,7 +58,11 @@ class Builder {
     if (baseUrl.rfind("http://", 0) != 0 && baseUrl.rfind("https://", 0) != 0)
       return fail("--base-url: expected an http:// or https:// address, not '" + o_.baseUrl + "'");
     base_ = baseUrl;
-    if (o_.pictureSize < 16 || o_.pictureSize > 1024) return fail("picture size: expected 16 to 1024 pixels");
+    for (auto [what, size] : {std::pair{"picture size", o_.pictureSize}, {"icon size", o_.iconSize},
+                              {"preview size", o_.previewSize}, {"sticker size", o_.stickerSize}, {"promotion size", o_.promoSize}})
+      if (size < kMinPictureSize || size > kMaxPictureSize)
+        return fail(std::string(what) + ": expected " + std::to_string(kMinPictureSize) + " to " +
+                    std::to_string(kMaxPictureSize) + " pixels, not " + std::to_string(size));
     if (platform::PublicKeyOf(o_.signingKey).empty())
       return fail("signing key: expected a secret key of 128 hexadecimal digits (--signing-key FILE)");
     std::error_code ec;
@@ -64,25 +70,22 @@ class Builder {
     if (!fs::is_directory(o_.source, ec)) return fail(o_.source.string() + ": no such source folder");
 
     std::string why;
-    if (!painter_.Open(o_.fontPath, &why)) return fail(why);
+    if (!painter_.Open(o_.source, o_.fontPath, &why)) return fail(why);
     const PictureCache cache(o_.useCache ? (o_.cacheDir.empty() ? o_.out / ".picture-cache" : o_.cacheDir) : fs::path(),
-                             o_.fontPath, o_.pictureSize);
-    // A first look at the source finds the emoji it uses; they are checked and drawn together
-    // (or taken from the cache) on several threads, then the source is read for good with each
-    // emoji's check already known.
+                             o_.fontPath);
+    // A first look at the source finds the pictures it uses; they are checked and drawn
+    // together (or taken from the cache) on several threads, then the source is read for good
+    // with each picture's check already known.
     {
       ContentSource first;
       std::vector<std::string> named, firstProblems;
       ReadSource(o_.source, [&](const std::string& e) { return named.push_back(e), std::string(); }, first, firstProblems);
-      if (firstProblems.empty()) {
-        for (const std::string& e : PictureEmoji(first)) named.push_back(e);
-        PreparePictures(cache, named);
-      }
+      PreparePictures(cache, named, firstProblems.empty() ? PictureUses(first) : std::vector<Use>{});
     }
     std::vector<std::string> problems;
     auto problem = [&](const std::string& e) {
-      auto it = prepared_.find(e);
-      return it != prepared_.end() ? it->second.problem : painter_.Problem(e);
+      auto it = problems_.find(e);
+      return it != problems_.end() ? it->second : painter_.Problem(e);
     };
     ReadSource(o_.source, problem, src_, problems);
     if (!problems.empty()) return fail(Join(problems));
@@ -159,68 +162,87 @@ class Builder {
     return r != WriteResult::Failed;
   }
 
-  // Every distinct emoji the bundles of `src` draw, in the order they first use them.
-  static std::vector<std::string> PictureEmoji(const ContentSource& src) {
-    std::vector<std::string> all;
-    std::set<std::string> seen;
-    auto add = [&](const std::string& e) {
-      if (seen.insert(e).second) all.push_back(e);
+  // A picture as a bundle uses it: what the author wrote (an emoji or an image file) and the
+  // side it is built at.
+  using Use = std::pair<std::string, int>;
+
+  // Every distinct picture the bundles of `src` draw, in the order they first use them.
+  std::vector<Use> PictureUses(const ContentSource& src) const {
+    std::vector<Use> all;
+    std::set<Use> seen;
+    auto add = [&](const std::string& text, int size) {
+      if (seen.insert({text, size}).second) all.push_back({text, size});
     };
     for (const SourcePack& p : src.packs)
-      for (const SourceQuestion& q : p.questions) add(q.picture);
+      for (const SourceQuestion& q : p.questions) add(q.picture, o_.pictureSize);
     for (const SourcePack& p : src.packs) {
-      add(p.icon);
-      for (const std::string& preview : p.previews) add(PreviewEmoji(p, preview));
-      for (const SourceSticker& s : p.stickers) add(s.emoji);
+      add(p.icon, o_.iconSize);
+      for (const std::string& preview : p.previews) add(PreviewPicture(p, preview), o_.previewSize);
+      for (const SourceSticker& s : p.stickers) add(s.emoji, o_.stickerSize);
     }
-    for (const SourcePromo& p : src.promos) add(p.emoji);
+    for (const SourcePromo& p : src.promos) add(p.emoji, o_.promoSize);
     return all;
   }
 
   struct Prepared {
-    std::string problem;  // why the emoji cannot be a picture; empty when it can
-    std::string png;      // the picture, when it has no problem and was drawn
-    std::string error;    // why drawing failed
-    bool drawn = false;   // by this build: to be kept in the cache once the source proves good
+    std::string identity;  // what the cache knows it by; empty: not cached
+    std::string problem;   // why the text cannot be a picture; empty when it can
+    std::string png;       // the picture, when it has no problem and was drawn
+    std::string error;     // why drawing failed
+    bool drawn = false;    // by this build: to be kept in the cache once the source proves good
   };
 
-  // Each emoji once: a picture in the cache was drawn from this very emoji and font, so the
-  // emoji passed its check then and its picture is taken; any other is checked and drawn. The
-  // work is spread over threads with a painter each (a font is not to be shared between
-  // threads). Drawing is deterministic, so neither the cache nor the threads change a byte.
-  void PreparePictures(const PictureCache& cache, const std::vector<std::string>& named) {
-    std::vector<std::string> todo;
-    for (const std::string& e : named) {
-      if (prepared_.count(e)) continue;
-      Prepared& p = prepared_[e];
-      if (!cache.Find(e, p.png)) todo.push_back(e);
+  // Each picture once at each size it is used at: one in the cache was drawn from these very
+  // inputs (the emoji or the file's bytes, the size, the font, the libraries), so its text
+  // passed its check then and its picture is taken; any other is checked and drawn. The texts
+  // that no bundle draws (a source with problems) are only checked. The work is spread over
+  // threads with a painter each (a font is not to be shared between threads, nor a decoded
+  // file). Drawing is deterministic, so neither the cache nor the threads change a byte.
+  void PreparePictures(const PictureCache& cache, const std::vector<std::string>& named, const std::vector<Use>& uses) {
+    std::vector<Use> todo;
+    std::set<std::string> answered;  // texts whose check is known or will be
+    for (const Use& u : uses) {
+      if (prepared_.count(u)) continue;
+      Prepared& p = prepared_[u];
+      p.identity = painter_.Identity(u.first);
+      if (cache.Find(p.identity, u.second, p.png)) problems_.emplace(u.first, "");
+      else todo.push_back(u);
+      answered.insert(u.first);
     }
+    for (const std::string& text : named)
+      if (answered.insert(text).second) todo.push_back({text, 0});  // a check only
     if (todo.empty()) return;
     const unsigned cores = o_.threads ? o_.threads : std::max(1u, std::thread::hardware_concurrency());
     const size_t threads = std::min<size_t>({cores, todo.size(), 16});
-    std::vector<std::unique_ptr<EmojiPainter>> painters;
+    std::vector<std::unique_ptr<PicturePainter>> painters;
     for (size_t t = 1; t < threads; ++t) {
-      auto p = std::make_unique<EmojiPainter>();
+      auto p = std::make_unique<PicturePainter>();
       std::string ignored;
-      if (p->Open(o_.fontPath, &ignored)) painters.push_back(std::move(p));
+      if (p->Open(o_.source, o_.fontPath, &ignored)) painters.push_back(std::move(p));
     }
     // The map is not changed while the threads run: each writes only its own entries.
-    std::vector<Prepared*> slots;
-    for (const std::string& e : todo) slots.push_back(&prepared_.at(e));
+    std::vector<Prepared> results(todo.size());
     std::atomic<size_t> next{0};
-    auto work = [&](const EmojiPainter& painter) {
+    auto work = [&](PicturePainter& painter) {
       for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
-        Prepared& p = *slots[k];
-        p.problem = painter.Problem(todo[k]);
-        if (!p.problem.empty()) continue;
-        p.drawn = painter.RenderPng(todo[k], o_.pictureSize, p.png, &p.error);
+        Prepared& p = results[k];
+        p.problem = painter.Problem(todo[k].first);
+        if (!p.problem.empty() || todo[k].second == 0) continue;
+        p.drawn = painter.RenderPng(todo[k].first, todo[k].second, p.png, &p.error);
         if (!p.drawn) p.png.clear();
       }
     };
     std::vector<std::thread> pool;
-    for (auto& p : painters) pool.emplace_back(work, std::cref(*p));
+    for (auto& p : painters) pool.emplace_back(work, std::ref(*p));
     work(painter_);
     for (auto& t : pool) t.join();
+    for (size_t k = 0; k < todo.size(); ++k) {
+      problems_.emplace(todo[k].first, results[k].problem);
+      if (todo[k].second == 0) continue;
+      Prepared& p = prepared_.at(todo[k]);
+      results[k].identity = std::move(p.identity);
+      p = std::move(results[k]);
+    }
   }
 
   // The pictures of the source as read, in the order the bundles use them; a failure is
@@ -228,40 +250,54 @@ class Builder {
   // drawn by this build go into the cache now that the source is known to be good (a refused
   // source writes nothing).
   bool TakePictures(const PictureCache& cache, std::string* why) {
-    for (const std::string& e : PictureEmoji(src_)) {
-      auto it = prepared_.find(e);
+    for (const Use& u : PictureUses(src_)) {
+      auto it = prepared_.find(u);
       if (it == prepared_.end() || (it->second.png.empty() && it->second.error.empty())) continue;  // drawn when used
       if (it->second.png.empty()) {
-        *why = "'" + e + "': " + it->second.error;
+        *why = "'" + u.first + "': " + it->second.error;
         return false;
       }
-      if (it->second.drawn) cache.Store(e, it->second.png);
-      pictures_.emplace(e, std::move(it->second.png));
+      if (it->second.drawn) cache.Store(it->second.identity, u.second, it->second.png);
+      pictures_.emplace(u, std::move(it->second.png));
     }
     return true;
   }
 
-  // Drawn by PreparePictures; one drawing per distinct emoji, as previews often repeat a
-  // question's picture.
-  bool Picture(const std::string& emoji, std::string& png, std::string* why) {
-    auto it = pictures_.find(emoji);
+  // Drawn by PreparePictures; one drawing per distinct picture and size, as icons and
+  // stickers often repeat each other.
+  bool Picture(const std::string& text, int size, std::string& png, std::string* why) {
+    auto it = pictures_.find({text, size});
     if (it == pictures_.end()) {
       std::string bytes;
-      if (!painter_.RenderPng(emoji, o_.pictureSize, bytes, why)) {
-        *why = "'" + emoji + "': " + *why;
+      if (!painter_.RenderPng(text, size, bytes, why)) {
+        *why = "'" + text + "': " + *why;
         return false;
       }
-      it = pictures_.emplace(emoji, std::move(bytes)).first;
+      it = pictures_.emplace(Use{text, size}, std::move(bytes)).first;
     }
     png = it->second;
     return true;
   }
 
-  bool Finish(const std::string& name, std::vector<BundleEntry> entries, BuiltBundle& b, std::string* why) {
+  // The archive made, and read back as the game reads a downloaded one: a bundle the game
+  // would refuse (a picture too large in bytes or pixels, too many of them) is not written.
+  bool Finish(const std::string& name, ContentLimits::BundleKind kind, std::vector<BundleEntry> entries, BuiltBundle& b,
+              std::string* why) {
     b.name = name;
     b.manifest = ADVFramework::Json::ToJson(MakeManifest(name, entries));
     if (!MakeZip(std::move(entries), b.zip, why)) {
       *why = "bundle " + name + ": " + *why;
+      return false;
+    }
+    platform::desktop::ZipBundleLimits limits;
+    limits.maxEntryBytes = ContentLimits::ARCHIVE_ENTRY_BYTES.value;
+    limits.maxTotalBytes = ContentLimits::ARCHIVE_TOTAL_BYTES.value;
+    limits.maxCompressionRatio = ContentLimits::ARCHIVE_RATIO.value;
+    std::string refused;
+    auto bundle = platform::desktop::ZipBundleLoader(limits).Inspect({b.zip.begin(), b.zip.end()}, &refused);
+    if (bundle) refused = ContentLimits::CheckBundle(*bundle, kind);
+    if (!refused.empty()) {
+      *why = "bundle " + name + " would be refused by the game: " + refused;
       return false;
     }
     return true;
@@ -282,12 +318,12 @@ class Builder {
       q.shareId = std::to_string(p.id) + "-" + std::to_string(number);
       questions.data.push_back(q);
       BundleEntry e{q.imageName + ".png", {}};
-      if (!Picture(sq.picture, e.bytes, why)) return false;
+      if (!Picture(sq.picture, o_.pictureSize, e.bytes, why)) return false;
       entries.push_back(std::move(e));
     }
     entries.push_back({kQuestionsEntry, ADVFramework::Json::ToJson(questions)});
     b.questions = static_cast<int>(p.questions.size());
-    return Finish(std::to_string(p.id), std::move(entries), b, why);
+    return Finish(std::to_string(p.id), ContentLimits::BundleKind::Pack, std::move(entries), b, why);
   }
 
   static std::string IconName(const SourcePack& p) { return "pack_" + std::to_string(p.id); }
@@ -297,8 +333,8 @@ class Builder {
   static std::string StickerName(const SourceSticker& s) { return "sticker_" + std::to_string(s.id); }
   static std::string PromoName(const SourcePromo& p) { return "promo_" + std::to_string(p.id); }
 
-  // The emoji a preview shows: its own, or that of the question whose picture it names.
-  static const std::string& PreviewEmoji(const SourcePack& p, const std::string& preview) {
+  // The picture a preview shows: its own, or that of the question whose picture it names.
+  static const std::string& PreviewPicture(const SourcePack& p, const std::string& preview) {
     for (const SourceQuestion& q : p.questions)
       if (PictureName(q.answer) == preview) return q.picture;
     return preview;
@@ -306,27 +342,27 @@ class Builder {
 
   bool MakeIconsBundle(BuiltBundle& b, std::string* why) {
     std::vector<BundleEntry> entries;
-    auto add = [&](const std::string& name, const std::string& emoji) {
+    auto add = [&](const std::string& name, const std::string& text, int size) {
       entries.push_back({name + ".png", {}});
-      return Picture(emoji, entries.back().bytes, why);
+      return Picture(text, size, entries.back().bytes, why);
     };
     for (const SourcePack& p : src_.packs) {
-      if (!add(IconName(p), p.icon)) return false;
+      if (!add(IconName(p), p.icon, o_.iconSize)) return false;
       for (size_t i = 0; i < p.previews.size(); ++i)
-        if (!add(PreviewName(p, i), PreviewEmoji(p, p.previews[i]))) return false;
+        if (!add(PreviewName(p, i), PreviewPicture(p, p.previews[i]), o_.previewSize)) return false;
       for (const SourceSticker& s : p.stickers)
-        if (!add(StickerName(s), s.emoji)) return false;
+        if (!add(StickerName(s), s.emoji, o_.stickerSize)) return false;
     }
-    return Finish(kIconsBundle, std::move(entries), b, why);
+    return Finish(kIconsBundle, ContentLimits::BundleKind::Shared, std::move(entries), b, why);
   }
 
   bool MakePromosBundle(BuiltBundle& b, std::string* why) {
     std::vector<BundleEntry> entries;
     for (const SourcePromo& p : src_.promos) {
       entries.push_back({PromoName(p) + ".png", {}});
-      if (!Picture(p.emoji, entries.back().bytes, why)) return false;
+      if (!Picture(p.emoji, o_.promoSize, entries.back().bytes, why)) return false;
     }
-    return Finish(kPromosBundle, std::move(entries), b, why);
+    return Finish(kPromosBundle, ContentLimits::BundleKind::Shared, std::move(entries), b, why);
   }
 
   Bundle Describe(const BuiltBundle& b) const {
@@ -398,10 +434,11 @@ class Builder {
 
   const BuildOptions& o_;
   std::string base_;
-  EmojiPainter painter_;
+  PicturePainter painter_;
   ContentSource src_;
-  std::map<std::string, Prepared> prepared_;
-  std::map<std::string, std::string> pictures_;
+  std::map<Use, Prepared> prepared_;
+  std::map<std::string, std::string> problems_;  // each picture text's check, once known
+  std::map<Use, std::string> pictures_;
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "Bundles.h"
 #include "Decoys.h"
-#include "EmojiPictures.h"
+#include "Pictures.h"
 
 namespace pellumo::content {
 
@@ -27,11 +27,28 @@ inline constexpr const char* kIconsBundle = "icons";
 inline constexpr const char* kPromosBundle = "promos";
 inline constexpr const char* kQuestionsEntry = "questions.txt";
 
+// The side in pixels each kind of picture is built at: the largest box the game shows it in,
+// in canvas units, times the most pixels a unit of a supported screen has (1080 x 2400: the
+// canvas is 1334 units high, so 2400 / 1334 = 1.8 pixels a unit), rounded up to a multiple
+// of 32. content/README.md gives each box.
+inline constexpr int kDefaultPictureSize = 768;  // the question's picture: 420 units x 1.8 = 756
+inline constexpr int kDefaultIconSize = 352;     // a pack's icon, largest in the pack popup: 190 x 1.8 = 342
+inline constexpr int kDefaultPreviewSize = 192;  // a pack popup's preview: 106 x 1.8 = 191
+inline constexpr int kDefaultStickerSize = 416;  // a sticker, largest in its reward popup: 220 x 1.8 = 396
+inline constexpr int kDefaultPromoSize = 288;    // a promotion's picture on its card: 152 x 1.8 = 274
+// The range each size may be set to; the top is the game's limit on a picture's side.
+inline constexpr int kMinPictureSize = 16;
+inline constexpr int kMaxPictureSize = 2048;
+
 struct BuildOptions {
   std::filesystem::path source;
   std::filesystem::path out;
   std::string baseUrl;  // where OUT/www is served; bundle addresses start with it
-  int pictureSize = 160;
+  int pictureSize = kDefaultPictureSize;  // the questions' pictures
+  int iconSize = kDefaultIconSize;        // the packs' icons
+  int previewSize = kDefaultPreviewSize;  // the packs' previews
+  int stickerSize = kDefaultStickerSize;
+  int promoSize = kDefaultPromoSize;
   std::string fontPath = kDefaultEmojiFont;
   // The secret key (128 hex digits) the catalogue is signed with; the game checks it with the
   // public key of its settings. Required.
@@ -63,8 +80,9 @@ struct BuildSummary {
 // next number (so a rebuild never writes a version the game would refuse). A source with problems
 // writes nothing: `error` gets one line per problem, "<file>: <field>: <what>". Every file is
 // written to a temporary name and renamed into place, bundles first and the catalogue last;
+// a bundle the game's content limits would refuse is a failure too;
 // files under OUT/www/bundles and OUT/streaming that the catalogue no longer names are removed. The output's bytes depend only on the source, the
-// font, the picture size and the key: not on the cache or the threads.
+// font, the picture sizes, the image libraries and the key: not on the cache or the threads.
 bool BuildContent(const BuildOptions& options, std::string* error, BuildSummary* summary = nullptr);
 bool BuildContent(const std::filesystem::path& source, const std::filesystem::path& out, const std::string& baseUrl,
                   const std::string& signingKey, std::string* error);

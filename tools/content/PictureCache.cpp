@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FileOutput.h"
+#include "ImageFiles.h"
 
 namespace pellumo::content {
 
@@ -41,25 +42,19 @@ uint64_t Fnv1a(const std::string& s) {
   return h;
 }
 
-std::string Hex(const std::string& bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) out += digits[c >> 4], out += digits[c & 15];
-  return out;
-}
 
 }  // namespace
 
-PictureCache::PictureCache(fs::path dir, const std::string& fontPath, int pictureSize) {
+PictureCache::PictureCache(fs::path dir, const std::string& fontPath) {
   if (dir.empty()) return;
   const std::string font = FontIdentity(fontPath);
   if (font.empty()) return;
   dir_ = std::move(dir);
-  inputs_ = "version=" + std::to_string(kDrawingVersion) + " font=" + font + " size=" + std::to_string(pictureSize);
+  inputs_ = "version=" + std::to_string(kDrawingVersion) + " font=" + font + " " + ImageLibraryVersions();
 }
 
-std::string PictureCache::Key(const std::string& emoji) const {
-  return std::string(kMagic) + " " + inputs_ + " emoji=" + Hex(emoji) + "\n";
+std::string PictureCache::Key(const std::string& identity, int size) const {
+  return std::string(kMagic) + " " + inputs_ + " size=" + std::to_string(size) + " " + identity + "\n";
 }
 
 fs::path PictureCache::PathFor(const std::string& key) const {
@@ -68,25 +63,25 @@ fs::path PictureCache::PathFor(const std::string& key) const {
   return dir_ / name;
 }
 
-bool PictureCache::Find(const std::string& emoji, std::string& png) const {
-  if (!Enabled()) return false;
-  const std::string key = Key(emoji);
+bool PictureCache::Find(const std::string& identity, int size, std::string& png) const {
+  if (!Enabled() || identity.empty()) return false;
+  const std::string key = Key(identity, size);
   std::ifstream in(PathFor(key), std::ios::binary | std::ios::ate);
   if (!in) return false;
-  const auto size = static_cast<size_t>(in.tellg());
-  if (size <= key.size()) return false;
-  std::string bytes(size, '\0');
+  const auto length = static_cast<size_t>(in.tellg());
+  if (length <= key.size()) return false;
+  std::string bytes(length, '\0');
   in.seekg(0);
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return false;
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(length))) return false;
   // Another picture whose key hashed alike, or an entry of an older kind: not this one.
   if (bytes.compare(0, key.size(), key) != 0) return false;
   png = bytes.substr(key.size());
   return true;
 }
 
-void PictureCache::Store(const std::string& emoji, const std::string& png) const {
-  if (!Enabled()) return;
-  const std::string key = Key(emoji);
+void PictureCache::Store(const std::string& identity, int size, const std::string& png) const {
+  if (!Enabled() || identity.empty()) return;
+  const std::string key = Key(identity, size);
   std::string ignored;
   WriteFileAtomically(PathFor(key), key + png, &ignored);
 }

@@ -12,13 +12,13 @@ namespace pellumo::content {
 struct SourceSticker {
   int id = 0;
   std::string name;
-  std::string emoji;
+  std::string emoji;  // an emoji or an image file (see NamesImageFile)
   int position = 0;  // 1-based question number after whose correct answer it is awarded
 };
 
 struct SourceQuestion {
   std::string answer;
-  std::string picture;  // one emoji
+  std::string picture;  // one emoji, or an image file of the source folder
   bool isEasy = false;
   std::string decoys;   // empty: generated
 };
@@ -30,8 +30,8 @@ struct SourcePack {
   int currency = 0;  // PackCurrency
   int price = 0;
   int book = 0;
-  std::string icon;  // emoji
-  // Each one an emoji, or the picture name of one of the pack's own questions.
+  std::string icon;  // an emoji or an image file
+  // Each one an emoji, an image file, or the picture name of one of the pack's own questions.
   std::vector<std::string> previews;
   std::vector<int64_t> children;
   std::vector<SourceSticker> stickers;  // sorted by position once read
@@ -49,7 +49,7 @@ struct SourceMission {
 struct SourcePromo {
   int64_t id = 0;
   std::string name;
-  std::string emoji;
+  std::string emoji;  // an emoji or an image file
   std::string url;
   int rewardCoin = 0;
   int64_t packId = 0;  // a pack promotion: the pack it lowers the price of (0: another app's)
@@ -69,8 +69,9 @@ struct ContentSource {
 // "hot_dog"). Answers are unique within a pack, so the names are too.
 std::string PictureName(const std::string& answer);
 
-// What keeps an emoji text from being drawn as one picture; empty when it can be.
-using PictureCheck = std::function<std::string(const std::string& emoji)>;
+// What keeps a picture text (an emoji, or an image file's path) from being drawn as one
+// picture; empty when it can be.
+using PictureCheck = std::function<std::string(const std::string& picture)>;
 
 // Reads and checks every file of the source folder. Each problem becomes one message
 // "<file>: <field>: <what>"; the source is usable only when `errors` stays empty.

@@ -392,7 +392,7 @@ class Reader {
         }
         if (auto pic = q.String("picture", Need::Required, true)) {
           sq.picture = *pic;
-          if (sq.picture.empty()) q.Error(q.Field("picture"), "empty: give the emoji to draw");
+          if (sq.picture.empty()) q.Error(q.Field("picture"), "empty: give an emoji or an image file");
           else if (auto [it, fresh] = pictures.emplace(sq.picture, i); !fresh)
             q.Error(q.Field("picture"), "the same picture as " + Index("questions", it->second));
           else Picture(q, q.Field("picture"), sq.picture);

@@ -2,6 +2,7 @@
 // checks a source without writing anything.
 #include <iostream>
 #include <optional>
+#include <tuple>
 #include <string>
 
 #include <filesystem>
@@ -28,9 +29,14 @@ int main(int argc, char** argv) {
   build->add_option("--base-url", o.baseUrl, "the address OUT/www is served at; bundle addresses start with it")
       ->type_name("URL")
       ->required();
-  build->add_option("--picture-size", o.pictureSize, "the side of every picture in pixels (default 160)")
-      ->type_name("PIXELS")
-      ->check(pellumo::cli::Quiet(CLI::Range(16, 1024)));
+  for (auto [name, size, what] : {std::tuple{"--picture-size", &o.pictureSize, "a question's picture"},
+                                  {"--icon-size", &o.iconSize, "a pack's icon"},
+                                  {"--preview-size", &o.previewSize, "a pack's preview"},
+                                  {"--sticker-size", &o.stickerSize, "a sticker's picture"},
+                                  {"--promo-size", &o.promoSize, "a promotion's picture"}})
+    build->add_option(name, *size, std::string("the side of ") + what + " in pixels (default " + std::to_string(*size) + ")")
+        ->type_name("PIXELS")
+        ->check(pellumo::cli::Quiet(CLI::Range(kMinPictureSize, kMaxPictureSize)));
   build->add_option("--font", o.fontPath, "the colour emoji font (default Debian's Noto Color Emoji)")
       ->type_name("FILE");
   std::string keyFile;
