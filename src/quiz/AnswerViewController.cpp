@@ -434,12 +434,17 @@ FrameTask AnswerViewController::FinishQuestion(bool isResolved) {
     if (const PackHeaderData* header = main_->packSystem.GetPackHeader(packId))
       main_->Tracking().TrackFinishPack(packId, header->packName, pack->GetQuestionLength(), *header);
   }
-  GameStateManager& states = main_->gameStateManager;
+  // The prompts of this answer come one after another, each once the one before has closed.
+  Main* game = main_;
+  PopUpQueue& prompts = main_->popUpQueue;
   if (sticker) {
-    if (auto* reward = main_->uiManager ? main_->uiManager->Get<PopUpStickerRewardView>() : nullptr)
-      reward->SetSticker(sticker->stickerId);
-    states.PushStatePopUp(GameState::PopUpStickerReward);
-    if (pack->unlockedStickerCount > 1 && !user.hasAllowNotif) states.PushStatePopUp(GameState::PopUpAllowNotif);
+    const int stickerId = sticker->stickerId;
+    prompts.Enqueue({GameState::PopUpStickerReward, [game, stickerId] {
+                       if (auto* reward = game->uiManager ? game->uiManager->Get<PopUpStickerRewardView>() : nullptr)
+                         reward->SetSticker(stickerId);
+                     }, {}});
+    if (pack->unlockedStickerCount > 1 && !user.hasAllowNotif)
+      prompts.Enqueue({GameState::PopUpAllowNotif, {}, [game] { return !game->userData.hasAllowNotif; }});
     showNextLevel = false;
   }
   uiView->RenderJourney(pack->currentLevel);
@@ -464,9 +469,10 @@ FrameTask AnswerViewController::FinishQuestion(bool isResolved) {
   bool ratePushed = false;
   if (!user.hasRate) {
     ++user.rateCounter;
-    // "At least": a count that passed its mark while a popup was open asks at the next chance.
-    if (user.rateCounter >= user.currentCounterParameter && states.GetCurrentPopUpState() == GameState::None) {
-      states.PushStatePopUp(GameState::PopUpRate);
+    // Its turn has come: it shows once nothing else is up (after this answer's sticker, say).
+    if (user.rateCounter >= user.currentCounterParameter) {
+      if (!prompts.IsWaiting(GameState::PopUpRate))
+        prompts.Enqueue({GameState::PopUpRate, {}, [game] { return !game->userData.hasRate; }});
       user.rateCounter = 0;
       ratePushed = true;
     }

@@ -1,7 +1,14 @@
 // The small popups the question screen pushes, each answered the ways a player can: the rating
 // (rate, later, back), allowing notifications (allow, not now, back), not enough coins, the
-// generic message's corner close, and the sticker reward collected with the back key.
+// generic message's corner close, and the sticker reward collected with the back key; and the
+// prompts of a right answer coming one at a time through a whole pack.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "analytics/SwrveHandler.h"
 #include "core/GameSupport.h"
@@ -9,6 +16,7 @@
 #include "popups/PopUpNotEnoughCoinView.h"
 #include "framework/widgets/Text.h"
 #include "core/ADV.h"
+#include "core/GameParameter.h"
 #include "quiz/QuizFixture.h"
 
 using namespace quiztest;
@@ -110,4 +118,106 @@ TEST(QuizPopups, TheBackKeyCollectsAStickerAndTheNextQuestionComesIn) {
   EXPECT_TRUE(game.PopUps().empty());
   EXPECT_EQ(game.CurrentQuestion().answer, "OWL");
   EXPECT_EQ(game.Board().Slots()[0]->letter, u'O');
+}
+
+// A pack played through: the sticker reward, the question about notifications and the rating
+// come one at a time, each on a free screen, in that order; the rating's count and the
+// notifications rule are kept (asked at the second sticker only, once).
+TEST(QuizPopups, ThePromptsOfAPackComeOneAtATime) {
+  QuizGame game({MakePack(1, {"CAT", "DOG", "OWL", "PIG", "COW", "BEE"}, {2, 3, 5})});
+  UserData& user = game.main().userData;
+  GameStateManager& states = game.main().gameStateManager;
+  user.currentCounterParameter = 3;  // the rating's turn comes with the second sticker
+  const std::set<GameState> prompts{GameState::PopUpStickerReward, GameState::PopUpAllowNotif, GameState::PopUpRate};
+  std::vector<std::pair<int, GameState>> shown;  // (answers given, prompt)
+  int answers = 0;
+  std::vector<std::string> stacked;
+  states.onTransition = [&](GameState state, bool enter) {
+    if (!enter || !prompts.count(state)) return;
+    shown.emplace_back(answers, state);
+    // During the enter action the count still excludes the new popup: nothing else may be up.
+    if (states.PopUpCount() != 0) stacked.push_back(std::string(GameStateName(state)) + " over " +
+                                                    std::string(GameStateName(states.GetCurrentPopUpState())));
+  };
+  std::vector<int> rateCounts, interstitialCounts;
+  game.Play(1);
+  const std::map<GameState, std::string> answer{
+      {GameState::PopUpStickerReward, "tap UI/PopUpCanvas/PopUpStickerRewardView/Panel/Close"},
+      {GameState::PopUpAllowNotif, "tap UI/PopUpCanvas/PopUpAllowNotification/Panel/NotNow"},
+      {GameState::PopUpRate, "tap UI/PopUpCanvas/PopUpRateView/Panel/Later"}};
+  int upFor = 0;
+  for (int frame = 0; frame < 60 * 60 && !(game.CurrentPack().isFinished && game.PopUps().empty() &&
+                                           game.main().popUpQueue.Count() == 0 && !game.Board().IsFinishing());
+       ++frame) {
+    game.g->host->Frame();
+    ASSERT_LE(states.PopUpCount(), 1) << "after " << answers << " answers";
+    if (states.PopUpCount() == 1) {
+      // The player reads a prompt for half a second, then answers it.
+      if (++upFor < 30) continue;
+      upFor = 0;
+      const std::string tap = answer.at(states.GetCurrentPopUpState());
+      EXPECT_NE(game.Do(tap).find(R"("hit":true)"), std::string::npos) << tap;
+      continue;
+    }
+    if (game.CurrentPack().isFinished || game.Board().IsFinishing() || !GameParameter::isInteractable ||
+        game.main().popUpQueue.Count() > 0)
+      continue;
+    if (!game.Board().TypeAnswer()) continue;  // the keys are still coming in
+    ++answers;
+    ASSERT_TRUE(game.Board().IsFinishing()) << "answer " << answers;
+    game.g->RunUntil([&] { return !game.Board().IsFinishing(); });
+    ASSERT_LE(states.PopUpCount(), 1);
+    rateCounts.push_back(user.rateCounter);
+    interstitialCounts.push_back(user.currentCounterInterstitialAds);
+  }
+  states.onTransition = nullptr;
+  EXPECT_TRUE(stacked.empty()) << stacked.front();
+  ASSERT_TRUE(game.CurrentPack().isFinished);
+  EXPECT_EQ(answers, 6);
+  EXPECT_EQ(shown, (std::vector<std::pair<int, GameState>>{{2, GameState::PopUpStickerReward},
+                                                          {3, GameState::PopUpStickerReward},
+                                                          {3, GameState::PopUpAllowNotif},
+                                                          {3, GameState::PopUpRate},
+                                                          {5, GameState::PopUpStickerReward}}));
+  // The rating's turn came at the third answer: its count starts again and that answer is not
+  // the interstitial's; "later" asks again ten answers on.
+  EXPECT_EQ(rateCounts, (std::vector<int>{1, 2, 0, 1, 2, 3}));
+  EXPECT_EQ(interstitialCounts, (std::vector<int>{1, 2, 2, 3, 4, 5}));
+  EXPECT_EQ(user.currentCounterParameter, 13);
+  EXPECT_TRUE(user.hasAllowNotif);
+  EXPECT_EQ(game.CurrentPack().unlockedStickerCount, 3);
+}
+
+// A prompt whose turn came waits while a full-screen ad covers the game and while another popup
+// is up; one no longer wanted when its turn comes (the question was answered meanwhile) is
+// dropped.
+TEST(QuizPopups, APromptWaitsForAFreeScreenAndIsDroppedWhenNoLongerWanted) {
+  QuizGame game({MakePack(1, {"CAT", "DOG"})}, [](pellumo::app::HostOptions& o) {
+    o.adFill = 1;
+    o.adDelaySeconds = 0.2;
+  });
+  game.Play(1);
+  game.Settle(3.5);  // the ads start and an interstitial loads
+  PopUpQueue& queue = game.main().popUpQueue;
+  ASSERT_NE(game.Do("ad show interstitial").find(R"("shown":true)"), std::string::npos);
+  queue.Enqueue({GameState::PopUpRate, {}, {}});
+  game.Settle(0.5);
+  EXPECT_TRUE(game.PopUps().empty());
+  EXPECT_TRUE(queue.IsWaiting(GameState::PopUpRate));
+  game.Do("ad close");
+  game.g->host->Frame();
+  EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpRate}));
+  game.Do("tap UI/PopUpCanvas/PopUpRateView/Panel/Later");
+
+  UserData& user = game.main().userData;
+  user.hasAllowNotif = false;
+  game.main().gameStateManager.PushStatePopUp(GameState::PopUpSettings);
+  queue.Enqueue({GameState::PopUpAllowNotif, {}, [&user] { return !user.hasAllowNotif; }});
+  game.Settle(0.5);
+  EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpSettings}));
+  user.hasAllowNotif = true;  // answered elsewhere meanwhile
+  game.main().gameStateManager.PopStatePopUp();
+  game.Settle(0.5);
+  EXPECT_TRUE(game.PopUps().empty());
+  EXPECT_EQ(queue.Count(), 0u);
 }
