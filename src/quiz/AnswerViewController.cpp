@@ -749,17 +749,22 @@ FrameTask AnswerViewController::CaptureAndAsk() {
   std::string error;
   if (!screen->CaptureAreaToPng(area, path, &error)) {
     Logger::Error(platform::ErrorCategory::Device, "ask friends: the question could not be captured: " + error);
+    uiView->ShowNotice(ADV::Copy().GetCopy("STR_SHARE_FAILED"));
     co_return;
   }
   auto* generic = main_->uiManager ? main_->uiManager->Get<PopUpGenericView>() : nullptr;
   if (!generic) co_return;
-  generic->SetText("Ask Your Friends By Sharing This Cute Icons!", "ASK AWAY");
+  generic->SetText(ADV::Copy().GetCopy("STR_PU_ASKFRIENDS"), ADV::Copy().GetCopy("STR_BTN_ASKAWAY"));
   const std::string shareId = question->shareId;
   std::weak_ptr<bool> alive = alive_;
   generic->onButton = [this, alive, path, shareId] {
     if (alive.expired()) return;
-    main_->gameSupport->shareHandler->ShareAskFriend(path, shareId, [this, alive](bool shared, const std::string& target) {
-      if (shared && !alive.expired()) TrackBooster(BoosterType::None, 0, target, 0);
+    main_->gameSupport->shareHandler->ShareAskFriend(path, shareId, [this, alive](bool shared, const std::string& result) {
+      // A share that a newer one replaced says nothing: the newer one will.
+      if (alive.expired() || (!shared && result == "replaced")) return;
+      if (shared) TrackBooster(BoosterType::None, 0, result, 0);
+      // The player comes back from the share sheet to a word of what happened.
+      if (IsShown()) uiView->ShowNotice(ADV::Copy().GetCopy(shared ? "STR_SHARE_DONE" : "STR_SHARE_FAILED"));
     });
   };
   main_->gameStateManager.PushStatePopUp(GameState::PopUpGeneric);

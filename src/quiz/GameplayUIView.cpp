@@ -27,6 +27,7 @@ namespace {
 constexpr int kPathPoints = 7;
 constexpr float kPointWidth = 78;
 constexpr float kAutoCloseSeconds = 5;
+constexpr float kNoticeSeconds = 3;
 
 constexpr Color Hex(unsigned rgb, float a = 1) {
   return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, a};
@@ -68,6 +69,8 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   packComplete_ = bind.RequireChild("Screen/PackComplete");
   completeMessage_ = bind.Require<Text>("Screen/PackComplete/Message");
   adsBanner_ = bind.RequireChild("Screen/AdsBanner");
+  notice_ = bind.RequireChild("Screen/ShareNotice");
+  noticeLabel_ = bind.Require<Text>("Screen/ShareNotice/Label");
   revealVideo_ = bind.Require<Button>("Screen/LeftPanel/RevealFlyout/UseVideo");
   skipVideo_ = bind.Require<Button>("Screen/RightPanel/SkipFlyout/UseVideo");
   revealPrice_ = bind.Require<Text>("Screen/LeftPanel/RevealFlyout/UseCoins/Price");
@@ -126,6 +129,7 @@ void GameplayUIView::OnEnable() {
   RefreshPrices();
   SetCoinText(main_->userData.coin);
   OnToggleAds(adsRemoved_);
+  notice_->SetActive(false);  // its hiding task stopped with the screen
   // Flying coins aim at this screen's counter while it is up.
   GameEvents::OnChangeTargetParticle(coinIcon_);
 }
@@ -241,6 +245,24 @@ void GameplayUIView::ShowPackComplete(const Pack& pack) {
   for (Node* part : {&leftPanel_->GetNode(), &rightPanel_->GetNode(), keyboard_}) part->SetActive(false);
   packComplete_->SetActive(true);
   ShowRemove(false);
+}
+
+void GameplayUIView::ShowNotice(const std::string& text) {
+  noticeLabel_->text = text;
+  notice_->SetActive(true);
+  StartTask(HideNoticeAfter(++noticeSerial_, kNoticeSeconds));
+}
+
+FrameTask GameplayUIView::HideNoticeAfter(int serial, float seconds) {
+  co_await Wait(seconds);
+  if (serial == noticeSerial_) notice_->SetActive(false);
+}
+
+bool GameplayUIView::NoticeShown() const { return notice_ && notice_->ActiveSelf(); }
+
+const std::string& GameplayUIView::NoticeText() const {
+  static const std::string none;
+  return noticeLabel_ ? noticeLabel_->text : none;
 }
 
 void GameplayUIView::SetPictureTrigger(const char* trigger) {

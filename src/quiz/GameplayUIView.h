@@ -50,6 +50,10 @@ class GameplayUIView : public ADVFramework::Behaviour {
   void ShowRemove(bool shown);
   // The pack is solved: the picture makes room for the pack's end card.
   void ShowPackComplete(const Pack& pack);
+  // A short line over the picture for a few seconds (what came of a share).
+  void ShowNotice(const std::string& text);
+  bool NoticeShown() const;
+  const std::string& NoticeText() const;
 
   // The booster panels.
   void OnRevealPressed();
@@ -104,6 +108,7 @@ class GameplayUIView : public ADVFramework::Behaviour {
   void Toggle(BoosterType type);
   void Nudge(int which);
   ADVFramework::Node* MakePoint();
+  ADVFramework::FrameTask HideNoticeAfter(int serial, float seconds);
 
   Main* main_ = nullptr;
   AnswerViewController* board_ = nullptr;
@@ -131,6 +136,9 @@ class GameplayUIView : public ADVFramework::Behaviour {
   ADVFramework::Node* packComplete_ = nullptr;
   ADVFramework::Text* completeMessage_ = nullptr;
   ADVFramework::Node* adsBanner_ = nullptr;
+  ADVFramework::Node* notice_ = nullptr;
+  ADVFramework::Text* noticeLabel_ = nullptr;
+  int noticeSerial_ = 0;  // a newer line keeps its full time
   ADVFramework::Button* revealVideo_ = nullptr;
   ADVFramework::Button* skipVideo_ = nullptr;
   ADVFramework::Text* revealPrice_ = nullptr;

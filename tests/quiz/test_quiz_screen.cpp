@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "ads/AdsHandler.h"
+#include "config/CopyManager.h"
 #include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
@@ -224,6 +225,8 @@ TEST(QuizScreen, AskFriendsSharesACaptureOfTheQuestion) {
   ASSERT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpGeneric}));
   PopUpGenericView* generic = game.main().uiManager->Get<PopUpGenericView>();
   EXPECT_EQ(generic->Message(), "Ask Your Friends By Sharing This Cute Icons!");
+  EXPECT_EQ(TextOf(game.Screen(), "Screen/ShareNotice/Label"), "");
+  EXPECT_FALSE(game.Screen().NoticeShown());
   game.Do("tap UI/PopUpCanvas/PopUpGenericView/Panel/OK");
   ASSERT_EQ(game.Native().Shares().size(), 1u);
   const platform::NativeShare& share = game.Native().Shares()[0];
@@ -233,8 +236,14 @@ TEST(QuizScreen, AskFriendsSharesACaptureOfTheQuestion) {
   const BoosterRecord& asked = game.main().Tracking().trackingData.boosterData.back();
   EXPECT_EQ(asked.type, static_cast<int>(BoosterType::None));
   EXPECT_EQ(asked.mediaShare, "shared");
+  // Back from the share sheet, the player is told it went out; the line goes after a while.
+  EXPECT_TRUE(game.Screen().NoticeShown());
+  EXPECT_EQ(game.Screen().NoticeText(), "Shared! Your friends can help you guess it.");
+  game.Settle(3.5);
+  EXPECT_FALSE(game.Screen().NoticeShown());
 
-  // A cancelled share is not tracked; offline there is nothing to share through.
+  // A cancelled share is not tracked, and the player hears that it did not go out; offline
+  // there is nothing to share through.
   const size_t tracked = game.main().Tracking().trackingData.boosterData.size();
   game.Native().SetShareSucceeds(false);
   game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
@@ -242,6 +251,28 @@ TEST(QuizScreen, AskFriendsSharesACaptureOfTheQuestion) {
   game.Do("tap UI/PopUpCanvas/PopUpGenericView/Panel/OK");
   game.g->host->Frame();
   EXPECT_EQ(game.main().Tracking().trackingData.boosterData.size(), tracked);
+  EXPECT_TRUE(game.Screen().NoticeShown());
+  EXPECT_EQ(game.Screen().NoticeText(), "The picture wasn't shared. Please try again.");
+
+  // A question that cannot be captured is said at once, with nothing to confirm.
+  game.Settle(3.5);
+  std::filesystem::remove(capture);
+  std::filesystem::create_directories(capture / "in-the-way");
+  game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
+  game.g->host->Frame();
+  EXPECT_TRUE(game.PopUps().empty());
+  EXPECT_EQ(game.Screen().NoticeText(), "The picture wasn't shared. Please try again.");
+  EXPECT_TRUE(game.Screen().NoticeShown());
+  std::filesystem::remove_all(capture);
+
+  // The texts are the copy table's: in Indonesian the popup asks in Indonesian.
+  ADV::Copy().ChangeLanguage(ADVFramework::Copy::LangSupport::IDN);
+  game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
+  game.g->host->Frame();
+  EXPECT_EQ(generic->Message(), "Minta Bantuan Teman dengan Membagikan Gambar Lucu Ini!");
+  EXPECT_EQ(generic->GetNode().Find("Panel/OK/Label")->GetBehaviour<Text>()->text, "TANYA SEKARANG");
+  game.Do("back");
+  ADV::Copy().ChangeLanguage(ADVFramework::Copy::LangSupport::ENG);
   game.Do("internet 0");
   game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
   EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpNoInternet}));
