@@ -4,7 +4,9 @@
 // prompts of a right answer coming one at a time through a whole pack.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <utility>
@@ -220,4 +222,161 @@ TEST(QuizPopups, APromptWaitsForAFreeScreenAndIsDroppedWhenNoLongerWanted) {
   game.Settle(0.5);
   EXPECT_TRUE(game.PopUps().empty());
   EXPECT_EQ(queue.Count(), 0u);
+}
+
+namespace {
+
+void WithAds(pellumo::app::HostOptions& o) {
+  o.adFill = 1;
+  o.adDelaySeconds = 0.2;
+}
+
+PopUpNotEnoughCoinView& ShortOfCoins(QuizGame& game) { return *game.main().uiManager->Get<PopUpNotEnoughCoinView>(); }
+
+}  // namespace
+
+// Short of coins, the player is offered the free-coins video when it can be watched now; a
+// video watched to its end pays its coins and the popup says what is still missing, or closes
+// once nothing is. The offer is gone while the next video's delay runs, and says so.
+TEST(QuizPopups, NotEnoughCoinsOffersTheFreeCoinsVideoAndPaysIt) {
+  QuizGame game({MakePack(1, {"CAT", "DOG"})}, WithAds);
+  game.Play(1);
+  game.Settle(3.5);  // the ads start and a video loads
+  UserData& user = game.main().userData;
+  user.isQuestionForVideoAchieved = true;
+  user.coin = 12;
+  game.Board().OnBoosterPressed(BoosterType::InstantResolve, false);  // 100 coins
+  ASSERT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpNotEnoughCoin}));
+  PopUpNotEnoughCoinView& popup = ShortOfCoins(game);
+  ASSERT_TRUE(popup.OfferShown());
+  EXPECT_EQ(popup.ReasonText(), "");
+  EXPECT_EQ(MessageOf(game, "UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Offer/Label"), "\U0001F3AC Watch a video: +50");
+
+  EXPECT_NE(game.Do("tap UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Offer").find(R"("hit":true)"), std::string::npos);
+  game.g->host->Frame();
+  EXPECT_NE(game.Do("state").find(R"("ad":"RewardedVideo")"), std::string::npos);
+  EXPECT_FALSE(popup.OfferShown());  // one video at a time
+  game.Do("ad finish");
+  game.Do("ad close");
+  game.Settle(1);
+  EXPECT_EQ(user.coin, 62);
+  EXPECT_EQ(user.freeCoinUsedPerDay, 1);
+  EXPECT_NEAR(user.currentDelayRewardedVideo, 7200, 2);  // the delay runs from the reward
+  EXPECT_EQ(game.main().Tracking().trackingData.totalCoinFromVideo, 50);
+  EXPECT_EQ(ADV::Save().GetData<UserData>("userData")->coin, 62);
+  // Still short: the popup stays with the new count, and the next video waits its delay.
+  EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpNotEnoughCoin}));
+  EXPECT_EQ(MessageOf(game, "UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Message"),
+            "You need 38 more coins for this. Solve pictures to earn more!");
+  EXPECT_FALSE(popup.OfferShown());
+  EXPECT_EQ(popup.ReasonText(), "Your next free coin video is ready in 2 h.");
+  popup.OnOfferPressed();  // refused as the query said: nothing plays
+  game.g->host->Frame();
+  EXPECT_NE(game.Do("state").find(R"("ad":null)"), std::string::npos);
+  EXPECT_EQ(user.coin, 62);
+  game.Do("tap UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Close");
+
+  // Enough after the video: the popup closes by itself.
+  user.currentDelayRewardedVideo = 0;
+  game.Settle(3);  // the next video loads
+  user.coin = 29;
+  game.Board().OnBoosterPressed(BoosterType::RevealLetter, false);  // 30 coins
+  ASSERT_TRUE(popup.OfferShown());
+  game.Do("tap UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Offer");
+  game.g->host->Frame();
+  game.Do("ad finish");
+  game.Do("ad close");
+  game.Settle(1);
+  EXPECT_EQ(user.coin, 79);
+  EXPECT_TRUE(game.PopUps().empty());
+}
+
+// Each reason the free-coins video cannot be watched now, as the player reads it; with videos
+// switched off there is nothing to offer and nothing to explain.
+struct Refusal {
+  const char* name;
+  std::function<void(pellumo::app::HostOptions&)> options;
+  std::function<void(QuizGame&)> setUp;
+  const char* reason;
+};
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class NotEnoughCoinsRefusal : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(NotEnoughCoinsRefusal, SaysWhyTheVideoIsNotOffered) {
+  QuizGame game({MakePack(1, {"CAT", "DOG"})}, GetParam().options);
+  game.Play(1);
+  game.Settle(3.5);
+  UserData& user = game.main().userData;
+  user.isQuestionForVideoAchieved = true;
+  GetParam().setUp(game);
+  user.coin = 12;
+  game.Board().OnBoosterPressed(BoosterType::InstantResolve, false);
+  ASSERT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpNotEnoughCoin}));
+  PopUpNotEnoughCoinView& popup = ShortOfCoins(game);
+  EXPECT_FALSE(popup.OfferShown());
+  EXPECT_EQ(popup.ReasonText(), GetParam().reason);
+  EXPECT_EQ(game.main().gameSupport->adsHandler->WatchFreeCoinsVideo(nullptr, "test", {}), false);
+  EXPECT_EQ(user.coin, 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quiz, NotEnoughCoinsRefusal,
+    ::testing::Values(
+        Refusal{"TooFewAnswers", WithAds,
+                [](QuizGame& g) {
+                  g.main().userData.isQuestionForVideoAchieved = false;
+                  g.main().userData.answeredQuestion = 17;
+                },
+                "Solve 3 more pictures to unlock free coin videos."},
+        Refusal{"DailyLimit", WithAds, [](QuizGame& g) { g.main().userData.freeCoinUsedPerDay = 4; },
+                "You've watched today's free coin videos. More tomorrow!"},
+        Refusal{"CoolingDown", WithAds, [](QuizGame& g) { g.main().userData.currentDelayRewardedVideo = 4000; },
+                "Your next free coin video is ready in 1 h 7 min."},
+        Refusal{"Offline", WithAds, [](QuizGame& g) { g.Do("internet 0"); },
+                "Connect to the internet to watch a video for free coins."},
+        Refusal{"NoVideoLoaded", {}, [](QuizGame&) {}, "No video is ready yet. Try again in a moment."},
+        Refusal{"VideosOff", WithAds, [](QuizGame& g) { g.main().gameConfig->adsConfig.watchVideoEnabled = false; },
+                ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The offer follows what changes while the popup is up: a video that loads, the network going.
+TEST(QuizPopups, NotEnoughCoinsFollowsTheVideoAndTheNetwork) {
+  QuizGame game({MakePack(1, {"CAT", "DOG"})}, [](pellumo::app::HostOptions& o) {
+    o.adFill = 1;
+    o.adDelaySeconds = 2;
+  });
+  game.Play(1);
+  game.main().userData.isQuestionForVideoAchieved = true;
+  game.main().userData.coin = 12;
+  game.Board().OnBoosterPressed(BoosterType::InstantResolve, false);
+  PopUpNotEnoughCoinView& popup = ShortOfCoins(game);
+  EXPECT_FALSE(popup.OfferShown());
+  EXPECT_EQ(popup.ReasonText(), "No video is ready yet. Try again in a moment.");
+  game.Settle(6);  // the ads start and a video loads, the popup still up
+  EXPECT_TRUE(popup.OfferShown());
+  game.Do("internet 0");
+  EXPECT_FALSE(popup.OfferShown());
+  EXPECT_EQ(popup.ReasonText(), "Connect to the internet to watch a video for free coins.");
+}
+
+// A pack short of coins says how many it needs, not what an earlier booster needed.
+TEST(QuizPopups, NotEnoughCoinsForAPackSaysThePacksPrice) {
+  QuizGame game({MakePack(1, {"CAT", "DOG"}), MakePack(2, {"OWL", "PIG"})});
+  game.Play(1);
+  game.main().userData.coin = 12;
+  game.Board().OnBoosterPressed(BoosterType::InstantResolve, false);
+  game.Do("tap UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Close");
+  game.Do("back");
+  PackHeaderData* header = nullptr;
+  for (PackHeaderData& h : game.main().packSystem.packHeaders.data)
+    if (h.packId == 2) header = &h;
+  ASSERT_NE(header, nullptr);
+  header->price = 250;
+  game.Do("open 2");
+  ASSERT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpGetNow}));
+  game.Do("tap UI/PopUpCanvas/PopUpPackView/Panel/PopUpGetNow/BtnCoin");
+  ASSERT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpGetNow, GameState::PopUpNotEnoughCoin}));
+  EXPECT_EQ(MessageOf(game, "UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Message"),
+            "You need 238 more coins for this. Solve pictures to earn more!");
 }
