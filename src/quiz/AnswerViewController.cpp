@@ -519,6 +519,15 @@ void AnswerViewController::OnBackPressed() {
   GameEvents::OnAudioPlay(SFXState::CloseButton);
 }
 
+void AnswerViewController::OnNextPackPressed(int64_t packId) {
+  if (isProcessing || !main_->packSystem.GetPack(packId)) return;
+  if (Pack* pack = CurrentPack()) main_->Tracking().trackingData.lastQuizOrder = pack->currentLevel;
+  GameEvents::OnAudioPlay(SFXState::OK);
+  main_->gameStateManager.ChangeState(GameState::Home);
+  main_->packSystem.SetPack(packId);
+  main_->packSystem.OpenPack();
+}
+
 // --- typing ---
 
 void AnswerViewController::OnTyped(int key) {

@@ -19,6 +19,8 @@
 #include "framework/widgets/Text.h"
 #include "packs/Pack.h"
 #include "quiz/AnswerViewController.h"
+#include "stickers/StickerPackView.h"
+#include "stickers/StickerSystem.h"
 
 using namespace ADVFramework;
 
@@ -40,6 +42,12 @@ constexpr Color kAheadBorder = Hex(0x686d8b);
 constexpr Color kWhite = Hex(0xffffff);
 constexpr Color kVideo = Hex(0x3067de);
 constexpr Color kDisabled = Hex(0xc9ced6);
+// The end card's way home: quiet below the next pack, the main button when it is the only one.
+constexpr Color kPrimaryButton = Hex(0x298656);
+constexpr Color kQuietButton = Hex(0xe8f6ff);
+constexpr Color kQuietText = Hex(0x3067de);
+constexpr float kHomeBelowNext = 716;
+constexpr float kHomeInNextsPlace = 604;
 
 Text* TextAt(Node* n) { return n ? n->GetBehaviour<Text>() : nullptr; }
 
@@ -68,6 +76,18 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   keyboard_ = bind.RequireChild("Screen/Keyboard");
   packComplete_ = bind.RequireChild("Screen/PackComplete");
   completeMessage_ = bind.Require<Text>("Screen/PackComplete/Message");
+  completeEarned_ = bind.RequireChild("Screen/PackComplete/Earned");
+  completeEarnedLabel_ = bind.Require<Text>("Screen/PackComplete/Earned/Label");
+  completeStickers_ = bind.RequireChild("Screen/PackComplete/Stickers");
+  completeStickersCaption_ = bind.Require<Text>("Screen/PackComplete/Stickers/Caption");
+  Node* strip = bind.RequireChild("Screen/PackComplete/Stickers/Strip");
+  completeNext_ = bind.RequireChild("Screen/PackComplete/Next");
+  completeNextLabel_ = bind.Require<Text>("Screen/PackComplete/Next/Label");
+  completeHome_ = bind.RequireChild("Screen/PackComplete/Home");
+  completeHomeImage_ = bind.Require<Image>("Screen/PackComplete/Home");
+  completeHomeLabel_ = bind.Require<Text>("Screen/PackComplete/Home/Label");
+  auto* next = bind.Require<Button>("Screen/PackComplete/Next");
+  auto* home = bind.Require<Button>("Screen/PackComplete/Home");
   adsBanner_ = bind.RequireChild("Screen/AdsBanner");
   notice_ = bind.RequireChild("Screen/ShareNotice");
   noticeLabel_ = bind.Require<Text>("Screen/ShareNotice/Label");
@@ -92,9 +112,12 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   for (const char* s : {"RevealIn", "RevealOut"}) leftPanel_->OnStateEnd(s, [this] { SetAnimating(false); });
   for (const char* s : {"SkipIn", "SkipOut", "ResolveIn", "ResolveOut"})
     rightPanel_->OnStateEnd(s, [this] { SetAnimating(false); });
-  // The pack's end card leads home.
-  if (Node* home = packComplete_->Find("Home"))
-    if (auto* b = home->GetBehaviour<Button>()) b->onClick.AddListener([this] { board_->OnBackPressed(); });
+  // The pack's end card leads on to the next pack, or home.
+  home->onClick.AddListener([this] { board_->OnBackPressed(); });
+  next->onClick.AddListener([this] {
+    if (nextPackId_) board_->OnNextPackPressed(nextPackId_);
+  });
+  if (!completeStickerStrip_) completeStickerStrip_ = strip->AddBehaviour<StickerPackView>();
   if (ADV::HasPrefab())
     for (int i = 0; i < kPathPoints; ++i) MakePoint();
   RefreshPrices();
@@ -237,9 +260,33 @@ void GameplayUIView::ChangeCurrentPointCond(int level) {
 void GameplayUIView::ShowRemove(bool shown) { removeControl_->SetActive(shown); }
 
 void GameplayUIView::ShowPackComplete(const Pack& pack) {
-  const std::string name = main_->packSystem.GetPackNameForId(pack.packId);
+  PackSystem& packs = main_->packSystem;
+  const std::string name = packs.GetPackNameForId(pack.packId);
   completeMessage_->text = "You solved all " + std::to_string(pack.GetQuestionLength()) + " pictures" +
                            (name.empty() ? "." : " of " + name + ".");
+  // What the pack brought: its coins (a record from before they were counted has none to show)
+  // and its stickers, won ones in colour.
+  completeEarned_->SetActive(pack.coinsEarned > 0);
+  completeEarnedLabel_->text = "🪙 +" + std::to_string(pack.coinsEarned) + " coins earned";
+  const PackHeaderData* header = packs.GetPackHeader(pack.packId);
+  const int stickers = header ? static_cast<int>(header->stickerIds.size()) : 0;
+  completeStickers_->SetActive(stickers > 0 && ADV::HasPrefab());
+  if (stickers > 0 && ADV::HasPrefab()) {
+    completeStickerStrip_->Fill(main_->stickerSystem, header->stickerIds);
+    int won = 0;
+    for (int id : header->stickerIds) won += main_->stickerSystem.GetSticker(id).isUnlocked ? 1 : 0;
+    completeStickersCaption_->text = std::to_string(won) + " OF " + std::to_string(stickers) +
+                                     (stickers == 1 ? " STICKER WON" : " STICKERS WON");
+  }
+  // The next pack not finished, through its own pack popup; with none left, home is the way.
+  nextPackId_ = packs.NextPackToPlay(pack.packId);
+  const std::string nextName = nextPackId_ ? packs.GetPackNameForId(nextPackId_) : "";
+  completeNext_->SetActive(nextPackId_ != 0);
+  completeNextLabel_->text = "Next pack: " + (nextName.empty() ? "Pack " + std::to_string(nextPackId_) : nextName);
+  completeNextLabel_->fontSize = completeNextLabel_->text.size() > 22 ? 30 : 36;
+  completeHome_->rect.anchoredPosition.y = nextPackId_ ? kHomeBelowNext : kHomeInNextsPlace;
+  completeHomeImage_->color = nextPackId_ ? kQuietButton : kPrimaryButton;
+  completeHomeLabel_->color = nextPackId_ ? kQuietText : kWhite;
   iconAnim_->GetNode().SetActive(false);
   // Nothing is left to help with or to type: the end card stands alone.
   for (Node* part : {&leftPanel_->GetNode(), &rightPanel_->GetNode(), keyboard_}) part->SetActive(false);

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <numeric>
+#include <ostream>
+#include <vector>
 
 #include "ads/AdsHandler.h"
 #include "config/CopyManager.h"
@@ -277,3 +279,80 @@ TEST(QuizScreen, AskFriendsSharesACaptureOfTheQuestion) {
   game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
   EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpNoInternet}));
 }
+
+// The pack's end card celebrates what the pack brought (its coins, its stickers) and leads on to
+// the next pack not finished, owned or not, through that pack's own popup.
+TEST(QuizPackEnd, TheEndCardShowsWhatThePackBroughtAndOffersTheNextPack) {
+  QuizGame game({MakePack(1, {"CAT", "DOG", "OWL"}, {2, 3}), MakePack(2, {"PIG", "COW"}), MakePack(3, {"BEE", "ANT"})});
+  game.main().packSystem.GetPack(2)->isFinished = true;
+  game.main().userData.hasAllowNotif = true;
+  game.Play(1);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(game.Board().TypeAnswer());
+    game.Settle(2.5);
+    game.Do("tap UI/PopUpCanvas/PopUpStickerRewardView/Panel/Close");
+    game.Settle(1);
+  }
+  ASSERT_TRUE(game.CurrentPack().isFinished);
+  GameplayUIView& screen = game.Screen();
+  ASSERT_TRUE(screen.GetNode().Find("Screen/PackComplete")->ActiveSelf());
+  EXPECT_EQ(TextOf(screen, "Screen/PackComplete/Message"), "You solved all 3 pictures of Pack 1.");
+  EXPECT_EQ(TextOf(screen, "Screen/PackComplete/Earned/Label"), "\U0001FA99 +60 coins earned");
+  EXPECT_EQ(game.CurrentPack().coinsEarned, 60);
+  EXPECT_EQ(ADV::Save().GetData<Pack>("pack_1")->coinsEarned, 60);
+  EXPECT_EQ(TextOf(screen, "Screen/PackComplete/Stickers/Caption"), "2 OF 2 STICKERS WON");
+  EXPECT_EQ(screen.GetNode().Find("Screen/PackComplete/Stickers/Strip")->ChildCount(), 2u);
+  // Pack 2 is finished: pack 3 is next, and not owned yet, so its popup offers to take it.
+  EXPECT_EQ(screen.NextPackOffered(), 3);
+  EXPECT_EQ(TextOf(screen, "Screen/PackComplete/Next/Label"), "Next pack: Pack 3");
+  EXPECT_NE(game.Do("tap UI/MainCanvas/AnswerViewController/Screen/PackComplete/Next").find(R"("hit":true)"),
+            std::string::npos);
+  EXPECT_EQ(game.main().gameStateManager.currentState, GameState::Home);
+  EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpGetNow}));
+  EXPECT_EQ(game.main().packSystem.currentPack()->packId, 3);
+
+  // With every other pack finished, home is the only way on, and the main button.
+  game.Do("back");
+  game.main().packSystem.GetPack(3)->isFinished = true;
+  game.main().packSystem.SetPack(1);
+  game.main().gameStateManager.ChangeState(GameState::Gameplay);
+  game.Settle(1);
+  EXPECT_EQ(screen.NextPackOffered(), 0);
+  EXPECT_FALSE(screen.GetNode().Find("Screen/PackComplete/Next")->ActiveSelf());
+  ADVFramework::Node* home = screen.GetNode().Find("Screen/PackComplete/Home");
+  EXPECT_EQ(home->rect.anchoredPosition.y, screen.GetNode().Find("Screen/PackComplete/Next")->rect.anchoredPosition.y);
+  game.Do("tap UI/MainCanvas/AnswerViewController/Screen/PackComplete/Home");
+  EXPECT_EQ(game.main().gameStateManager.currentState, GameState::Home);
+  EXPECT_TRUE(game.PopUps().empty());
+}
+
+// Which pack comes next: catalogue order from the pack just finished, round to the start,
+// skipping finished packs and the ones the catalogue hides.
+struct NextPackCase {
+  const char* name;
+  int64_t after;
+  std::vector<int64_t> finished;
+  std::vector<int64_t> hidden;
+  int64_t next;
+};
+void PrintTo(const NextPackCase& c, std::ostream* os) { *os << c.name; }
+
+class QuizNextPack : public ::testing::TestWithParam<NextPackCase> {};
+
+TEST_P(QuizNextPack, IsTheNextOneNotFinished) {
+  QuizGame game({MakePack(1, {"CAT", "DOG"}), MakePack(2, {"PIG", "COW"}), MakePack(3, {"BEE", "ANT"}),
+                 MakePack(4, {"OWL", "EMU"})});
+  PackSystem& packs = game.main().packSystem;
+  for (int64_t id : GetParam().finished) packs.GetPack(id)->isFinished = true;
+  packs.ignoredPacks = GetParam().hidden;
+  EXPECT_EQ(packs.NextPackToPlay(GetParam().after), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quiz, QuizNextPack,
+                         ::testing::Values(NextPackCase{"TheFollowingOne", 1, {1}, {}, 2},
+                                           NextPackCase{"PastFinishedOnes", 1, {1, 2, 3}, {}, 4},
+                                           NextPackCase{"RoundToTheStart", 4, {4}, {}, 1},
+                                           NextPackCase{"OwnedOrNotAlike", 2, {}, {}, 3},
+                                           NextPackCase{"PastHiddenOnes", 2, {2}, {3}, 4},
+                                           NextPackCase{"NoneLeft", 3, {1, 2, 3, 4}, {}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
