@@ -46,8 +46,6 @@ constexpr Color kDisabled = Hex(0xc9ced6);
 constexpr Color kPrimaryButton = Hex(0x298656);
 constexpr Color kQuietButton = Hex(0xe8f6ff);
 constexpr Color kQuietText = Hex(0x3067de);
-constexpr float kHomeBelowNext = 716;
-constexpr float kHomeInNextsPlace = 604;
 
 Text* TextAt(Node* n) { return n ? n->GetBehaviour<Text>() : nullptr; }
 
@@ -118,6 +116,10 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
     if (nextPackId_) board_->OnNextPackPressed(nextPackId_);
   });
   if (!completeStickerStrip_) completeStickerStrip_ = strip->AddBehaviour<StickerPackView>();
+  // Where the template puts the way home and the next pack, and the card's height with both.
+  homeBelowNext_ = completeHome_->rect.anchoredPosition.y;
+  nextAt_ = completeNext_->rect.anchoredPosition.y;
+  cardHeight_ = packComplete_->rect.sizeDelta.y;
   if (ADV::HasPrefab())
     for (int i = 0; i < kPathPoints; ++i) MakePoint();
   RefreshPrices();
@@ -284,7 +286,9 @@ void GameplayUIView::ShowPackComplete(const Pack& pack) {
   completeNext_->SetActive(nextPackId_ != 0);
   completeNextLabel_->text = "Next pack: " + (nextName.empty() ? "Pack " + std::to_string(nextPackId_) : nextName);
   completeNextLabel_->fontSize = completeNextLabel_->text.size() > 22 ? 30 : 36;
-  completeHome_->rect.anchoredPosition.y = nextPackId_ ? kHomeBelowNext : kHomeInNextsPlace;
+  // Without a next pack the way home takes its place and the card ends below it.
+  completeHome_->rect.anchoredPosition.y = nextPackId_ ? homeBelowNext_ : nextAt_;
+  packComplete_->rect.sizeDelta.y = nextPackId_ ? cardHeight_ : cardHeight_ - (homeBelowNext_ - nextAt_);
   completeHomeImage_->color = nextPackId_ ? kQuietButton : kPrimaryButton;
   completeHomeLabel_->color = nextPackId_ ? kQuietText : kWhite;
   iconAnim_->GetNode().SetActive(false);

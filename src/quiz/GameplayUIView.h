@@ -150,6 +150,7 @@ class GameplayUIView : public ADVFramework::Behaviour {
   ADVFramework::Image* completeHomeImage_ = nullptr;
   ADVFramework::Text* completeHomeLabel_ = nullptr;
   int64_t nextPackId_ = 0;
+  float homeBelowNext_ = 0, nextAt_ = 0, cardHeight_ = 0;
   ADVFramework::Node* adsBanner_ = nullptr;
   ADVFramework::Node* notice_ = nullptr;
   ADVFramework::Text* noticeLabel_ = nullptr;

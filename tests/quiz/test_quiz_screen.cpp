@@ -311,7 +311,9 @@ TEST(QuizPackEnd, TheEndCardShowsWhatThePackBroughtAndOffersTheNextPack) {
   EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpGetNow}));
   EXPECT_EQ(game.main().packSystem.currentPack()->packId, 3);
 
-  // With every other pack finished, home is the only way on, and the main button.
+  // With every other pack finished, home is the only way on, and the main button; the card
+  // ends below it.
+  const float cardWithNext = screen.GetNode().Find("Screen/PackComplete")->rect.sizeDelta.y;
   game.Do("back");
   game.main().packSystem.GetPack(3)->isFinished = true;
   game.main().packSystem.SetPack(1);
@@ -321,6 +323,7 @@ TEST(QuizPackEnd, TheEndCardShowsWhatThePackBroughtAndOffersTheNextPack) {
   EXPECT_FALSE(screen.GetNode().Find("Screen/PackComplete/Next")->ActiveSelf());
   ADVFramework::Node* home = screen.GetNode().Find("Screen/PackComplete/Home");
   EXPECT_EQ(home->rect.anchoredPosition.y, screen.GetNode().Find("Screen/PackComplete/Next")->rect.anchoredPosition.y);
+  EXPECT_LT(screen.GetNode().Find("Screen/PackComplete")->rect.sizeDelta.y, cardWithNext);
   game.Do("tap UI/MainCanvas/AnswerViewController/Screen/PackComplete/Home");
   EXPECT_EQ(game.main().gameStateManager.currentState, GameState::Home);
   EXPECT_TRUE(game.PopUps().empty());
