@@ -1,7 +1,11 @@
 #include "ads/AdsHandler.h"
 
+#include <memory>
+
+#include "analytics/TrackingHandler.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
+#include "core/GameSupport.h"
 #include "core/Main.h"
 
 using ADVFramework::Advertising::AdsManager;
@@ -18,6 +22,7 @@ std::string Redacted(const std::string& id) {
 
 void AdsHandler::Init(Main& main) {
   ADV::Log(ADVLogType::GameDebug, "Initializing adshandler");
+  this->main = &main;
   gameSupport = main.gameSupport.get();
   userData = &main.userData;
   gameConfig = main.gameConfig.get();
@@ -116,3 +121,40 @@ void AdsHandler::OnRewardedVideoFailedToPlay(const std::string&) {
 
 // Credits are reported and change no player data.
 void AdsHandler::OnOfferwallReceivedReward(int val) {}
+
+AdsHandler::FreeCoinsRefusal AdsHandler::FreeCoinsVideoRefusal() const {
+  const AdsConfig& ads = gameConfig->adsConfig;
+  if (!ads.watchVideoEnabled) return FreeCoinsRefusal::VideosOff;
+  if (playingFreeCoins || IsShowingAds()) return FreeCoinsRefusal::Playing;
+  if (!userData->isQuestionForVideoAchieved) return FreeCoinsRefusal::TooFewAnswers;
+  if (userData->freeCoinUsedPerDay >= ads.watchVideoQuantityInOneDay) return FreeCoinsRefusal::DailyLimit;
+  if (userData->currentDelayRewardedVideo > 0) return FreeCoinsRefusal::CoolingDown;
+  if (!main->internetAvailable) return FreeCoinsRefusal::Offline;
+  if (!IsAdsAvailable(AdsType::RewardedVideo)) return FreeCoinsRefusal::NoVideo;
+  return FreeCoinsRefusal::None;
+}
+
+bool AdsHandler::WatchFreeCoinsVideo(ADVFramework::Node* coinStart, const std::string& placement,
+                                     std::function<void(VideoEnd)> done) {
+  if (FreeCoinsVideoRefusal() != FreeCoinsRefusal::None) return false;
+  playingFreeCoins = true;
+  gameSupport->trackingHandler->TrackEvent("Video.watch", {{"placement", placement}});
+  // The reward and the close both come for a watched video: `done` runs once, at the close.
+  auto rewarded = std::make_shared<bool>(false);
+  auto finish = [this, done](VideoEnd end) {
+    playingFreeCoins = false;
+    GameEvents::OnFreeCoinsVideoUpdated();
+    if (done) done(end);
+  };
+  ShowRewardedVideo(
+      [this, rewarded, coinStart] {
+        *rewarded = true;
+        const AdsConfig& ads = gameConfig->adsConfig;
+        gameSupport->trackingHandler->trackingData.AddCoinFromVideo(ads.watchVideoReward);
+        userData->FinishWatchVideoRewardedVideo(ads);
+        main->AddCoin(ads.watchVideoReward, coinStart);  // saves the game
+      },
+      [rewarded, finish] { finish(*rewarded ? VideoEnd::Rewarded : VideoEnd::Closed); },
+      [finish] { finish(VideoEnd::Failed); });
+  return true;
+}

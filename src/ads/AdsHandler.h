@@ -11,6 +11,9 @@
 
 class Main;
 class GameSupport;
+namespace ADVFramework {
+class Node;
+}
 class UserData;
 struct GameConfig;
 
@@ -41,6 +44,28 @@ class AdsHandler {
   void ShowOfferwall();
   void RequestOfferwallCredit();
 
+  // Free coins for a rewarded video, asked before it is offered: why it cannot be watched
+  // now (the first that applies, in this order), or None when it can.
+  enum class FreeCoinsRefusal {
+    None,
+    VideosOff,      // the configuration has no rewarded videos
+    Playing,        // an ad is on screen already
+    TooFewAnswers,  // fewer right answers than the videos need
+    DailyLimit,     // today's free-coins videos are used up
+    CoolingDown,    // the delay since the last one is running
+    Offline,
+    NoVideo,        // none loaded yet
+  };
+  enum class VideoEnd { Rewarded, Closed, Failed };
+  FreeCoinsRefusal FreeCoinsVideoRefusal() const;
+  // Plays the free-coins video when FreeCoinsVideoRefusal() is None, else does nothing and
+  // answers false. Watched to its end, it pays the configured reward (the coins fly from
+  // `coinStart`), counts toward the day's videos, starts the delay, saves and raises
+  // OnFreeCoinsVideoUpdated; `done` then runs once with how it ended. `placement` names the
+  // screen in the tracked event.
+  bool WatchFreeCoinsVideo(ADVFramework::Node* coinStart, const std::string& placement,
+                           std::function<void(VideoEnd)> done);
+
  private:
   void OnAdsComplete(bool loaded, AdsType adsType);
   void OnInterstitialDismissed(const std::string& adUnitId);
@@ -53,6 +78,7 @@ class AdsHandler {
   std::function<void()> onRewardedVideoReceivedReward;
   std::function<void()> onRewardedVideoClosed;
   std::function<void()> onRewardedVideoFailedToPlay;
+  Main* main = nullptr;
   GameSupport* gameSupport = nullptr;
   UserData* userData = nullptr;
   GameConfig* gameConfig = nullptr;
@@ -60,4 +86,5 @@ class AdsHandler {
   bool withRewardedVideo = false;
   float dtBuff = 0;
   float requestTimeLimit = 60;
+  bool playingFreeCoins = false;
 };

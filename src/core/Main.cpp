@@ -1,5 +1,6 @@
 #include "core/Main.h"
 
+#include "ads/AdsHandler.h"
 #include "analytics/TrackingHandler.h"
 #include "config/AppConfig.h"
 #include "content/DownloadManager.h"
@@ -72,6 +73,10 @@ void Main::StartupStep(const char* step) { ADV::Log(ADVLogType::GameDebug, "Main
 void Main::Initialize() {
   if (audioManager) audioManager->Init(*this);
   gameStateManager.Init(*this);
+  // A prompt waits while the game boots and while an ad covers the screen.
+  popUpQueue.Init(gameStateManager, [this] {
+    return gameReady && !(gameSupport && gameSupport->adsHandler && gameSupport->adsHandler->IsShowingAds());
+  });
   assetManager.Init(*this);
   packSystem.Init(*this);
   stickerSystem.Init(*this);
@@ -100,6 +105,7 @@ void Main::Update(float dt) {
     }
   }
   gameSupport->Update(dt);
+  popUpQueue.Update();
 }
 
 void Main::InitGameplay() {

@@ -10,6 +10,7 @@
 
 #include "config/GameConfig.h"
 #include "core/GameStateManager.h"
+#include "core/PopUpQueue.h"
 #include "core/TimeManager.h"
 #include "core/Util.h"
 #include "data/UserData.h"
@@ -63,6 +64,7 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
 
   OwnedPackOrder ownedPackOrder;
   GameStateManager gameStateManager;
+  PopUpQueue popUpQueue;  // the prompts that wait for a free screen, one at a time
   Util util;
   AssetManager assetManager;
   TimeManager timeManager;

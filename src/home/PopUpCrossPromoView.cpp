@@ -89,6 +89,7 @@ void PopUpCrossPromoView::Rebuild() {
     };
     items_.push_back(item);
   }
-  badge_->text = open > 0 ? "\U0001FA99 " + std::to_string(open) : "\u2713";
+  // How many games still wait to be tried; a coin beside the number read as a coin amount.
+  badge_->text = open > 0 ? std::to_string(open) + " to try" : "\u2713 Tried";
   empty_->SetActive(items_.empty());
 }

@@ -23,6 +23,7 @@
 #include "home/HomeView.h"
 #include "home/PackViewItem.h"
 #include "popups/PopUpGenericView.h"
+#include "popups/PopUpNotEnoughCoinView.h"
 #include "stickers/StickerBookView.h"
 #include "stickers/StickerPackView.h"
 
@@ -306,6 +307,8 @@ void PopUpPackView::OnBuyPressed() {
   switch (packData.GetCurrency()) {
     case PackCurrency::Coin: {
       if (main_->userData.coin < currentPackPrice) {
+        if (auto* shortOf = main_->uiManager ? main_->uiManager->Get<PopUpNotEnoughCoinView>() : nullptr)
+          shortOf->SetNeeded(currentPackPrice, main_->userData.coin);
         states.PushStatePopUp(GameState::PopUpNotEnoughCoin);
         return;
       }

@@ -54,6 +54,7 @@ bool Pack::FinishQuestion(PackHost& game, ADVFramework::Node* coinPos) {
     ++currentLevel;
   }
   const int reward = game.Config().rewardConfig.correctAnswerCoinReward;
+  coinsEarned += reward;
   game.Tracking().trackingData.AddCoinFromCorrectAnswer(reward);
   game.AddCoin(reward, coinPos);
   return stickerDue;

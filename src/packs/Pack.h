@@ -42,6 +42,7 @@ struct Pack {
   int shareCount = 0;
   int invitedUsersCount = 0;
   QuestionArray questions;
+  int coinsEarned = 0;  // paid for this pack's right answers, for its end card
 
   // Question number `index` (1-based); none beyond the last.
   const Question* GetQuestion(int index) const;
@@ -61,7 +62,7 @@ struct Pack {
   int GetUnlockStickerIndex(int stickerCount, const std::vector<int>& stickerPositions) const;
 
   ADV_FIELDS(Pack, packId, currentLevel, unlockedStickerCount, isPurchased, isFinished, isOpened, purchaseDate,
-             completedDate, watchedVideoCount, shareCount, invitedUsersCount, questions)
+             completedDate, watchedVideoCount, shareCount, invitedUsersCount, questions, coinsEarned)
 };
 
 struct PackWrapper {

@@ -227,3 +227,15 @@ int PackSystem::GetTotalSuccessAnswer() const {
 bool PackSystem::AnyUnfinishedPack() const {
   return std::any_of(packs.begin(), packs.end(), [](const Pack& p) { return !p.isFinished; });
 }
+
+int64_t PackSystem::NextPackToPlay(int64_t packId) const {
+  const size_t count = std::min(packs.size(), packHeaders.data.size());
+  size_t from = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (packs[i].packId == packId) from = i + 1;
+  for (size_t k = 0; k < count; ++k) {
+    const Pack& pack = packs[(from + k) % count];
+    if (pack.packId != packId && !pack.isFinished && !IsPackIgnored(pack.packId)) return pack.packId;
+  }
+  return 0;
+}

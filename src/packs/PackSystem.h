@@ -64,6 +64,9 @@ class PackSystem {
   int GetFinishedPackCount() const;
   int GetTotalSuccessAnswer() const;
   bool AnyUnfinishedPack() const;
+  // The pack to offer after `packId`: the next one in catalogue order (round to the start)
+  // that is shown and not finished, owned or not; 0 when every other pack is finished.
+  int64_t NextPackToPlay(int64_t packId) const;
 
  private:
   PackHost* game = nullptr;

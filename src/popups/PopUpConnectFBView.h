@@ -1,5 +1,6 @@
 #pragma once
-// Keeping the progress in the cloud starts with the Facebook connection: this offers it.
+// Keeping the progress in the cloud starts with the Facebook connection: this offers it. Its
+// corner's ✕ (and the back key) closes it without connecting.
 #include "popups/TitledPopUpView.h"
 
 class PopUpConnectFBView : public TitledPopUpView {
@@ -7,6 +8,7 @@ class PopUpConnectFBView : public TitledPopUpView {
   PopUpConnectFBView();
 
  protected:
+  void BindMore(ADVFramework::ViewBinding& bind) override;
   // Closes and asks the player to log in.
   void OnButton() override;
 };

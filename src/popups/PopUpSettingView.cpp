@@ -26,6 +26,8 @@ constexpr Color kOffText{0x8a / 255.0f, 0x90 / 255.0f, 0x9a / 255.0f, 1};
 constexpr Color kBrand{0x3b / 255.0f, 0x5b / 255.0f, 0xdb / 255.0f, 1};
 constexpr Color kQuiet{1, 1, 1, 1};
 constexpr Color kQuietText{0x30 / 255.0f, 0x67 / 255.0f, 0xde / 255.0f, 1};
+// The icon of a setting that is off: grey behind the muted glyph.
+constexpr Color kIconOff{0xc9 / 255.0f, 0xce / 255.0f, 0xd6 / 255.0f, 1};
 
 }  // namespace
 
@@ -39,6 +41,15 @@ bool PopUpSettingView::Initialize(Main& main, std::string* error) {
   };
   bindToggle(sound_, "Sound");
   bindToggle(notifications_, "Notifications");
+  auto bindIcon = [&](Toggle& t, const std::string& row, const char* on, const char* off) {
+    t.iconBack = bind.Require<Image>("Panel/" + row + "/Icon");
+    t.icon = bind.Require<Text>("Panel/" + row + "/Icon/Glyph");
+    t.onGlyph = on;
+    t.offGlyph = off;
+    if (t.iconBack) t.onBack = t.iconBack->color;
+  };
+  bindIcon(sound_, "Sound", "\U0001F50A", "\U0001F507");                  // speaker, muted speaker
+  bindIcon(notifications_, "Notifications", "\U0001F514", "\U0001F515");  // bell, bell struck through
   bindToggle(facebook_, "Facebook");
   bindToggle(cloud_, "Cloud");
   reward_ = bind.RequireChild("Panel/Reward");
@@ -118,6 +129,9 @@ void PopUpSettingView::ShowToggle(const Toggle& toggle, bool on) {
   toggle.label->text = on ? "On" : "Off";
   toggle.label->color = kOnText;
   toggle.image->color = on ? kOnColor : kSwitchOff;
+  if (!toggle.icon) return;
+  toggle.icon->text = on ? toggle.onGlyph : toggle.offGlyph;
+  toggle.iconBack->color = on ? toggle.onBack : kIconOff;
 }
 
 void PopUpSettingView::ShowAction(const Toggle& toggle, const std::string& text, bool primary, bool enabled) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/GameView.h"
+#include "framework/scene/Geometry.h"
 
 namespace ADVFramework {
 class Button;
@@ -30,6 +31,12 @@ class PopUpSettingView : public GameView {
     ADVFramework::Button* button = nullptr;
     ADVFramework::Image* image = nullptr;
     ADVFramework::Text* label = nullptr;
+    // The row's icon, which shows the setting's state too (a muted speaker when off).
+    ADVFramework::Image* iconBack = nullptr;
+    ADVFramework::Text* icon = nullptr;
+    const char* onGlyph = "";
+    const char* offGlyph = "";
+    ADVFramework::Color onBack{};
   };
   void Refresh();
   static void ShowToggle(const Toggle& toggle, bool on);

@@ -434,12 +434,17 @@ FrameTask AnswerViewController::FinishQuestion(bool isResolved) {
     if (const PackHeaderData* header = main_->packSystem.GetPackHeader(packId))
       main_->Tracking().TrackFinishPack(packId, header->packName, pack->GetQuestionLength(), *header);
   }
-  GameStateManager& states = main_->gameStateManager;
+  // The prompts of this answer come one after another, each once the one before has closed.
+  Main* game = main_;
+  PopUpQueue& prompts = main_->popUpQueue;
   if (sticker) {
-    if (auto* reward = main_->uiManager ? main_->uiManager->Get<PopUpStickerRewardView>() : nullptr)
-      reward->SetSticker(sticker->stickerId);
-    states.PushStatePopUp(GameState::PopUpStickerReward);
-    if (pack->unlockedStickerCount > 1 && !user.hasAllowNotif) states.PushStatePopUp(GameState::PopUpAllowNotif);
+    const int stickerId = sticker->stickerId;
+    prompts.Enqueue({GameState::PopUpStickerReward, [game, stickerId] {
+                       if (auto* reward = game->uiManager ? game->uiManager->Get<PopUpStickerRewardView>() : nullptr)
+                         reward->SetSticker(stickerId);
+                     }, {}});
+    if (pack->unlockedStickerCount > 1 && !user.hasAllowNotif)
+      prompts.Enqueue({GameState::PopUpAllowNotif, {}, [game] { return !game->userData.hasAllowNotif; }});
     showNextLevel = false;
   }
   uiView->RenderJourney(pack->currentLevel);
@@ -464,9 +469,10 @@ FrameTask AnswerViewController::FinishQuestion(bool isResolved) {
   bool ratePushed = false;
   if (!user.hasRate) {
     ++user.rateCounter;
-    // "At least": a count that passed its mark while a popup was open asks at the next chance.
-    if (user.rateCounter >= user.currentCounterParameter && states.GetCurrentPopUpState() == GameState::None) {
-      states.PushStatePopUp(GameState::PopUpRate);
+    // Its turn has come: it shows once nothing else is up (after this answer's sticker, say).
+    if (user.rateCounter >= user.currentCounterParameter) {
+      if (!prompts.IsWaiting(GameState::PopUpRate))
+        prompts.Enqueue({GameState::PopUpRate, {}, [game] { return !game->userData.hasRate; }});
       user.rateCounter = 0;
       ratePushed = true;
     }
@@ -511,6 +517,15 @@ void AnswerViewController::OnBackPressed() {
   if (Pack* pack = CurrentPack()) main_->Tracking().trackingData.lastQuizOrder = pack->currentLevel;
   main_->gameStateManager.ChangeState(GameState::Home);
   GameEvents::OnAudioPlay(SFXState::CloseButton);
+}
+
+void AnswerViewController::OnNextPackPressed(int64_t packId) {
+  if (isProcessing || !main_->packSystem.GetPack(packId)) return;
+  if (Pack* pack = CurrentPack()) main_->Tracking().trackingData.lastQuizOrder = pack->currentLevel;
+  GameEvents::OnAudioPlay(SFXState::OK);
+  main_->gameStateManager.ChangeState(GameState::Home);
+  main_->packSystem.SetPack(packId);
+  main_->packSystem.OpenPack();
 }
 
 // --- typing ---
@@ -743,17 +758,22 @@ FrameTask AnswerViewController::CaptureAndAsk() {
   std::string error;
   if (!screen->CaptureAreaToPng(area, path, &error)) {
     Logger::Error(platform::ErrorCategory::Device, "ask friends: the question could not be captured: " + error);
+    uiView->ShowNotice(ADV::Copy().GetCopy("STR_SHARE_FAILED"));
     co_return;
   }
   auto* generic = main_->uiManager ? main_->uiManager->Get<PopUpGenericView>() : nullptr;
   if (!generic) co_return;
-  generic->SetText("Ask Your Friends By Sharing This Cute Icons!", "ASK AWAY");
+  generic->SetText(ADV::Copy().GetCopy("STR_PU_ASKFRIENDS"), ADV::Copy().GetCopy("STR_BTN_ASKAWAY"));
   const std::string shareId = question->shareId;
   std::weak_ptr<bool> alive = alive_;
   generic->onButton = [this, alive, path, shareId] {
     if (alive.expired()) return;
-    main_->gameSupport->shareHandler->ShareAskFriend(path, shareId, [this, alive](bool shared, const std::string& target) {
-      if (shared && !alive.expired()) TrackBooster(BoosterType::None, 0, target, 0);
+    main_->gameSupport->shareHandler->ShareAskFriend(path, shareId, [this, alive](bool shared, const std::string& result) {
+      // A share that a newer one replaced says nothing: the newer one will.
+      if (alive.expired() || (!shared && result == "replaced")) return;
+      if (shared) TrackBooster(BoosterType::None, 0, result, 0);
+      // The player comes back from the share sheet to a word of what happened.
+      if (IsShown()) uiView->ShowNotice(ADV::Copy().GetCopy(shared ? "STR_SHARE_DONE" : "STR_SHARE_FAILED"));
     });
   };
   main_->gameStateManager.PushStatePopUp(GameState::PopUpGeneric);

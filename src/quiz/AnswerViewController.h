@@ -59,6 +59,9 @@ class AnswerViewController : public GameView {
   void ShowNextLevel(bool fromReward);
   void TrackQuizData();
   void OnBackPressed();
+  // The pack's end card offers `packId` next: home, then that pack's own popup, as a tap on its
+  // tile would open it.
+  void OnNextPackPressed(int64_t packId);
 
   // Boosters.
   void OnBoosterPressed(BoosterType type, bool isWatchVideo);

@@ -19,6 +19,8 @@
 #include "framework/widgets/Text.h"
 #include "packs/Pack.h"
 #include "quiz/AnswerViewController.h"
+#include "stickers/StickerPackView.h"
+#include "stickers/StickerSystem.h"
 
 using namespace ADVFramework;
 
@@ -27,6 +29,7 @@ namespace {
 constexpr int kPathPoints = 7;
 constexpr float kPointWidth = 78;
 constexpr float kAutoCloseSeconds = 5;
+constexpr float kNoticeSeconds = 3;
 
 constexpr Color Hex(unsigned rgb, float a = 1) {
   return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f, a};
@@ -39,6 +42,10 @@ constexpr Color kAheadBorder = Hex(0x686d8b);
 constexpr Color kWhite = Hex(0xffffff);
 constexpr Color kVideo = Hex(0x3067de);
 constexpr Color kDisabled = Hex(0xc9ced6);
+// The end card's way home: quiet below the next pack, the main button when it is the only one.
+constexpr Color kPrimaryButton = Hex(0x298656);
+constexpr Color kQuietButton = Hex(0xe8f6ff);
+constexpr Color kQuietText = Hex(0x3067de);
 
 Text* TextAt(Node* n) { return n ? n->GetBehaviour<Text>() : nullptr; }
 
@@ -70,7 +77,21 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   keyboard_ = bind.RequireChild("Screen/Keyboard");
   packComplete_ = bind.RequireChild("Screen/PackComplete");
   completeMessage_ = bind.Require<Text>("Screen/PackComplete/Message");
+  completeEarned_ = bind.RequireChild("Screen/PackComplete/Earned");
+  completeEarnedLabel_ = bind.Require<Text>("Screen/PackComplete/Earned/Label");
+  completeStickers_ = bind.RequireChild("Screen/PackComplete/Stickers");
+  completeStickersCaption_ = bind.Require<Text>("Screen/PackComplete/Stickers/Caption");
+  Node* strip = bind.RequireChild("Screen/PackComplete/Stickers/Strip");
+  completeNext_ = bind.RequireChild("Screen/PackComplete/Next");
+  completeNextLabel_ = bind.Require<Text>("Screen/PackComplete/Next/Label");
+  completeHome_ = bind.RequireChild("Screen/PackComplete/Home");
+  completeHomeImage_ = bind.Require<Image>("Screen/PackComplete/Home");
+  completeHomeLabel_ = bind.Require<Text>("Screen/PackComplete/Home/Label");
+  auto* next = bind.Require<Button>("Screen/PackComplete/Next");
+  auto* home = bind.Require<Button>("Screen/PackComplete/Home");
   adsBanner_ = bind.RequireChild("Screen/AdsBanner");
+  notice_ = bind.RequireChild("Screen/ShareNotice");
+  noticeLabel_ = bind.Require<Text>("Screen/ShareNotice/Label");
   revealVideo_ = bind.Require<Button>("Screen/LeftPanel/RevealFlyout/UseVideo");
   skipVideo_ = bind.Require<Button>("Screen/RightPanel/SkipFlyout/UseVideo");
   revealPrice_ = bind.Require<Text>("Screen/LeftPanel/RevealFlyout/UseCoins/Price");
@@ -96,9 +117,16 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   // wide screen, over the board).
   leftPanel_->OnStateEnd("RevealOut", [this] { PutAwayFlyouts(); });
   for (const char* s : {"SkipOut", "ResolveOut"}) rightPanel_->OnStateEnd(s, [this] { PutAwayFlyouts(); });
-  // The pack's end card leads home.
-  if (Node* home = packComplete_->Find("Home"))
-    if (auto* b = home->GetBehaviour<Button>()) b->onClick.AddListener([this] { board_->OnBackPressed(); });
+  // The pack's end card leads on to the next pack, or home.
+  home->onClick.AddListener([this] { board_->OnBackPressed(); });
+  next->onClick.AddListener([this] {
+    if (nextPackId_) board_->OnNextPackPressed(nextPackId_);
+  });
+  if (!completeStickerStrip_) completeStickerStrip_ = strip->AddBehaviour<StickerPackView>();
+  // Where the template puts the way home and the next pack, and the card's height with both.
+  homeBelowNext_ = completeHome_->rect.anchoredPosition.y;
+  nextAt_ = completeNext_->rect.anchoredPosition.y;
+  cardHeight_ = packComplete_->rect.sizeDelta.y;
   if (ADV::HasPrefab())
     for (int i = 0; i < kPathPoints; ++i) MakePoint();
   RefreshPrices();
@@ -133,6 +161,7 @@ void GameplayUIView::OnEnable() {
   RefreshPrices();
   SetCoinText(main_->userData.coin);
   OnToggleAds(adsRemoved_);
+  notice_->SetActive(false);  // its hiding task stopped with the screen
   // Flying coins aim at this screen's counter while it is up.
   GameEvents::OnChangeTargetParticle(coinIcon_);
 }
@@ -240,14 +269,58 @@ void GameplayUIView::ChangeCurrentPointCond(int level) {
 void GameplayUIView::ShowRemove(bool shown) { removeControl_->SetActive(shown); }
 
 void GameplayUIView::ShowPackComplete(const Pack& pack) {
-  const std::string name = main_->packSystem.GetPackNameForId(pack.packId);
+  PackSystem& packs = main_->packSystem;
+  const std::string name = packs.GetPackNameForId(pack.packId);
   completeMessage_->text = "You solved all " + std::to_string(pack.GetQuestionLength()) + " pictures" +
                            (name.empty() ? "." : " of " + name + ".");
+  // What the pack brought: its coins (a record from before they were counted has none to show)
+  // and its stickers, won ones in colour.
+  completeEarned_->SetActive(pack.coinsEarned > 0);
+  completeEarnedLabel_->text = "🪙 +" + std::to_string(pack.coinsEarned) + " coins earned";
+  const PackHeaderData* header = packs.GetPackHeader(pack.packId);
+  const int stickers = header ? static_cast<int>(header->stickerIds.size()) : 0;
+  completeStickers_->SetActive(stickers > 0 && ADV::HasPrefab());
+  if (stickers > 0 && ADV::HasPrefab()) {
+    completeStickerStrip_->Fill(main_->stickerSystem, header->stickerIds);
+    int won = 0;
+    for (int id : header->stickerIds) won += main_->stickerSystem.GetSticker(id).isUnlocked ? 1 : 0;
+    completeStickersCaption_->text = std::to_string(won) + " OF " + std::to_string(stickers) +
+                                     (stickers == 1 ? " STICKER WON" : " STICKERS WON");
+  }
+  // The next pack not finished, through its own pack popup; with none left, home is the way.
+  nextPackId_ = packs.NextPackToPlay(pack.packId);
+  const std::string nextName = nextPackId_ ? packs.GetPackNameForId(nextPackId_) : "";
+  completeNext_->SetActive(nextPackId_ != 0);
+  completeNextLabel_->text = "Next pack: " + (nextName.empty() ? "Pack " + std::to_string(nextPackId_) : nextName);
+  completeNextLabel_->fontSize = completeNextLabel_->text.size() > 22 ? 30 : 36;
+  // Without a next pack the way home takes its place and the card ends below it.
+  completeHome_->rect.anchoredPosition.y = nextPackId_ ? homeBelowNext_ : nextAt_;
+  packComplete_->rect.sizeDelta.y = nextPackId_ ? cardHeight_ : cardHeight_ - (homeBelowNext_ - nextAt_);
+  completeHomeImage_->color = nextPackId_ ? kQuietButton : kPrimaryButton;
+  completeHomeLabel_->color = nextPackId_ ? kQuietText : kWhite;
   iconAnim_->GetNode().SetActive(false);
   // Nothing is left to help with or to type: the end card stands alone.
   for (Node* part : {&leftPanel_->GetNode(), &rightPanel_->GetNode(), keyboard_}) part->SetActive(false);
   packComplete_->SetActive(true);
   ShowRemove(false);
+}
+
+void GameplayUIView::ShowNotice(const std::string& text) {
+  noticeLabel_->text = text;
+  notice_->SetActive(true);
+  StartTask(HideNoticeAfter(++noticeSerial_, kNoticeSeconds));
+}
+
+FrameTask GameplayUIView::HideNoticeAfter(int serial, float seconds) {
+  co_await Wait(seconds);
+  if (serial == noticeSerial_) notice_->SetActive(false);
+}
+
+bool GameplayUIView::NoticeShown() const { return notice_ && notice_->ActiveSelf(); }
+
+const std::string& GameplayUIView::NoticeText() const {
+  static const std::string none;
+  return noticeLabel_ ? noticeLabel_->text : none;
 }
 
 void GameplayUIView::SetPictureTrigger(const char* trigger) {

@@ -15,6 +15,7 @@
 
 class AnswerViewController;
 class AssetManager;
+class StickerPackView;
 class Main;
 struct Pack;
 namespace ADVFramework {
@@ -48,8 +49,15 @@ class GameplayUIView : public ADVFramework::Behaviour {
   // Marks the point of `level` as solved, with a pop.
   void ChangeCurrentPointCond(int level);
   void ShowRemove(bool shown);
-  // The pack is solved: the picture makes room for the pack's end card.
+  // The pack is solved: the picture makes room for the pack's end card, with the coins the
+  // pack paid, its stickers and the next pack to play.
   void ShowPackComplete(const Pack& pack);
+  // The pack the end card offers next; 0 when none is left to play.
+  int64_t NextPackOffered() const { return nextPackId_; }
+  // A short line over the picture for a few seconds (what came of a share).
+  void ShowNotice(const std::string& text);
+  bool NoticeShown() const;
+  const std::string& NoticeText() const;
 
   // The booster panels.
   void OnRevealPressed();
@@ -104,6 +112,7 @@ class GameplayUIView : public ADVFramework::Behaviour {
   void Toggle(BoosterType type);
   void Nudge(int which);
   ADVFramework::Node* MakePoint();
+  ADVFramework::FrameTask HideNoticeAfter(int serial, float seconds);
 
   Main* main_ = nullptr;
   AnswerViewController* board_ = nullptr;
@@ -134,7 +143,22 @@ class GameplayUIView : public ADVFramework::Behaviour {
   ADVFramework::Node* keyboard_ = nullptr;
   ADVFramework::Node* packComplete_ = nullptr;
   ADVFramework::Text* completeMessage_ = nullptr;
+  ADVFramework::Node* completeEarned_ = nullptr;
+  ADVFramework::Text* completeEarnedLabel_ = nullptr;
+  ADVFramework::Node* completeStickers_ = nullptr;
+  ADVFramework::Text* completeStickersCaption_ = nullptr;
+  StickerPackView* completeStickerStrip_ = nullptr;
+  ADVFramework::Node* completeNext_ = nullptr;
+  ADVFramework::Text* completeNextLabel_ = nullptr;
+  ADVFramework::Node* completeHome_ = nullptr;
+  ADVFramework::Image* completeHomeImage_ = nullptr;
+  ADVFramework::Text* completeHomeLabel_ = nullptr;
+  int64_t nextPackId_ = 0;
+  float homeBelowNext_ = 0, nextAt_ = 0, cardHeight_ = 0;
   ADVFramework::Node* adsBanner_ = nullptr;
+  ADVFramework::Node* notice_ = nullptr;
+  ADVFramework::Text* noticeLabel_ = nullptr;
+  int noticeSerial_ = 0;  // a newer line keeps its full time
   ADVFramework::Button* revealVideo_ = nullptr;
   ADVFramework::Button* skipVideo_ = nullptr;
   ADVFramework::Text* revealPrice_ = nullptr;

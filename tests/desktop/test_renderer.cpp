@@ -378,6 +378,46 @@ TEST_F(OffscreenRender, EmojiKeepTheirOwnColours) {
   EXPECT_EQ(png->CountDifferent(kWhite, 0, 0, 750, 300, 4) + png->CountDifferent(kWhite, 0, 420, 750, 1334, 4), 0);
 }
 
+// Symbols of the older blocks are glyphs of the text font in the text's colour unless they are
+// emoji by default or asked to be (U+FE0F): a close ✕ or a check ✔ drawn red reads red, while
+// ⭐ and ✔️ keep the emoji font's own colours.
+struct SymbolCase {
+  const char* name;
+  const char* text;
+  bool inTextColour;
+};
+void PrintTo(const SymbolCase& c, std::ostream* os) { *os << c.name; }
+
+class SymbolPresentation : public OffscreenRender, public ::testing::WithParamInterface<SymbolCase> {};
+
+TEST_P(SymbolPresentation, DrawsInTheTextColourOrTheEmojisOwn) {
+  if (!renderer->HasEmojiFont()) GTEST_SKIP() << "colour emoji font not installed";
+  Label(canvas, {100, 300, 300, 160}, GetParam().text, 120, {1, 0, 0, 1});
+  auto png = Capture();
+  int red = 0;
+  for (int y = 300; y < 460; ++y)
+    for (int x = 100; x < 400; ++x) red += Near(png->At(x, y), {255, 0, 0, 255}, 30) ? 1 : 0;
+  EXPECT_GT(png->CountDifferent(kWhite, 100, 300, 400, 460), 300) << "nothing drawn";
+  if (GetParam().inTextColour) EXPECT_GT(red, 300);
+  else EXPECT_LT(red, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbols, SymbolPresentation,
+                         ::testing::Values(SymbolCase{"close", "\u2715", true}, SymbolCase{"heavy_check", "\u2714", true},
+                                           SymbolCase{"check", "\u2713", true},
+                                           SymbolCase{"heavy_cross", "\u2716", true},
+                                           SymbolCase{"check_as_text", "\u2714\uFE0E", true},
+                                           SymbolCase{"check_as_emoji", "\u2714\uFE0F", false},
+                                           SymbolCase{"star", "\u2B50", false},
+                                           SymbolCase{"sparkles", "\u2728", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OffscreenRender, TheTextPresentationSelectorTakesNoRoom) {
+  EXPECT_FLOAT_EQ(renderer->MeasureText("bold", 40, "PLAY \u2713\uFE0E", 0).w,
+                  renderer->MeasureText("bold", 40, "PLAY \u2713", 0).w);
+  EXPECT_GT(renderer->MeasureText("bold", 40, "PLAY \u2713", 0).w, renderer->MeasureText("bold", 40, "PLAY ", 0).w);
+}
+
 // --- clipping ---
 
 TEST_F(OffscreenRender, ScrollViewClipsItsContent) {

@@ -48,6 +48,12 @@ TEST(ContrastMath, RatiosBlendsAndLargeText) {
   EXPECT_TRUE(C::OnlyEmoji("\xE2\x9D\xA4\xEF\xB8\x8F \xE2\xAD\x90"));  // a heart with its selector, a star
   EXPECT_FALSE(C::OnlyEmoji("\xF0\x9F\x93\x85 Daily mission"));
   EXPECT_FALSE(C::OnlyEmoji("x"));
+  // Symbols drawn by the text font in the text's colour are checked like letters.
+  EXPECT_FALSE(C::OnlyEmoji("\u2714"));        // a check mark
+  EXPECT_FALSE(C::OnlyEmoji("\u2715"));        // a close cross
+  EXPECT_FALSE(C::OnlyEmoji("\u2B50\uFE0E"));  // a star asked for as text
+  EXPECT_TRUE(C::OnlyEmoji("\u2714\uFE0F"));   // the check asked for as emoji
+  EXPECT_TRUE(C::OnlyEmoji("\u2728"));         // sparkles, emoji by default
 }
 
 // A small scene with one of each thing the audit must see through: translucent layers,

@@ -262,3 +262,22 @@ TEST(HomePromotions, TheCarouselShowsWhatStillHasSomethingToOfferAndPaysARewardO
   EXPECT_EQ(h.main().userData.coin, 550);
   EXPECT_TRUE(home.promoItems.empty());
 }
+
+// The other-games screen's badge counts the games still to try, in words, so that it does not
+// read as a coin amount; with all of them tried it says so.
+TEST(HomePromotions, TheOtherGamesBadgeCountsTheGamesStillToTry) {
+  CrossPromo app{1, "Word Garden", "promo_1", "https://promo.example.invalid/garden", 50};
+  CrossPromo town{2, "Tile Town", "promo_2", "https://promo.example.invalid/town", 80};
+  HomeGame h(Catalogue({{1}}, {app, town}), {1});
+  const std::string badge = "UI/PopUpCanvas/PopUpCrossPromoView/Header/Badge/Label";
+  h.states().ChangeState(GameState::CrossPromo);
+  EXPECT_EQ(h.TextAt(badge), "2 to try");
+  h.main().promosSystem.CrossPromoAction(h.main(), app, nullptr, {});
+  h.states().ChangeState(GameState::Home);
+  h.states().ChangeState(GameState::CrossPromo);
+  EXPECT_EQ(h.TextAt(badge), "1 to try");
+  h.main().promosSystem.CrossPromoAction(h.main(), town, nullptr, {});
+  h.states().ChangeState(GameState::Home);
+  h.states().ChangeState(GameState::CrossPromo);
+  EXPECT_EQ(h.TextAt(badge), "\u2713 Tried");
+}

@@ -77,6 +77,12 @@ TEST(Facebook, TheFirstConnectionPaysItsRewardOnceAndTheSettingsFollowTheConnect
   EXPECT_EQ(h.TextAt(panel + "Facebook/Toggle/Label"), "Connect");
   ASSERT_TRUE(h.Tap(panel + "Cloud/Toggle"));  // the cloud save needs the connection: it offers it
   ASSERT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpCloudFB);
+  // The player may say no: the corner's cross closes the offer and connects nothing.
+  ASSERT_TRUE(h.Tap("UI/PopUpCanvas/PopUpConnectFBView/Panel/Dismiss"));
+  EXPECT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpSettings);
+  EXPECT_EQ(social.Showing(), TestSocialDialog::None);
+  ASSERT_TRUE(h.Tap(panel + "Cloud/Toggle"));
+  ASSERT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpCloudFB);
   ASSERT_TRUE(h.Tap("UI/PopUpCanvas/PopUpConnectFBView/Panel/Close"));
   ASSERT_TRUE(social.Accept());
   h.g.host->Frames(2);

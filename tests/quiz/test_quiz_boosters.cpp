@@ -83,8 +83,9 @@ TEST(QuizFinish, ARightAnswerPaysMovesOnAndTheStickersPopUpInOrder) {
   EXPECT_EQ(game.Shown(), "...");  // OWL comes in once the reward is collected
   EXPECT_EQ(game.CurrentQuestion().answer, "OWL");
 
-  Solve(game);  // the last question, and a second sticker: notifications are asked for above it
-  EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpStickerReward, GameState::PopUpAllowNotif}));
+  Solve(game);  // the last question, and a second sticker: notifications are asked for once it is collected
+  EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpStickerReward}));
+  EXPECT_TRUE(game.main().popUpQueue.IsWaiting(GameState::PopUpAllowNotif));
   EXPECT_TRUE(game.CurrentPack().isFinished);
   EXPECT_EQ(game.CurrentPack().currentLevel, 3);
   EXPECT_EQ(game.main().userData.coin, 660);
@@ -286,16 +287,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "STR_PU_VIDEOFAILED"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(QuizFinish, ARatingDueWhileAPopupIsOpenIsAskedAtTheNextAnswer) {
+TEST(QuizFinish, ARatingDueWhileAPopupIsOpenIsAskedOnceItCloses) {
   QuizGame game({MakePack(1, {"CAT", "DOG", "OWL"}, {2})});
   game.main().userData.currentCounterParameter = 2;
   game.Play(1);
   Solve(game);
-  Solve(game);  // the count is reached, but the sticker's popup is up
+  Solve(game);  // the count is reached, but the sticker's popup is up: the rating waits its turn
   EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpStickerReward}));
-  EXPECT_EQ(game.main().userData.rateCounter, 2);
+  EXPECT_EQ(game.main().userData.rateCounter, 0);
+  EXPECT_EQ(game.main().userData.currentCounterInterstitialAds, 1);  // this answer was the rating's
   game.main().uiManager->Get<PopUpStickerRewardView>()->Collect();
-  Solve(game);
+  game.g->host->Frame();
   EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpRate}));
   EXPECT_EQ(game.main().userData.rateCounter, 0);
   game.Do("tap UI/PopUpCanvas/PopUpRateView/Panel/Rate");

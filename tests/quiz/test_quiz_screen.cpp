@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <numeric>
+#include <ostream>
+#include <vector>
 
 #include "ads/AdsHandler.h"
+#include "config/CopyManager.h"
 #include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
@@ -224,6 +227,8 @@ TEST(QuizScreen, AskFriendsSharesACaptureOfTheQuestion) {
   ASSERT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpGeneric}));
   PopUpGenericView* generic = game.main().uiManager->Get<PopUpGenericView>();
   EXPECT_EQ(generic->Message(), "Ask Your Friends By Sharing This Cute Icons!");
+  EXPECT_EQ(TextOf(game.Screen(), "Screen/ShareNotice/Label"), "");
+  EXPECT_FALSE(game.Screen().NoticeShown());
   game.Do("tap UI/PopUpCanvas/PopUpGenericView/Panel/OK");
   ASSERT_EQ(game.Native().Shares().size(), 1u);
   const platform::NativeShare& share = game.Native().Shares()[0];
@@ -233,8 +238,14 @@ TEST(QuizScreen, AskFriendsSharesACaptureOfTheQuestion) {
   const BoosterRecord& asked = game.main().Tracking().trackingData.boosterData.back();
   EXPECT_EQ(asked.type, static_cast<int>(BoosterType::None));
   EXPECT_EQ(asked.mediaShare, "shared");
+  // Back from the share sheet, the player is told it went out; the line goes after a while.
+  EXPECT_TRUE(game.Screen().NoticeShown());
+  EXPECT_EQ(game.Screen().NoticeText(), "Shared! Your friends can help you guess it.");
+  game.Settle(3.5);
+  EXPECT_FALSE(game.Screen().NoticeShown());
 
-  // A cancelled share is not tracked; offline there is nothing to share through.
+  // A cancelled share is not tracked, and the player hears that it did not go out; offline
+  // there is nothing to share through.
   const size_t tracked = game.main().Tracking().trackingData.boosterData.size();
   game.Native().SetShareSucceeds(false);
   game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
@@ -242,7 +253,109 @@ TEST(QuizScreen, AskFriendsSharesACaptureOfTheQuestion) {
   game.Do("tap UI/PopUpCanvas/PopUpGenericView/Panel/OK");
   game.g->host->Frame();
   EXPECT_EQ(game.main().Tracking().trackingData.boosterData.size(), tracked);
+  EXPECT_TRUE(game.Screen().NoticeShown());
+  EXPECT_EQ(game.Screen().NoticeText(), "The picture wasn't shared. Please try again.");
+
+  // A question that cannot be captured is said at once, with nothing to confirm.
+  game.Settle(3.5);
+  std::filesystem::remove(capture);
+  std::filesystem::create_directories(capture / "in-the-way");
+  game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
+  game.g->host->Frame();
+  EXPECT_TRUE(game.PopUps().empty());
+  EXPECT_EQ(game.Screen().NoticeText(), "The picture wasn't shared. Please try again.");
+  EXPECT_TRUE(game.Screen().NoticeShown());
+  std::filesystem::remove_all(capture);
+
+  // The texts are the copy table's: in Indonesian the popup asks in Indonesian.
+  ADV::Copy().ChangeLanguage(ADVFramework::Copy::LangSupport::IDN);
+  game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
+  game.g->host->Frame();
+  EXPECT_EQ(generic->Message(), "Minta Bantuan Teman dengan Membagikan Gambar Lucu Ini!");
+  EXPECT_EQ(generic->GetNode().Find("Panel/OK/Label")->GetBehaviour<Text>()->text, "TANYA SEKARANG");
+  game.Do("back");
+  ADV::Copy().ChangeLanguage(ADVFramework::Copy::LangSupport::ENG);
   game.Do("internet 0");
   game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
   EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpNoInternet}));
 }
+
+// The pack's end card celebrates what the pack brought (its coins, its stickers) and leads on to
+// the next pack not finished, owned or not, through that pack's own popup.
+TEST(QuizPackEnd, TheEndCardShowsWhatThePackBroughtAndOffersTheNextPack) {
+  QuizGame game({MakePack(1, {"CAT", "DOG", "OWL"}, {2, 3}), MakePack(2, {"PIG", "COW"}), MakePack(3, {"BEE", "ANT"})});
+  game.main().packSystem.GetPack(2)->isFinished = true;
+  game.main().userData.hasAllowNotif = true;
+  game.Play(1);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(game.Board().TypeAnswer());
+    game.Settle(2.5);
+    game.Do("tap UI/PopUpCanvas/PopUpStickerRewardView/Panel/Close");
+    game.Settle(1);
+  }
+  ASSERT_TRUE(game.CurrentPack().isFinished);
+  GameplayUIView& screen = game.Screen();
+  ASSERT_TRUE(screen.GetNode().Find("Screen/PackComplete")->ActiveSelf());
+  EXPECT_EQ(TextOf(screen, "Screen/PackComplete/Message"), "You solved all 3 pictures of Pack 1.");
+  EXPECT_EQ(TextOf(screen, "Screen/PackComplete/Earned/Label"), "\U0001FA99 +60 coins earned");
+  EXPECT_EQ(game.CurrentPack().coinsEarned, 60);
+  EXPECT_EQ(ADV::Save().GetData<Pack>("pack_1")->coinsEarned, 60);
+  EXPECT_EQ(TextOf(screen, "Screen/PackComplete/Stickers/Caption"), "2 OF 2 STICKERS WON");
+  EXPECT_EQ(screen.GetNode().Find("Screen/PackComplete/Stickers/Strip")->ChildCount(), 2u);
+  // Pack 2 is finished: pack 3 is next, and not owned yet, so its popup offers to take it.
+  EXPECT_EQ(screen.NextPackOffered(), 3);
+  EXPECT_EQ(TextOf(screen, "Screen/PackComplete/Next/Label"), "Next pack: Pack 3");
+  EXPECT_NE(game.Do("tap UI/MainCanvas/AnswerViewController/Screen/PackComplete/Next").find(R"("hit":true)"),
+            std::string::npos);
+  EXPECT_EQ(game.main().gameStateManager.currentState, GameState::Home);
+  EXPECT_EQ(game.PopUps(), (std::vector<GameState>{GameState::PopUpGetNow}));
+  EXPECT_EQ(game.main().packSystem.currentPack()->packId, 3);
+
+  // With every other pack finished, home is the only way on, and the main button; the card
+  // ends below it.
+  const float cardWithNext = screen.GetNode().Find("Screen/PackComplete")->rect.sizeDelta.y;
+  game.Do("back");
+  game.main().packSystem.GetPack(3)->isFinished = true;
+  game.main().packSystem.SetPack(1);
+  game.main().gameStateManager.ChangeState(GameState::Gameplay);
+  game.Settle(1);
+  EXPECT_EQ(screen.NextPackOffered(), 0);
+  EXPECT_FALSE(screen.GetNode().Find("Screen/PackComplete/Next")->ActiveSelf());
+  ADVFramework::Node* home = screen.GetNode().Find("Screen/PackComplete/Home");
+  EXPECT_EQ(home->rect.anchoredPosition.y, screen.GetNode().Find("Screen/PackComplete/Next")->rect.anchoredPosition.y);
+  EXPECT_LT(screen.GetNode().Find("Screen/PackComplete")->rect.sizeDelta.y, cardWithNext);
+  game.Do("tap UI/MainCanvas/AnswerViewController/Screen/PackComplete/Home");
+  EXPECT_EQ(game.main().gameStateManager.currentState, GameState::Home);
+  EXPECT_TRUE(game.PopUps().empty());
+}
+
+// Which pack comes next: catalogue order from the pack just finished, round to the start,
+// skipping finished packs and the ones the catalogue hides.
+struct NextPackCase {
+  const char* name;
+  int64_t after;
+  std::vector<int64_t> finished;
+  std::vector<int64_t> hidden;
+  int64_t next;
+};
+void PrintTo(const NextPackCase& c, std::ostream* os) { *os << c.name; }
+
+class QuizNextPack : public ::testing::TestWithParam<NextPackCase> {};
+
+TEST_P(QuizNextPack, IsTheNextOneNotFinished) {
+  QuizGame game({MakePack(1, {"CAT", "DOG"}), MakePack(2, {"PIG", "COW"}), MakePack(3, {"BEE", "ANT"}),
+                 MakePack(4, {"OWL", "EMU"})});
+  PackSystem& packs = game.main().packSystem;
+  for (int64_t id : GetParam().finished) packs.GetPack(id)->isFinished = true;
+  packs.ignoredPacks = GetParam().hidden;
+  EXPECT_EQ(packs.NextPackToPlay(GetParam().after), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quiz, QuizNextPack,
+                         ::testing::Values(NextPackCase{"TheFollowingOne", 1, {1}, {}, 2},
+                                           NextPackCase{"PastFinishedOnes", 1, {1, 2, 3}, {}, 4},
+                                           NextPackCase{"RoundToTheStart", 4, {4}, {}, 1},
+                                           NextPackCase{"OwnedOrNotAlike", 2, {}, {}, 3},
+                                           NextPackCase{"PastHiddenOnes", 2, {2}, {3}, 4},
+                                           NextPackCase{"NoneLeft", 3, {1, 2, 3, 4}, {}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });

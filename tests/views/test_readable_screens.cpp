@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GameEvents.h"
 #include "core/GameView.h"
 #include "core/UIManager.h"
 #include "core/ViewTable.h"
@@ -216,6 +217,64 @@ TEST(ReadableScreens, BootViewAndShowcasePassWcagAA) {
   checked = 0;
   failures.Add("showcase", C::Audit(root, *showcase), &checked);
   EXPECT_GT(checked, 10);
+  EXPECT_TRUE(failures.lines.empty()) << failures.lines.size() << " below WCAG AA:" << failures.Text();
+}
+
+// What a first session meets on the way: short of coins with the video offered and with the
+// reason it is not, the line after a share, and the pack's end card with a next pack and
+// without one.
+TEST(ReadableScreens, TheFirstSessionsPromptsAndTheEndCardPassWcagAA) {
+  quiztest::QuizGame game({quiztest::MakePack(1, {"CAT", "DOG"}, {2}), quiztest::MakePack(2, {"OWL", "PIG"})},
+                          [](pellumo::app::HostOptions& o) {
+                            o.adFill = 1;
+                            o.adDelaySeconds = 0.2;
+                          });
+  game.Play(1);
+  game.Settle(3.5);  // a video loads
+  Node& canvas = game.g->host->Root();
+  Main& main = game.main();
+  auto settle = [&] { game.Settle(0.2); };
+  Failures failures;
+  int checked = 0;
+  auto audit = [&](Node& view, const std::string& where) {
+    const int before = checked;
+    AuditScrolled(canvas, view, settle, where, failures, &checked);
+    EXPECT_GT(checked, before) << where;
+  };
+  Node& shortOfCoins = main.uiManager->ViewFor(GameState::PopUpNotEnoughCoin)->GetNode();
+  main.userData.isQuestionForVideoAchieved = true;
+  main.userData.coin = 12;
+  game.Board().OnBoosterPressed(BoosterType::InstantResolve, false);
+  game.Settle(1);
+  audit(shortOfCoins, "popup_not_enough_coin (the video offered)");
+  main.userData.currentDelayRewardedVideo = 600;
+  GameEvents::OnFreeCoinsVideoUpdated();
+  game.Settle(1);
+  audit(shortOfCoins, "popup_not_enough_coin (a reason)");
+  game.Do("back");
+  main.userData.coin = 600;
+
+  game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
+  game.Settle(1);
+  game.Do("tap UI/PopUpCanvas/PopUpGenericView/Panel/OK");
+  game.Settle(0.3);
+  ASSERT_TRUE(game.Screen().NoticeShown());
+  audit(game.Board().GetNode(), "gameplay_view (after a share)");
+  game.Settle(3.5);
+
+  for (int i = 0; i < 2; ++i) {
+    game.Board().TypeAnswer();
+    game.Settle(2.5);
+    game.Do("tap UI/PopUpCanvas/PopUpStickerRewardView/Panel/Close");
+    game.Do("tap UI/PopUpCanvas/PopUpAllowNotification/Panel/NotNow");
+    game.Settle(1.5);
+  }
+  ASSERT_TRUE(game.CurrentPack().isFinished);
+  audit(game.Board().GetNode(), "gameplay_view (the pack's end, a next pack)");
+  main.packSystem.GetPack(2)->isFinished = true;
+  game.Board().Show();
+  game.Settle(1.5);
+  audit(game.Board().GetNode(), "gameplay_view (the pack's end, none left)");
   EXPECT_TRUE(failures.lines.empty()) << failures.lines.size() << " below WCAG AA:" << failures.Text();
 }
 

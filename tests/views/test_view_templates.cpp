@@ -233,16 +233,21 @@ TEST_F(ViewTest, SettingsTogglesFlipAndSaveThePlayersChoice) {
   settings->Show();
   EXPECT_EQ(TextAt(settings, "Panel/Sound/Toggle/Label"), "On");
   EXPECT_EQ(TextAt(settings, "Panel/Notifications/Toggle/Label"), "Off");
+  // A setting that is off shows it in its icon too: the bell struck through, the speaker muted.
+  EXPECT_EQ(TextAt(settings, "Panel/Sound/Icon/Glyph"), "\U0001F50A");
+  EXPECT_EQ(TextAt(settings, "Panel/Notifications/Icon/Glyph"), "\U0001F515");
 
   ASSERT_TRUE(Click(settings, "Panel/Sound/Toggle"));
   EXPECT_TRUE(main.userData.soundOff);
   EXPECT_EQ(TextAt(settings, "Panel/Sound/Toggle/Label"), "Off");
+  EXPECT_EQ(TextAt(settings, "Panel/Sound/Icon/Glyph"), "\U0001F507");
   auto saved = ADV::Save().GetData<UserData>("userData");
   ASSERT_TRUE(saved.has_value());
   EXPECT_TRUE(saved->soundOff);
 
   ASSERT_TRUE(Click(settings, "Panel/Notifications/Toggle"));
   EXPECT_EQ(TextAt(settings, "Panel/Notifications/Toggle/Label"), "On");
+  EXPECT_EQ(TextAt(settings, "Panel/Notifications/Icon/Glyph"), "\U0001F514");
   saved = ADV::Save().GetData<UserData>("userData");
   ASSERT_TRUE(saved.has_value());
   EXPECT_FALSE(saved->notifOff);

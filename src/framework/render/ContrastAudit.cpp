@@ -11,6 +11,7 @@
 #include "framework/widgets/Image.h"
 #include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
+#include "platform/EmojiText.h"
 
 namespace ADVFramework::Contrast {
 
@@ -44,13 +45,6 @@ bool Covers(const Rect& outer, const Rect& inner) {
          inner.y + inner.h <= outer.y + outer.h + slack;
 }
 
-// Emoji as the desktop renderer picks them out of a line (drawn from the colour emoji font,
-// untinted), and the code points that only modify the emoji before them.
-bool IsEmoji(char32_t c) {
-  return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0x231A || c == 0x231B ||
-         (c >= 0x23E9 && c <= 0x23FA) || (c >= 0x2B05 && c <= 0x2B55) || c == 0x00A9 || c == 0x00AE;
-}
-bool IsEmojiJoiner(char32_t c) { return c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F); }
 
 struct Paint {
   const Node* node;
@@ -189,16 +183,25 @@ bool IsLarge(float size, std::string_view font) {
   return size >= kLargeText - 1e-3f || (font == "bold" && size >= kLargeBoldText - 1e-3f);
 }
 
+// Decodes one code point at `i` and moves past it.
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+  char32_t cp = len == 1 ? c : c & (0x7F >> len);
+  for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  i += static_cast<size_t>(len);
+  return cp;
+}
+
+// Texts drawn wholly from the colour emoji font (untinted), as the renderers pick emoji out.
 bool OnlyEmoji(std::string_view s) {
   bool lastEmoji = false;
   for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (int k = 1; k < len && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += static_cast<size_t>(len);
-    if (cp == ' ' || cp == '\n' || cp == '\t') continue;
-    if (IsEmoji(cp) || (lastEmoji && IsEmojiJoiner(cp)) || (cp >= 0x1F3FB && cp <= 0x1F3FF)) {
+    const char32_t cp = NextCodePoint(s, i);
+    size_t after = i;
+    const char32_t next = after < s.size() ? NextCodePoint(s, after) : 0;
+    if (cp == ' ' || cp == '\n' || cp == '\t' || cp == platform::emoji::kTextPresentation) continue;
+    if (platform::emoji::DrawnAsEmoji(cp, next) || (lastEmoji && platform::emoji::IsJoiner(cp))) {
       lastEmoji = true;
       continue;
     }

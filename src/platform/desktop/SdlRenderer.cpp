@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/Diagnostics.h"
+#include "platform/EmojiText.h"
 
 namespace platform::desktop {
 
@@ -41,14 +42,6 @@ char32_t NextCodePoint(const std::string& s, size_t& i) {
   i += len;
   return cp;
 }
-
-bool IsEmoji(char32_t c) {
-  return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || c == 0x231A || c == 0x231B ||
-         (c >= 0x23E9 && c <= 0x23FA) || (c >= 0x2B05 && c <= 0x2B55) || c == 0x00A9 || c == 0x00AE;
-}
-
-// Code points that only modify the emoji before them, so they stay in its run.
-bool IsEmojiJoiner(char32_t c) { return c == 0x200D || c == 0xFE0F || c == 0x20E3 || (c >= 0xE0020 && c <= 0xE007F); }
 
 struct Run {
   std::string text;
@@ -336,8 +329,11 @@ struct SdlRenderer::Impl {
     for (size_t i = 0; i < line.size();) {
       size_t start = i;
       char32_t cp = NextCodePoint(line, i);
-      bool isEmoji = useEmoji && IsEmoji(cp);
-      if (!runs.empty() && IsEmojiJoiner(cp)) isEmoji = runs.back().emoji;
+      size_t after = i;
+      const char32_t next = after < line.size() ? NextCodePoint(line, after) : 0;
+      if (cp == emoji::kTextPresentation) continue;  // it only chose the font of the symbol before it
+      bool isEmoji = useEmoji && emoji::DrawnAsEmoji(cp, next);
+      if (!runs.empty() && emoji::IsJoiner(cp)) isEmoji = runs.back().emoji;
       if (runs.empty() || runs.back().emoji != isEmoji) runs.push_back({"", isEmoji});
       runs.back().text.append(line, start, i - start);
     }
