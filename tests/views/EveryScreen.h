@@ -197,6 +197,16 @@ inline void Walk(const Visit& visit, const Options& more, std::map<std::string, 
   game.Do("answer");
   game.Settle(3);
   quiz("three words");
+  // The last answer: the pack's end card, its prompts (the sticker, notifications) put away.
+  game.Do("answer");
+  for (int i = 0; i < 8 && !game.PopUps().empty(); ++i) {
+    game.Settle(2);
+    game.Do("back");
+  }
+  game.Settle(3);
+  ADVFramework::Node* card = game.g->host->FindNode("UI/MainCanvas/AnswerViewController/Screen/PackComplete");
+  EXPECT_TRUE(card && card->ActiveInHierarchy()) << "the pack's end card is not up";
+  quiz("the pack's end card");
 }
 
 }  // namespace everyscreen

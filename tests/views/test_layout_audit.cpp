@@ -1,13 +1,14 @@
 // Every phone shape: every view, as the game shows it, fits the screen at each size of a table of
 // real devices (a 9:16 phone, tall phones with a notch and a gesture bar, a tablet, a landscape
 // screen): no text cut or running out of its box, no control off-screen, outside the safe area or
-// covered by something drawn over it.
+// covered by something drawn over it; and every text still readable against what is now behind it.
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
 #include "framework/layout/LayoutSystem.h"
+#include "framework/render/ContrastAudit.h"
 #include "framework/render/LayoutAudit.h"
 #include "platform/Screen.h"
 #include "platform/desktop/SdlRenderer.h"
@@ -58,8 +59,11 @@ TEST_P(LayoutAuditTest, EveryViewFits) {
       [&](const std::string& where, Node& canvas, Node& view) {
         ++visits;
         LayoutSystem::Apply(canvas);
+        const std::string screen = where.substr(0, where.find(" scrolled"));
         for (const LayoutAudit::Problem& p : LayoutAudit::Audit(canvas, view, measure))
-          problems.insert(where.substr(0, where.find(" scrolled")) + ": " + p.Describe());
+          problems.insert(screen + ": " + p.Describe());
+        for (const Contrast::Check& c : Contrast::Audit(canvas, view))
+          if (!c.Passes()) problems.insert(screen + ": below WCAG AA: " + c.Describe());
       },
       [&](pellumo::app::HostOptions& o) {
         o.screenWidth = d.width, o.screenHeight = d.height;
