@@ -14,6 +14,7 @@
 
 #include "Check.h"
 #include "ContentBuilder.h"
+#include "Pictures.h"
 #include "content/BootupData.h"
 #include "content/SignedCatalogue.h"
 #include "platform/Signature.h"
@@ -218,7 +219,9 @@ TEST_F(ContentBuilderSample, PackBundlesHoldTheirQuestionsAndPictures) {
       EXPECT_FALSE(q.garbage.empty()) << q.answer;
       EXPECT_TRUE(shareIds.insert(q.shareId).second) << q.shareId;
       pictures.insert(q.imageName + ".png");
-      EXPECT_EQ(PngSize(entries[q.imageName + ".png"]), std::make_pair(kDefaultPictureSize, kDefaultPictureSize)) << q.imageName;
+      // The sample's pictures are emoji: built at most at the size past which the strike shows no sharper.
+      const int side = std::min(kDefaultPictureSize, kLargestEmojiPicture);
+      EXPECT_EQ(PngSize(entries[q.imageName + ".png"]), std::make_pair(side, side)) << q.imageName;
     }
     // Nothing in the archive that no question names.
     EXPECT_EQ(pictures.size(), entries.size());

@@ -20,6 +20,7 @@
 
 #include "Check.h"
 #include "ContentBuilder.h"
+#include "Pictures.h"
 #include "Raster.h"
 #include "support/Signing.h"
 #include "support/TempDir.h"
@@ -284,7 +285,7 @@ TEST(PictureFiles, EmojiAreEnlargedSharplyAndWithoutADarkRim) {
   ASSERT_TRUE(BuildContent(Options(tmp.Path() / "src", tmp.Path() / "out", 768), &error)) << error;
   auto pack = ZipEntries(tmp.Path() / "out" / kBundlesDir / "1");
   const Pixels square = Decode(pack["one.png"]);
-  ASSERT_EQ(square.w, 768);
+  ASSERT_EQ(square.w, kLargestEmojiPicture);  // asked for 768: an emoji is no sharper past this
   int edge = 0;
   for (const SDL_Color& c : square.px) {
     if (c.a < 40 || c.a > 215) continue;
@@ -293,7 +294,8 @@ TEST(PictureFiles, EmojiAreEnlargedSharplyAndWithoutADarkRim) {
   }
   EXPECT_GT(edge, 100);
   // Against the strike's own edge scaled by the enlargement (bilinear interpolation comes out
-  // a little wider than that).
+  // a little wider than that; at this enlargement, under three times, Lanczos keeps it about a
+  // tenth narrower).
   EmojiPainter painter;
   ASSERT_TRUE(painter.Open(kDefaultEmojiFont, &error)) << error;
   Raster glyph;
@@ -305,8 +307,8 @@ TEST(PictureFiles, EmojiAreEnlargedSharplyAndWithoutADarkRim) {
   const auto b = Covered(dog);
   const double enlargement = (b[3] - b[1] + 1.0) / glyph.height;
   const double ramp = EdgeRamp(dog), scaledStrike = EdgeRamp(strike) * enlargement;
-  EXPECT_GT(enlargement, 5.0);
-  EXPECT_LT(ramp, 0.9 * scaledStrike);
+  EXPECT_GT(enlargement, 2.5);
+  EXPECT_LT(ramp, 0.95 * scaledStrike);
 }
 
 // --- files refused ---

@@ -28,14 +28,14 @@ inline constexpr const char* kPromosBundle = "promos";
 inline constexpr const char* kQuestionsEntry = "questions.txt";
 
 // The side in pixels each kind of picture is built at: the largest box the game shows it in,
-// in canvas units, times the most pixels a unit of a supported screen has (1080 x 2400: the
-// canvas is 1334 units high, so 2400 / 1334 = 1.8 pixels a unit), rounded up to a multiple
-// of 32. content/README.md gives each box.
-inline constexpr int kDefaultPictureSize = 768;  // the question's picture: 420 units x 1.8 = 756
-inline constexpr int kDefaultIconSize = 352;     // a pack's icon, largest in the pack popup: 190 x 1.8 = 342
-inline constexpr int kDefaultPreviewSize = 192;  // a pack popup's preview: 106 x 1.8 = 191
-inline constexpr int kDefaultStickerSize = 416;  // a sticker, largest in its reward popup: 220 x 1.8 = 396
-inline constexpr int kDefaultPromoSize = 288;    // a promotion's picture on its card: 152 x 1.8 = 274
+// in canvas units, times the most pixels a unit of a supported screen has (the canvas is the
+// 750 x 1334 phone expanded along the longer side, so 1080 x 2400 has 1080 / 750 = 1.44 pixels a
+// unit, the most of them), rounded up to a multiple of 32. content/README.md gives each box.
+inline constexpr int kDefaultPictureSize = 576;  // the question's picture, largest on a tall phone: 386 x 1.44 = 556
+inline constexpr int kDefaultIconSize = 288;     // a pack's icon, largest in the pack popup: 190 x 1.44 = 274
+inline constexpr int kDefaultPreviewSize = 160;  // a pack popup's preview: 106 x 1.44 = 153
+inline constexpr int kDefaultStickerSize = 320;  // a sticker, largest in its reward popup: 220 x 1.44 = 317
+inline constexpr int kDefaultPromoSize = 224;    // a promotion's picture on its card: 152 x 1.44 = 219
 // The range each size may be set to; the top is the game's limit on a picture's side.
 inline constexpr int kMinPictureSize = 16;
 inline constexpr int kMaxPictureSize = 2048;

@@ -66,7 +66,7 @@ std::string PicturePainter::Problem(const std::string& text) {
 }
 
 bool PicturePainter::RenderPng(const std::string& text, int size, std::string& png, std::string* error) {
-  if (!NamesImageFile(text)) return emoji_.RenderPng(text, size, png, error);
+  if (!NamesImageFile(text)) return emoji_.RenderPng(text, std::min(size, kLargestEmojiPicture), png, error);
   std::string problem;
   ImageFile* image = Loaded(text, &problem);
   Raster square;

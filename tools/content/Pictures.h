@@ -9,6 +9,12 @@
 
 namespace pellumo::content {
 
+// The largest an emoji's picture is built, whatever size is asked: the font's one strike is about
+// 136 pixels, and past about three times that the edges shown on the largest screen are no
+// sharper (a silhouette's edge ramp at 540 pixels: 10.9 from 160, 8.9 from 320, 8.6 from 384,
+// 8.5 from 576), so a larger picture is only more bytes. An image file is built at the size asked.
+inline constexpr int kLargestEmojiPicture = 384;
+
 class PicturePainter {
  public:
   // Opens the emoji font; image files are looked for under `sourceFolder`.
@@ -18,7 +24,8 @@ class PicturePainter {
   // and checked whole (decoded, or for SVG parsed and drawn once small), so that `check` finds
   // what a build would.
   std::string Problem(const std::string& text);
-  // `text` drawn on a transparent square of `size` pixels, as a PNG file's bytes.
+  // `text` drawn on a transparent square of `size` pixels (an emoji's at most
+  // kLargestEmojiPicture), as a PNG file's bytes.
   bool RenderPng(const std::string& text, int size, std::string& png, std::string* error);
   // What the picture is drawn from, for the picture cache's key: the emoji's bytes, or the
   // image file's content hash and size; empty when the file cannot be read (nothing is cached).
