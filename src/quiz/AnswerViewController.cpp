@@ -750,7 +750,9 @@ FrameTask AnswerViewController::CaptureAndAsk() {
   const Question* question = pack ? pack->GetCurrentQuestion() : nullptr;
   if (!screen || !question) co_return;
   const platform::ScreenSize size = screen->Size();
-  const float scale = static_cast<float>(size.height) / GameParameter::CANVASHEIGHT;
+  // Pixels a canvas unit: the canvas is 1334 units high but on a phone taller than 9:16.
+  const float canvasHeight = GetNode().CanvasSize().y;
+  const float scale = static_cast<float>(size.height) / (canvasHeight > 0 ? canvasHeight : GameParameter::CANVASHEIGHT);
   const Rect from = uiView->CheckPoint()->WorldRect();
   const platform::PixelRect area{0, static_cast<int>(std::lround(from.y * scale)), size.width,
                                  static_cast<int>(std::lround(scale * kCaptureHeight))};

@@ -211,6 +211,25 @@ TEST(QuizScreen, ThePictureAndThePathFollowTheQuestion) {
             screen.GetNode().Find("Screen/Journey/Points/Point5/Dot")->rect.sizeDelta.x);
 }
 
+// On a tall phone a canvas unit is fewer of the screen's pixels than 1334 units high would give:
+// the capture is the same part of the screen, the question from its check point down.
+TEST(QuizScreen, AskFriendsCapturesTheSamePartOfATallScreen) {
+  QuizGame game({MakePack(1, {"CAT", "DOG"})}, [](pellumo::app::HostOptions& o) {
+    o.screenWidth = 432, o.screenHeight = 960;  // a 750 x 1667 canvas: 0.576 pixels a unit
+  });
+  game.Play(1);
+  game.Do("tap UI/MainCanvas/AnswerViewController/Screen/LeftPanel/Ask");
+  game.g->host->Frame();
+  SDL_Surface* png = IMG_Load(
+      (std::filesystem::path(ADVFramework::AppManager::Platform().folders->PersistentDataPath()) / "screenshot.png")
+          .string()
+          .c_str());
+  ASSERT_NE(png, nullptr);
+  EXPECT_EQ(png->w, 432);
+  EXPECT_NEAR(png->h, 1094 * 0.576, 1);
+  SDL_FreeSurface(png);
+}
+
 TEST(QuizScreen, AskFriendsSharesACaptureOfTheQuestion) {
   QuizGame game({MakePack(1, {"CAT", "DOG"})});
   game.Play(1);
