@@ -118,6 +118,8 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   TrackingHandler& Tracking() override;
   const GameConfig& Config() const override { return *gameConfig; }
   DownloadManager* Downloads() override { return downloadManager; }
+  int Coins() const override { return userData.coin; }
+  bool InternetAvailable() const override { return internetAvailable; }
 
   const std::string& UrlScheme() const { return urlScheme; }
   DebugManager& Debug() { return *debugManager; }

@@ -83,75 +83,77 @@ TEST(ReadableScreens, EveryViewPassesWcagAA) {
   using hometest::Free;
   CrossPromo app{1, "Word Garden", "promo_1", "https://promo.example.invalid/garden", 50};
   CrossPromo sale{3, "Sale", "", "", 0, 2, 100};
-  HomeGame h(hometest::Catalogue({{1, New | Free},
-                                  {2, Popular, PackCurrency::Coin, 250},
-                                  {3, New, PackCurrency::Video, 2},
-                                  {4, Popular, PackCurrency::Share},
-                                  {5, 0, PackCurrency::Invite},
-                                  {6, 0, PackCurrency::Coin, 100},
-                                  {7},
-                                  {8}},
-                                 {app, sale}, {Mission(1, 1, 50), Mission(2, 3, 80), Mission(3, 6, 120)}),
-             {7, 8});
-  // A returning player past the first steps (so the daily mission shows), one of whose packs
-  // is finished.
-  h.main().userData.tutorialState = TutorialState::UnlockedOneSticker;
-  h.main().SaveUserData();
-  Pack finished;
-  finished.packId = 8;
-  finished.isPurchased = true;
-  finished.isFinished = true;
-  finished.currentLevel = 1;
-  finished.purchaseDate = 8;
-  ADV::Save().SetData("pack_8", finished);
-  h.Reboot();
-  Main& main = h.main();
-  main.dailyMissionSystem.Start();
-  Node& canvas = h.g.host->Root();
-  auto settle = [&] { h.g.host->Wait(0.2); };
   Failures failures;
   std::map<std::string, int> checked;  // by view template
-  auto audit = [&](const ViewEntry& row, const std::string& where) {
-    GameView* view = main.uiManager->ViewFor(row.firstState);
-    ASSERT_NE(view, nullptr) << where;
-    AuditScrolled(canvas, view->GetNode(), settle, where, failures, &checked[std::string(row.templateName)]);
-  };
+  {  // the home side, its game gone before the question screen's starts (one store a process)
+    HomeGame h(hometest::Catalogue({{1, New | Free},
+                                    {2, Popular, PackCurrency::Coin, 250},
+                                    {3, New, PackCurrency::Video, 2},
+                                    {4, Popular, PackCurrency::Share},
+                                    {5, 0, PackCurrency::Invite},
+                                    {6, 0, PackCurrency::Coin, 100},
+                                    {7},
+                                    {8}},
+                                   {app, sale}, {Mission(1, 1, 50), Mission(2, 3, 80), Mission(3, 6, 120)}),
+               {7, 8});
+    // A returning player past the first steps (so the daily mission shows), one of whose packs
+    // is finished.
+    h.main().userData.tutorialState = TutorialState::UnlockedOneSticker;
+    h.main().SaveUserData();
+    Pack finished;
+    finished.packId = 8;
+    finished.isPurchased = true;
+    finished.isFinished = true;
+    finished.currentLevel = 1;
+    finished.purchaseDate = 8;
+    ADV::Save().SetData("pack_8", finished);
+    h.Reboot();
+    Main& main = h.main();
+    main.dailyMissionSystem.Start();
+    Node& canvas = h.g.host->Root();
+    auto settle = [&] { h.g.host->Wait(0.2); };
+    auto audit = [&](const ViewEntry& row, const std::string& where) {
+      GameView* view = main.uiManager->ViewFor(row.firstState);
+      ASSERT_NE(view, nullptr) << where;
+      AuditScrolled(canvas, view->GetNode(), settle, where, failures, &checked[std::string(row.templateName)]);
+    };
 
-  main.gameStateManager.ChangeState(GameState::MyPack);
-  main.gameStateManager.ChangeState(GameState::Home);
-  h.g.host->Wait(2);
-  main.userData.soundOff = false;
-  main.userData.notifOff = true;  // one switch on, one off
-  main.packSystem.SetPack(2);
-  for (const ViewEntry& row : ViewTable()) {
-    if (row.firstState == GameState::Gameplay) continue;  // below, with a question up
-    for (int s = static_cast<int>(row.firstState); s <= static_cast<int>(row.lastState); ++s) {
-      const GameState state = static_cast<GameState>(s);
-      const std::string where = std::string(row.templateName) + " (" + std::string(GameStateName(state)) + ")";
-      if (IsPopUpState(state)) {
-        main.gameStateManager.PushStatePopUp(state);
-        h.g.host->Wait(1.5);
-        audit(row, where);
-        while (main.gameStateManager.PopUpCount() > 0) main.gameStateManager.PopStatePopUp();
-      } else {
-        main.gameStateManager.ChangeState(state);
-        h.g.host->Wait(1.5);
-        audit(row, where);
-        main.gameStateManager.ChangeState(GameState::Home);
+    main.gameStateManager.ChangeState(GameState::MyPack);
+    main.gameStateManager.ChangeState(GameState::Home);
+    h.g.host->Wait(2);
+    main.userData.soundOff = false;
+    main.userData.notifOff = true;  // one switch on, one off
+    main.packSystem.SetPack(2);
+    for (const ViewEntry& row : ViewTable()) {
+      if (row.firstState == GameState::Gameplay) continue;  // below, with a question up
+      for (int s = static_cast<int>(row.firstState); s <= static_cast<int>(row.lastState); ++s) {
+        const GameState state = static_cast<GameState>(s);
+        const std::string where = std::string(row.templateName) + " (" + std::string(GameStateName(state)) + ")";
+        if (IsPopUpState(state)) {
+          main.gameStateManager.PushStatePopUp(state);
+          h.g.host->Wait(1.5);
+          audit(row, where);
+          while (main.gameStateManager.PopUpCount() > 0) main.gameStateManager.PopStatePopUp();
+        } else {
+          main.gameStateManager.ChangeState(state);
+          h.g.host->Wait(1.5);
+          audit(row, where);
+          main.gameStateManager.ChangeState(GameState::Home);
+        }
+        h.g.host->Wait(0.5);
       }
+    }
+
+    // The pack popup's header takes the pack's tile colour: each of them once.
+    const ViewEntry& packRow = *ViewEntryFor(GameState::PopUpPlay);
+    for (int64_t id = 1; id <= 7; ++id) {
+      main.packSystem.SetPack(id);
+      main.gameStateManager.PushStatePopUp(GameState::PopUpPlay);
+      h.g.host->Wait(1.5);
+      audit(packRow, "popup_pack (pack " + std::to_string(id) + ")");
+      main.gameStateManager.PopStatePopUp();
       h.g.host->Wait(0.5);
     }
-  }
-
-  // The pack popup's header takes the pack's tile colour: each of them once.
-  const ViewEntry& packRow = *ViewEntryFor(GameState::PopUpPlay);
-  for (int64_t id = 1; id <= 7; ++id) {
-    main.packSystem.SetPack(id);
-    main.gameStateManager.PushStatePopUp(GameState::PopUpPlay);
-    h.g.host->Wait(1.5);
-    audit(packRow, "popup_pack (pack " + std::to_string(id) + ")");
-    main.gameStateManager.PopStatePopUp();
-    h.g.host->Wait(0.5);
   }
 
   quiztest::QuizGame game({quiztest::MakePack(1, {"DOG", "CAT"}, {1})});
