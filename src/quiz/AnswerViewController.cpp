@@ -541,11 +541,12 @@ bool AnswerViewController::TypeAnswer() {
 
 // --- boosters ---
 
-void AnswerViewController::TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo) {
+void AnswerViewController::TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo,
+                                        const std::string* question) {
   Pack* pack = CurrentPack();
   const Question* q = pack ? pack->GetCurrentQuestion() : nullptr;
-  main_->Tracking().TrackUseBooster(static_cast<int>(type), pack ? pack->packId : 0, q ? q->answer : "", coinSpend,
-                                    media, watchVideo);
+  main_->Tracking().TrackUseBooster(static_cast<int>(type), pack ? pack->packId : 0,
+                                    question ? *question : q ? q->answer : "", coinSpend, media, watchVideo);
 }
 
 void AnswerViewController::ShowGeneric(const std::string& message) {
@@ -579,9 +580,12 @@ void AnswerViewController::OnBoosterPressed(BoosterType type, bool isWatchVideo)
         uiView->HideAnyShownBooster();
       } else {
         const int price = type == BoosterType::Skip ? prices.skipCoinValue : prices.revealLetterCoinValue;
+        // The record names the question the booster was used on: a skip moves it away first.
+        const Question* before = pack ? pack->GetCurrentQuestion() : nullptr;
+        const std::string question = before ? before->answer : "";
         const bool used = type == BoosterType::Skip ? UseSkipQuestion(false) : UseRevealLetter(false);
         if (used) {
-          TrackBooster(type, price, "null", 0);
+          TrackBooster(type, price, "null", 0, &question);
           GameEvents::OnAudioPlay(SFXState::SpendCoins);
           uiView->HideAnyShownBooster();
         } else {

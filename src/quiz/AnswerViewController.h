@@ -109,7 +109,10 @@ class AnswerViewController : public GameView {
   ADVFramework::FrameTask CaptureAndAsk();
   void ShowGeneric(const std::string& message);
   void PushNotEnoughCoins(int price);
-  void TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo);
+  // A booster record for the current question, or for `question` when the booster has moved
+  // the current one on already.
+  void TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo,
+                    const std::string* question = nullptr);
   void OnBoosterVideoEvent() { OnBoosterVideoHandler(); }
 
   std::vector<AnswerViewItem*> answerItems;

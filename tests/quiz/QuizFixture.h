@@ -59,6 +59,10 @@ struct TestPack {
   int64_t id = 1;
   std::vector<std::pair<std::string, std::string>> questions;  // answer, decoys
   std::vector<int> stickerPositions;                           // one sticker each
+  // How it is taken: for nothing unless a test says otherwise.
+  int flags = 0;  // PackFlags bits
+  PackCurrency currency = PackCurrency::Coin;
+  int price = 0;
 };
 
 // Questions named Q1... with answers from a list; decoys "" unless given.
@@ -74,6 +78,9 @@ inline PackHeaderData HeaderOf(const TestPack& p) {
   PackHeaderData h;
   h.packId = p.id;
   h.packName = "Pack " + std::to_string(p.id);
+  h.flags = p.flags;
+  h.currency = static_cast<int>(p.currency);
+  h.price = p.price;
   for (size_t i = 0; i < p.stickerPositions.size(); ++i) {
     h.stickerIds.push_back(static_cast<int>(p.id * 100 + static_cast<int64_t>(i) + 1));
     h.stickerPosition.push_back(p.stickerPositions[i]);
