@@ -421,7 +421,7 @@ Outcome Buy(Call& c) {
   long long id = 0;
   if (c.words.size() != 2 || !ParseInt(c.words[1], id)) return Usage(c);
   if (!c.main.packSystem.GetPack(id)) return "no pack " + c.words[1] + " in the catalogue";
-  // A QA shortcut: the pack becomes current and is bought for free, so its bundle downloads.
+  // A QA shortcut: the pack becomes current and is bought for free, so its bundle comes.
   c.main.packSystem.SetPack(id);
   c.main.packSystem.BuyPack(true);
   c.w.Key("pack");
@@ -943,7 +943,9 @@ const Command kCommands[] = {
     {"tree", "[PATH]", Tree, "the node tree below PATH (default: the root): name, active, text, interactable, children"},
     {"pref", "KEY", Pref, "the stored text under KEY, or null"},
     {"internet", "0|1", Internet, "the device goes offline / online"},
-    {"buy", "PACKID", Buy, "QA shortcut: the pack becomes current and is bought for free, so its bundle downloads"},
+    {"buy", "PACKID", Buy,
+     "QA shortcut: the pack becomes current and is bought for free, so its bundle comes (from disk when it is there, "
+     "else downloaded)"},
     {"packs", "", Packs,
      "the home screen's tile groups by pack id: new, popular, browse, mine (the own-pack strip in its order); "
      "haveAllPacks, seeMore and the tutorial flags"},
