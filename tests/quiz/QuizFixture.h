@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -43,7 +44,9 @@ inline const std::vector<uint8_t>& TinyPng() {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return bytes;
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 0, 255, 255));
-    const std::string path = (std::filesystem::temp_directory_path() / "pellumo-quiz-picture.png").string();
+    // A name of this process's own: tests running side by side each write and remove theirs.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("pellumo-quiz-picture-" + std::to_string(getpid()) + ".png")).string();
     if (IMG_SavePNG(s, path.c_str()) == 0) {
       std::ifstream in(path, std::ios::binary);
       bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
