@@ -61,6 +61,10 @@ class AnswerViewController : public GameView {
   void OnBackPressed();
 
   // Boosters.
+  // Whether a booster can be used now, paid with coins or by a video, and if not why; its
+  // price in coins. OnBoosterPressed asks this first: a refusal shows the player why and pays
+  // nothing.
+  BoosterOffer CanUseBooster(BoosterType type, bool isWatchVideo) const;
   void OnBoosterPressed(BoosterType type, bool isWatchVideo);
   bool UseRevealLetter(bool isWatchVideo);
   bool UseSkipQuestion(bool isWatchVideo);
