@@ -26,7 +26,10 @@
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Text.h"
 #include "core/UIManager.h"
+#include "content/DownloadFailure.h"
+#include "core/GameView.h"
 #include "home/HomeView.h"
+#include "home/PopUpPackView.h"
 #include "home/PackViewItem.h"
 #include "platform/PreferenceStore.h"
 #include "packs/Pack.h"
@@ -260,6 +263,27 @@ Outcome Ad(Call& c) {
   return {};
 }
 
+// The node path of the view a state shows ("UI/PopUpCanvas/PopUpPackView"), the start of the
+// paths `tap` takes to its buttons; empty for a state with no view.
+std::string ViewPath(Main& main, GameState state) {
+  GameView* view = main.uiManager ? main.uiManager->ViewFor(state) : nullptr;
+  return view ? view->GetNode().Path() : std::string();
+}
+
+// The state of that member name ("PopUpGetNow"); none for any other text.
+std::optional<GameState> StateNamed(std::string_view name) {
+  for (int v = 0; v <= static_cast<int>(GameState::PopUpCloudFB); ++v) {
+    const std::string_view member = GameStateName(static_cast<GameState>(v));
+    if (!member.empty() && member == name) return static_cast<GameState>(v);
+  }
+  return std::nullopt;
+}
+
+void WritePathOrNull(Writer& w, const std::string& path) {
+  if (path.empty()) w.Null();
+  else w.String(path);
+}
+
 Outcome State(Call& c) {
   const GameStateManager& gsm = c.main.gameStateManager;
   Writer& w = c.w;
@@ -290,11 +314,34 @@ Outcome State(Call& c) {
   w.Key("unsaved");
   w.Integer(static_cast<long long>(ADV::Save().PendingCount()));
   WriteAdState(w, c.host);
+  // Whether the current pack is played to its end (null without one).
+  w.Key("finished");
+  if (pack) w.Bool(pack->isFinished);
+  else w.Null();
+  // Where `tap` reaches the screen and each popup (null for a state without a view); `tap`
+  // also takes a state's name for its view ("tap PopUpSettings/Panel/Close").
+  w.Key("screenView");
+  WritePathOrNull(w, ViewPath(c.main, gsm.currentState));
+  w.Key("popupViews");
+  w.BeginArray();
+  for (int i = 0; i < gsm.PopUpCount(); ++i) WritePathOrNull(w, ViewPath(c.main, popups[i]));
+  w.EndArray();
   return {};
 }
 
+// A path whose first segment names a state with a view ("PopUpGetNow/Panel/...") starts at that
+// view's node; any other path is taken as it is.
+std::string ResolvePath(Main& main, const std::string& path) {
+  const size_t slash = path.find('/');
+  const auto state = StateNamed(std::string_view(path).substr(0, slash));
+  if (!state) return path;
+  const std::string view = ViewPath(main, *state);
+  if (view.empty()) return path;
+  return slash == std::string::npos ? view : view + path.substr(slash);
+}
+
 Outcome Tap(Call& c) {
-  const std::string path = c.Rest();
+  const std::string path = ResolvePath(c.main, c.Rest());
   if (path.empty()) return Usage(c);
   bool hit = false;
   std::string error;
@@ -374,7 +421,7 @@ Outcome Buy(Call& c) {
   long long id = 0;
   if (c.words.size() != 2 || !ParseInt(c.words[1], id)) return Usage(c);
   if (!c.main.packSystem.GetPack(id)) return "no pack " + c.words[1] + " in the catalogue";
-  // A QA shortcut: the pack becomes current and is bought for free, so its bundle downloads.
+  // A QA shortcut: the pack becomes current and is bought for free, so its bundle comes.
   c.main.packSystem.SetPack(id);
   c.main.packSystem.BuyPack(true);
   c.w.Key("pack");
@@ -465,6 +512,116 @@ void WriteBoardState(Call& c, AnswerViewController& board) {
   c.w.Integer(c.main.userData.coin);
 }
 
+// --- play: what a player does to reach a pack's questions ---
+
+constexpr const char* kPackPanel = "UI/PopUpCanvas/PopUpPackView/Panel/";
+
+// A player's tap on a button of the pack popup (a frame follows); false with the reason when it
+// did not take the tap.
+bool TapPanel(Call& c, const std::string& rest, std::string* why) {
+  bool hit = false;
+  std::string error;
+  if (!c.host.Tap(kPackPanel + rest, &hit, &error)) {
+    *why = error;
+    return false;
+  }
+  c.host.Frame();
+  if (!hit) *why = "the pack popup's " + rest + " did not take the tap";
+  return hit;
+}
+
+// Back to the home screen as a player goes: the back key closes the popups and leaves the screen
+// (waiting for a right answer's sequence or an animation to end first).
+bool ReachHome(Call& c, std::string* why) {
+  GameStateManager& states = c.main.gameStateManager;
+  for (int step = 0; step < 16; ++step) {
+    if (states.currentState == GameState::Home && states.PopUpCount() == 0) return true;
+    const int popups = states.PopUpCount();
+    const GameState screen = states.currentState;
+    WaitForInput(c);
+    c.host.Back();
+    // Some screens take a moment to let go (the question screen while it is busy).
+    for (int i = 0; i < 180 && states.PopUpCount() == popups && states.currentState == screen; ++i) {
+      c.host.Frame();
+      if (i % 30 == 29) c.host.Back();
+    }
+    if (states.PopUpCount() == popups && states.currentState == screen) break;
+  }
+  if (states.currentState == GameState::Home && states.PopUpCount() == 0) return true;
+  const GameState top = states.GetCurrentPopUpState();
+  *why = top != GameState::None ? "the popup " + std::string(GameStateName(top)) + " does not close with the back key"
+                                : "the back key does not leave " + std::string(GameStateName(states.currentState));
+  return false;
+}
+
+// The pack's tile on the home screen, as the player taps it: the own-pack strip's first, then the
+// rows and the browse grid; a pack with no tile there (hidden from the strip) is opened as a tile
+// opens it.
+void OpenFromHome(Call& c, int64_t id) {
+  HomeView* home = c.main.uiManager ? c.main.uiManager->Get<HomeView>() : nullptr;
+  if (home) {
+    for (const std::vector<PackViewItem*>* group : {&home->myPacks, &home->newPacks, &home->popularPacks, &home->allPacks})
+      for (PackViewItem* tile : *group)
+        if (tile->PackId() == id) {
+          home->OnSelectPack(*tile);
+          c.host.Frame();
+          return;
+        }
+  }
+  c.main.packSystem.SetPack(id);
+  c.main.packSystem.OpenPack();
+  c.host.Frame();
+}
+
+// The test video the last tap asked for is watched to its end and closed, as a player does.
+bool WatchVideo(Call& c, std::string* why) {
+  for (int i = 0; i < 30 && c.host.AdOverlay().Showing() == platform::devkit::TestAdKind::None; ++i) c.host.Frame();
+  for (int i = 0; i < 3600; ++i) {
+    if (c.host.AdOverlay().Showing() == platform::devkit::TestAdKind::None) return true;
+    std::string notYet;
+    if (c.host.AdOverlay().Close(&notYet)) {
+      c.host.Frame();
+      return true;
+    }
+    c.host.Frame();
+  }
+  *why = "the video did not end";
+  return false;
+}
+
+// On the get-it-now panel: the take button it shows, pressed; the popups that answer a refusal
+// end the play with its reason.
+Outcome TakePack(Call& c, int64_t id) {
+  const PackHeaderData* header = c.main.packSystem.GetPackHeader(id);
+  const Pack* pack = c.main.packSystem.GetPack(id);
+  PopUpPackView* popup = c.main.uiManager ? c.main.uiManager->Get<PopUpPackView>() : nullptr;
+  if (!header || !pack || !popup) return "pack " + std::to_string(id) + " left the catalogue";
+  const PackCurrency currency = header->isFree() ? PackCurrency::Coin : header->GetCurrency();
+  std::string why;
+  switch (currency) {
+    case PackCurrency::Coin:
+      if (!TapPanel(c, "PopUpGetNow/BtnCoin", &why)) return why;
+      break;
+    case PackCurrency::Video:
+      if (!TapPanel(c, "PopUpGetNow/BtnWatch", &why))
+        return "pack " + std::to_string(id) + " is taken with videos and none can be watched now (" + why + ")";
+      if (!WatchVideo(c, &why)) return why;
+      break;
+    case PackCurrency::Share:
+    case PackCurrency::Invite:
+      return "pack " + std::to_string(id) + " is taken by " + (currency == PackCurrency::Share ? "sharing" : "inviting friends") +
+             ", which play does not do: tap " + kPackPanel + "PopUpGetNow/" +
+             (currency == PackCurrency::Share ? "BtnShare" : "BtnInvite");
+  }
+  const GameState top = c.main.gameStateManager.GetCurrentPopUpState();
+  if (top == GameState::PopUpNotEnoughCoin)
+    return "not enough coins for pack " + std::to_string(id) + ": it costs " + std::to_string(popup->CurrentPackPrice()) +
+           ", the player has " + std::to_string(c.main.userData.coin);
+  if (top == GameState::PopUpNoInternet) return "pack " + std::to_string(id) + " must be downloaded and the device is offline";
+  if (top == GameState::PopUpGeneric) return "the video for pack " + std::to_string(id) + " failed";
+  return {};
+}
+
 Outcome Play(Call& c) {
   long long id = 0;
   if (c.words.size() != 2 || !ParseInt(c.words[1], id)) return Usage(c);
@@ -472,39 +629,64 @@ Outcome Play(Call& c) {
   for (int i = 0; i < 600 && !c.main.gameReady; ++i) c.host.Frame();
   if (!c.main.gameReady) return "the game is not ready yet";
   PackSystem& packs = c.main.packSystem;
-  const PackHeaderData* header = packs.GetPackHeader(id);
-  if (!packs.GetPack(id) || !header) return "no pack " + c.words[1] + " in the catalogue";
-  // A QA shortcut: the pack becomes current and is taken if needed, from the bundle on disk
-  // (shipped or downloaded before) or, when there is none, from the server.
-  packs.SetPack(id);
-  const std::string bundle = std::to_string(id);
-  AssetManager& assets = c.main.assetManager;
-  const bool onDisk = std::filesystem::exists(AssetManager::ContentPath(bundle));
-  if (!assets.IsAssetLoaded(bundle) && onDisk) assets.ProcessBundle(bundle, true);
-  if (!packs.GetPack(id)->isPurchased) packs.BuyPack(!assets.IsAssetLoaded(bundle));
-  else if (!assets.IsAssetLoaded(bundle)) c.main.downloadManager->Download(header->bundle, RequestType::Asset, false, id);
-  // A download is waited for (up to a minute of game time; a frame lasts its real length
-  // while the transfer runs).
-  for (int i = 0; i < 3600 && !assets.IsAssetLoaded(bundle); ++i) c.host.Frame();
-  if (!assets.IsAssetLoaded(bundle)) return "pack " + c.words[1] + " has no bundle here and could not download it";
-  Pack* pack = packs.GetPack(id);
-  if (!pack) return "pack " + c.words[1] + " left the catalogue";
-  packs.InitQuestions(*pack, false);
-  pack = packs.GetPack(id);
-  if (!pack || !pack->IsPackFilled(assets)) return "pack " + c.words[1] + " has no questions that can be played";
-  if (pack->isFinished) return "pack " + c.words[1] + " is finished";
-  pack->isOpened = true;
+  if (!packs.GetPack(id) || !packs.GetPackHeader(id)) return "no pack " + c.words[1] + " in the catalogue";
+  if (packs.IsPackIgnored(id)) return "pack " + c.words[1] + " is not on the home screen";
+  std::string why;
+  if (!ReachHome(c, &why)) return why;
+  // The player's way: the tile, then the pack popup's buttons until the questions come up.
+  OpenFromHome(c, id);
   GameStateManager& states = c.main.gameStateManager;
-  while (states.PopUpCount() > 0) states.PopStatePopUp();
-  states.ChangeState(GameState::Gameplay);
-  c.main.Save();
-  c.host.Frame();
+  int taken = 0, retried = 0, reopened = 0;
+  for (int step = 0; step < 64; ++step) {
+    if (states.currentState == GameState::Gameplay && states.PopUpCount() == 0) break;
+    const GameState top = states.GetCurrentPopUpState();
+    if (top == GameState::PopUpPlay) {
+      if (!TapPanel(c, "PopUpPlay/Play", &why)) return why;
+    } else if (top == GameState::PopUpGetNow) {
+      if (++taken > 8) return "pack " + c.words[1] + " was not taken";
+      if (Outcome refused = TakePack(c, id)) return refused;
+    } else if (top == GameState::PopUpDownloadProgress) {
+      // A download, or the second of progress of a pack on disk (up to a minute of game time;
+      // a frame lasts its real length while a transfer runs).
+      for (int i = 0; i < 3600 && states.GetCurrentPopUpState() == GameState::PopUpDownloadProgress; ++i) c.host.Frame();
+      if (states.GetCurrentPopUpState() == GameState::PopUpDownloadProgress)
+        return "pack " + c.words[1] + " is still downloading";
+    } else if (top == GameState::PopUpDownloadFailed) {
+      PopUpPackView* popup = c.main.uiManager->Get<PopUpPackView>();
+      const auto failure = popup ? popup->ShownFailure() : std::nullopt;
+      if (retried++ > 0)
+        return "pack " + c.words[1] + " has no bundle here and could not download it" +
+               (failure ? " (" + std::string(DownloadFailureName(*failure)) + ")" : std::string());
+      if (!TapPanel(c, "PopUpDownloadFailed/Retry", &why)) return why;
+      if (states.GetCurrentPopUpState() == GameState::PopUpNoInternet)
+        return "pack " + c.words[1] + " has no bundle here and the device is offline";
+    } else if (top == GameState::PopUpCompleted) {
+      return "pack " + c.words[1] + " is finished";
+    } else if (top == GameState::None && states.currentState == GameState::Home) {
+      // The player's first pack: its popup closed and the own-pack panel points at it.
+      if (++reopened > 2) return "pack " + c.words[1] + " does not open";
+      c.host.Wait(1.1);  // the tutorial's stand-in gives way to the real tile
+      OpenFromHome(c, id);
+    } else {
+      return "the popup " + std::string(GameStateName(top)) + " came up on the way to pack " + c.words[1];
+    }
+  }
+  if (states.currentState != GameState::Gameplay || states.PopUpCount() > 0)
+    return "pack " + c.words[1] + " did not reach its questions";
+  Pack* pack = packs.GetPack(id);
+  if (!pack || !pack->IsPackFilled(c.main.assetManager)) return "pack " + c.words[1] + " has no questions that can be played";
+  // Until the pack popup has gone (its closing covers the screen) and the keys are in.
+  PopUpPackView* popup = c.main.uiManager->Get<PopUpPackView>();
+  for (int i = 0; i < 120 && popup && popup->GetNode().ActiveSelf(); ++i) c.host.Frame();
+  if (AnswerViewController* board = Board(c, &why)) WaitForKeys(c, *board);
   c.w.Key("pack");
   c.w.Integer(id);
   c.w.Key("level");
   c.w.Integer(pack->currentLevel);
   c.w.Key("questions");
   c.w.Integer(pack->GetQuestionLength());
+  c.w.Key("coins");
+  c.w.Integer(c.main.userData.coin);
   return {};
 }
 
@@ -516,6 +698,7 @@ Outcome Type(Call& c) {
   if (!board) return why;
   WaitForKeys(c, *board);
   int typed = 0;
+  std::string placed;  // what went into the slots, in order
   for (char ch : letters) {
     if (ch == ' ') continue;
     const char16_t letter = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(ch)));
@@ -528,10 +711,13 @@ Outcome Type(Call& c) {
     if (!c.host.Tap(key->GetNode().Find("Tile")->Path(), &hit, &error)) return error;
     if (!hit) return "the key " + std::string(1, ch) + " did not take the tap (typed " + std::to_string(typed) + ")";
     ++typed;
+    placed += quiz::ToUtf8(letter);
     c.host.Frame();
   }
   c.w.Key("typed");
   c.w.Integer(typed);
+  c.w.Key("placed");
+  c.w.String(placed);
   WriteBoardState(c, *board);
   return {};
 }
@@ -744,8 +930,11 @@ const Command kCommands[] = {
     {"state", "", State,
      "the screen, the popups (bottom first), coins, current pack and level, gameReady, interactable, saving "
      "(ok, disk full, read-only, write failed) and unsaved (records waiting for the next save), the ad "
-     "showing (Interstitial, RewardedVideo, Offerwall or null) and the ad kinds loaded"},
-    {"tap", "PATH", Tap, "taps the middle of a node by its path of names; hit: whether its button took it"},
+     "showing (Interstitial, RewardedVideo, Offerwall or null) and the ad kinds loaded, finished (the current "
+     "pack played to its end), screenView and popupViews (the node paths tap reaches them by)"},
+    {"tap", "PATH", Tap,
+     "taps the middle of a node by its path of names (a first name that is a state's, PopUpSettings, stands for "
+     "its view); hit: whether its button took it"},
     {"drag", "DX DY PATH", Drag, "puts a finger on the middle of a node, moves it by DX, DY and lifts it (scrolls)"},
     {"back", "", Back, "the back key"},
     {"pause", "", Pause, "the app leaves the foreground"},
@@ -754,7 +943,9 @@ const Command kCommands[] = {
     {"tree", "[PATH]", Tree, "the node tree below PATH (default: the root): name, active, text, interactable, children"},
     {"pref", "KEY", Pref, "the stored text under KEY, or null"},
     {"internet", "0|1", Internet, "the device goes offline / online"},
-    {"buy", "PACKID", Buy, "QA shortcut: the pack becomes current and is bought for free, so its bundle downloads"},
+    {"buy", "PACKID", Buy,
+     "QA shortcut: the pack becomes current and is bought for free, so its bundle comes (from disk when it is there, "
+     "else downloaded)"},
     {"packs", "", Packs,
      "the home screen's tile groups by pack id: new, popular, browse, mine (the own-pack strip in its order); "
      "haveAllPacks, seeMore and the tutorial flags"},
@@ -764,11 +955,12 @@ const Command kCommands[] = {
      "server does not answer)"},
     {"screenshot", "FILE", Screenshot, "writes the current frame as PNG (drawn offscreen)"},
     {"play", "PACKID", Play,
-     "QA shortcut: the pack becomes current, is taken if needed (from its bundle on disk, else downloaded), its "
-     "questions installed, and the question screen comes up; pack, level, questions"},
+     "the player's way to the pack's questions: back to the home screen, its tile, its popup's buttons (taking it "
+     "for coins or videos when it is not owned, waiting for its download, the first pack's tile again), Play; "
+     "pack, level, questions, coins, or why it stopped (the popup that says so is left up)"},
     {"type", "LETTERS", Type,
-     "taps the keys showing those letters, in order, as a player would (waiting for input); typed, level, "
-     "finishing, wrong, coins"},
+     "taps the keys showing those letters, in order, as a player would (waiting for input); typed, placed (the "
+     "letters that went into slots), level, finishing, wrong, coins"},
     {"answer", "", Answer, "fills the right answer from the keyboard (a bot's move); level, finishing, wrong, coins"},
     {"slots", "", Slots, "the answer's slots: letter, shown, answered, correct, locked, special; rows, box"},
     {"keys", "", Keys, "the keyboard's keys in display order: letter, decoy, hidden, removed"},

@@ -387,6 +387,12 @@ bool GameHost::Tap(const std::string& path, bool* hit, std::string* error) {
   }
   const ADVFramework::Rect r = node->WorldRect();
   const ADVFramework::Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+  // A finger cannot land off the screen (a panel slid away, a tile scrolled past the edge).
+  const ADVFramework::Vec2 canvas = root_.CanvasSize();
+  if (!ADVFramework::Rect{0, 0, canvas.x, canvas.y}.Contains(centre)) {
+    *hit = false;
+    return true;
+  }
   // Its own button (or the nearest above it) must be the one a real tap there would press.
   ADVFramework::Button* mine = nullptr;
   for (ADVFramework::Node* n = node; n && !mine; n = n->Parent()) mine = n->GetBehaviour<ADVFramework::Button>();

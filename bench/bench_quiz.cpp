@@ -50,7 +50,10 @@ struct QuestionScreen {
     }
     driver = std::make_unique<pellumo::app::Driver>(*host);
     driver->Execute("wait 2");
-    const std::string played = driver->Execute("play 5");  // Food: HOT DOG, two words on one row
+    // Food (HOT DOG, two words on one row) is taken with videos, and this run has no ads: the
+    // QA shortcut takes it (its bundle is on disk), then the player's way to its questions.
+    driver->Execute("buy 5");
+    const std::string played = driver->Execute("play 5");
     if (played.find("\"ok\":true") == std::string::npos) {
       state.SkipWithError(played.c_str());
       host.reset();

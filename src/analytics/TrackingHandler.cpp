@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "config/AppConfig.h"
@@ -86,6 +87,14 @@ void TrackingHandler::TrackFinishPack(int64_t packId, const std::string& packNam
                                {"currency", std::to_string(header.currency)},
                                {"price", std::to_string(header.price)},
                                {"flags", std::to_string(header.flags)},
-                               {"releaseDate", TimeManager::DateText(std::chrono::duration_cast<std::chrono::seconds>(
-                                                   header.releaseDate.time_since_epoch()).count())}});
+                               {"releaseDate", ReleaseDateText(header)}});
+}
+
+std::string TrackingHandler::ReleaseDateText(const PackHeaderData& header) {
+  if (header.releaseDate == ADVFramework::DateTime{}) return "0001-01-01";
+  const CalendarDate d = TimeManager::DateOf(
+      std::chrono::duration_cast<std::chrono::seconds>(header.releaseDate.time_since_epoch()).count());
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return text;
 }

@@ -33,6 +33,9 @@ class TrackingHandler {
   // A pack played to its end: its id and name, its question count and the header's currency,
   // price, flags and release date.
   void TrackFinishPack(int64_t packId, const std::string& packName, int questionCount, const PackHeaderData& header);
+  // The header's release date as the events carry it, "yyyy-MM-dd"; "0001-01-01" (the
+  // smallest date) when the catalogue gave none, as it gives none today.
+  static std::string ReleaseDateText(const PackHeaderData& header);
 
  private:
   Main* main = nullptr;

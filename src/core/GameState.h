@@ -41,6 +41,10 @@ enum class GameState : int {
 // Popups are the states from PopUpPlay on: they open on the popup stack. The states below are
 // full screens.
 constexpr bool IsPopUpState(GameState state) { return state >= GameState::PopUpPlay; }
+// The pack popup's five modes (play, get it now, download progress, download failed, completed).
+constexpr bool IsPackPopUpMode(GameState state) {
+  return state >= GameState::PopUpPlay && state <= GameState::PopUpCompleted;
+}
 
 // The member name ("PopUpPlay"); "" for a value that is not a member.
 std::string_view GameStateName(GameState state);

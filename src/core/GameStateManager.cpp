@@ -17,6 +17,20 @@ void GameStateManager::Init(Main& inMain) {
 }
 
 void GameStateManager::ChangeState(GameState newGameState) {
+  if (IsPackPopUpMode(newGameState)) {
+    // A mode of the pack popup belongs to the pack popup: it never becomes the full screen and
+    // never takes the place of another popup. The pack popup's entry changes where it is (shown
+    // once it is on top again); with no pack popup open there is nothing to change.
+    for (int i = currentPopUp - 1; i >= 0; --i) {
+      if (!IsPackPopUpMode(popupState[i])) continue;
+      const GameState old = popupState[i];
+      popupState[i] = newGameState;
+      OnExitState(old);
+      OnEnterState(newGameState);
+      return;
+    }
+    return;
+  }
   constexpr int lastPackPopUp = static_cast<int>(GameState::PopUpStickerDesc);
   if (currentPopUp > 0 && static_cast<int>(newGameState) <= lastPackPopUp &&
       static_cast<int>(popupState[currentPopUp - 1]) <= lastPackPopUp) {

@@ -20,7 +20,9 @@ class GameStateManager {
   // Takes the references of the root object and empties the stack; runs no exit or enter action.
   void Init(Main& inMain);
   // Changes the full-screen state, or replaces the top popup when both it and the new state
-  // are at most PopUpStickerDesc (the pack popup's modes and the sticker popups).
+  // are at most PopUpStickerDesc (the pack popup handing over to the sticker popups). A mode
+  // of the pack popup changes the pack popup's own entry wherever it is on the stack, and
+  // nothing at all when no pack popup is open.
   void ChangeState(GameState newGameState);
   // Opens a popup above everything; ignored when 8 are open. During the enter action the
   // count still excludes the new popup.

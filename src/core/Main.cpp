@@ -102,6 +102,7 @@ void Main::Update(float dt) {
       const double elapsed = now - currentTimeSinceStartUp;
       currentTimeSinceStartUp = now;
       UpdateRewardedVideo(static_cast<float>(elapsed));
+      CheckRewardedVideoDay();  // midnight may pass while the player plays
     }
   }
   gameSupport->Update(dt);
@@ -112,6 +113,7 @@ void Main::InitGameplay() {
   gameSupport->trackingHandler->TrackGameplayReady();
   debugManager->InitGameDebug();
   if (!userData.isSetRVCurrentDate) userData.SetRewardedVideoCurrentDate(timeManager.GetRealDateTime());
+  CheckRewardedVideoDay();
 
   if (uiManager) uiManager->Init(*this);
   if (poolUtility) poolUtility->Init();
@@ -157,6 +159,7 @@ void Main::OnApplicationPause(bool isPause) {
     gameSupport->nativeWrapper->ClearFromBackgroundFlag();
   }
   CheckOnlineTime();
+  CheckRewardedVideoDay();  // a day may have passed in the background
   gameSupport->trackingHandler->trackingData.SetStartTime();
   gameSupport->notificationHandler->CancelAllLocalNotification();
 }
@@ -200,6 +203,19 @@ TrackingHandler& Main::Tracking() { return *gameSupport->trackingHandler; }
 
 void Main::UpdateRewardedVideo(float seconds) {
   if (userData.UpdateRewardedVideo(seconds)) GameEvents::OnFreeCoinsVideoUpdated();
+}
+
+void Main::CheckRewardedVideoDay() {
+  // Only the online time says which day it is: a device clock set forward must not give the
+  // day's videos again. Until it has arrived the day stays; its arrival checks again.
+  if (!timeManager.HasOnlineTime() || !userData.isSetRVCurrentDate) return;
+  const int day = userData.rvCurrentDay, month = userData.rvCurrentMonth, year = userData.rvCurrentYear;
+  const int used = userData.freeCoinUsedPerDay;
+  userData.CheckResetRewardedVideo(timeManager.GetRealDateTime());
+  if (day == userData.rvCurrentDay && month == userData.rvCurrentMonth && year == userData.rvCurrentYear) return;
+  ADV::Log(ADVLogType::GameAds, "A new video day: {0} free-coins videos of the last one forgotten", used);
+  SaveUserData();
+  if (used != userData.freeCoinUsedPerDay) GameEvents::OnFreeCoinsVideoUpdated();
 }
 
 void Main::Save() {

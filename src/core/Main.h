@@ -90,6 +90,10 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   // The free-coins video cool-down falls by `seconds` (the frame tick's elapsed time, or the
   // time spent offline); raises OnFreeCoinsVideoUpdated when it ends.
   void UpdateRewardedVideo(float seconds);
+  // The free-coins videos' day starts again once the online time gives a later date than the
+  // one they were counted in (at the start, on resume, when the online time arrives and each
+  // second while playing): the count goes back to 0 and the video button may come back.
+  void CheckRewardedVideoDay();
 
   // The host's pause report: true when the app leaves the foreground.
   void OnApplicationPause(bool isPause);
@@ -120,6 +124,8 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   TrackingHandler& Tracking() override;
   const GameConfig& Config() const override { return *gameConfig; }
   DownloadManager* Downloads() override { return downloadManager; }
+  int Coins() const override { return userData.coin; }
+  bool InternetAvailable() const override { return internetAvailable; }
 
   const std::string& UrlScheme() const { return urlScheme; }
   DebugManager& Debug() { return *debugManager; }

@@ -49,7 +49,12 @@ void Main::OnPackBundleLoaded(int64_t packId) {
   packSystem.InitQuestions(*pack, current && current->packId == packId);
 }
 
-void Main::SetOnlineTime(int64_t unixSeconds) { timeManager.SetTime(unixSeconds); }
+void Main::SetOnlineTime(int64_t unixSeconds) {
+  timeManager.SetTime(unixSeconds);
+  // The date it gives may be a later day than the one the videos were counted in. Before the
+  // game is up the start of the home screen checks.
+  if (gameReady) CheckRewardedVideoDay();
+}
 
 void Main::ShowDownloadFailed(int64_t packId, DownloadFailure why) {
   // The player waiting on this pack's download sees its panel turn into the failed one.

@@ -146,6 +146,9 @@ bool HomeView::Initialize(Main& main, std::string* error) {
   BuildTiles();
   if (!listeningForPacks_) {
     GameEvents::add_onBuyPackEvent(GameEvents::onBuyPackEventHandler::Bind<&HomeView::OnBuyPack>(this));
+    // Ads removed or back (the developer panel's toggle) while another screen is up still lay
+    // this one out: it listens from the start, like the bought packs.
+    GameEvents::add_onAdsRemoveEvent(GameEvents::onAdsRemoveEventHandler::Bind<&HomeView::OnAdsRemoved>(this));
     listeningForPacks_ = true;
   }
   if (InTutorialState(TutorialState::InitialState))
@@ -275,7 +278,7 @@ void HomeView::Show() {
   GameEvents::OnChangeTargetParticle(&coinText->GetNode());
   UpdateOwnedPacks();
   RenderTutorial();
-  OnToggleAds(false, false, main_->gameConfig->adsConfig.footerBannerAdsEnabled);
+  OnToggleAds(adsRemoved_, false, main_->gameConfig->adsConfig.footerBannerAdsEnabled);
   RenderDailyMissions();
 }
 
@@ -302,7 +305,7 @@ void HomeView::UpdatePacksView() {
   popularContent->SetActive(!popularPacks.empty());
   // The daily mission is for players who have taken their first pack.
   daily->SetActive(!InTutorialState(TutorialState::InitialState) && !main_->dailyMissionSystem.Missions().empty());
-  homeLayout->RenderSizeContent(false, InTutorialState(TutorialState::InitialState));
+  homeLayout->RenderSizeContent(adsRemoved_, InTutorialState(TutorialState::InitialState));
 }
 
 void HomeView::UpdateOwnedPacks() {
@@ -538,7 +541,7 @@ void HomeView::RemovePromoItem(PromoViewItem& item) {
   RenderBullet();
   if (promoItems.empty()) {
     promos->SetActive(false);
-    homeLayout->RenderSizeContent(false, InTutorialState(TutorialState::InitialState));
+    homeLayout->RenderSizeContent(adsRemoved_, InTutorialState(TutorialState::InitialState));
   }
 }
 
@@ -623,14 +626,21 @@ bool HomeView::OfflineBadgeShown() const { return offlineBadge && offlineBadge->
 bool HomeView::BannerSlotShown() const { return homeLayout && homeLayout->BannerShown(); }
 
 void HomeView::OnInternetChangedEvent(bool) {
-  OnToggleAds(false, false, main_->gameConfig->adsConfig.footerBannerAdsEnabled);
+  OnToggleAds(adsRemoved_, false, main_->gameConfig->adsConfig.footerBannerAdsEnabled);
   OnFreeCoinsVideoHandler();
 }
 
 void HomeView::Reset() {
   if (!listeningForPacks_) return;
   GameEvents::remove_onBuyPackEvent(GameEvents::onBuyPackEventHandler::Bind<&HomeView::OnBuyPack>(this));
+  GameEvents::remove_onAdsRemoveEvent(GameEvents::onAdsRemoveEventHandler::Bind<&HomeView::OnAdsRemoved>(this));
   listeningForPacks_ = false;
+}
+
+void HomeView::OnAdsRemoved(bool adsRemoved) {
+  adsRemoved_ = adsRemoved;
+  OnToggleAds(adsRemoved_, false, main_->gameConfig->adsConfig.footerBannerAdsEnabled);
+  homeLayout->RenderSizeContent(adsRemoved_, InTutorialState(TutorialState::InitialState));
 }
 
 void HomeView::Update(float dt) {

@@ -102,6 +102,9 @@ class HomeView : public GameView {
   void OnNextDailyMissionStarted();
   void OnInternetChangedEvent(bool internet);
   void OnBuyPack(const PackHeaderData& header);
+  // The ads were removed (true) or are back: the banner's slot and the room kept for it follow.
+  void OnAdsRemoved(bool adsRemoved);
+  bool AdsRemoved() const { return adsRemoved_; }
 
   void ShowVideoIcon(bool show);
   void SetRealCoinData();
@@ -170,6 +173,7 @@ class HomeView : public GameView {
   ADVFramework::Node* dailyStrip = nullptr;
   ADVFramework::Text* dailyReward = nullptr;
 
+  bool adsRemoved_ = false;
   bool listeningForPacks_ = false;
   bool listeningWhileEnabled_ = false;
   uint64_t dailyVersion_ = 0;

@@ -305,21 +305,9 @@ void PopUpPackView::OnBuyPressed() {
   GameStateManager& states = main_->gameStateManager;
   FBHandler& fb = *main_->gameSupport->fbHandler;
   switch (packData.GetCurrency()) {
-    case PackCurrency::Coin: {
-      if (main_->userData.coin < currentPackPrice) {
-        if (auto* shortOf = main_->uiManager ? main_->uiManager->Get<PopUpNotEnoughCoinView>() : nullptr)
-          shortOf->SetNeeded(currentPackPrice, main_->userData.coin);
-        states.PushStatePopUp(GameState::PopUpNotEnoughCoin);
-        return;
-      }
-      main_->userData.AddCoin(-currentPackPrice);
-      main_->gameSupport->trackingHandler->trackingData.AddCoinSpent(currentPackPrice);
-      main_->gameSupport->trackingHandler->TrackEvent(
-          "VirtualItem", {{"type", "VirtualPack"}, {"price", std::to_string(currentPackPrice)}, {"quantity", "1"}});
-      GameEvents::OnAddCoins(-currentPackPrice);  // the counters show the coins going
-      DownloadAndBuyPack();
+    case PackCurrency::Coin:
+      DownloadAndBuyPack();  // paid as it is taken, or refused with the reason
       return;
-    }
     case PackCurrency::Video: {
       if (!main_->internetAvailable) {
         states.PushStatePopUp(GameState::PopUpNoInternet);
@@ -408,28 +396,51 @@ void PopUpPackView::CheckPackCounter(PackCurrency currency, int count) {
 void PopUpPackView::DownloadAndBuyPack() {
   const Pack* pack = CurrentPack();
   if (!pack) return;
+  const int64_t packId = pack->packId;
+  PackSystem& packs = main_->packSystem;
+  // Coins are the price only of a pack paid in coins; a free one, and one earned by videos,
+  // shares or invitations, is taken for nothing.
+  const bool paysCoins = packData.GetCurrency() == PackCurrency::Coin && !packData.isFree();
+  const PackOffer taken = packs.TakePack(packId, paysCoins ? currentPackPrice : 0);
+  GameStateManager& states = main_->gameStateManager;
+  switch (taken.refusal) {
+    case PackRefusal::None: break;
+    case PackRefusal::NotEnoughCoins:
+      if (auto* short_ = main_->uiManager ? main_->uiManager->Get<PopUpNotEnoughCoinView>() : nullptr)
+        short_->SetNeeded(taken.price, taken.price - taken.missing);
+      states.PushStatePopUp(GameState::PopUpNotEnoughCoin);
+      return;
+    case PackRefusal::NoInternet: states.PushStatePopUp(GameState::PopUpNoInternet); return;
+    case PackRefusal::NoPack:
+    case PackRefusal::Owned: return;  // a second press while the first take goes on
+  }
   const int questions = packData.stickerPosition.empty() ? 0 : packData.stickerPosition.back();
-  const int paid = packData.GetCurrency() == PackCurrency::Coin && !packData.isFree() && !packData.isInitialPack()
-                       ? currentPackPrice
-                       : 0;
-  main_->gameSupport->trackingHandler->TrackEvent("Pack.taken", {{"packId", std::to_string(packData.packId)},
-                                                                 {"packName", packData.packName},
-                                                                 {"questionCount", std::to_string(questions)},
-                                                                 {"releaseDate", "0001-01-01"},
-                                                                 {"coins", std::to_string(paid)}});
+  main_->gameSupport->trackingHandler->TrackEvent("Pack.taken",
+                                                  {{"packId", std::to_string(packData.packId)},
+                                                   {"packName", packData.packName},
+                                                   {"questionCount", std::to_string(questions)},
+                                                   {"releaseDate", TrackingHandler::ReleaseDateText(packData)},
+                                                   {"coins", std::to_string(taken.price)}});
   UserData& user = main_->userData;
   if (user.IsInTutorialState(TutorialState::InitialState)) {
     user.UnsetTutorialState(TutorialState::InitialState);
     user.SetTutorialState(TutorialState::PurchaseOnePack);
+    main_->SaveUserData();
   }
-  const bool shipped = packData.isInitialPack();
-  if (shipped) {
-    isFakeDownloading = true;
-    fakeDtBuff = 0;
-  }
-  main_->gameStateManager.ChangeState(GameState::PopUpDownloadProgress);
-  main_->packSystem.BuyPack(!shipped);
+  StartContent(packId);
   GameEvents::OnAudioPlay(kSpendCoins);
+}
+
+void PopUpPackView::StartContent(int64_t packId) {
+  PackSystem& packs = main_->packSystem;
+  // A pack that ships with the app, or whose bundle is on disk already, shows about a second
+  // of progress and needs no network; any other is downloaded.
+  const bool onDisk = packs.ContentSourceOf(packId) == PackContentSource::Disk;
+  isFakeDownloading = onDisk || packData.isInitialPack();
+  fakeDtBuff = 0;
+  main_->gameStateManager.ChangeState(GameState::PopUpDownloadProgress);
+  // After the change, so a download refused at once turns this panel into the failed one.
+  if (onDisk || !packData.isInitialPack()) packs.RequestContent(packId);
 }
 
 void PopUpPackView::RenderPercent(int percent) {
@@ -490,12 +501,11 @@ std::optional<DownloadFailure> PopUpPackView::ShownFailure() const {
 
 void PopUpPackView::OnRetryDownload() {
   if (main_->gameStateManager.GetCurrentPopUpState() != GameState::PopUpDownloadFailed) return;
-  if (main_->internetAvailable) {
-    main_->gameStateManager.ChangeState(GameState::PopUpDownloadProgress);
-    if (main_->downloadManager) main_->downloadManager->Download(packData.bundle, RequestType::Asset, false, packData.packId);
-  } else {
-    main_->gameStateManager.PushStatePopUp(GameState::PopUpNoInternet);
-  }
+  // The pack is the player's already: asking for it again costs nothing, and a bundle on disk
+  // needs no connection.
+  const bool onDisk = main_->packSystem.ContentSourceOf(packData.packId) == PackContentSource::Disk;
+  if (main_->internetAvailable || onDisk) StartContent(packData.packId);
+  else main_->gameStateManager.PushStatePopUp(GameState::PopUpNoInternet);
   GameEvents::OnAudioPlay(kOKButton);
 }
 

@@ -65,9 +65,13 @@ class PopUpPackView : public GameView {
   void OnShareFinished();
   void OnInviteFinished(int count);
   void CheckPackCounter(PackCurrency currency, int count);
-  // Takes the current pack: counted, the tutorial moves on, bought and downloaded (or, for a
-  // pack that ships with the app, a simulated download).
+  // Takes the current pack (paying its coin price), or pushes the popup that says why it cannot
+  // (not enough coins, no internet for a pack that must be downloaded); taken, it is counted,
+  // the tutorial moves on and its content comes (see StartContent).
   void DownloadAndBuyPack();
+  // The taken pack's content: from disk (or, for a shipped pack, nothing to fetch) with about a
+  // second of progress, else its download; the panel shows the progress either way.
+  void StartContent(int64_t packId);
   void ShowCurrentCurrency(PackCurrency currency);
   void ShowIconPreview(bool downloaded);
 

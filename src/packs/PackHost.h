@@ -1,6 +1,6 @@
 #pragma once
 // What the pack records and the pack system use of the running game: the managers they work
-// with and the two game actions they take (save, pay coins). Main implements it and hands
+// with and the game actions they take (save, pay coins). Main implements it and hands
 // itself to PackSystem::Init, so the packs never see the root object.
 class AssetManager;
 class DownloadManager;
@@ -29,6 +29,10 @@ class PackHost {
   virtual void Save() = 0;
   // Pays (or, negative, spends) coins: tracked, shown at `objPos`, saved.
   virtual void AddCoin(int val, ADVFramework::Node* objPos) = 0;
+  // The player's coins now.
+  virtual int Coins() const = 0;
+  // The device reports a connection (a download can be tried).
+  virtual bool InternetAvailable() const = 0;
 
  protected:
   ~PackHost() = default;

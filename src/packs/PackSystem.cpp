@@ -118,16 +118,95 @@ void PackSystem::InitPack(Pack& pack, int purchaseDate, bool shouldSetPurchased)
   pack.unlockedStickerCount = 0;
 }
 
+const char* PackRefusalName(PackRefusal refusal) {
+  switch (refusal) {
+    case PackRefusal::None: return "None";
+    case PackRefusal::NoPack: return "NoPack";
+    case PackRefusal::Owned: return "Owned";
+    case PackRefusal::NotEnoughCoins: return "NotEnoughCoins";
+    case PackRefusal::NoInternet: return "NoInternet";
+  }
+  return "";
+}
+
+void PackSystem::MakeOwned(Pack& pack) {
+  InitPack(pack, static_cast<int>(game->Clock().GetRealTime()), true);
+  // Saved on its own first: whatever is paid for it is saved after, so a run that ends between
+  // the two leaves the pack owned rather than the coins gone.
+  ADV::Save().SetData(GetSerializedPackName(pack.packId), pack);
+}
+
 void PackSystem::BuyPack(bool shouldDownload) {
   Pack* pack = currentPack();
   if (!pack) return;
-  InitPack(*pack, static_cast<int>(game->Clock().GetRealTime()), true);
+  const int64_t packId = pack->packId;
+  MakeOwned(*pack);
   game->Save();
-  const PackHeaderData* header = GetPackHeader(pack->packId);
+  const PackHeaderData* header = GetPackHeader(packId);
   if (header) GameEvents::OnBuyPack(*header);
   game->Tracking().trackingData.AddPackOrder();
-  if (shouldDownload && header && game->Downloads())
-    game->Downloads()->Download(header->bundle, RequestType::Asset, false, pack->packId);
+  if (!shouldDownload || !header) return;
+  // A bundle already on disk is not fetched again: its questions go in now.
+  if (RequestContent(packId) == PackContentSource::Disk)
+    if (Pack* owned = GetPack(packId)) InitQuestions(*owned, true);
+}
+
+PackOffer PackSystem::CanTakePack(int64_t packId, int coinPrice) const {
+  PackOffer offer;
+  offer.price = std::max(0, coinPrice);
+  const Pack* pack = GetPack(packId);
+  const PackHeaderData* header = GetPackHeader(packId);
+  if (!pack || !header) offer.refusal = PackRefusal::NoPack;
+  else if (pack->isPurchased) offer.refusal = PackRefusal::Owned;
+  else if (game->Coins() < offer.price) {
+    offer.refusal = PackRefusal::NotEnoughCoins;
+    offer.missing = offer.price - game->Coins();
+  } else if (!game->InternetAvailable() && !header->isInitialPack() &&
+             ContentSourceOf(packId) == PackContentSource::Download) {
+    // Paid now, it could not come: the player keeps the coins until it can.
+    offer.refusal = PackRefusal::NoInternet;
+  }
+  return offer;
+}
+
+PackOffer PackSystem::TakePack(int64_t packId, int coinPrice) {
+  const PackOffer offer = CanTakePack(packId, coinPrice);
+  if (!offer.Allowed()) {
+    ADV::Log(ADVLogType::GameDebug, "PackSystem pack {0} not taken: {1}", packId, PackRefusalName(offer.refusal));
+    return offer;
+  }
+  Pack& pack = *GetPack(packId);
+  MakeOwned(pack);
+  game->Tracking().trackingData.AddPackOrder();
+  if (offer.price > 0) {
+    game->Tracking().TrackEvent("VirtualItem", {{"type", "VirtualPack"},
+                                                {"price", std::to_string(offer.price)},
+                                                {"quantity", "1"}});
+    game->AddCoin(-offer.price, nullptr);  // counted as spent, shown, saved
+  } else {
+    game->Save();
+  }
+  if (const PackHeaderData* header = GetPackHeader(packId)) GameEvents::OnBuyPack(*header);
+  return offer;
+}
+
+PackContentSource PackSystem::ContentSourceOf(int64_t packId) const {
+  const PackHeaderData* header = GetPackHeader(packId);
+  DownloadManager* downloads = game->Downloads();
+  if (header && downloads && downloads->HoldsBundle(header->bundle, std::to_string(packId)))
+    return PackContentSource::Disk;
+  return PackContentSource::Download;
+}
+
+PackContentSource PackSystem::RequestContent(int64_t packId) {
+  const std::string bundle = std::to_string(packId);
+  AssetManager& assets = game->Assets();
+  if (ContentSourceOf(packId) == PackContentSource::Disk &&
+      (assets.IsAssetLoaded(bundle) || assets.ProcessBundle(bundle, true)))
+    return PackContentSource::Disk;
+  const PackHeaderData* header = GetPackHeader(packId);
+  if (header && game->Downloads()) game->Downloads()->Download(header->bundle, RequestType::Asset, false, packId);
+  return PackContentSource::Download;
 }
 
 void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
@@ -149,11 +228,16 @@ void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
   const Pack* current = currentPack();
   if (!current || current->packId != pack.packId) ADV::Save().SetData(GetSerializedPackName(pack.packId), pack);
   game->Save();
+  GameStateManager& states = game->States();
   if (GetPurchasedPackCount() == 1) {
-    game->States().PopStatePopUp();
+    // The player's first pack: its popup closes and the home screen's tutorial points at the
+    // pack in the own-pack panel. Only the pack popup is closed: a popup that came up above it
+    // stays, and the pack popup below moves on to play (ChangeState keeps it on the stack).
+    if (IsPackPopUpMode(states.GetCurrentPopUpState())) states.PopStatePopUp();
+    else if (shouldShowPopUp) states.ChangeState(GameState::PopUpPlay);
     GameEvents::OnNextTutorial(TutorialState::PurchaseOnePack);
   } else if (shouldShowPopUp) {
-    game->States().ChangeState(GameState::PopUpPlay);
+    states.ChangeState(GameState::PopUpPlay);
   }
 }
 

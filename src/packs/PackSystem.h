@@ -18,6 +18,30 @@ namespace ADVFramework {
 class Node;
 }
 
+// Why the player cannot take a pack now.
+enum class PackRefusal {
+  None,
+  NoPack,          // not in the catalogue
+  Owned,           // the player has it already
+  NotEnoughCoins,  // the price is more than the player has
+  NoInternet,      // its bundle must be downloaded and the device is offline
+};
+// "NotEnoughCoins" and the like: the refusal's name, for logs and the QA driver.
+const char* PackRefusalName(PackRefusal refusal);
+
+// The answer about taking a pack: whether the player may (refusal None), what it costs in coins
+// and, when the coins are short, by how many.
+struct PackOffer {
+  PackRefusal refusal = PackRefusal::None;
+  int price = 0;
+  int missing = 0;
+  bool Allowed() const { return refusal == PackRefusal::None; }
+};
+
+// Where a pack's bundle comes from: the file already on disk (it and its manifest with the
+// catalogue's CRCs, as the shipped packs' are), or the content server.
+enum class PackContentSource { Disk, Download };
+
 class PackSystem {
  public:
   PackHeaderArray packHeaders;
@@ -46,10 +70,25 @@ class PackSystem {
 
   // The pack popup in the mode the current pack calls for.
   void OpenPack();
-  // The current pack becomes the player's; with `shouldDownload` its bundle is fetched.
+  // The current pack becomes the player's; with `shouldDownload` its bundle is brought (from
+  // disk when the file there is the catalogue's, else downloaded).
   void BuyPack(bool shouldDownload);
+  // Taking a pack for `coinPrice` coins (0 for a pack that is free or earned by videos, shares
+  // or invitations): first the question whether the player may, then the taking itself, which
+  // changes nothing and answers the same refusal when the question says no. Taken, the pack is
+  // owned from level 1 (its record saved before the coins are), the price is paid and tracked,
+  // and OnBuyPack is raised; its bundle is left to RequestContent.
+  PackOffer CanTakePack(int64_t packId, int coinPrice) const;
+  PackOffer TakePack(int64_t packId, int coinPrice);
+  // Where the pack's bundle would come from now, and bringing it: a file on disk is loaded (its
+  // questions are then installed by the caller), otherwise its download starts (OnPackBundleLoaded
+  // follows). Asking again for a pack already owned costs nothing.
+  PackContentSource ContentSourceOf(int64_t packId) const;
+  PackContentSource RequestContent(int64_t packId);
   static void InitPack(Pack& pack, int purchaseDate, bool shouldSetPurchased = true);
-  // Fills the pack from its bundle's "questions.txt" (once), saves, and moves the popups on.
+  // Fills the pack from its bundle's "questions.txt" (once), saves, and moves the pack popup on
+  // (to play; for the player's first pack it closes, and the home screen's tutorial shows the
+  // pack). Another popup above the pack popup is left alone.
   void InitQuestions(Pack& pack, bool shouldShowPopUp);
   // Awards the current pack's next sticker; none when there is no pack or no sticker left.
   std::optional<Sticker> UnlockSticker();
@@ -69,6 +108,9 @@ class PackSystem {
   int64_t NextPackToPlay(int64_t packId) const;
 
  private:
+  // Owned from level 1, its record saved at once (before anything paid for it is).
+  void MakeOwned(Pack& pack);
+
   PackHost* game = nullptr;
   std::optional<int64_t> currentPackId;
   bool hasPackArray = false;

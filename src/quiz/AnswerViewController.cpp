@@ -556,11 +556,12 @@ bool AnswerViewController::TypeAnswer() {
 
 // --- boosters ---
 
-void AnswerViewController::TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo) {
+void AnswerViewController::TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo,
+                                        const std::string* question) {
   Pack* pack = CurrentPack();
   const Question* q = pack ? pack->GetCurrentQuestion() : nullptr;
-  main_->Tracking().TrackUseBooster(static_cast<int>(type), pack ? pack->packId : 0, q ? q->answer : "", coinSpend,
-                                    media, watchVideo);
+  main_->Tracking().TrackUseBooster(static_cast<int>(type), pack ? pack->packId : 0,
+                                    question ? *question : q ? q->answer : "", coinSpend, media, watchVideo);
 }
 
 void AnswerViewController::ShowGeneric(const std::string& message) {
@@ -575,59 +576,91 @@ void AnswerViewController::PushNotEnoughCoins(int price) {
   main_->gameStateManager.PushStatePopUp(GameState::PopUpNotEnoughCoin);
 }
 
-void AnswerViewController::OnBoosterPressed(BoosterType type, bool isWatchVideo) {
-  if (isProcessing || finishing_) return;
-  isProcessing = true;
-  currentBoosterVideo = BoosterType::None;
+BoosterOffer AnswerViewController::CanUseBooster(BoosterType type, bool isWatchVideo) const {
+  BoosterOffer offer;
+  const Pack* pack = CurrentPack();
   const BoosterConfig& prices = main_->gameConfig->boosterConfig;
-  Pack* pack = CurrentPack();
-  bool pushed = false;
-  switch (type) {
-    case BoosterType::RevealLetter:
-    case BoosterType::Skip:
-      if (type == BoosterType::Skip && (!pack || pack->OnLastQuestion())) {
-        ShowGeneric(ADV::Copy().GetCopy("STR_PU_NOSKIP"));
-        pushed = true;
-      } else if (isWatchVideo) {
-        isProcessing = WatchVideoBooster(type);
-        if (isProcessing) GameEvents::OnAudioPlay(SFXState::SpendCoins);
-        uiView->HideAnyShownBooster();
-      } else {
-        const int price = type == BoosterType::Skip ? prices.skipCoinValue : prices.revealLetterCoinValue;
-        const bool used = type == BoosterType::Skip ? UseSkipQuestion(false) : UseRevealLetter(false);
-        if (used) {
-          TrackBooster(type, price, "null", 0);
-          GameEvents::OnAudioPlay(SFXState::SpendCoins);
-          uiView->HideAnyShownBooster();
-        } else {
-          PushNotEnoughCoins(price);
-          pushed = true;
-        }
-      }
-      break;
-    case BoosterType::InstantResolve: {
-      const int price = prices.instantResolveCoinValue;
-      if (main_->userData.coin >= price) {
-        main_->AddCoin(-price, useInstantResolveButton ? &useInstantResolveButton->GetNode() : nullptr);
-        TrackBooster(type, price, "null", 0);
-        TrackQuizData();
-        main_->Tracking().TrackVirtualItem(TrackingType::VirtualInstantResolve, price, 1);
-        StartTask(FinishQuestion(true));
-        keyController->RemoveAllKeys();
-        GameEvents::OnAudioPlay(SFXState::SpendCoins);
-        uiView->HideAnyShownBooster();
-      } else {
-        PushNotEnoughCoins(price);
-        pushed = true;
-      }
-      break;
+  if (isProcessing || finishing_) offer.refusal = BoosterRefusal::Busy;
+  else if (type == BoosterType::None || !pack || !pack->GetQuestion(pack->currentLevel))
+    offer.refusal = BoosterRefusal::NoQuestion;
+  else if (type == BoosterType::Skip && pack->OnLastQuestion()) offer.refusal = BoosterRefusal::LastQuestion;
+  else if (isWatchVideo) {
+    if (type == BoosterType::InstantResolve) offer.refusal = BoosterRefusal::NotForVideo;
+    else if (!main_->internetAvailable) offer.refusal = BoosterRefusal::NoInternet;
+    else if (!main_->gameSupport->adsHandler->IsAdsAvailable(AdsType::RewardedVideo)) offer.refusal = BoosterRefusal::NoVideo;
+  } else {
+    offer.price = type == BoosterType::Skip             ? prices.skipCoinValue
+                  : type == BoosterType::InstantResolve ? prices.instantResolveCoinValue
+                                                        : prices.revealLetterCoinValue;
+    if (main_->userData.coin < offer.price) {
+      offer.refusal = BoosterRefusal::NotEnoughCoins;
+      offer.missing = offer.price - main_->userData.coin;
     }
-    case BoosterType::None: isProcessing = false; return;
   }
-  if (pushed) {
+  return offer;
+}
+
+void AnswerViewController::OnBoosterPressed(BoosterType type, bool isWatchVideo) {
+  // First whether it can be used, and if not why: the player is told and nothing is paid.
+  const BoosterOffer offer = CanUseBooster(type, isWatchVideo);
+  switch (offer.refusal) {
+    case BoosterRefusal::None: break;
+    case BoosterRefusal::Busy:
+    case BoosterRefusal::NoQuestion:
+    case BoosterRefusal::NotForVideo: return;
+    case BoosterRefusal::LastQuestion: ShowGeneric(ADV::Copy().GetCopy("STR_PU_NOSKIP")); break;
+    case BoosterRefusal::NotEnoughCoins: PushNotEnoughCoins(offer.price); break;
+    case BoosterRefusal::NoInternet:
+      currentBoosterVideo = type;
+      main_->gameStateManager.PushStatePopUp(GameState::PopUpNoInternet);
+      break;
+    case BoosterRefusal::NoVideo:
+      currentBoosterVideo = type;
+      OnRewardVideoFailed();
+      break;
+  }
+  if (!offer.Allowed()) {
     isProcessing = false;
     uiView->HideAnyShownBooster();
+    return;
   }
+  isProcessing = true;
+  currentBoosterVideo = BoosterType::None;
+  Pack* pack = CurrentPack();
+  if (isWatchVideo) {
+    isProcessing = WatchVideoBooster(type);
+    if (isProcessing) GameEvents::OnAudioPlay(SFXState::SpendCoins);
+    uiView->HideAnyShownBooster();
+    return;
+  }
+  const int price = offer.price;
+  switch (type) {
+    case BoosterType::RevealLetter:
+    case BoosterType::Skip: {
+      // The record names the question the booster was used on: a skip moves it away first.
+      const Question* before = pack ? pack->GetCurrentQuestion() : nullptr;
+      const std::string question = before ? before->answer : "";
+      const bool used = type == BoosterType::Skip ? UseSkipQuestion(false) : UseRevealLetter(false);
+      if (!used) {  // the answer above says it can be: only a fault gets here
+        isProcessing = false;
+        uiView->HideAnyShownBooster();
+        return;
+      }
+      TrackBooster(type, price, "null", 0, &question);
+      break;
+    }
+    case BoosterType::InstantResolve:
+      main_->AddCoin(-price, useInstantResolveButton ? &useInstantResolveButton->GetNode() : nullptr);
+      TrackBooster(type, price, "null", 0);
+      TrackQuizData();
+      main_->Tracking().TrackVirtualItem(TrackingType::VirtualInstantResolve, price, 1);
+      StartTask(FinishQuestion(true));
+      keyController->RemoveAllKeys();
+      break;
+    case BoosterType::None: return;
+  }
+  GameEvents::OnAudioPlay(SFXState::SpendCoins);
+  uiView->HideAnyShownBooster();
 }
 
 bool AnswerViewController::UseRevealLetter(bool isWatchVideo) {

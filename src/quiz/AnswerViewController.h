@@ -64,6 +64,10 @@ class AnswerViewController : public GameView {
   void OnNextPackPressed(int64_t packId);
 
   // Boosters.
+  // Whether a booster can be used now, paid with coins or by a video, and if not why; its
+  // price in coins. OnBoosterPressed asks this first: a refusal shows the player why and pays
+  // nothing.
+  BoosterOffer CanUseBooster(BoosterType type, bool isWatchVideo) const;
   void OnBoosterPressed(BoosterType type, bool isWatchVideo);
   bool UseRevealLetter(bool isWatchVideo);
   bool UseSkipQuestion(bool isWatchVideo);
@@ -112,7 +116,10 @@ class AnswerViewController : public GameView {
   ADVFramework::FrameTask CaptureAndAsk();
   void ShowGeneric(const std::string& message);
   void PushNotEnoughCoins(int price);
-  void TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo);
+  // A booster record for the current question, or for `question` when the booster has moved
+  // the current one on already.
+  void TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo,
+                    const std::string* question = nullptr);
   void OnBoosterVideoEvent() { OnBoosterVideoHandler(); }
 
   std::vector<AnswerViewItem*> answerItems;

@@ -130,13 +130,13 @@ float AnswerViewItem::PlayResolve() {
 }
 
 void AnswerViewItem::Appear(float delay) {
+  // A slot revealed before it came in (a letter paid for on an earlier visit) comes in showing
+  // it: "Appear" would bring in an empty box with its letter shrunk to nothing.
   if (delay <= 0 || !StartTask([](AnswerViewItem* self, float wait) -> FrameTask {
         co_await Wait(wait);
-        self->Trigger("Appear");
-        // A letter placed before the slot came in (a revealed one) keeps its look.
-        if (self->isLocked) self->anim_->SetTrigger("Lock");
+        self->Trigger(self->isLocked ? "Lock" : "Appear");
       }(this, delay)))
-    Trigger("Appear");
+    Trigger(isLocked ? "Lock" : "Appear");
 }
 
 void AnswerViewItem::PlayOut() { Trigger("Hide"); }

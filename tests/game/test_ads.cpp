@@ -360,6 +360,28 @@ TEST(Ads, TheHomeScreenMakesRoomForTheBannerWhenItIsOnAndTheDeviceOnline) {
   EXPECT_FLOAT_EQ(bar->WorldRect().Max().y, 1334);
   a.g.host->SetInternet(true);
   a.g.host->Frame();
+  EXPECT_TRUE(home.BannerSlotShown());
+
+  // Ads removed (the developer panel's toggle): no slot, the panel at the bottom, while the
+  // home screen is up and when it is entered again or the connection comes back; then back.
+  GameEvents::OnToggleAds(true);
+  a.g.host->Frame();
+  EXPECT_FALSE(home.BannerSlotShown());
+  EXPECT_FLOAT_EQ(bar->WorldRect().Max().y, 1334);
+  a.g.states().ChangeState(GameState::StickerBook);
+  a.g.host->Frames(30);
+  a.g.states().ChangeState(GameState::Home);
+  a.g.host->SetInternet(false);
+  a.g.host->Frame();
+  a.g.host->SetInternet(true);
+  a.g.host->Frame();
+  EXPECT_FALSE(home.BannerSlotShown());
+  EXPECT_FLOAT_EQ(bar->WorldRect().Max().y, 1334);
+  GameEvents::OnToggleAds(false);
+  a.g.host->Frame();
+  EXPECT_TRUE(home.BannerSlotShown());
+  EXPECT_FLOAT_EQ(bar->WorldRect().Max().y, banner->WorldRect().y);
+
   a.g.main().gameConfig->adsConfig.footerBannerAdsEnabled = false;
   a.g.states().ChangeState(GameState::StickerBook);  // home is entered afresh with the new value
   a.g.host->Frames(30);

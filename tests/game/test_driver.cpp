@@ -10,6 +10,7 @@
 #include "support/Signing.h"
 #include "Driver.h"
 #include "framework/json/Value.h"
+#include "quiz/QuizFixture.h"
 #include "support/GameHarness.h"
 #include "support/TempDir.h"
 
@@ -212,4 +213,37 @@ TEST(Driver, PacksListsTheTileGroupsAndOpenSelectsAPack) {
     EXPECT_EQ(d.Execute(bad).rfind(R"({"ok":false,"error":")", 0), 0u) << bad;  // 3 is hidden
   EXPECT_EQ(d.Execute("drag 0 -300 UI/MainCanvas/HomeView/ViewPortScroll"), R"({"ok":true})");
   EXPECT_EQ(d.Execute("drag 0 x UI").rfind(R"({"ok":false,"error":"usage: drag DX DY PATH"})", 0), 0u);
+}
+
+// `state` names where `tap` reaches the screen and each popup, and `tap` takes a state's name for
+// its view; a pack played to its end says so.
+TEST(Driver, StateNamesTheViewsTapReachesAndAFinishedPack) {
+  quiztest::QuizGame game({quiztest::MakePack(1, {"CAT", "DOG"})});
+  const std::string home = game.Do("state");
+  EXPECT_NE(home.find(R"("finished":null,"screenView":"UI/MainCanvas/HomeView","popupViews":[])"), std::string::npos)
+      << home;
+  game.Do("tap UI/MainCanvas/HomeView/TitleBar/Settings");
+  const std::string settings = game.Do("state");
+  EXPECT_NE(settings.find(R"("popups":["PopUpSettings"])"), std::string::npos) << settings;
+  EXPECT_NE(settings.find(R"("popupViews":["UI/PopUpCanvas/PopUpSettingView"])"), std::string::npos) << settings;
+  EXPECT_NE(game.Do("tap PopUpSettings/Panel/Close").find(R"("hit":true)"), std::string::npos);
+  game.Settle(0.5);
+  EXPECT_EQ(game.main().gameStateManager.PopUpCount(), 0);
+  // A screen's name stands for its view too; a state without a view is a path as it is.
+  EXPECT_NE(game.Do("tap Home/TitleBar/Settings").find(R"("hit":true)"), std::string::npos);
+  EXPECT_EQ(game.main().gameStateManager.GetCurrentPopUpState(), GameState::PopUpSettings);
+  game.Do("back");
+  game.Settle(0.5);
+  EXPECT_EQ(game.Do("tap PopUpStickerMissing/Panel"), R"({"ok":false,"error":"no node PopUpStickerMissing/Panel"})");
+
+  game.Play(1);
+  EXPECT_NE(game.Do("state").find(R"("finished":false,"screenView":"UI/MainCanvas/AnswerViewController")"),
+            std::string::npos);
+  for (int q = 0; q < 2; ++q) {
+    game.Do("answer");
+    game.Settle(3);
+  }
+  const std::string done = game.Do("state");
+  EXPECT_NE(done.find(R"("pack":1,"level":2,)"), std::string::npos) << done;
+  EXPECT_NE(done.find(R"("finished":true)"), std::string::npos) << done;
 }

@@ -46,6 +46,8 @@ TEST(FirstJourney, ANewPlayerTakesTheFirstPackWinsAStickerAndOpensTheBook) {
   // pack until the real strip takes over.
   s.Add("wait 2.5");
   const size_t downloaded = s.Add("state");
+  // The next step shows: the pointing hand on the new pack's tile in the strip.
+  const size_t pointer = s.Add("tree " + home + "LowerPanel/MyPackParentObj/MyPackScroll/MyPackParents/Pack1/Hand");
   const size_t tapStrip = s.Add("tap " + home + "LowerPanel/MyPackParentObj/MyPackScroll/MyPackParents/Pack1");
   const size_t playPanel = s.Add("state");
   const size_t play = s.Add("tap " + pack + "PopUpPlay/Play");
@@ -94,6 +96,7 @@ TEST(FirstJourney, ANewPlayerTakesTheFirstPackWinsAStickerAndOpensTheBook) {
   // The first pack's download ends on the home screen, with the pack in the own-pack strip.
   EXPECT_EQ(AnswerField(out[downloaded], "state"), R"("Home")");
   EXPECT_EQ(AnswerField(out[downloaded], "popups"), "[]");
+  EXPECT_NE(out[pointer].find(R"("tree":{"name":"Hand","active":true)"), std::string::npos) << out[pointer];
   EXPECT_EQ(AnswerField(out[playPanel], "popups"), R"(["PopUpPlay"])");
   EXPECT_EQ(AnswerField(out[playing], "state"), R"("Gameplay")");
   EXPECT_EQ(AnswerField(out[playing], "level"), "1");

@@ -185,9 +185,13 @@ TEST(HomeTutorial, TheFirstPackTakesTheHomeFromItsFirstVisitToTheOwnPackPanel) {
   EXPECT_EQ(HomeGame::Ids(home.StripTiles()), (std::vector<int64_t>{1}));
   EXPECT_EQ(h.main().userData.tutorialState, TutorialState::PurchaseOnePack);
 
+  // The player is not left on Home without a next step: the pointing hand is on the new
+  // pack's tile in the strip (the first journey's test taps it to play).
+  ASSERT_TRUE(home.StripTiles()[0]->InTutorial());
+  EXPECT_TRUE(h.Active(lower + "MyPackParentObj/MyPackScroll/MyPackParents/Pack1/Hand"));
+
   // The strip's tile points at the pack until it is played, even when the play did not start
   // from the tile (the daily mission's tile opens the same popup).
-  ASSERT_TRUE(home.StripTiles()[0]->InTutorial());
   h.main().packSystem.GetPack(1)->questions.data.resize(5);
   h.main().packSystem.SetPack(1);
   h.states().PushStatePopUp(GameState::PopUpPlay);

@@ -227,6 +227,58 @@ TEST(PackPopupCoins, ThePriceIsPaidAndTheBundleAskedForOrTheCoinsAreShort) {
   EXPECT_FALSE(h.popup().IsDownloading());
 }
 
+// Taking a pack asks first whether the player may and why not: a refusal pushes the popup that
+// says so (how many coins are missing; no internet for a pack that must be downloaded) and
+// leaves the coins and the pack as they were. The taking itself answers the same refusal.
+TEST(PackPopupRefusals, ARefusedPackCostsNothingAndSaysWhy) {
+  struct Case {
+    const char* name;
+    int coins;
+    bool online;
+    PackRefusal why;
+    GameState popup;
+  } cases[] = {
+      {"ShortOfCoins", 140, true, PackRefusal::NotEnoughCoins, GameState::PopUpNotEnoughCoin},
+      {"OfflineWithNothingOnDisk", 600, false, PackRefusal::NoInternet, GameState::PopUpNoInternet},
+      {"OfflineAndShort", 100, false, PackRefusal::NotEnoughCoins, GameState::PopUpNotEnoughCoin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HomeGame h(Catalogue({{1}, {32, 0, PackCurrency::Coin, 150}}), {1});
+    PackSystem& packs = h.main().packSystem;
+    h.main().userData.coin = c.coins;
+    h.g.host->SetInternet(c.online);
+    h.g.host->Frame();
+    const PackOffer asked = packs.CanTakePack(32, 150);
+    EXPECT_EQ(asked.refusal, c.why);
+    EXPECT_EQ(asked.missing, c.why == PackRefusal::NotEnoughCoins ? 150 - c.coins : 0);
+    Open(h, 32);
+    ASSERT_TRUE(h.Tap(Panel("PopUpGetNow/BtnCoin")));
+    EXPECT_EQ(h.states().GetCurrentPopUpState(), c.popup);
+    if (c.popup == GameState::PopUpNotEnoughCoin) {
+      // It says how many are missing.
+      EXPECT_NE(h.TextAt("UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Message").find(" " + std::to_string(150 - c.coins) + " "),
+                std::string::npos);
+    }
+    EXPECT_EQ(h.main().userData.coin, c.coins);
+    EXPECT_FALSE(packs.GetPack(32)->isPurchased);
+    EXPECT_FALSE(ADV::Save().GetData<Pack>("pack_32").value_or(Pack{}).isPurchased);
+    EXPECT_EQ(packs.TakePack(32, 150).refusal, c.why);  // the taking refuses alike
+    EXPECT_EQ(h.main().userData.coin, c.coins);
+    EXPECT_FALSE(packs.GetPack(32)->isPurchased);
+  }
+  // Taken once, a second taking is refused: the pack is not sold twice.
+  HomeGame h(Catalogue({{1}, {32, 0, PackCurrency::Coin, 150}}), {1});
+  PackSystem& packs = h.main().packSystem;
+  const PackOffer taken = packs.TakePack(32, 150);
+  EXPECT_TRUE(taken.Allowed());
+  EXPECT_EQ(taken.price, 150);
+  EXPECT_EQ(h.main().userData.coin, 450);
+  EXPECT_TRUE(ADV::Save().GetData<Pack>("pack_32").value_or(Pack{}).isPurchased);
+  EXPECT_EQ(packs.TakePack(32, 150).refusal, PackRefusal::Owned);
+  EXPECT_EQ(h.main().userData.coin, 450);
+}
+
 TEST(PackPopupDownload, AShippedPackShowsAboutASecondOfProgressWithoutAnyDownload) {
   HomeGame h(Catalogue({{1}, {3, Initial | Free}}), {1});
   const size_t requests = [&] {

@@ -25,6 +25,7 @@
 #include "core/UIManager.h"
 #include "framework/json/Record.h"
 #include "packs/Pack.h"
+#include "platform/Checksum.h"
 #include "platform/devkit/LocalEngagementService.h"
 #include "platform/headless/HeadlessNativePlugin.h"
 #include "quiz/AnswerViewController.h"
@@ -61,6 +62,10 @@ struct TestPack {
   int64_t id = 1;
   std::vector<std::pair<std::string, std::string>> questions;  // answer, decoys
   std::vector<int> stickerPositions;                           // one sticker each
+  // How it is taken: for nothing unless a test says otherwise.
+  int flags = 0;  // PackFlags bits
+  PackCurrency currency = PackCurrency::Coin;
+  int price = 0;
 };
 
 // Questions named Q1... with answers from a list; decoys "" unless given.
@@ -76,6 +81,9 @@ inline PackHeaderData HeaderOf(const TestPack& p) {
   PackHeaderData h;
   h.packId = p.id;
   h.packName = "Pack " + std::to_string(p.id);
+  h.flags = p.flags;
+  h.currency = static_cast<int>(p.currency);
+  h.price = p.price;
   for (size_t i = 0; i < p.stickerPositions.size(); ++i) {
     h.stickerIds.push_back(static_cast<int>(p.id * 100 + static_cast<int64_t>(i) + 1));
     h.stickerPosition.push_back(p.stickerPositions[i]);
@@ -107,15 +115,29 @@ inline void WriteBundle(const TestPack& p, const std::string& path) {
   ASSERT_EQ(zip_close(za), 0) << zip_strerror(za);
 }
 
+// The bundle's manifest beside it: any text, checked by its CRC like the bundle.
+inline std::string ManifestText(int64_t id) { return "manifest of pack " + std::to_string(id) + "\n"; }
+
 class QuizGame {
  public:
   explicit QuizGame(std::vector<TestPack> packs, std::function<void(pellumo::app::HostOptions&)> more = {})
       : packs_(std::move(packs)) {
-    g = std::make_unique<testsupport::GameHarness>([this, more](pellumo::app::HostOptions& o) {
+    prepare_ = [this, more](pellumo::app::HostOptions& o) {
       BootupData doc;
       doc.version = "7";
+      bundleDir_ = (std::filesystem::path(o.dataDir).parent_path() / "bundles").string() + "/";
       for (const TestPack& p : packs_) {
         PackHeaderData h = HeaderOf(p);
+        // Made before the catalogue, which gives their CRCs: on disk they are the catalogue's
+        // files, so taking the pack needs no download.
+        const std::string bundle = BundleFile(p.id);
+        std::filesystem::create_directories(std::filesystem::path(bundle).parent_path());
+        WriteBundle(p, bundle);
+        std::ofstream(bundle + ".manifest", std::ios::binary) << ManifestText(p.id);
+        h.bundle.assetURL = "file:///nowhere/" + std::to_string(p.id);
+        h.bundle.manifestURL = h.bundle.assetURL + ".manifest";
+        h.bundle.assetCRC = platform::FileCrc32Hex(bundle).value_or("");
+        h.bundle.manifestCRC = platform::FileCrc32Hex(bundle + ".manifest").value_or("");
         for (int id : h.stickerIds) {
           StickerHeaderData s;
           s.packId = p.id;
@@ -129,13 +151,27 @@ class QuizGame {
       std::ofstream(o.streamingDir + "/bootupData.txt") << testsupport::SignedCatalogueText(doc);
       o.adFill = 0;  // no ads unless a test asks for them
       if (more) more(o);
-    });
+    };
+    g = std::make_unique<testsupport::GameHarness>(prepare_);
     driver = std::make_unique<pellumo::app::Driver>(*g->host);
     EXPECT_TRUE(g->BootToGame());
     for (const TestPack& p : packs_) {
       std::filesystem::create_directories(AssetManager::ContentFolder());
-      WriteBundle(p, AssetManager::ContentPath(std::to_string(p.id)));
+      const std::string into = AssetManager::ContentPath(std::to_string(p.id));
+      std::filesystem::copy_file(BundleFile(p.id), into, std::filesystem::copy_options::overwrite_existing);
+      std::filesystem::copy_file(BundleFile(p.id) + ".manifest", into + ".manifest",
+                                 std::filesystem::copy_options::overwrite_existing);
     }
+  }
+  // Where the pack's bundle is made before the game starts.
+  std::string BundleFile(int64_t id) const { return bundleDir_ + std::to_string(id); }
+
+  // Quits as the app does and starts again on the same data (the bundles stay on disk).
+  void Restart() {
+    driver.reset();
+    g->Restart(prepare_);
+    driver = std::make_unique<pellumo::app::Driver>(*g->host);
+    EXPECT_TRUE(g->BootToGame());
   }
 
   Main& main() { return g->main(); }
@@ -185,6 +221,8 @@ class QuizGame {
 
  private:
   std::vector<TestPack> packs_;
+  std::string bundleDir_;
+  std::function<void(pellumo::app::HostOptions&)> prepare_;
 };
 
 }  // namespace quiztest

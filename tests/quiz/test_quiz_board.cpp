@@ -11,6 +11,7 @@
 #include "framework/widgets/Text.h"
 #include "platform/InputEvents.h"
 #include "platform/headless/HeadlessScreen.h"
+#include "platform/desktop/SdlRenderer.h"
 #include "ads/AdsHandler.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "quiz/QuizFixture.h"
@@ -198,6 +199,26 @@ TEST(QuizBoard, ARevealTakesItsLettersKeyAndEveryDecoyOutOfPlayEvenFromASlot) {
   EXPECT_EQ(keys.VisibleKey(u'X'), nullptr);
 }
 
+// The share of a slot's box drawn in the letters' ink (a dark colour that no box face has): a
+// letter shows as a good part of its box, an empty box as none.
+double InkInBox(QuizGame& game, const AnswerViewItem& slot) {
+  std::string error;
+  auto drawn = game.g->host->DrawOffscreen(&error);
+  EXPECT_NE(drawn, nullptr) << error;
+  if (!drawn) return 0;
+  const platform::PixelBuffer pixels = drawn->ReadPixels();
+  const ADVFramework::Rect box = slot.GetNode().Find("Box")->WorldRect();
+  int ink = 0, all = 0;
+  for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.h); ++y)
+    for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.w); ++x) {
+      if (x < 0 || y < 0 || x >= pixels.width || y >= pixels.height) continue;
+      const uint8_t* p = pixels.At(x, y);
+      ++all;
+      ink += std::max({p[0], p[1], p[2]}) < 110;
+    }
+  return all ? static_cast<double>(ink) / all : 0;
+}
+
 TEST(QuizBoard, RevealedLettersComeBackLockedWhenTheQuestionIsShownAgain) {
   QuizGame game({MakePack(1, {"PANDA", "OWL"})});
   game.Play(1);
@@ -207,13 +228,28 @@ TEST(QuizBoard, RevealedLettersComeBackLockedWhenTheQuestionIsShownAgain) {
   game.Settle(0.6);
   EXPECT_EQ(game.CurrentQuestion().revealedLetterUsed, 2);
   EXPECT_EQ(game.main().userData.coin, 540);
+  // What the player paid for is on screen, on the first slot (which comes in first) too; the
+  // letters still to place are empty boxes.
+  auto drawnAsPaid = [&](const std::string& when) {
+    SCOPED_TRACE(when);
+    const std::vector<AnswerViewItem*> slots = game.Board().Slots();
+    ASSERT_EQ(slots.size(), 5u);
+    EXPECT_EQ(game.Shown(), "PA...");
+    EXPECT_TRUE(slots[0]->isLocked && slots[1]->isLocked);
+    for (int i : {0, 1}) EXPECT_GT(InkInBox(game, *slots[i]), 0.08) << "slot " << i + 1 << " shows no letter";
+    for (int i : {2, 3, 4}) EXPECT_LT(InkInBox(game, *slots[i]), 0.005) << "slot " << i + 1;
+    EXPECT_EQ(game.Keys().VisibleKey(u'P'), nullptr);  // the revealed letters' keys stay out
+    EXPECT_NE(game.Keys().VisibleKey(u'A'), nullptr);  // the second A is still to place
+  };
+  drawnAsPaid("just revealed");
   game.Do("back");
   game.Settle(0.5);
   game.Play(1);
-  EXPECT_EQ(game.Shown(), "PA...");
-  EXPECT_TRUE(game.Board().Slots()[0]->isLocked && game.Board().Slots()[1]->isLocked);
-  EXPECT_EQ(game.Keys().VisibleKey(u'P'), nullptr);  // the revealed letters' keys stay out
-  EXPECT_NE(game.Keys().VisibleKey(u'A'), nullptr);  // the second A is still to place
+  drawnAsPaid("the question entered again");
+  game.Restart();
+  game.Play(1);
+  drawnAsPaid("after a restart");
+  EXPECT_EQ(game.main().userData.coin, 540);
 }
 
 TEST(QuizBoard, APhysicalKeyboardTypesLettersAndBackspaceTakesTheLastOneBack) {

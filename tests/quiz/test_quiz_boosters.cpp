@@ -227,6 +227,7 @@ struct BoosterFailure {
   bool video;
   GameState popup;
   const char* copyKey;  // the generic popup's message, or null
+  BoosterRefusal why;   // what the question before the press answers (a video may fail after)
 };
 
 class QuizBoosterFailures : public ::testing::TestWithParam<BoosterFailure> {};
@@ -239,6 +240,11 @@ TEST_P(QuizBoosterFailures, LeaveTheBoardFreeWithNoCoinTaken) {
   const int coins = game.main().userData.coin;
   const std::vector<std::string> order = Answers(game.CurrentPack());
   const int level = game.CurrentPack().currentLevel;
+  const BoosterOffer offer = game.Board().CanUseBooster(c.type, c.video);
+  EXPECT_EQ(offer.refusal, c.why);
+  if (c.why == BoosterRefusal::NotEnoughCoins) {
+    EXPECT_EQ(offer.missing, 1);
+  }
   game.Board().OnBoosterPressed(c.type, c.video);
   game.Settle(1);
   EXPECT_EQ(game.PopUps(), (std::vector<GameState>{c.popup}));
@@ -258,33 +264,35 @@ INSTANTIATE_TEST_SUITE_P(
     Quiz, QuizBoosterFailures,
     ::testing::Values(
         BoosterFailure{"RevealTooFewCoins", {}, [](QuizGame& g) { g.main().userData.coin = 29; },
-                       BoosterType::RevealLetter, false, GameState::PopUpNotEnoughCoin, nullptr},
+                       BoosterType::RevealLetter, false, GameState::PopUpNotEnoughCoin, nullptr, BoosterRefusal::NotEnoughCoins},
         BoosterFailure{"SkipTooFewCoins", {}, [](QuizGame& g) { g.main().userData.coin = 19; }, BoosterType::Skip,
-                       false, GameState::PopUpNotEnoughCoin, nullptr},
+                       false, GameState::PopUpNotEnoughCoin, nullptr, BoosterRefusal::NotEnoughCoins},
         BoosterFailure{"ResolveTooFewCoins", {}, [](QuizGame& g) { g.main().userData.coin = 99; },
-                       BoosterType::InstantResolve, false, GameState::PopUpNotEnoughCoin, nullptr},
+                       BoosterType::InstantResolve, false, GameState::PopUpNotEnoughCoin, nullptr,
+                       BoosterRefusal::NotEnoughCoins},
         BoosterFailure{"SkipOnTheLastQuestion", {},
                        [](QuizGame& g) {
                          g.CurrentPack().currentLevel = 3;
                          g.Board().ShowNextLevel(false);
                        },
-                       BoosterType::Skip, false, GameState::PopUpGeneric, "STR_PU_NOSKIP"},
+                       BoosterType::Skip, false, GameState::PopUpGeneric, "STR_PU_NOSKIP", BoosterRefusal::LastQuestion},
         BoosterFailure{"SkipByVideoOnTheLastQuestion", WithAds,
                        [](QuizGame& g) {
                          g.CurrentPack().currentLevel = 3;
                          g.Board().ShowNextLevel(false);
                        },
-                       BoosterType::Skip, true, GameState::PopUpGeneric, "STR_PU_NOSKIP"},
+                       BoosterType::Skip, true, GameState::PopUpGeneric, "STR_PU_NOSKIP", BoosterRefusal::LastQuestion},
         BoosterFailure{"VideoOffline", WithAds, [](QuizGame& g) { g.Do("internet 0"); }, BoosterType::RevealLetter,
-                       true, GameState::PopUpNoInternet, nullptr},
-        BoosterFailure{"NoVideoLoaded", {}, {}, BoosterType::Skip, true, GameState::PopUpGeneric, "STR_PU_VIDEOFAILED"},
+                       true, GameState::PopUpNoInternet, nullptr, BoosterRefusal::NoInternet},
+        BoosterFailure{"NoVideoLoaded", {}, {}, BoosterType::Skip, true, GameState::PopUpGeneric, "STR_PU_VIDEOFAILED",
+                       BoosterRefusal::NoVideo},
         BoosterFailure{"VideoFailsToPlay",
                        [](pellumo::app::HostOptions& o) {
                          WithAds(o);
                          o.adFailures = platform::devkit::kAdFailPlay;
                        },
                        [](QuizGame& g) { g.Settle(3.5); }, BoosterType::RevealLetter, true, GameState::PopUpGeneric,
-                       "STR_PU_VIDEOFAILED"}),
+                       "STR_PU_VIDEOFAILED", BoosterRefusal::None}),
     [](const auto& info) { return info.param.name; });
 
 TEST(QuizFinish, ARatingDueWhileAPopupIsOpenIsAskedOnceItCloses) {

@@ -69,20 +69,30 @@ TEST(QuizBot, PlaysTheShippedPackFromTheFirstQuestionToTheLast) {
 TEST(QuizBot, TheQuizCommandsAnswerForTheBoardAndRefuseOffTheQuestionScreen) {
   testsupport::TempDir dir;
   const std::vector<std::string> out =
-      RunDriver(OfflineDriverArgs(dir), "wait 2\nslots\ntype D\nplay 99\nplay 7\nplay 1\ntype DGX\ntype DG\nslots\nkeys\nquit\n", dir);
-  ASSERT_EQ(out.size(), 11u);
+      RunDriver(OfflineDriverArgs(dir),
+                "wait 2\nslots\ntype D\nplay 99\ninternet 0\nplay 7\nstate\ninternet 1\nplay 1\ntype DGX\ntype DG\n"
+                "slots\nkeys\ntype O\nquit\n",
+                dir);
+  ASSERT_EQ(out.size(), 15u);
   EXPECT_NE(out[1].find(R"x({"ok":false,"error":"not on the question screen)x"), std::string::npos) << out[1];
   EXPECT_NE(out[2].find(R"("ok":false)"), std::string::npos);
   EXPECT_NE(out[3].find(R"({"ok":false,"error":"no pack 99 in the catalogue"})"), std::string::npos) << out[3];
-  // Pack 7 is not shipped: offline it cannot come.
-  EXPECT_NE(out[4].find(R"({"ok":false,"error":"pack 7 has no bundle here)"), std::string::npos) << out[4];
-  EXPECT_NE(out[5].find(R"("ok":true,"pack":1)"), std::string::npos) << out[5];
+  // Pack 7 is not shipped: offline it cannot come, and its price stays with the player, who
+  // is told so by the popup.
+  EXPECT_NE(out[5].find(R"({"ok":false,"error":"pack 7 must be downloaded and the device is offline"})"),
+            std::string::npos)
+      << out[5];
+  EXPECT_NE(out[6].find(R"("popups":["PopUpGetNow","PopUpNoInternet"],"coins":600)"), std::string::npos) << out[6];
+  EXPECT_NE(out[8].find(R"("ok":true,"pack":1)"), std::string::npos) << out[8];
   // DOG: D and G go in, there is no X key to tap.
-  EXPECT_NE(out[6].find(R"x({"ok":false,"error":"no key X to tap (typed 2)"})x"), std::string::npos) << out[6];
+  EXPECT_NE(out[9].find(R"x({"ok":false,"error":"no key X to tap (typed 2)"})x"), std::string::npos) << out[9];
   // D and G sit in slots now: no key left to tap for them.
-  EXPECT_NE(out[7].find(R"x({"ok":false,"error":"no key D to tap (typed 0)"})x"), std::string::npos) << out[7];
-  EXPECT_NE(out[8].find(R"("slots":[{"letter":"D","shown":"D","answered":true,"correct":true)"), std::string::npos)
-      << out[8];
-  EXPECT_NE(out[9].find(R"("keys":[)"), std::string::npos);
-  EXPECT_NE(out[9].find(R"("decoy":true)"), std::string::npos);
+  EXPECT_NE(out[10].find(R"x({"ok":false,"error":"no key D to tap (typed 0)"})x"), std::string::npos) << out[10];
+  EXPECT_NE(out[11].find(R"("slots":[{"letter":"D","shown":"D","answered":true,"correct":true)"), std::string::npos)
+      << out[11];
+  EXPECT_NE(out[12].find(R"("keys":[)"), std::string::npos);
+  EXPECT_NE(out[12].find(R"("decoy":true)"), std::string::npos);
+  // The last slot takes the O: the letters placed, and DGO judged wrong.
+  EXPECT_NE(out[13].find(R"("typed":1,"placed":"O","level":1,"finishing":false,"wrong":true)"), std::string::npos)
+      << out[13];
 }

@@ -122,13 +122,14 @@ TEST(QuizPanels, EverySecondWrongAnswerNudgesAPanel) {
 }
 
 TEST(QuizPanels, VideoButtonsTakeTapsExactlyWhenAVideoIsLoaded) {
+  // The video arrives 4 s after the ads start (3 s after the boot): after the play.
   QuizGame game({MakePack(1, {"CAT", "DOG"})}, [](pellumo::app::HostOptions& o) {
     o.adFill = 1;
-    o.adDelaySeconds = 0.2;
+    o.adDelaySeconds = 4;
   });
   game.Play(1);
-  EXPECT_FALSE(game.Screen().VideoButtonsInteractable());  // the ads have not started yet
-  game.Settle(3.5);  // the load is reported: the buttons follow
+  EXPECT_FALSE(game.Screen().VideoButtonsInteractable());  // no video loaded yet
+  game.Settle(6);  // the load is reported: the buttons follow
   EXPECT_TRUE(game.Screen().VideoButtonsInteractable());
 }
 

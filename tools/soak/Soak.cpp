@@ -139,6 +139,7 @@ struct UnderWay {
   std::optional<int64_t> buy;     // a buy, or a play of a pack not bought yet
   std::optional<int64_t> reset;   // a buy starts the pack again at level 1
   std::optional<int64_t> answer;  // an answer on this pack
+  int spend = 0;                  // coins the command may pay (a play that takes a pack)
 };
 
 // What the checked folder holds, for the model of the next start.
@@ -246,12 +247,14 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, const Unde
     if (!user && model.coinsChanged)
       fail("no player record, yet the game acknowledged " + std::to_string(model.coins) + " coins");
     else if (user && user->coin != model.coins) {
-      // One right answer's pay more, when an answer was under way.
+      // One right answer's pay more, when an answer was under way; or a pack's price less, when
+      // a play that takes it was.
       const int open = (under.answer ? 1 : 0) + (model.mayAdvance >= 0 ? 1 : 0);
       const int more = user->coin - model.coins;
       const bool paid = open > 0 && more > 0 &&
                         (model.reward > 0 ? more % model.reward == 0 && more / model.reward <= open : true);
-      if (!paid) fail("coins " + std::to_string(user->coin) + ", acknowledged " + std::to_string(model.coins));
+      const bool spent = more < 0 && -more <= under.spend;
+      if (!paid && !spent) fail("coins " + std::to_string(user->coin) + ", acknowledged " + std::to_string(model.coins));
     }
   }
   if (auto user = texts.count("userData") ? ADVFramework::Json::FromJson<UserData>(texts["userData"]) : std::nullopt)
@@ -302,12 +305,16 @@ SoakResult RunSoak(const SoakOptions& o) {
     return r;
   }
   std::vector<int64_t> packIds;
+  std::map<int64_t, int> coinPrice;  // what taking each pack costs, at most (a promotion may lower it)
   {
     std::ifstream in(work / "content" / pellumo::content::kCataloguePath);
     std::stringstream text;
     text << in.rdbuf();
     if (auto doc = ADVFramework::Json::FromJson<BootupData>(text.str()))
-      for (const auto& h : doc->packHeaders) packIds.push_back(h.packId);
+      for (const auto& h : doc->packHeaders) {
+        packIds.push_back(h.packId);
+        coinPrice[h.packId] = h.GetCurrency() == PackCurrency::Coin && !h.isFree() ? h.price : 0;
+      }
   }
   const fs::path data = work / "data";
   const std::vector<std::string> args = {o.game,
@@ -360,7 +367,11 @@ SoakResult RunSoak(const SoakOptions& o) {
       } else if (roll < 50 && model.board < 0 && !packIds.empty() && model.online) {
         // Off the question screen, a play first (online only: offline it would wait out a download).
         const int64_t id = anyPack();
-        if (!model.bought.count(id)) step.buy = step.reset = id;  // bought on the way, from level 1
+        if (!model.bought.count(id)) {
+          // Taken on the way as a player takes it, from level 1, paying its price.
+          step.buy = step.reset = id;
+          step.spend = coinPrice[id];
+        }
         command = "play " + std::to_string(id);
       } else if (roll < 50 && model.board >= 0) {
         answering = true;
@@ -402,6 +413,12 @@ SoakResult RunSoak(const SoakOptions& o) {
       if (answer.find("\"ok\":true") == std::string::npos) {
         // A refused answer may still have typed letters that complete it later: in doubt.
         if (answering) model.mayAdvance = model.board;
+        // A refused play may have taken and paid for its pack (a download that then failed):
+        // its coins and that pack's level are known again at the next start's check.
+        if (command.starts_with("play ") && step.buy) {
+          model.coins = -1;
+          model.level.erase(*step.buy);
+        }
         continue;
       }
       if (step.buy) model.bought.insert(*step.buy);
