@@ -21,6 +21,7 @@ namespace {
 struct Shape {
   const char* name;
   int width, height;
+  int safeTop = 0, safeBottom = 0;  // a notch and a gesture bar, in pixels
 };
 
 class BotPlaysAPack : public contenttest::ContentDelivery, public ::testing::WithParamInterface<Shape> {};
@@ -41,7 +42,8 @@ TEST_P(BotPlaysAPack, FromTheHomeTileToTheLastQuestionWithTapsOnly) {
   const Shape shape = GetParam();
   auto g = Game([&](pellumo::app::HostOptions& o) {
     o.adFill = 0;  // no ads: the popups on the way are the game's own
-    // 432×960 and the other shapes: HostOptions' screen size goes here once it has one.
+    o.screenWidth = shape.width, o.screenHeight = shape.height;
+    o.safeTop = shape.safeTop, o.safeBottom = shape.safeBottom;
   });
   ASSERT_TRUE(g->BootToGame());
   const platform::ScreenSize screen = g->host->HeadlessDisplay()->Size();
@@ -106,6 +108,10 @@ TEST_P(BotPlaysAPack, FromTheHomeTileToTheLastQuestionWithTapsOnly) {
   EXPECT_EQ(popupsAnswered, 5);
 }
 
-// The default 9:16 portrait; 432×960 (20:9) joins when the game takes a screen size.
-INSTANTIATE_TEST_SUITE_P(Shapes, BotPlaysAPack, ::testing::Values(Shape{"Portrait750x1334", 750, 1334}),
+// The 9:16 phone, the shape most phones have now (20:9, with a notch and a gesture bar), a tablet
+// and a landscape screen.
+INSTANTIATE_TEST_SUITE_P(Shapes, BotPlaysAPack,
+                         ::testing::Values(Shape{"Portrait750x1334", 750, 1334}, Shape{"Tall432x960", 432, 960, 32, 20},
+                                           Shape{"Tablet768x1024", 768, 1024, 20, 16},
+                                           Shape{"Landscape1280x720", 1280, 720}),
                          [](const auto& info) { return std::string(info.param.name); });
