@@ -417,6 +417,39 @@ Outcome Internet(Call& c) {
   return {};
 }
 
+// "WxH" and "T,R,B,L" as the command line takes them.
+bool ParseScreenSize(const std::string& v, int* w, int* h) {
+  char x = 0, extra = 0;
+  return std::sscanf(v.c_str(), "%d%c%d%c", w, &x, h, &extra) == 3 && (x == 'x' || x == 'X') && *w >= 100 &&
+         *h >= 100 && *w <= 8192 && *h <= 8192;
+}
+
+Outcome Screen(Call& c) {
+  int w = 0, h = 0, in[4] = {0, 0, 0, 0};
+  char extra = 0;
+  if (c.words.size() < 2 || c.words.size() > 3 || !ParseScreenSize(c.words[1], &w, &h)) return Usage(c);
+  if (c.words.size() == 3 &&
+      std::sscanf(c.words[2].c_str(), "%d,%d,%d,%d%c", &in[0], &in[1], &in[2], &in[3], &extra) != 4)
+    return Usage(c);
+  for (int d : in)
+    if (d < 0 || d > 2000) return Usage(c);
+  if (c.host.Windowed()) return "the window's size is the player's: resize it";
+  // A phone turned, or another device: the views follow at the next frame.
+  c.host.SetScreen(w, h, in[0], in[1], in[2], in[3]);
+  c.host.Frames(2);  // the layout takes the new shape, then what is sized from it follows
+  c.w.Key("width");
+  c.w.Integer(c.host.ScreenWidth());
+  c.w.Key("height");
+  c.w.Integer(c.host.ScreenHeight());
+  const ADVFramework::Vec2 canvas = c.host.Root().CanvasSize();
+  c.w.Key("canvas");
+  c.w.BeginArray();
+  c.w.Double(std::round(static_cast<double>(canvas.x) * 10) / 10);
+  c.w.Double(std::round(static_cast<double>(canvas.y) * 10) / 10);
+  c.w.EndArray();
+  return {};
+}
+
 Outcome Buy(Call& c) {
   long long id = 0;
   if (c.words.size() != 2 || !ParseInt(c.words[1], id)) return Usage(c);
@@ -943,6 +976,9 @@ const Command kCommands[] = {
     {"tree", "[PATH]", Tree, "the node tree below PATH (default: the root): name, active, text, interactable, children"},
     {"pref", "KEY", Pref, "the stored text under KEY, or null"},
     {"internet", "0|1", Internet, "the device goes offline / online"},
+    {"screen", "WxH [T,R,B,L]", Screen,
+     "headless: the screen becomes WxH pixels with that safe area (a phone turned, another device); width, height "
+     "and the canvas in units"},
     {"buy", "PACKID", Buy,
      "QA shortcut: the pack becomes current and is bought for free, so its bundle comes (from disk when it is there, "
      "else downloaded)"},

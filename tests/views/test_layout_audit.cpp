@@ -12,6 +12,7 @@
 #include "framework/render/LayoutAudit.h"
 #include "platform/Screen.h"
 #include "platform/desktop/SdlRenderer.h"
+#include "Driver.h"
 #include "views/EveryScreen.h"
 
 using namespace ADVFramework;
@@ -83,5 +84,39 @@ INSTANTIATE_TEST_SUITE_P(Devices, LayoutAuditTest, ::testing::ValuesIn(kDevices)
                            for (const char* c = info.param.name; *c && *c != ' '; ++c) n += std::isalnum(*c) ? *c : '_';
                            return "Screen" + n;
                          });
+
+}  // namespace
+
+namespace {
+
+// A phone turned while the game runs (the driver's screen command): the views follow, and come
+// back as they were when it turns back.
+TEST(ScreenTurn, TheHomeScreenFollowsThePhoneAroundAndBack) {
+  using hometest::HomeGame;
+  HomeGame h(hometest::Catalogue({{1, hometest::New | hometest::Free}, {2}, {3}},
+                                 {{1, "Word Garden", "promo_1", "https://promo.example.invalid/garden", 50}}));
+  pellumo::app::Driver driver(*h.g.host);
+  const std::string content = std::string(HomeGame::kHome) + "ViewPortScroll/Content/";
+  auto rect = [&](const std::string& path) { return h.Find(content + path)->WorldRect(); };
+  auto promoWidth = [&] { return h.Find(content + "Promos/Pager/Items")->Child(0)->WorldRect().w; };
+  EXPECT_EQ(rect("NewContent").x, 0);
+  const float phoneNew = rect("NewContent").w;
+  EXPECT_NEAR(promoWidth(), rect("Promos").w, 0.5);
+
+  const std::string turned = driver.Execute("screen 1280x720 0,44,21,44");
+  EXPECT_NE(turned.find(R"("width":1280,"height":720,"canvas":[2371.6,1334])"), std::string::npos) << turned;
+  // Two panes: the pack rows beside the promotions, each page of the promotions as wide as its pane.
+  EXPECT_GT(rect("NewContent").x, 1000);
+  EXPECT_NEAR(rect("NewContent").w, rect("Promos").w, 0.5);
+  EXPECT_NEAR(promoWidth(), rect("Promos").w, 0.5);
+  EXPECT_LT(rect("Promos").w, 1300);
+
+  driver.Execute("screen 432x960 32,0,20,0");
+  EXPECT_EQ(rect("NewContent").x, 0);
+  EXPECT_NEAR(rect("NewContent").w, phoneNew, 0.5);
+  EXPECT_NEAR(promoWidth(), rect("Promos").w, 0.5);
+  for (const char* bad : {"screen", "screen 9x9", "screen 432x960 1,2,3", "screen 432by960"})
+    EXPECT_NE(driver.Execute(bad).find(R"("ok":false)"), std::string::npos) << bad;
+}
 
 }  // namespace
