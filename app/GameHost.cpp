@@ -167,7 +167,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>(no);
     std::string audioError;
     p.sdlAudio = platform::desktop::SdlAudio::Open(&audioError);
-    if (!p.sdlAudio) platform::ReportError(platform::ErrorCategory::Device, "no sound: " + audioError);
+    if (!p.sdlAudio)
+      platform::ReportError(platform::ErrorCategory::Device, "no sound device, the game plays silent: " + audioError);
     p.sceneRenderer = std::make_unique<ADVFramework::SceneRenderer>(p.window->Renderer());
     // While nothing changes on screen the loop sleeps until an event or the next frame's time.
     platform::desktop::SdlWindow* window = p.window.get();
