@@ -3,6 +3,7 @@
 // scene, and the frame loop. The app, the QA driver and the tests all start the game here.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -57,6 +58,8 @@ struct HostOptions {
   double adFill = 1;
   double adDelaySeconds = 1;
   unsigned adFailures = 0;
+  // The clip the test ads' videos play; empty: assetsDir + "/devkit/test_ad.ogv".
+  std::string adClipPath;
   bool window = false;           // a desktop window on the real clock; otherwise headless
   std::string storeVfs;          // the SQLite VFS the save store opens through (tests); empty: the default
   // The release configuration: the game's ADV::Log lines are discarded. Failures still reach the
@@ -151,5 +154,8 @@ class GameHost {
 // Hands `renderer` the game's pictures (the image bank) it has not had: those not in `had`,
 // which then lists them; every picture when `had` is null.
 void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::string>* had);
+// Hands `renderer` the current frame of each video that plays, when it changed since `had`
+// (texture key to the picture's serial), which then records it; every one when `had` is null.
+void HandVideoPictures(platform::desktop::SdlRenderer& renderer, std::map<std::string, uint64_t>* had);
 
 }  // namespace pellumo::app
