@@ -46,6 +46,8 @@ DrawList Frame() {
   list.FillRect({0, 0, 750, 1334}, {0.5f, 0.5f, 0.5f, 1});
   list.Text({"Score 10", "bold", 48, {1, 1, 1, 1}, {50, 50, 650, 80}});
   list.Image("video/1", {100, 300, 400, 300});
+  // Over part of the picture and past it: redrawn inside the picture's pixels only.
+  list.FillRect({300, 450, 300, 300}, {1, 1, 1, 0.5f}, 30);
   return list;
 }
 
