@@ -51,15 +51,15 @@ TEST(WindowVideo, TheWindowsFrameShowsTheDecodedClip) {
   // The clip's sky, left of the ball's path, where the still card would be its flat colour.
   ADVFramework::Node* node = g.host->FindNode("AdOverlay/RewardedVideo/Screen/Clip");
   ASSERT_NE(node, nullptr);
-  const pellumo::clip::ClipSpec spec;
+  const pellumo::clip::ClipRecipe recipe;
   const ADVFramework::Rect r = node->GetBehaviour<ADVFramework::Image>()->DrawRect(
-      node->WorldRect(), {static_cast<float>(spec.width), static_cast<float>(spec.height)});
+      node->WorldRect(), {static_cast<float>(recipe.width), static_cast<float>(recipe.height)});
   const float k = static_cast<float>(rgba->h) / 1334.0f;  // window pixels a canvas unit
   const float ox = (rgba->w - g.host->Root().WorldRect().w * k) / 2;
   const int x = static_cast<int>(ox + (r.x + 0.08f * r.w) * k), y = static_cast<int>((r.y + 0.5f * r.h) * k);
   const uint8_t* px = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch + x * 4;
   uint8_t sky[3];
-  pellumo::clip::SkyColour(spec, spec.height / 2, sky);
+  pellumo::clip::SkyColour(recipe, recipe.height / 2, sky);
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], sky[c], 12) << c;
   SDL_FreeSurface(rgba);
   g.host->Quit();

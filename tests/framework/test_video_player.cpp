@@ -25,9 +25,9 @@ using namespace ADVFramework;
 namespace {
 
 struct Stage {
-  explicit Stage(const pellumo::clip::ClipSpec& spec, const std::string& name = "clip.ogv") {
+  explicit Stage(const pellumo::clip::ClipRecipe& recipe, const std::string& name = "clip.ogv") {
     path = dir.File(name);
-    const auto bytes = testsupport::MakeClipBytes(spec);
+    const auto bytes = testsupport::MakeClipBytes(recipe);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     videos.Init(&decoder, &audio);
     node = root.CreateChild("Clip");
@@ -49,11 +49,11 @@ struct Stage {
   VideoPlayer* player = nullptr;
 };
 
-pellumo::clip::ClipSpec ThreeSeconds() {
-  auto spec = testsupport::SmallClipSpec();
-  spec.fps = 24;
-  spec.seconds = 3;
-  return spec;
+pellumo::clip::ClipRecipe ThreeSeconds() {
+  auto recipe = testsupport::SmallClipRecipe();
+  recipe.fps = 24;
+  recipe.seconds = 3;
+  return recipe;
 }
 
 }  // namespace
@@ -112,9 +112,9 @@ TEST(VideoPlayer, AStallSkipsTheSoundOfTheTimeGoneByAndCatchesUpAtMostASecond) {
 }
 
 TEST(VideoPlayer, AClipLoopsWhenToldAndOtherwiseHoldsItsLastFrame) {
-  const auto spec = testsupport::SmallClipSpec();  // 1 s, 12 frames
+  const auto recipe = testsupport::SmallClipRecipe();  // 1 s, 12 frames
   {
-    Stage s(spec);
+    Stage s(recipe);
     s.player->loop = true;
     ASSERT_TRUE(s.player->Play(s.path));
     s.Run(2.5);
@@ -125,7 +125,7 @@ TEST(VideoPlayer, AClipLoopsWhenToldAndOtherwiseHoldsItsLastFrame) {
     EXPECT_NEAR(static_cast<double>(s.audio.StreamedSamples()), 2.75 * 22050, 2);
   }
   {
-    Stage s(spec);
+    Stage s(recipe);
     s.player->loop = false;
     ASSERT_TRUE(s.player->Play(s.path));
     s.Run(2.5);
@@ -171,7 +171,7 @@ TEST(VideoPlayer, DisablingItsNodeStopsThePictureAndTheSoundAndPlayStartsOver) {
 }
 
 TEST(VideoPlayer, AClipThatCannotBePlayedIsReportedOnceAndNotTriedAgain) {
-  Stage s(testsupport::SmallClipSpec());
+  Stage s(testsupport::SmallClipRecipe());
   testsupport::ErrorCapture errors;
   // Cut short: refused when opened.
   const std::string cut = s.dir.File("cut.ogv");
@@ -189,7 +189,7 @@ TEST(VideoPlayer, AClipThatCannotBePlayedIsReportedOnceAndNotTriedAgain) {
   EXPECT_NE(errors.messages[0].find("video " + cut + " not played: cut short"), std::string::npos) << errors.messages[0];
 
   // Opens, then a frame does not decode: playback ends there, reported once.
-  auto streams = testsupport::ClipPackets(testsupport::MakeClipBytes(testsupport::SmallClipSpec()));
+  auto streams = testsupport::ClipPackets(testsupport::MakeClipBytes(testsupport::SmallClipRecipe()));
   streams[0][3 + 4].data[0] |= 0x80;
   const std::string broken = s.dir.File("broken.ogv");
   const auto bytes = testsupport::MuxClip(streams);

@@ -54,9 +54,9 @@ struct VideoGame {
   void ClipPixel(const std::string& clipNode, double fx, double fy, int rgb[3]) {
     ADVFramework::Node* n = g.host->FindNode(clipNode);
     ASSERT_NE(n, nullptr);
-    const pellumo::clip::ClipSpec spec;
+    const pellumo::clip::ClipRecipe recipe;
     const ADVFramework::Rect r = n->GetBehaviour<ADVFramework::Image>()->DrawRect(
-        n->WorldRect(), {static_cast<float>(spec.width), static_cast<float>(spec.height)});
+        n->WorldRect(), {static_cast<float>(recipe.width), static_cast<float>(recipe.height)});
     std::string error;
     auto renderer = g.host->DrawOffscreen(&error);
     ASSERT_NE(renderer, nullptr) << error;
@@ -76,8 +76,8 @@ struct VideoGame {
 
 // The sky of the clip at the height of (_, fy): left of the ball's path and below the clouds.
 void SkyAt(double fy, uint8_t rgb[3]) {
-  const pellumo::clip::ClipSpec spec;
-  pellumo::clip::SkyColour(spec, static_cast<int>(fy * spec.height), rgb);
+  const pellumo::clip::ClipRecipe recipe;
+  pellumo::clip::SkyColour(recipe, static_cast<int>(fy * recipe.height), rgb);
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ double BestCorrelation(const std::vector<int16_t>& got, const std::vector<float>
 }  // namespace
 
 TEST(VideoClips, EveryFrameIsDecodedInOrderAsItWasDrawn) {
-  const auto spec = testsupport::SmallClipSpec();
-  auto clip = Open(testsupport::MakeClipBytes(spec));
+  const auto recipe = testsupport::SmallClipRecipe();
+  auto clip = Open(testsupport::MakeClipBytes(recipe));
   ASSERT_NE(clip, nullptr);
   const platform::VideoClipInfo& info = clip->Info();
   EXPECT_EQ(info.width, 96);
@@ -74,8 +74,8 @@ TEST(VideoClips, EveryFrameIsDecodedInOrderAsItWasDrawn) {
     ASSERT_EQ(frames[i].y.size(), 96u * 80u);
     ASSERT_EQ(frames[i].u.size(), 48u * 40u);
     // Each picture is its own drawing, not its neighbour's: the ball moves between frames.
-    const double own = testsupport::MeanDifference(frames[i], pellumo::clip::DrawFrame(spec, static_cast<int>(i)));
-    const double next = testsupport::MeanDifference(frames[i], pellumo::clip::DrawFrame(spec, static_cast<int>((i + 3) % 12)));
+    const double own = testsupport::MeanDifference(frames[i], pellumo::clip::DrawFrame(recipe, static_cast<int>(i)));
+    const double next = testsupport::MeanDifference(frames[i], pellumo::clip::DrawFrame(recipe, static_cast<int>((i + 3) % 12)));
     EXPECT_LT(own, 5) << "frame " << i;
     EXPECT_LT(own, next) << "frame " << i;
   }
@@ -86,8 +86,8 @@ TEST(VideoClips, EveryFrameIsDecodedInOrderAsItWasDrawn) {
 }
 
 TEST(VideoClips, TheSoundIsTheOneDrawnAndComesInStretchesUpToTheTimeAskedFor) {
-  const auto spec = testsupport::SmallClipSpec();
-  auto clip = Open(testsupport::MakeClipBytes(spec));
+  const auto recipe = testsupport::SmallClipRecipe();
+  auto clip = Open(testsupport::MakeClipBytes(recipe));
   ASSERT_NE(clip, nullptr);
   std::vector<int16_t> sound;
   std::string error;
@@ -98,7 +98,7 @@ TEST(VideoClips, TheSoundIsTheOneDrawnAndComesInStretchesUpToTheTimeAskedFor) {
   }
   ASSERT_TRUE(clip->ReadSound(10, sound, &error)) << error;  // past the end: what is left
   EXPECT_NEAR(static_cast<double>(sound.size()), 22050, 2048);
-  const std::vector<float> drawn = pellumo::clip::DrawSound(spec);
+  const std::vector<float> drawn = pellumo::clip::DrawSound(recipe);
   EXPECT_GT(BestCorrelation(sound, drawn, 16), 0.95);
   // Asking again for a time already read adds nothing.
   const size_t had = sound.size();
@@ -106,7 +106,7 @@ TEST(VideoClips, TheSoundIsTheOneDrawnAndComesInStretchesUpToTheTimeAskedFor) {
   EXPECT_EQ(sound.size(), had);
 
   // A clip without sound has none to give, and plays its pictures all the same.
-  auto silent = Open(testsupport::MakeClipBytes(testsupport::SmallClipSpec(false)));
+  auto silent = Open(testsupport::MakeClipBytes(testsupport::SmallClipRecipe(false)));
   ASSERT_NE(silent, nullptr);
   EXPECT_EQ(silent->Info().soundRate, 0);
   std::vector<int16_t> none;
@@ -116,7 +116,7 @@ TEST(VideoClips, TheSoundIsTheOneDrawnAndComesInStretchesUpToTheTimeAskedFor) {
 }
 
 TEST(VideoClips, AfterARewindTheSamePicturesAndSoundComeAgain) {
-  auto clip = Open(testsupport::MakeClipBytes(testsupport::SmallClipSpec()));
+  auto clip = Open(testsupport::MakeClipBytes(testsupport::SmallClipRecipe()));
   ASSERT_NE(clip, nullptr);
   std::string error;
   const std::vector<VideoPicture> first = AllFrames(*clip);
@@ -135,7 +135,7 @@ TEST(VideoClips, AfterARewindTheSamePicturesAndSoundComeAgain) {
 }
 
 TEST(VideoClips, ADamagedOrForeignFileIsRefusedWholeWithTheReason) {
-  const std::vector<uint8_t> good = testsupport::MakeClipBytes(testsupport::SmallClipSpec());
+  const std::vector<uint8_t> good = testsupport::MakeClipBytes(testsupport::SmallClipRecipe());
   const auto packets = testsupport::ClipPackets(good);
   ASSERT_EQ(packets.size(), 2u);
   auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(n)); };
@@ -207,7 +207,7 @@ TEST(VideoClips, ADamagedOrForeignFileIsRefusedWholeWithTheReason) {
 }
 
 TEST(VideoClips, AFrameOrSoundPacketThatCannotBeDecodedEndsWithTheReason) {
-  const auto packets = testsupport::ClipPackets(testsupport::MakeClipBytes(testsupport::SmallClipSpec()));
+  const auto packets = testsupport::ClipPackets(testsupport::MakeClipBytes(testsupport::SmallClipRecipe()));
   auto streams = packets;
   // A data packet that claims to be a header, behind whole, checksummed pages.
   streams[0][3 + 5].data[0] |= 0x80;
@@ -234,18 +234,18 @@ TEST(VideoClips, TheShippedTestAdClipIsSmallAndIsTheCartoonTheClipMakerDraws) {
   std::string error;
   auto clip = decoder.Open(path, &error);
   ASSERT_NE(clip, nullptr) << error;
-  const pellumo::clip::ClipSpec spec;  // the shipped clip is the default one
+  const pellumo::clip::ClipRecipe recipe;  // the shipped clip is the default one
   const platform::VideoClipInfo& info = clip->Info();
-  EXPECT_EQ(info.width, spec.width);
-  EXPECT_EQ(info.height, spec.height);
-  EXPECT_DOUBLE_EQ(info.framesPerSecond, spec.fps);
-  EXPECT_DOUBLE_EQ(info.Seconds(), spec.seconds);
-  EXPECT_EQ(info.soundRate, spec.sampleRate);
+  EXPECT_EQ(info.width, recipe.width);
+  EXPECT_EQ(info.height, recipe.height);
+  EXPECT_DOUBLE_EQ(info.framesPerSecond, recipe.fps);
+  EXPECT_DOUBLE_EQ(info.Seconds(), recipe.seconds);
+  EXPECT_EQ(info.soundRate, recipe.sampleRate);
   VideoPicture p;
   for (int i = 0; i < info.frameCount; ++i) {
     ASSERT_TRUE(clip->NextFrame(p, &error)) << error;
     if (i % 30 == 7) {
-      EXPECT_LT(testsupport::MeanDifference(p, pellumo::clip::DrawFrame(spec, i)), 5) << "frame " << i;
+      EXPECT_LT(testsupport::MeanDifference(p, pellumo::clip::DrawFrame(recipe, i)), 5) << "frame " << i;
     }
   }
 }

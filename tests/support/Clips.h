@@ -20,20 +20,20 @@
 namespace testsupport {
 
 // A short, small clip: quick to make and to decode.
-inline pellumo::clip::ClipSpec SmallClipSpec(bool sound = true) {
-  pellumo::clip::ClipSpec spec;
-  spec.width = 96;
-  spec.height = 80;
-  spec.fps = 12;
-  spec.seconds = 1;
-  spec.sampleRate = sound ? 22050 : 0;
-  return spec;
+inline pellumo::clip::ClipRecipe SmallClipRecipe(bool sound = true) {
+  pellumo::clip::ClipRecipe recipe;
+  recipe.width = 96;
+  recipe.height = 80;
+  recipe.fps = 12;
+  recipe.seconds = 1;
+  recipe.sampleRate = sound ? 22050 : 0;
+  return recipe;
 }
 
-inline std::vector<uint8_t> MakeClipBytes(const pellumo::clip::ClipSpec& spec) {
+inline std::vector<uint8_t> MakeClipBytes(const pellumo::clip::ClipRecipe& recipe) {
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!pellumo::clip::EncodeClip(spec, &bytes, &error)) throw std::runtime_error(error);
+  if (!pellumo::clip::EncodeClip(recipe, &bytes, &error)) throw std::runtime_error(error);
   return bytes;
 }
 

@@ -14,7 +14,7 @@ namespace pellumo::clip {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Fixed stream serials: the same spec gives the same bytes.
+// Fixed stream serials: the same recipe gives the same bytes.
 constexpr int kVideoSerial = 0x504c4d56;  // "PLMV"
 constexpr int kSoundSerial = 0x504c4d41;  // "PLMA"
 
@@ -68,9 +68,9 @@ class Canvas {
 
 // Where things are at time t (seconds into the loop of length T).
 struct Scene {
-  const ClipSpec& spec;
+  const ClipRecipe& recipe;
   double W, H, T;
-  explicit Scene(const ClipSpec& s) : spec(s), W(s.width), H(s.height), T(s.seconds) {}
+  explicit Scene(const ClipRecipe& s) : recipe(s), W(s.width), H(s.height), T(s.seconds) {}
 
   double Bounce() const { return T / 4; }  // four landings a loop
   double GroundY() const { return 0.86 * H; }
@@ -83,9 +83,9 @@ struct Scene {
   }
 };
 
-Rgb Sky(const ClipSpec& spec, double y) {
+Rgb Sky(const ClipRecipe& recipe, double y) {
   const Rgb top = Hex(0x2f5fd0), low = Hex(0x9fd8ff);
-  const float k = Clamp01(y / (0.72 * spec.height));
+  const float k = Clamp01(y / (0.72 * recipe.height));
   return {top.r + (low.r - top.r) * k, top.g + (low.g - top.g) * k, top.b + (low.b - top.b) * k};
 }
 
@@ -160,12 +160,12 @@ void ToYCbCr(const Rgb& p, double* y, double* cb, double* cr) {
 
 uint8_t Byte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
-Canvas Paint(const ClipSpec& spec, int index) {
-  Scene s(spec);
-  const double t = static_cast<double>(index) / spec.fps;
-  Canvas c(spec.width, spec.height);
+Canvas Paint(const ClipRecipe& recipe, int index) {
+  Scene s(recipe);
+  const double t = static_cast<double>(index) / recipe.fps;
+  Canvas c(recipe.width, recipe.height);
   for (int y = 0; y < c.H(); ++y) {
-    const Rgb sky = Sky(spec, y + 0.5);
+    const Rgb sky = Sky(recipe, y + 0.5);
     for (int x = 0; x < c.W(); ++x) c.Set(x, y, sky);
   }
   Sun(c, s, t);
@@ -197,34 +197,34 @@ double Boing(double tau) {
 
 }  // namespace
 
-std::vector<uint8_t> DrawFrame(const ClipSpec& spec, int index) {
-  const Canvas c = Paint(spec, index);
-  std::vector<uint8_t> rgb(static_cast<size_t>(spec.width) * spec.height * 3);
-  for (int y = 0; y < spec.height; ++y)
-    for (int x = 0; x < spec.width; ++x) {
+std::vector<uint8_t> DrawFrame(const ClipRecipe& recipe, int index) {
+  const Canvas c = Paint(recipe, index);
+  std::vector<uint8_t> rgb(static_cast<size_t>(recipe.width) * recipe.height * 3);
+  for (int y = 0; y < recipe.height; ++y)
+    for (int x = 0; x < recipe.width; ++x) {
       const Rgb p = c.At(x, y);
-      uint8_t* o = &rgb[(static_cast<size_t>(y) * spec.width + x) * 3];
+      uint8_t* o = &rgb[(static_cast<size_t>(y) * recipe.width + x) * 3];
       o[0] = Byte(p.r * 255), o[1] = Byte(p.g * 255), o[2] = Byte(p.b * 255);
     }
   return rgb;
 }
 
-void SkyColour(const ClipSpec& spec, int y, uint8_t rgb[3]) {
-  const Rgb p = Sky(spec, y + 0.5);
+void SkyColour(const ClipRecipe& recipe, int y, uint8_t rgb[3]) {
+  const Rgb p = Sky(recipe, y + 0.5);
   rgb[0] = Byte(p.r * 255), rgb[1] = Byte(p.g * 255), rgb[2] = Byte(p.b * 255);
 }
 
-std::vector<float> DrawSound(const ClipSpec& spec) {
-  if (spec.sampleRate <= 0) return {};
-  const int n = static_cast<int>(std::lround(spec.seconds * spec.sampleRate));
+std::vector<float> DrawSound(const ClipRecipe& recipe) {
+  if (recipe.sampleRate <= 0) return {};
+  const int n = static_cast<int>(std::lround(recipe.seconds * recipe.sampleRate));
   std::vector<float> out(n);
-  const double T = spec.seconds, step = T / 16, bounce = T / 4;
+  const double T = recipe.seconds, step = T / 16, bounce = T / 4;
   // A pentatonic tune of sixteen notes a loop, up from C5.
   const int tune[16] = {0, 4, 7, 9, 12, 9, 7, 4, 2, 7, 9, 12, 14, 12, 9, 7};
   double peak = 0;
   std::vector<double> mix(n);
   for (int i = 0; i < n; ++i) {
-    const double t = static_cast<double>(i) / spec.sampleRate;
+    const double t = static_cast<double>(i) / recipe.sampleRate;
     double v = 0;
     // The loop before this one still rings at the start: its last notes are heard too.
     for (int wrap = -1; wrap <= 0; ++wrap) {
@@ -257,37 +257,37 @@ Page Copy(const ogg_page& og, double time) {
 
 }  // namespace
 
-bool EncodeClip(const ClipSpec& spec, std::vector<uint8_t>* out, std::string* error) {
+bool EncodeClip(const ClipRecipe& recipe, std::vector<uint8_t>* out, std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  if (spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 || spec.width > 1920 || spec.height > 1080)
+  if (recipe.width < 16 || recipe.height < 16 || recipe.width % 2 || recipe.height % 2 || recipe.width > 1920 || recipe.height > 1080)
     return fail("the picture must be even, 16 to 1920 by 16 to 1080 pixels");
-  if (spec.fps < 1 || spec.fps > 60 || spec.seconds <= 0 || spec.seconds > 60) return fail("1 to 60 fps, up to 60 s");
+  if (recipe.fps < 1 || recipe.fps > 60 || recipe.seconds <= 0 || recipe.seconds > 60) return fail("1 to 60 fps, up to 60 s");
 
   th_info ti;
   th_info_init(&ti);
-  ti.frame_width = (spec.width + 15) & ~15;
-  ti.frame_height = (spec.height + 15) & ~15;
-  ti.pic_width = spec.width;
-  ti.pic_height = spec.height;
+  ti.frame_width = (recipe.width + 15) & ~15;
+  ti.frame_height = (recipe.height + 15) & ~15;
+  ti.pic_width = recipe.width;
+  ti.pic_height = recipe.height;
   ti.pic_x = 0;
   ti.pic_y = 0;
-  ti.fps_numerator = spec.fps;
+  ti.fps_numerator = recipe.fps;
   ti.fps_denominator = 1;
   ti.aspect_numerator = 1;
   ti.aspect_denominator = 1;
   ti.colorspace = TH_CS_UNSPECIFIED;
   ti.pixel_fmt = TH_PF_420;
   ti.target_bitrate = 0;
-  ti.quality = std::clamp(spec.quality, 0, 63);
+  ti.quality = std::clamp(recipe.quality, 0, 63);
   ti.keyframe_granule_shift = 6;
   th_enc_ctx* enc = th_encode_alloc(&ti);
   th_info_clear(&ti);
   if (!enc) return fail("the Theora encoder refused the picture's settings");
 
-  const bool withSound = spec.sampleRate > 0;
+  const bool withSound = recipe.sampleRate > 0;
   vorbis_info vi;
   vorbis_dsp_state vd;
   vorbis_block vb;
@@ -329,7 +329,7 @@ bool EncodeClip(const ClipSpec& spec, std::vector<uint8_t>* out, std::string* er
   }
   ogg_packet comment, code;
   if (problem.empty() && withSound) {
-    if (vorbis_encode_init_vbr(&vi, 1, spec.sampleRate, spec.soundQuality) != 0) {
+    if (vorbis_encode_init_vbr(&vi, 1, recipe.sampleRate, recipe.soundQuality) != 0) {
       problem = "the Vorbis encoder refused the sound's settings";
     } else {
       vorbis_analysis_init(&vd, &vi);
@@ -353,8 +353,8 @@ bool EncodeClip(const ClipSpec& spec, std::vector<uint8_t>* out, std::string* er
   th_comment_clear(&tc);
 
   // The pictures.
-  const int frames = static_cast<int>(std::lround(spec.seconds * spec.fps));
-  const int fw = (spec.width + 15) & ~15, fh = (spec.height + 15) & ~15;
+  const int frames = static_cast<int>(std::lround(recipe.seconds * recipe.fps));
+  const int fw = (recipe.width + 15) & ~15, fh = (recipe.height + 15) & ~15;
   std::vector<uint8_t> Y(static_cast<size_t>(fw) * fh), Cb(static_cast<size_t>(fw / 2) * (fh / 2)),
       Cr(static_cast<size_t>(fw / 2) * (fh / 2));
   auto takeVideoPages = [&](bool all) {
@@ -366,9 +366,9 @@ bool EncodeClip(const ClipSpec& spec, std::vector<uint8_t>* out, std::string* er
     }
   };
   for (int i = 0; i < frames && problem.empty(); ++i) {
-    const Canvas c = Paint(spec, i);
+    const Canvas c = Paint(recipe, i);
     // The picture's edge repeated into the encoder's padding.
-    auto at = [&](int x, int y) { return c.At(std::min(x, spec.width - 1), std::min(y, spec.height - 1)); };
+    auto at = [&](int x, int y) { return c.At(std::min(x, recipe.width - 1), std::min(y, recipe.height - 1)); };
     for (int y = 0; y < fh; ++y)
       for (int x = 0; x < fw; ++x) {
         double yy, cb, cr;
@@ -403,7 +403,7 @@ bool EncodeClip(const ClipSpec& spec, std::vector<uint8_t>* out, std::string* er
 
   // The sound.
   if (problem.empty() && withSound) {
-    const std::vector<float> samples = DrawSound(spec);
+    const std::vector<float> samples = DrawSound(recipe);
     auto drain = [&](bool all) {
       while (vorbis_analysis_blockout(&vd, &vb) == 1) {
         vorbis_analysis(&vb, nullptr);
@@ -442,9 +442,9 @@ bool EncodeClip(const ClipSpec& spec, std::vector<uint8_t>* out, std::string* er
   return true;
 }
 
-bool MakeClip(const ClipSpec& spec, const std::string& path, std::string* error) {
+bool MakeClip(const ClipRecipe& recipe, const std::string& path, std::string* error) {
   std::vector<uint8_t> bytes;
-  if (!EncodeClip(spec, &bytes, error)) return false;
+  if (!EncodeClip(recipe, &bytes, error)) return false;
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   f.close();
