@@ -164,6 +164,14 @@ TEST(VideoClips, ADamagedOrForeignFileIsRefusedWholeWithTheReason) {
     streams.erase(streams.begin());
     return testsupport::MuxClip(streams);
   };
+  // A picture within the limits in a coded frame far wider (its width in macroblocks, bytes 10
+  // and 11 of the first header): the decoder would work on the whole frame.
+  auto hugeFrame = [&] {
+    auto streams = packets;
+    streams[0][0].data[10] = 0x10;
+    streams[0][0].data[11] = 0x00;
+    return testsupport::MuxClip(streams);
+  };
   auto brokenVideoHeader = [&] {
     auto streams = packets;
     streams[0][2].data.resize(streams[0][2].data.size() / 3);  // the setup header, cut
@@ -186,6 +194,7 @@ TEST(VideoClips, ADamagedOrForeignFileIsRefusedWholeWithTheReason) {
       {"headers and no frames", headersOnly(), "no frames"},
       {"sound alone", noVideo(), "no Theora video"},
       {"a video header cut short", brokenVideoHeader(), "headers are damaged"},
+      {"a coded frame far wider than its picture", hugeFrame(), "a coded frame of 65536x80 pixels, above 1920x1088"},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -194,6 +194,11 @@ class OggClip final : public IVideoClip {
                   " pixels, outside 1x1 to " + std::to_string(limits.maxWidth) + "x" + std::to_string(limits.maxHeight));
     if (info_.pic_x + info_.pic_width > info_.frame_width || info_.pic_y + info_.pic_height > info_.frame_height)
       return fail("the picture lies outside its frame");
+    // The decoder works on the whole coded frame, whatever part of it is shown.
+    const auto coded = [](int pixels) { return static_cast<ogg_uint32_t>((pixels + 15) & ~15); };
+    if (info_.frame_width > coded(limits.maxWidth) || info_.frame_height > coded(limits.maxHeight))
+      return fail("a coded frame of " + std::to_string(info_.frame_width) + "x" + std::to_string(info_.frame_height) +
+                  " pixels, above " + std::to_string(coded(limits.maxWidth)) + "x" + std::to_string(coded(limits.maxHeight)));
     if (info_.fps_numerator == 0 || info_.fps_denominator == 0) return fail("the video has no frame rate");
     const double fps = static_cast<double>(info_.fps_numerator) / info_.fps_denominator;
     if (!(fps > 0) || fps > limits.maxFramesPerSecond) return fail("a frame rate of " + std::to_string(fps));
