@@ -312,8 +312,9 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     parts.drewLastFrame = parts.sceneRenderer->Render(root);
     parts.window->PresentIf(parts.drewLastFrame);
     // A video keeps its frame rate: never calm while one plays.
+    const auto& videos = ADVFramework::AppManager::Instance().videoManager;
     const bool calm = Calm(parts.window->SecondsSinceEvent(), self->loop_->AnimatorsPlayingOnce()) &&
-                      !ADVFramework::AppManager::Instance().videoManager->AnyPlaying();
+                      !(videos && videos->AnyPlaying());
     parts.steadyClock->SetCalm(calm, kCalmFps);
   };
   return host;

@@ -208,3 +208,31 @@ TEST(VideoPlayer, AClipThatCannotBePlayedIsReportedOnceAndNotTriedAgain) {
   // The good clip still plays.
   EXPECT_TRUE(s.player->Play(s.path));
 }
+
+// A second game in the same process (tests do this) may end the framework's services while the
+// first game's nodes still stand: their players let their clips and sound go, and play no more.
+TEST(VideoPlayer, TheManagerMayGoBeforeItsPlayers) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("clip.ogv");
+  const auto bytes = testsupport::MakeClipBytes(testsupport::SmallClipRecipe());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  platform::desktop::OggVideoDecoder decoder;
+  platform::headless::SilentAudio audio;
+  auto videos = std::make_unique<VideoManager>();
+  videos->Init(&decoder, &audio);
+  Node root("Root");
+  FrameLoop loop(root);
+  Node* node = root.CreateChild("Clip");
+  node->AddBehaviour<Image>();
+  auto* playing = node->AddBehaviour<VideoPlayer>(*videos);
+  Node* idle = root.CreateChild("Idle");
+  idle->AddBehaviour<Image>();
+  auto* waiting = idle->AddBehaviour<VideoPlayer>(*videos);
+  ASSERT_TRUE(playing->Play(path));
+  videos.reset();
+  EXPECT_FALSE(audio.StreamOpen());
+  EXPECT_FALSE(playing->Playing());
+  loop.Advance(0.5f);
+  EXPECT_FALSE(waiting->Play(path));
+  EXPECT_TRUE(waiting->Failed());
+}

@@ -5,6 +5,10 @@
 
 namespace ADVFramework {
 
+VideoManager::~VideoManager() {
+  for (VideoPlayer* p : players_) p->Orphan();
+}
+
 void VideoManager::Init(platform::IVideoDecoder* decoder, platform::IAudio* audio) {
   decoder_ = decoder;
   audio_ = audio;

@@ -45,9 +45,16 @@ class VideoManager {
   // Some player is playing (not stopped, not ended), so frames keep coming.
   bool AnyPlaying() const;
 
-  // Players sign in while they have a clip (VideoPlayer does this itself).
-  void Attach(VideoPlayer* player) { players_.insert(player); }
-  void Detach(VideoPlayer* player) { players_.erase(player); }
+  VideoManager() = default;
+  // Players still there are told that it is gone: they let their clip go and play nothing more
+  // (a test may end one game's services while another game's nodes still stand).
+  ~VideoManager();
+  VideoManager(const VideoManager&) = delete;
+  VideoManager& operator=(const VideoManager&) = delete;
+
+  // Every player signs in for its life (VideoPlayer does this itself).
+  void Join(VideoPlayer* player) { players_.insert(player); }
+  void Leave(VideoPlayer* player) { players_.erase(player); }
 
  private:
   platform::IVideoDecoder* decoder_ = nullptr;

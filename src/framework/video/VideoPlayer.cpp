@@ -15,13 +15,19 @@ namespace {
 constexpr double kDueSlack = 1e-6;
 }  // namespace
 
-VideoPlayer::VideoPlayer(VideoManager& videos) : videos_(videos) {}
+VideoPlayer::VideoPlayer(VideoManager& videos) : videos_(&videos) { videos_->Join(this); }
 
 VideoPlayer::~VideoPlayer() {
   // The node may be going too: only what the player itself holds is let go.
   sound_.reset();
   clip_.reset();
-  videos_.Detach(this);
+  if (videos_) videos_->Leave(this);
+}
+
+void VideoPlayer::Orphan() {
+  sound_.reset();
+  clip_.reset();
+  videos_ = nullptr;
 }
 
 Image* VideoPlayer::Target() { return GetNode().GetBehaviour<Image>(); }
@@ -38,18 +44,17 @@ bool VideoPlayer::Play(const std::string& path) {
   soundAt_ = 0;
   nextFrame_ = 0;
   path_ = path;
-  clip_ = videos_.OpenClip(path);
+  clip_ = videos_ ? videos_->OpenClip(path) : nullptr;
   if (!clip_) {
     failed_ = true;
     return false;
   }
-  if (key_.empty()) key_ = videos_.NewTextureKey();
-  videos_.Attach(this);
+  if (key_.empty()) key_ = videos_->NewTextureKey();
   if (!Decode()) return false;
   const platform::VideoClipInfo& info = clip_->Info();
-  if (info.soundRate > 0 && videos_.Audio()) {
+  if (info.soundRate > 0 && videos_->Audio()) {
     std::string why;
-    sound_ = videos_.Audio()->OpenStream(info.soundRate, info.soundChannels, &why);
+    sound_ = videos_->Audio()->OpenStream(info.soundRate, info.soundChannels, &why);
     // The picture plays on without its sound.
     if (!sound_) platform::ReportError(platform::ErrorCategory::Device, "video " + path + " plays without sound: " + why);
   }
@@ -61,13 +66,12 @@ bool VideoPlayer::Play(const std::string& path) {
 void VideoPlayer::Stop() {
   sound_.reset();
   clip_.reset();
-  videos_.Detach(this);
   picture_ = {};
   if (Image* image = Target(); image && image->sprite == key_) image->sprite.clear();
 }
 
 void VideoPlayer::Fail(const std::string& why) {
-  videos_.ReportBroken(path_, why);
+  if (videos_) videos_->ReportBroken(path_, why);
   Stop();
   failed_ = true;
 }

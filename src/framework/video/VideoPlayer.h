@@ -59,6 +59,9 @@ class VideoPlayer : public Behaviour {
   double ClipSeconds() const { return time_; }
   bool HasSound() const { return sound_ != nullptr; }
 
+  // The manager is going: the clip and its sound go now, and nothing plays any more.
+  void Orphan();
+
  protected:
   void Update(float dt) override;
   void OnDisable() override { Stop(); }
@@ -70,7 +73,7 @@ class VideoPlayer : public Behaviour {
   void FeedSound();
   Image* Target();
 
-  VideoManager& videos_;
+  VideoManager* videos_;  // null once the manager went
   std::string key_;
   std::string path_;
   std::unique_ptr<platform::IVideoClip> clip_;
