@@ -12,6 +12,7 @@
 
 #include "GameHost.h"
 #include "TestAdOverlay.h"
+#include "framework/video/VideoPlayer.h"
 #include "ads/AdsHandler.h"
 #include "ads/AdsManager.h"
 #include "core/GameSupport.h"
@@ -186,6 +187,26 @@ void WriteAdState(Writer& w, GameHost& host) {
   for (auto [type, loaded] : kinds)
     if (loaded) w.String(std::string(ADVFramework::Advertising::AdsTypeName(type)));
   w.EndArray();
+  // The clip of the full-screen ad that is up: frames decoded and sound samples handed since
+  // its show began; null when no interstitial or rewarded video is up.
+  w.Key("video");
+  const ADVFramework::VideoPlayer* clip = host.AdOverlay().ClipPlayer();
+  if (!clip) {
+    w.Null();
+    return;
+  }
+  w.BeginObject();
+  w.Key("playing");
+  w.Bool(clip->Playing());
+  w.Key("failed");
+  w.Bool(clip->Failed());
+  w.Key("frames");
+  w.Integer(clip->FramesDecoded());
+  w.Key("soundSamples");
+  w.Integer(clip->SamplesHanded());
+  w.Key("loops");
+  w.Integer(clip->Loops());
+  w.EndObject();
 }
 
 // A QA shortcut: the ad policy's own show operation, as a screen would call it.

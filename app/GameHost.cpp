@@ -20,11 +20,13 @@
 #include "framework/render/ImageBank.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/tasks/WorkerPool.h"
+#include "framework/video/VideoManager.h"
 #include "framework/templates/TemplateLibrary.h"
 #include "framework/widgets/Button.h"
 #include "platform/Diagnostics.h"
 #include "platform/desktop/CurlWebRequests.h"
 #include "platform/desktop/DesktopNativePlugin.h"
+#include "platform/desktop/OggVideoDecoder.h"
 #include "platform/desktop/ZipBundleLoader.h"
 #include "platform/desktop/SdlAudio.h"
 #include "platform/desktop/PngFile.h"
@@ -65,6 +67,7 @@ struct GameHost::Parts {
   std::unique_ptr<platform::devkit::TestSocialNetwork> social;
   TestSocialOverlay* socialOverlay = nullptr;  // over the test ads
   std::unique_ptr<platform::desktop::ZipBundleLoader> bundles;
+  std::unique_ptr<platform::desktop::OggVideoDecoder> video;  // both modes decode alike
   // Headless.
   std::unique_ptr<platform::headless::ManualClock> manualClock;
   std::unique_ptr<platform::headless::ManualWallClock> manualWall;
@@ -81,6 +84,7 @@ struct GameHost::Parts {
   std::unique_ptr<platform::desktop::SdlAudio> sdlAudio;
   std::unique_ptr<ADVFramework::SceneRenderer> sceneRenderer;
   std::set<std::string> windowImages;  // the game's pictures the window's renderer has
+  std::map<std::string, uint64_t> windowVideos;  // the video frames it has
 
   platform::IFrameClock* clock = nullptr;
   platform::INativePlugin* native = nullptr;
@@ -169,7 +173,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>(no);
     std::string audioError;
     p.sdlAudio = platform::desktop::SdlAudio::Open(&audioError);
-    if (!p.sdlAudio) platform::ReportError(platform::ErrorCategory::Device, "no sound: " + audioError);
+    if (!p.sdlAudio)
+      platform::ReportError(platform::ErrorCategory::Device, "no sound device, the game plays silent: " + audioError);
     p.sceneRenderer = std::make_unique<ADVFramework::SceneRenderer>(p.window->Renderer());
     // While nothing changes on screen the loop sleeps until an event or the next frame's time.
     platform::desktop::SdlWindow* window = p.window.get();
@@ -243,6 +248,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   archiveLimits.maxTotalBytes = ContentLimits::ARCHIVE_TOTAL_BYTES.value;
   archiveLimits.maxCompressionRatio = ContentLimits::ARCHIVE_RATIO.value;
   p.bundles = std::make_unique<platform::desktop::ZipBundleLoader>(archiveLimits);
+  p.video = std::make_unique<platform::desktop::OggVideoDecoder>();
+  gp.video = p.video.get();
   gp.web = p.web.get();
   gp.bundles = p.bundles.get();
   gp.clock = p.clock;
@@ -264,7 +271,9 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   Main* main = host->scene_->main;
   // The test ads draw over the whole game and take their input before it.
   ADVFramework::Node* adNode = host->root_.CreateChild("AdOverlay");
-  p.adOverlay = adNode->AddBehaviour<TestAdOverlay>(*p.adNetwork, *p.offerwall);
+  const std::string clip = o.adClipPath.empty() ? (fs::path(o.assetsDir) / "devkit" / "test_ad.ogv").string() : o.adClipPath;
+  p.adOverlay =
+      adNode->AddBehaviour<TestAdOverlay>(*p.adNetwork, *p.offerwall, *ADVFramework::AppManager::Instance().videoManager, clip);
   p.adOverlay->Build();
   // The test social network's dialogs draw over the ads, and take their input first.
   ADVFramework::Node* socialNode = host->root_.CreateChild("SocialOverlay");
@@ -303,9 +312,14 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     Parts& parts = *self->parts_;
     if (!parts.window) return;
     HandGameImages(parts.window->Renderer(), &parts.windowImages);
+    HandVideoPictures(parts.window->Renderer(), &parts.windowVideos);
     parts.drewLastFrame = parts.sceneRenderer->Render(root);
     parts.window->PresentIf(parts.drewLastFrame);
-    parts.steadyClock->SetCalm(Calm(parts.window->SecondsSinceEvent(), self->loop_->AnimatorsPlayingOnce()), kCalmFps);
+    // A video keeps its frame rate: never calm while one plays.
+    const auto& videos = ADVFramework::AppManager::Instance().videoManager;
+    const bool calm = Calm(parts.window->SecondsSinceEvent(), self->loop_->AnimatorsPlayingOnce()) &&
+                      !(videos && videos->AnyPlaying());
+    parts.steadyClock->SetCalm(calm, kCalmFps);
   };
   return host;
 }
@@ -475,6 +489,7 @@ std::unique_ptr<platform::desktop::SdlRenderer> GameHost::DrawOffscreen(std::str
   auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(ScreenWidth(), ScreenHeight(), ro, error);
   if (!renderer) return nullptr;
   HandGameImages(*renderer, nullptr);
+  HandVideoPictures(*renderer, nullptr);
   FitCanvas();
   ADVFramework::LayoutSystem::Apply(root_);
   ADVFramework::SceneRenderer scene(*renderer);
@@ -518,6 +533,19 @@ void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::stri
     // A picture that cannot be read is reported once and left out; the frame still draws.
     if (!renderer.RegisterImage(key, *bytes, &error)) platform::ReportError(platform::ErrorCategory::View, error);
     if (had) had->insert(key);
+  }
+}
+
+void HandVideoPictures(platform::desktop::SdlRenderer& renderer, std::map<std::string, uint64_t>* had) {
+  if (!ADVFramework::AppManager::HasInstance() || !ADVFramework::AppManager::Instance().videoManager) return;
+  for (const auto& p : ADVFramework::AppManager::Instance().videoManager->Pictures()) {
+    if (had) {
+      auto it = had->find(*p.key);
+      if (it != had->end() && it->second == p.serial) continue;
+      (*had)[*p.key] = p.serial;
+    }
+    std::string error;
+    if (!renderer.UpdatePicture(*p.key, *p.picture, &error)) platform::ReportError(platform::ErrorCategory::View, error);
   }
 }
 

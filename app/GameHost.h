@@ -3,6 +3,7 @@
 // scene, and the frame loop. The app, the QA driver and the tests all start the game here.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -58,6 +59,8 @@ struct HostOptions {
   double adFill = 1;
   double adDelaySeconds = 1;
   unsigned adFailures = 0;
+  // The clip the test ads' videos play; empty: assetsDir + "/devkit/test_ad.ogv".
+  std::string adClipPath;
   bool window = false;           // a desktop window on the real clock; otherwise headless
   // The screen in pixels (headless and offscreen frames; a window's first size); 0: the default,
   // 750×1334 headless, 450×800 in a window. Its usable part (a phone's notch, the gesture bar) is
@@ -167,5 +170,8 @@ class GameHost {
 // Hands `renderer` the game's pictures (the image bank) it has not had: those not in `had`,
 // which then lists them; every picture when `had` is null.
 void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::string>* had);
+// Hands `renderer` the current frame of each video that plays, when it changed since `had`
+// (texture key to the picture's serial), which then records it; every one when `had` is null.
+void HandVideoPictures(platform::desktop::SdlRenderer& renderer, std::map<std::string, uint64_t>* had);
 
 }  // namespace pellumo::app

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "framework/scene/Node.h"
+#include "framework/video/VideoPlayer.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Image.h"
 #include "framework/widgets/Text.h"
@@ -85,8 +86,47 @@ std::string Seconds(double s, bool up) {
 
 }  // namespace
 
-TestAdOverlay::TestAdOverlay(platform::devkit::TestAdNetwork& network, platform::devkit::TestOfferwall& offerwall)
-    : network_(network), offerwall_(offerwall) {}
+TestAdOverlay::TestAdOverlay(platform::devkit::TestAdNetwork& network, platform::devkit::TestOfferwall& offerwall,
+                             VideoManager& videos, std::string clipPath)
+    : network_(network), offerwall_(offerwall), videos_(videos), clipPath_(std::move(clipPath)) {}
+
+TestAdOverlay::Clip TestAdOverlay::MakeClip(Node& parent, const RectTransform& rect) {
+  Clip clip;
+  clip.node = parent.CreateChild("Clip");
+  clip.node->rect = rect;
+  auto* image = clip.node->AddBehaviour<Image>();
+  image->color = kWhite;  // the picture's own colours
+  image->preserveAspect = true;
+  image->raycastTarget = false;
+  clip.player = clip.node->AddBehaviour<VideoPlayer>(videos_);
+  clip.node->SetActive(false);
+  return clip;
+}
+
+bool TestAdOverlay::SyncClip(Clip& clip, bool adUp, int show, bool loop) {
+  if (!adUp) {
+    clip.node->SetActive(false);  // the player stops, and its sound with it
+    clip.show = -1;
+    return false;
+  }
+  if (clip.show != show) {
+    clip.show = show;
+    clip.node->SetActive(true);
+    clip.player->Play(clipPath_);  // a clip that does not play leaves the still card
+  }
+  clip.player->loop = loop;
+  const bool picture = clip.player->HasPicture();
+  clip.node->SetActive(picture);
+  return picture;
+}
+
+const VideoPlayer* TestAdOverlay::ClipPlayer() const {
+  switch (network_.Screen().kind) {
+    case TestAdKind::RewardedVideo: return videoClip_.player;
+    case TestAdKind::Interstitial: return interstitialClip_.player;
+    default: return nullptr;
+  }
+}
 
 void TestAdOverlay::Build() {
   Node& root = GetNode();
@@ -128,6 +168,8 @@ void TestAdOverlay::BuildInterstitial(Node& root) {
   Node* art = Panel(*card, "Art", Band(32, 400, 32), Hex(0xe4ecff), 28);
   interstitialArt_ = art->GetBehaviour<Image>();
   interstitialEmoji_ = Label(*art, "Emoji", RectTransform::Fill(), "", 220, kEmoji);
+  // Inset so that the clip's square corners stay inside the art's round ones.
+  interstitialClip_ = MakeClip(*art, Inset(16, 16, 16, 16));
   interstitialHeadline_ = Label(*card, "Headline", Band(456, 120, 40), "", 46, kInk, "bold", HAlign::Center, true);
   interstitialBody_ = Label(*card, "Body", Band(584, 110, 56), "", 29, kInkSoft, "default", HAlign::Center, true);
   Node* cta = Panel(*card, "Cta", At({0.5f, 1}, {0.5f, 1}, {0, -44}, {440, 100}), Hex(0x3b6fe0), 50);
@@ -154,6 +196,10 @@ void TestAdOverlay::BuildVideo(Node& root) {
   videoScreen_ = screen->GetBehaviour<Image>();
   videoEmoji_ = Label(*screen, "Emoji", Band(70, 300), "", 240, kEmoji);
   videoHeadline_ = Label(*screen, "Headline", Band(410, 130, 48), "", 46, kWhite, "bold", HAlign::Center, true);
+  videoClip_ = MakeClip(*screen, RectTransform::Fill());
+  // Below the screen, above the progress bar.
+  videoCaption_ = Label(*video_, "Caption", {{0, 0.5f}, {1, 0.5f}, {0, 0}, {40, 284}, {-80, 120}, {1, 1}}, "", 42, kWhite,
+                        "bold", HAlign::Center, true);
 
   Node* track = Panel(*video_, "Progress", BandFromBottom(236, 14, 40), Hex(0xffffff, 0.25f), 7);
   videoProgress_ = Panel(*track, "Fill", {{0, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}, kBadge, 7);
@@ -224,11 +270,22 @@ void TestAdOverlay::Sync() {
     interstitialHeadline_->text = c.headline;
     interstitialBody_->text = c.body;
     interstitialCta_->color = c.color;
-  } else if (screen.kind == TestAdKind::RewardedVideo) {
+  }
+  // The clip plays from its start at each show; without it the ad is the still card.
+  const bool interstitialClip =
+      SyncClip(interstitialClip_, screen.kind == TestAdKind::Interstitial, screen.creative, /*loop=*/true);
+  const bool videoClip = SyncClip(videoClip_, screen.kind == TestAdKind::RewardedVideo, screen.creative,
+                                  /*loop=*/!screen.rewarded);
+  interstitialEmoji_->GetNode().SetActive(!interstitialClip);
+  videoEmoji_->GetNode().SetActive(!videoClip);
+  videoHeadline_->GetNode().SetActive(!videoClip);
+  videoCaption_->GetNode().SetActive(videoClip);
+  if (screen.kind == TestAdKind::RewardedVideo) {
     const Creative& c = CreativeAt(screen.creative);
-    videoScreen_->color = c.color;
+    videoScreen_->color = videoClip ? Hex(0x0b0f1c) : c.color;  // the clip floats on the page
     videoEmoji_->text = c.emoji;
     videoHeadline_->text = c.headline;
+    videoCaption_->text = c.headline;
     videoCta_->color = c.color;
     const double played = screen.length - screen.secondsLeft;
     const float fraction = screen.length > 0 ? static_cast<float>(std::clamp(played / screen.length, 0.0, 1.0)) : 1.0f;

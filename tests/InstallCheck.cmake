@@ -21,6 +21,7 @@ set(prefix ${WORK_DIR}/moved)
 set(missing)
 foreach(f bin/pellumo bin/pellumo-content bin/pellumo-server
           share/pellumo/assets/ui/home_view.json share/pellumo/assets/fonts/DejaVuSans.ttf
+          share/pellumo/assets/devkit/test_ad.ogv
           share/pellumo/streaming/bootupData.txt share/pellumo/streaming/icons
           share/pellumo/content/catalogue.json share/applications/pellumo.desktop
           share/icons/hicolor/scalable/apps/pellumo.svg share/icons/hicolor/48x48/apps/pellumo.png

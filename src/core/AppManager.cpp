@@ -55,7 +55,7 @@ void AppManager::Init() {
   audioManager->Init(platform_.audio);
   prefabManager->Init(platform_.assetsDir);
   copyManager->Init(platform_.folders->PersistentDataPath(), platform_.assetsDir);
-  videoManager->Init();
+  videoManager->Init(platform_.video, platform_.audio);
   inputManager->Init(platform_.input);
   assetBundleManager->Init(platform_.folders->PersistentDataPath() + "/" + std::string(GameParameter::CONTENT_FOLDER));
   ADV::InstallServices({copyManager.get(), audioManager.get(), inputManager.get(), prefabManager.get(), imageBank.get()});

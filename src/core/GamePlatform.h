@@ -16,6 +16,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Screen.h"
 #include "platform/SocialSdk.h"
+#include "platform/Video.h"
 #include "platform/WebRequests.h"
 #include "platform/WallClock.h"
 
@@ -33,6 +34,7 @@ struct GamePlatform {
   platform::IOfferwallSdk* offerwall = nullptr;     // may be null: no offerwall
   platform::ISocialSdk* social = nullptr;           // may be null: no social network
   platform::IAudio* audio = nullptr;
+  platform::IVideoDecoder* video = nullptr;       // may be null: no clip plays
   platform::IWebRequests* web = nullptr;          // may be null: every request fails
   platform::IBundleLoader* bundles = nullptr;     // may be null: no bundle loads
   std::string assetsDir;        // view templates, copy texts, fonts

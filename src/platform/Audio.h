@@ -1,11 +1,25 @@
 #pragma once
 // Short sound effects: the game loads each one once as mono samples, then plays it by name.
 // Playback is fire-and-forget; a sound that cannot play is never an error the game must handle.
+// A video's sound is a stream instead: samples fed as they are decoded, played as they come.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// Sound the caller keeps feeding; what is queued plays in order, mixed with the effects, and
+// stops when the stream is destroyed. Muting the audio silences it too (it still plays on).
+class IAudioStream {
+ public:
+  virtual ~IAudioStream() = default;
+  // Interleaved 16-bit samples, at the rate and channel count the stream was opened with.
+  virtual void Queue(const int16_t* samples, size_t count) = 0;
+  // Seconds queued and not played yet.
+  virtual double QueuedSeconds() const = 0;
+};
 
 class IAudio {
  public:
@@ -25,6 +39,12 @@ class IAudio {
   virtual bool Audible() const { return true; }
   // Makes `name` playable without samples; only for a backend that is not Audible.
   virtual bool DeclareEffect(const std::string& name) { return false; }
+  // A stream of `channels` (1 or 2) at `rate` samples a second; null, with the reason, when the
+  // backend has none (one plays at a time).
+  virtual std::unique_ptr<IAudioStream> OpenStream(int rate, int channels, std::string* error) {
+    if (error) *error = "this audio plays no streams";
+    return nullptr;
+  }
 };
 
 }  // namespace platform

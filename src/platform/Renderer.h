@@ -120,6 +120,9 @@ class IRenderer {
   // True when the last Draw asked for a picture whose bytes were not there yet (a bundle still
   // loading): the same list may draw more next time, so it is drawn again.
   virtual bool AwaitingImages() const { return false; }
+  // True when a picture was updated in place since the last Draw (a video's frame): the same
+  // list draws other pixels where it shows.
+  virtual bool PicturesUpdated() const { return false; }
   // The last drawn frame; empty before the first Draw.
   virtual PixelBuffer ReadPixels() = 0;
   virtual bool SavePng(const std::string& path, std::string* error) = 0;

@@ -2,9 +2,18 @@
 // audio tests use in its place.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/audio/AudioManager.h"
@@ -12,6 +21,7 @@
 #include "platform/Diagnostics.h"
 #include "platform/desktop/SdlAudio.h"
 #include "platform/headless/SilentAudio.h"
+#include "support/TempDir.h"
 
 using ADVFramework::SoundSynth;
 using platform::desktop::SdlAudio;
@@ -127,6 +137,83 @@ TEST(AudioSdl, ReloadingAnEffectReplacesIt) {
   // Replacing a sound that is mid-play must not leave a channel reading freed samples.
   ASSERT_TRUE(audio->LoadEffect("unlock", SoundSynth::Generate("tap"), SoundSynth::kSampleRate, &error)) << error;
   EXPECT_EQ(audio->PlayingCount(), 0);
+}
+
+TEST(AudioSdl, AStreamPlaysWhatIsQueuedOneStreamAtATime) {
+  auto audio = OpenDummy();
+  ASSERT_NE(audio, nullptr);
+  std::string error;
+  auto stream = audio->OpenStream(22050, 1, &error);
+  ASSERT_NE(stream, nullptr) << error;
+  EXPECT_EQ(audio->OpenStream(22050, 1, &error), nullptr);
+  EXPECT_NE(error.find("already playing"), std::string::npos) << error;
+  EXPECT_EQ(audio->OpenStream(22050, 3, &error), nullptr);
+
+  std::vector<int16_t> tone(22050 / 2);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 440 / 22050));
+  stream->Queue(tone.data(), tone.size());
+  // Converted to the device's rate and channels: still half a second of sound, less the buffer
+  // or two the device may have taken already.
+  EXPECT_LE(stream->QueuedSeconds(), 0.5 + 1e-3);
+  EXPECT_GE(stream->QueuedSeconds(), 0.5 - 2 * 1024.0 / audio->DeviceRate());
+  // The device's thread takes it as it plays, muted or not.
+  audio->SetMuted(true);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (stream->QueuedSeconds() > 0.4 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_LE(stream->QueuedSeconds(), 0.4);
+  // Gone, it leaves room for the next.
+  stream.reset();
+  EXPECT_NE(audio->OpenStream(44100, 2, &error), nullptr) << error;
+}
+
+// A machine without a sound device: alsa-lib would print its own lines on the terminal; the
+// one reason says why, with alsa-lib's word on it, and the terminal gets nothing from it.
+TEST(AudioSdl, WithoutASoundDeviceOneReasonSaysWhyAndAlsaPrintsNothing) {
+  testsupport::TempDir dir;
+  const std::string config = dir.File("asound.conf");
+  std::ofstream(config) << "pcm.!default { type hw card \"nosuchcard\" }\n";
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  const std::string caught = dir.File("stderr.txt");
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int fd = open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  dup2(fd, 2);
+  std::string error;
+  auto audio = SdlAudio::Open(&error);
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(fd);
+  unsetenv("ALSA_CONFIG_PATH");
+  EXPECT_EQ(audio, nullptr);
+  std::stringstream printed;
+  printed << std::ifstream(caught).rdbuf();
+  EXPECT_EQ(printed.str(), "");
+  EXPECT_NE(error.find("mixer: ALSA: Couldn't open audio device"), std::string::npos) << error;
+  EXPECT_NE(error.find("(ALSA: Cannot get card index for nosuchcard)"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+TEST(AudioSilent, StreamsCountTheSamplesHandedToThemOneAtATime) {
+  SilentAudio audio;
+  std::string error;
+  auto stream = audio.OpenStream(22050, 2, &error);
+  ASSERT_NE(stream, nullptr) << error;
+  EXPECT_EQ(audio.OpenStream(22050, 1, &error), nullptr);
+  const std::vector<int16_t> samples(300, 7);
+  stream->Queue(samples.data(), samples.size());
+  audio.SetMuted(true);  // muted sound is still handed over
+  stream->Queue(samples.data(), 100);
+  EXPECT_EQ(audio.StreamedSamples(), 400);
+  EXPECT_EQ(audio.StreamChannels(), 2);
+  EXPECT_TRUE(audio.StreamOpen());
+  stream.reset();
+  EXPECT_FALSE(audio.StreamOpen());
+  EXPECT_NE(audio.OpenStream(11025, 1, &error), nullptr);
+  EXPECT_EQ(audio.StreamsOpened(), 2);
 }
 
 TEST(AudioSilent, RecordsWhatWasPlayedUnlessMuted) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "support/Signing.h"
@@ -158,12 +159,21 @@ TEST(Driver, ATestInterstitialAndARewardedVideoFromStartToEndWithTheirScreenshot
   // The back key during the countdown neither closes the video nor reaches the game.
   EXPECT_NE(lines[12].find(R"("popups":[])"), std::string::npos) << lines[12];
   EXPECT_NE(lines[12].find(R"("ad":"RewardedVideo")"), std::string::npos) << lines[12];
+  // Its clip has played for those 3 s: the frames decoded (24 a second) and its sound counted.
+  std::smatch video;
+  ASSERT_TRUE(std::regex_search(lines[12], video,
+                                std::regex(R"("video":\{"playing":true,"failed":false,"frames":(\d+),"soundSamples":(\d+))")))
+      << lines[12];
+  EXPECT_GE(std::stoi(video[1]), 72);
+  EXPECT_GE(std::stoi(video[2]), 3 * 22050);
   EXPECT_NE(lines[13].find(R"("videoRewards":1,"videoClosed":0)"), std::string::npos) << lines[13];
   // Closed after the end card: the reward counted once, the close once.
   EXPECT_NE(lines[15].find(R"("callbacks":{"interstitialClosed":1,"videoRewards":1,"videoClosed":1,"videoFailed":0})"),
             std::string::npos)
       << lines[15];
-  EXPECT_NE(lines[16].find(R"("ad":null)"), std::string::npos) << lines[16];
+  EXPECT_NE(lines[16].find(R"("ad":null,"adsLoaded":["Banner","Interstitial","Offerwall"],"video":null)"),
+            std::string::npos)
+      << lines[16];
   for (const auto& shot : shots) EXPECT_GT(std::filesystem::file_size(shot), 10000u) << shot;
 }
 

@@ -144,7 +144,7 @@ bool SceneRenderer::Render(const Node& root) {
   Build(root, next_);
   const Rect canvas = root.WorldRect();
   const Vec2 size{canvas.w, canvas.h};
-  if (valid_ && !renderer_.AwaitingImages() && drawnVersion_ == renderer_.TargetVersion() && drawnCanvas_ == size && next_ == frame_) return false;
+  if (valid_ && !renderer_.AwaitingImages() && !renderer_.PicturesUpdated() && drawnVersion_ == renderer_.TargetVersion() && drawnCanvas_ == size && next_ == frame_) return false;
   renderer_.Draw(next_, canvas.w, canvas.h);
   std::swap(frame_, next_);
   valid_ = true;

@@ -2,10 +2,15 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 
 #include "platform/Diagnostics.h"
 
@@ -14,6 +19,34 @@ namespace platform::desktop {
 namespace {
 
 std::atomic<bool> g_open{false};
+
+// alsa-lib's diagnostics, kept here instead of on standard error (it may call from SDL's threads).
+std::mutex g_alsaMutex;
+std::vector<std::string> g_alsaLines;
+constexpr size_t kAlsaLinesKept = 32;
+
+void TakeAlsaLine(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt, args);
+  va_end(args);
+  std::lock_guard<std::mutex> lock(g_alsaMutex);
+  if (g_alsaLines.size() < kAlsaLinesKept) g_alsaLines.emplace_back(text);
+}
+
+// Installed once, before SDL first loads its ALSA driver (which shares this process's alsa-lib).
+void QuietAlsa() {
+  static std::once_flag once;
+  std::call_once(once, [] { snd_lib_error_set_handler(&TakeAlsaLine); });
+}
+
+std::vector<std::string> TakeAlsaLines() {
+  std::lock_guard<std::mutex> lock(g_alsaMutex);
+  std::vector<std::string> lines;
+  lines.swap(g_alsaLines);
+  return lines;
+}
 
 void PutLe16(std::vector<uint8_t>& b, uint16_t v) {
   b.push_back(static_cast<uint8_t>(v & 0xff));
@@ -51,26 +84,113 @@ std::vector<uint8_t> MonoWav(const std::vector<int16_t>& samples, int rate) {
 
 std::unique_ptr<SdlAudio> SdlAudio::Open(std::string* error) {
   auto fail = [&](const std::string& what) {
-    if (error) *error = what + ": " + SDL_GetError();
+    std::string why = what + ": " + SDL_GetError();
+    // alsa-lib's first word on it says what is missing ("cannot find card '0'").
+    if (const auto alsa = TakeAlsaLines(); !alsa.empty()) why += " (ALSA: " + alsa.front() + ")";
+    if (error) *error = why;
     return nullptr;
   };
   if (g_open.exchange(true)) {
     if (error) *error = "audio is already open";
     return nullptr;
   }
+  QuietAlsa();
+  TakeAlsaLines();
   std::unique_ptr<SdlAudio> a(new SdlAudio());
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("audio");
   a->audioStarted_ = true;
+  // What the driver's listing of devices said (alsa-lib keeps it quiet itself) is not the open's.
+  TakeAlsaLines();
   // A small buffer keeps taps in step with the finger.
   if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) return fail("mixer");
   a->mixerOpen_ = true;
   Uint16 format = 0;
   if (Mix_QuerySpec(&a->rate_, &format, &a->channels_) == 0) return fail("mixer format query");
   Mix_AllocateChannels(kChannels);
+  TakeAlsaLines();
   return a;
 }
 
+struct SdlAudio::StreamState {
+  std::mutex mutex;
+  SDL_AudioStream* convert = nullptr;
+  int bytesPerSecond = 0;  // at the device's format
+  bool muted = false;
+  bool hooked = false;  // the mixer still calls Fill with this state
+
+  ~StreamState() {
+    if (convert) SDL_FreeAudioStream(convert);
+  }
+
+  // The device's thread: what is queued, then silence.
+  static void Fill(void* self, Uint8* out, int len) {
+    auto* s = static_cast<StreamState*>(self);
+    std::lock_guard<std::mutex> lock(s->mutex);
+    int got = s->convert ? SDL_AudioStreamGet(s->convert, out, len) : 0;
+    if (got < 0) got = 0;
+    // The device opens signed 16-bit, whose silence is zero.
+    if (got < len) std::memset(out + got, 0, static_cast<size_t>(len - got));
+    if (s->muted) std::memset(out, 0, static_cast<size_t>(len));
+  }
+};
+
+namespace {
+
+class SdlAudioStream final : public IAudioStream {
+ public:
+  explicit SdlAudioStream(std::shared_ptr<SdlAudio::StreamState> state) : state_(std::move(state)) {}
+  ~SdlAudioStream() override {
+    // Once the hook is gone the device's thread no longer reads the state (the mixer takes its
+    // lock to change it).
+    if (state_->hooked) Mix_HookMusic(nullptr, nullptr);
+    state_->hooked = false;
+  }
+  void Queue(const int16_t* samples, size_t count) override {
+    if (count == 0) return;
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    SDL_AudioStreamPut(state_->convert, samples, static_cast<int>(count * sizeof(int16_t)));
+  }
+  double QueuedSeconds() const override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->bytesPerSecond > 0 ? static_cast<double>(SDL_AudioStreamAvailable(state_->convert)) / state_->bytesPerSecond
+                                      : 0;
+  }
+
+ private:
+  std::shared_ptr<SdlAudio::StreamState> state_;
+};
+
+}  // namespace
+
+std::unique_ptr<IAudioStream> SdlAudio::OpenStream(int rate, int channels, std::string* error) {
+  if (rate <= 0 || channels < 1 || channels > 2) {
+    if (error) *error = "a stream needs a rate and 1 or 2 channels";
+    return nullptr;
+  }
+  if (auto open = stream_.lock(); open && open->hooked) {
+    if (error) *error = "a sound stream is already playing";
+    return nullptr;
+  }
+  auto state = std::make_shared<StreamState>();
+  state->convert = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(channels), rate, AUDIO_S16SYS,
+                                      static_cast<Uint8>(channels_), rate_);
+  if (!state->convert) {
+    if (error) *error = std::string("sound stream: ") + SDL_GetError();
+    return nullptr;
+  }
+  state->bytesPerSecond = rate_ * channels_ * 2;
+  state->muted = muted_;
+  state->hooked = true;
+  Mix_HookMusic(&StreamState::Fill, state.get());
+  stream_ = state;
+  return std::make_unique<SdlAudioStream>(std::move(state));
+}
+
 SdlAudio::~SdlAudio() {
+  if (auto open = stream_.lock(); open && open->hooked) {
+    Mix_HookMusic(nullptr, nullptr);
+    open->hooked = false;
+  }
   if (mixerOpen_) {
     Mix_HaltChannel(-1);  // chunks must not be freed while a channel still reads them
     for (auto& [name, chunk] : chunks_) Mix_FreeChunk(chunk);
@@ -127,6 +247,10 @@ void SdlAudio::Play(const std::string& name, float volume) {
 
 void SdlAudio::SetMuted(bool muted) {
   muted_ = muted;
+  if (auto open = stream_.lock()) {
+    std::lock_guard<std::mutex> lock(open->mutex);
+    open->muted = muted;
+  }
   // Silences what is already sounding; Play sets each channel's volume again when unmuted.
   if (muted) Mix_Volume(-1, 0);
 }

@@ -2,6 +2,14 @@
 // Sound effects through SDL_mixer. Each effect is converted once, at load, to the device's
 // format, so playing is only a channel pick. Only one may be open at a time: SDL_mixer's
 // device and channels are process-wide.
+//
+// A stream (a video's sound) is SDL_mixer's music hook: its samples are converted to the
+// device's rate and channels (SDL_AudioStream) as they are queued, and the device's thread
+// takes them under the stream's lock, before the effects are mixed over them. One at a time.
+//
+// alsa-lib prints its own diagnostics to standard error (eight lines for a machine without a
+// sound card); they are kept off the terminal. Those of a failed open are summed up in the one
+// reason Open gives; the others are dropped, as SDL reports what fails.
 #include <map>
 #include <memory>
 #include <set>
@@ -38,8 +46,14 @@ class SdlAudio final : public IAudio {
   int DeviceRate() const { return rate_; }
   int DeviceChannels() const { return channels_; }
 
+  std::unique_ptr<IAudioStream> OpenStream(int rate, int channels, std::string* error) override;
+
+  struct StreamState;
+
  private:
   SdlAudio() = default;
+
+  std::weak_ptr<StreamState> stream_;
 
   std::map<std::string, Mix_Chunk*> chunks_;
   std::set<std::string> reportedUnknown_;

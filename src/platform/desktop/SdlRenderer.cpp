@@ -168,6 +168,7 @@ struct SdlRenderer::Impl {
   std::map<std::string, std::vector<uint8_t>> registered;
   std::unordered_map<std::string, CachedTexture> images;
   std::set<std::string> missingImages;
+  std::set<std::string> updated;  // pictures changed in place since the last Draw
   std::unordered_map<std::string, CachedTexture> transient;  // rounded image copies
   std::unordered_map<std::string, TextBlock> texts;          // by font, pixel size, wrap width, text
   std::map<int, SDL_Texture*> discs;                         // by radius in pixels
@@ -650,7 +651,8 @@ struct SdlRenderer::Impl {
     if (!img) return;
     img->lastUsed = frameNo;
     CachedTexture* use = img;
-    if (int r = CornerPixels(cmd.cornerRadius, d); r > 0)
+    // A picture kept only as a texture (a video's) is drawn square.
+    if (int r = CornerPixels(cmd.cornerRadius, d); r > 0 && img->surface)
       if (CachedTexture* rounded = RoundedImage(cmd.texture, *img, d.w, d.h, r)) use = rounded;
     use->lastUsed = frameNo;
     const Uint8 a = Channel(cmd.color.a);
@@ -781,7 +783,7 @@ struct SdlRenderer::Impl {
         visible[i] = within(d);
         const CachedTexture* t = visible[i].w > 0 ? Image(im->texture) : nullptr;
         // A rounded picture is a copy made at the size it is drawn.
-        exact[i] = !t || CornerPixels(im->cornerRadius, d) > 0 || (t->w == d.w && t->h == d.h);
+        exact[i] = !t || (CornerPixels(im->cornerRadius, d) > 0 && t->surface) || (t->w == d.w && t->h == d.h);
       } else if (const auto* t = std::get_if<TextCmd>(&cmd)) {
         SDL_Rect all{0, 0, 0, 0};
         bool any = false, same = true;
@@ -847,6 +849,10 @@ struct SdlRenderer::Impl {
         add(shown.visible[i]);
       }
     }
+    // A picture updated in place shows new pixels wherever it is drawn.
+    if (!updated.empty())
+      for (size_t i = 0; i < now.size(); ++i)
+        if (const auto* im = std::get_if<ImageCmd>(&now[i]); im && updated.count(im->texture)) add(visible[i]);
     if (!any) return false;  // the same list drawn again: asked for in whole
     for (bool grew = true; grew;) {
       grew = false;
@@ -908,6 +914,7 @@ struct SdlRenderer::Impl {
     shown.cw = cw;
     shown.ch = ch;
     shown.awaiting = awaitingImages;
+    updated.clear();
     for (auto it = transient.begin(); it != transient.end();) {
       if (it->second.lastUsed + kTextKeepFrames < frameNo) {
         Release(it->second);
@@ -990,6 +997,39 @@ std::vector<int> SdlRenderer::TakeUnshownRegion() {
   return {r.x, r.y, r.w, r.h};
 }
 bool SdlRenderer::AwaitingImages() const { return impl_->awaitingImages; }
+bool SdlRenderer::PicturesUpdated() const { return !impl_->updated.empty(); }
+
+bool SdlRenderer::UpdatePicture(const std::string& key, const VideoPicture& picture, std::string* error) {
+  Impl& m = *impl_;
+  const int w = picture.width, h = picture.height, cw = picture.ChromaWidth();
+  if (w <= 0 || h <= 0 || picture.y.size() != static_cast<size_t>(w) * h ||
+      picture.u.size() != static_cast<size_t>(cw) * picture.ChromaHeight() || picture.v.size() != picture.u.size()) {
+    if (error) *error = "picture '" + key + "' has planes of the wrong size";
+    return false;
+  }
+  auto it = m.images.find(key);
+  if (it != m.images.end() && (it->second.surface || it->second.w != w || it->second.h != h)) {
+    Release(it->second);
+    m.images.erase(it);
+    it = m.images.end();
+  }
+  if (it == m.images.end()) {
+    SDL_Texture* tex = SDL_CreateTexture(m.renderer, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!tex) {
+      if (error) *error = "picture '" + key + "' has no texture: " + SDL_GetError();
+      return false;
+    }
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    it = m.images.emplace(key, CachedTexture{tex, nullptr, w, h, m.frameNo, /*opaque=*/true}).first;
+  }
+  if (SDL_UpdateYUVTexture(it->second.tex, nullptr, picture.y.data(), w, picture.u.data(), cw, picture.v.data(), cw) != 0) {
+    if (error) *error = "picture '" + key + "' was not updated: " + SDL_GetError();
+    return false;
+  }
+  m.missingImages.erase(key);
+  m.updated.insert(key);
+  return true;
+}
 
 PixelBuffer SdlRenderer::ReadPixels() {
   Impl& m = *impl_;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/Renderer.h"
+#include "platform/Video.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -53,11 +54,16 @@ class SdlRenderer final : public IRenderer {
   void Draw(const DrawList& list, float canvasW, float canvasH) override;
   uint64_t TargetVersion() const override;
   bool AwaitingImages() const override;
+  bool PicturesUpdated() const override;
   PixelBuffer ReadPixels() override;
   bool SavePng(const std::string& path, std::string* error) override;
 
   // PNG (or any format SDL_image reads) bytes under `key`; replaces an earlier texture.
   bool RegisterImage(const std::string& key, const std::vector<uint8_t>& bytes, std::string* error);
+  // A picture that changes in place under `key` (a video's frame): one streaming texture, made
+  // at the first picture (and again only when the size changes), its pixels replaced by each
+  // next one. The next Draw redraws only where that texture shows.
+  bool UpdatePicture(const std::string& key, const VideoPicture& picture, std::string* error);
   void RegisterFont(const std::string& key, const std::string& path);
   void SetBackground(Rgba canvas, Rgba letterbox);
 

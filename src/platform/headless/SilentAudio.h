@@ -1,8 +1,11 @@
 #pragma once
 // Audio that makes no sound and remembers what it was asked to play, so tests can check which
-// effects the game triggers and when.
+// effects the game triggers and when, and counts the samples handed to its streams (one open at
+// a time, as on the desktop; what is queued counts as played at once).
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,12 +63,50 @@ class SilentAudio final : public IAudio {
   }
   int StopCount() const { return stopCount_; }
 
+  std::unique_ptr<IAudioStream> OpenStream(int rate, int channels, std::string* error) override {
+    if (rate <= 0 || channels < 1 || channels > 2) {
+      if (error) *error = "a stream needs a rate and 1 or 2 channels";
+      return nullptr;
+    }
+    if (streamOpen_) {
+      if (error) *error = "a sound stream is already playing";
+      return nullptr;
+    }
+    streamOpen_ = true;
+    ++streamsOpened_;
+    streamRate_ = rate;
+    streamChannels_ = channels;
+    return std::make_unique<Stream>(*this);
+  }
+  // Samples handed to streams, all channels counted, since the start.
+  int64_t StreamedSamples() const { return streamed_; }
+  bool StreamOpen() const { return streamOpen_; }
+  int StreamsOpened() const { return streamsOpened_; }
+  int StreamRate() const { return streamRate_; }
+  int StreamChannels() const { return streamChannels_; }
+
  private:
+  class Stream final : public IAudioStream {
+   public:
+    explicit Stream(SilentAudio& audio) : audio_(audio) {}
+    ~Stream() override { audio_.streamOpen_ = false; }
+    void Queue(const int16_t*, size_t count) override { audio_.streamed_ += static_cast<int64_t>(count); }
+    double QueuedSeconds() const override { return 0; }
+
+   private:
+    SilentAudio& audio_;
+  };
+
   std::map<std::string, size_t> effects_;  // name → sample count
   std::set<std::string> reportedUnknown_;
   std::vector<Played> played_;
   bool muted_ = false;
   int stopCount_ = 0;
+  bool streamOpen_ = false;
+  int streamsOpened_ = 0;
+  int streamRate_ = 0;
+  int streamChannels_ = 0;
+  int64_t streamed_ = 0;
 };
 
 }  // namespace platform::headless
