@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "framework/layout/ScreenFit.h"
 #include "framework/scene/Node.h"
 #include "framework/video/VideoPlayer.h"
 #include "framework/widgets/Button.h"
@@ -23,7 +24,7 @@ using namespace overlay;
 
 constexpr Color kWhite = Hex(0xffffff);
 constexpr Color kInk = Hex(0x2e3350);
-constexpr Color kInkSoft = Hex(0x6b7190);
+constexpr Color kInkSoft = Hex(0x5b6180);  // 4.5:1 and more on the offerwall's lilac
 constexpr Color kBadge = Hex(0xffd23f);
 constexpr Color kCoinText = Hex(0x7a4a00);
 constexpr Color kDone = Hex(0xc9ced6);
@@ -131,10 +132,16 @@ const VideoPlayer* TestAdOverlay::ClipPlayer() const {
 void TestAdOverlay::Build() {
   Node& root = GetNode();
   root.rect = RectTransform::Fill();
+  // An ad's words and buttons stay clear of the notch and the gesture bar, as the game's do; its
+  // backgrounds run under them.
+  auto* safe = root.AddBehaviour<ADVFramework::RectFit>();
+  safe->top = safe->right = safe->bottom = safe->left = true;
   BuildBanner(root);
   BuildInterstitial(root);
   BuildVideo(root);
   BuildOfferwall(root);
+  for (Node* n : {banner_, interstitial_, video_, offerwallNode_, offerwallNode_->Find("Header")})
+    if (n) n->AddBehaviour<ADVFramework::Bleed>();
   Sync();
 }
 
@@ -178,7 +185,7 @@ void TestAdOverlay::BuildInterstitial(Node& root) {
   MakeButton(*cta, [this] { network_.Click(); });
 
   Label(*interstitial_, "Footer", BandFromBottom(44, 40), "Interstitial \u00B7 devkit test network \u00B7 not a real ad",
-        24, Hex(0xffffff, 0.85f));
+        24, kWhite);
 }
 
 void TestAdOverlay::BuildVideo(Node& root) {

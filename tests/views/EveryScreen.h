@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Driver.h"
 #include "core/GameView.h"
 #include "core/UIManager.h"
 #include "core/ViewTable.h"
@@ -138,6 +139,21 @@ inline void Walk(const Visit& visit, const Options& more, std::map<std::string, 
     show(packRow, "popup_pack (pack " + std::to_string(id) + ")");
     main.gameStateManager.PopStatePopUp();
     h.g.host->Wait(0.5);
+  }
+
+  // The test ad network's full-screen ads over the game (they are the player's screen too).
+  pellumo::app::Driver driver(*h.g.host);
+  Node* ads = h.Find("AdOverlay");
+  ASSERT_NE(ads, nullptr);
+  h.g.host->Wait(3);  // the ads load
+  for (const char* kind : {"interstitial", "video", "offerwall"}) {
+    const std::string shown = driver.Execute(std::string("ad show ") + kind);
+    EXPECT_NE(shown.find(R"("shown":true)"), std::string::npos) << kind << ": " << shown;
+    h.g.host->Wait(1);
+    visit(std::string("test ad (") + kind + ")", canvas, *ads);
+    if (std::string(kind) == "video") driver.Execute("ad finish");
+    driver.Execute("ad close");
+    h.g.host->Wait(1);
   }
   }
 
