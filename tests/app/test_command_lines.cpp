@@ -212,4 +212,48 @@ TEST(CommandLineValues, TheServerTakesOptEqualsValueAndServesItsSourceAtItsOwnAd
   EXPECT_FALSE(fs::exists(buildDir));  // its build folder goes with it
 }
 
+// Unasked, the server signs with the development key only in a checkout of the sources: not in
+// another folder, and never with a key installed beside it (as a package once held one), where
+// it says what to pass instead.
+TEST(CommandLineValues, TheServerFindsTheDevelopmentKeyInACheckoutOnly) {
+  testsupport::TempDir dir;
+  testsupport::WriteSmallSource(dir.Path() / "src");
+  const fs::path key = fs::path(PELLUMO_SOURCE_DIR) / "config" / "catalogue.dev.key";
+  // A prefix holding the server, with the key where an install used to put it, and the key in
+  // the folder it runs in as well, but no sources there.
+  const fs::path prefix = dir.Path() / "prefix";
+  fs::create_directories(prefix / "games");
+  fs::copy_file(kServer, prefix / "games" / "pellumo-server");
+  for (const fs::path& at : {prefix / "share" / "pellumo" / "config", prefix / "share" / "games" / "pellumo" / "config",
+                             dir.Path() / "home" / "config"}) {
+    fs::create_directories(at);
+    fs::copy_file(key, at / "catalogue.dev.key");
+  }
+  struct Case {
+    const char* name;
+    fs::path cwd;
+    std::string server;
+  };
+  for (const Case& c : {Case{"an empty folder", dir.Path(), kServer},
+                        Case{"a folder with only the key", dir.Path() / "home", kServer},
+                        Case{"an installed server", dir.Path() / "home", (prefix / "games" / "pellumo-server").string()}}) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = Shell("cd '" + c.cwd.string() + "' && timeout 20 '" + c.server + "' --source='" + dir.File("src") +
+                                "' --port=0",
+                            dir);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("--source needs --signing-key FILE"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pellumo-content keygen"), std::string::npos) << r.err;
+  }
+
+  // In the checkout it finds the key and serves the build.
+  testsupport::ChildProcess server({"/bin/sh", "-c",
+                                    "cd '" PELLUMO_SOURCE_DIR "' && exec '" + kServer + "' --source='" + dir.File("src") +
+                                        "' --port=0"});
+  ASSERT_TRUE(server.Started());
+  std::vector<std::string> said;
+  ASSERT_TRUE(server.ReadUntil(" at http://127.0.0.1:", &said)) << ::testing::PrintToString(said);
+  EXPECT_EQ(server.Stop(), 0);
+}
+
 }  // namespace
