@@ -12,7 +12,7 @@ std::optional<GameFiles> FindGameFiles(const fs::path& executable, std::string* 
   // bin/, say) still finds the files beside the real one.
   fs::path exe = fs::canonical(executable, ec);
   if (ec) exe = fs::absolute(executable, ec);
-  const fs::path share = (exe.parent_path().parent_path() / "share" / "pellumo").lexically_normal();
+  const fs::path share = (exe.parent_path() / PELLUMO_FILES_FROM_BIN).lexically_normal();
   GameFiles files{share, share / "assets", share / "streaming", share / "content"};
   if (!fs::is_directory(files.assets / "ui", ec)) {
     if (error) *error = "the game's files are not beside it: no " + (files.assets / "ui").string();

@@ -3,6 +3,8 @@
 # loads the same shared libraries and opens the save store (bench/bare).
 #
 #   bench/boot_ratio.sh [BUILD_DIR] [RUNS]      (defaults: build/default, 15)
+#   (a build for measuring: cmake --preset release -DPELLUMO_ALLOW_DEV_SETTINGS=ON, the release
+#   configuration on the development settings that these runs sign and serve with)
 #
 # The sample content is built for, and served by, a dev content server on a free loopback
 # port. Each round runs, one after the other (interleaved, so a drift of the machine's speed

@@ -3,6 +3,8 @@
 # a rebuild with nothing changed, and whether two builds give the same bytes.
 #
 #   bench/content_build.sh [BUILD_DIR] [RUNS]     (defaults: build/default, 7)
+#   (a build for measuring: cmake --preset release -DPELLUMO_ALLOW_DEV_SETTINGS=ON, the release
+#   configuration on the development settings that these runs sign and serve with)
 #
 # Each first build writes a fresh output folder with an empty cache; each rebuild runs over
 # the output and cache of the build before. The check builds once more on one thread without

@@ -3,6 +3,8 @@
 # process uses over a stretch of seconds in which nothing on screen changes.
 #
 #   bench/idle_window.sh [BUILD_DIR] [SECONDS]     (defaults: build/default, 10)
+#   (a build for measuring: cmake --preset release -DPELLUMO_ALLOW_DEV_SETTINGS=ON, the release
+#   configuration on the development settings that these runs sign and serve with)
 #
 # Needs Xvfb (Debian package xvfb). The game boots offline on the build's sample content, waits
 # a second on Home once it is there, then the process's CPU time (user + system, from

@@ -1,5 +1,5 @@
 # The layer rules, checked over the source tree on every test run:
-#  - only src/platform includes SDL, curl, SQLite, zip, zlib, libsodium, libnotify, Ogg, Theora, Vorbis or ALSA
+#  - only src/platform includes SDL, curl, SQLite, zip, zlib, libsodium, libnotify, fontconfig, Ogg, Theora, Vorbis or ALSA
 #    headers (the game in src/ and
 #    app/ reaches them through the platform's interfaces);
 #  - src/data, src/packs and src/framework never include core/Main.h (records, packs and the
@@ -10,7 +10,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 set(include_start "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-set(third_party "${include_start}(SDL[^<>\"]*|curl/[^<>\"]*|sqlite3[^<>\"]*|zip\\.h|zipconf\\.h|zlib\\.h|zconf\\.h|sodium[^<>\"]*|libnotify/[^<>\"]*|glib[^<>\"]*|ogg/[^<>\"]*|theora/[^<>\"]*|vorbis/[^<>\"]*|alsa/[^<>\"]*)[>\"]")
+set(third_party "${include_start}(SDL[^<>\"]*|curl/[^<>\"]*|sqlite3[^<>\"]*|zip\\.h|zipconf\\.h|zlib\\.h|zconf\\.h|sodium[^<>\"]*|libnotify/[^<>\"]*|fontconfig/[^<>\"]*|glib[^<>\"]*|ogg/[^<>\"]*|theora/[^<>\"]*|vorbis/[^<>\"]*|alsa/[^<>\"]*)[>\"]")
 set(root_object "${include_start}([^<>\"]*/)?core/Main\\.h[>\"]")
 set(source_files "\\.(h|hh|hpp|c|cc|cpp|cxx|inl|ipp|in)$")
 
@@ -42,7 +42,7 @@ function(check rule pattern dirs skip)
   endif()
 endfunction()
 
-check("SDL, curl, SQLite, zip, zlib, Ogg, Theora, Vorbis or ALSA included outside src/platform" "${third_party}" "src;app" "src/platform")
+check("SDL, curl, SQLite, zip, zlib, fontconfig, Ogg, Theora, Vorbis or ALSA included outside src/platform" "${third_party}" "src;app" "src/platform")
 check("core/Main.h included from the records, the packs or the framework" "${root_object}"
       "src/data;src/packs;src/framework" "")
 

@@ -106,6 +106,41 @@ INSTANTIATE_TEST_SUITE_P(
         Line{"ServerNoContent", kServer + " --port=0", 2, "", "--content DIR or --source DIR is required"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every option a --help names is in its program's manual page (written by hand, in roff, where a
+// hyphen is "\-"), and every command in pellumo-content's.
+TEST(CommandLineHelp, TheManualPagesNameEveryOption) {
+  struct Page {
+    std::string program;
+    std::vector<std::string> helps;
+  };
+  for (const Page& p : {Page{"pellumo", {kGame + " --help"}},
+                        Page{"pellumo-content", {kContent + " --help", kContent + " build --help",
+                                                 kContent + " check --help", kContent + " keygen --help"}},
+                        Page{"pellumo-server", {kServer + " --help"}}}) {
+    SCOPED_TRACE(p.program);
+    const std::string page = ReadFile(fs::path(PELLUMO_SOURCE_DIR) / "packaging" / "man" / (p.program + ".6"));
+    ASSERT_NE(page.find(".TH "), std::string::npos);
+    int seen = 0;
+    for (const std::string& command : p.helps) {
+      testsupport::TempDir dir;
+      const Outcome help = Shell(command, dir);
+      ASSERT_EQ(help.status, 0) << command;
+      const std::regex option("--[a-z][a-z-]*");
+      for (auto it = std::sregex_iterator(help.out.begin(), help.out.end(), option); it != std::sregex_iterator();
+           ++it) {
+        ++seen;
+        std::string roff;
+        for (char c : it->str()) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(roff), std::string::npos) << it->str() << " is not in packaging/man/" << p.program << ".6";
+      }
+    }
+    EXPECT_GE(seen, 3);
+  }
+  const std::string content = ReadFile(fs::path(PELLUMO_SOURCE_DIR) / "packaging" / "man" / "pellumo-content.6");
+  for (const char* command : {"build", "check", "keygen"})
+    EXPECT_NE(content.find(std::string(".BI ") + command + " "), std::string::npos) << command;
+}
+
 // Every option a --help names is in the README's tables.
 TEST(CommandLineHelp, TheReadmeNamesEveryOption) {
   const std::string readme = ReadFile(fs::path(PELLUMO_SOURCE_DIR) / "README.md");
@@ -134,7 +169,7 @@ TEST(CommandLineValues, TheGameTakesOptEqualsValue) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("120 frames; screen Home"), std::string::npos) << r.out;  // 2 s, not the default 3
   EXPECT_TRUE(fs::exists(dir.Path() / "data" / "prefs.db"));
-  EXPECT_NE(r.out.find("game files: " + (fs::path(PELLUMO_BINARY).parent_path().parent_path() / "share/pellumo").string()),
+  EXPECT_NE(r.out.find("game files: " + (fs::path(PELLUMO_BINARY).parent_path().parent_path() / "share/games/pellumo").string()),
             std::string::npos)
       << r.out;
   // The version it was given is the one it saved.
@@ -210,6 +245,50 @@ TEST(CommandLineValues, TheServerTakesOptEqualsValueAndServesItsSourceAtItsOwnAd
 
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_FALSE(fs::exists(buildDir));  // its build folder goes with it
+}
+
+// Unasked, the server signs with the development key only in a checkout of the sources: not in
+// another folder, and never with a key installed beside it (as a package once held one), where
+// it says what to pass instead.
+TEST(CommandLineValues, TheServerFindsTheDevelopmentKeyInACheckoutOnly) {
+  testsupport::TempDir dir;
+  testsupport::WriteSmallSource(dir.Path() / "src");
+  const fs::path key = fs::path(PELLUMO_SOURCE_DIR) / "config" / "catalogue.dev.key";
+  // A prefix holding the server, with the key where an install used to put it, and the key in
+  // the folder it runs in as well, but no sources there.
+  const fs::path prefix = dir.Path() / "prefix";
+  fs::create_directories(prefix / "games");
+  fs::copy_file(kServer, prefix / "games" / "pellumo-server");
+  for (const fs::path& at : {prefix / "share" / "pellumo" / "config", prefix / "share" / "games" / "pellumo" / "config",
+                             dir.Path() / "home" / "config"}) {
+    fs::create_directories(at);
+    fs::copy_file(key, at / "catalogue.dev.key");
+  }
+  struct Case {
+    const char* name;
+    fs::path cwd;
+    std::string server;
+  };
+  for (const Case& c : {Case{"an empty folder", dir.Path(), kServer},
+                        Case{"a folder with only the key", dir.Path() / "home", kServer},
+                        Case{"an installed server", dir.Path() / "home", (prefix / "games" / "pellumo-server").string()}}) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = Shell("cd '" + c.cwd.string() + "' && timeout 20 '" + c.server + "' --source='" + dir.File("src") +
+                                "' --port=0",
+                            dir);
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("--source needs --signing-key FILE"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("pellumo-content keygen"), std::string::npos) << r.err;
+  }
+
+  // In the checkout it finds the key and serves the build.
+  testsupport::ChildProcess server({"/bin/sh", "-c",
+                                    "cd '" PELLUMO_SOURCE_DIR "' && exec '" + kServer + "' --source='" + dir.File("src") +
+                                        "' --port=0"});
+  ASSERT_TRUE(server.Started());
+  std::vector<std::string> said;
+  ASSERT_TRUE(server.ReadUntil(" at http://127.0.0.1:", &said)) << ::testing::PrintToString(said);
+  EXPECT_EQ(server.Stop(), 0);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_P(GameFilesLookup, FindsTheShareFolderBesideTheExecutable) {
   if (!*l.found) {
     EXPECT_FALSE(files);
     // Says where it looked.
-    EXPECT_NE(error.find((exe.parent_path().parent_path() / "share/pellumo/assets/ui").string()), std::string::npos)
+    EXPECT_NE(error.find((exe.parent_path().parent_path() / "share/games/pellumo/assets/ui").string()), std::string::npos)
         << error;
     return;
   }
@@ -55,12 +55,13 @@ TEST_P(GameFilesLookup, FindsTheShareFolderBesideTheExecutable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, GameFilesLookup,
-    ::testing::Values(Layout{"BuildTree", "build/app/pellumo", "build/share/pellumo", "", "build/share/pellumo"},
-                      Layout{"InstallPrefix", "usr/bin/pellumo", "usr/share/pellumo", "", "usr/share/pellumo"},
-                      Layout{"LinkToTheExecutable", "opt/pellumo/bin/pellumo", "opt/pellumo/share/pellumo",
-                             "home/player/bin/pellumo", "opt/pellumo/share/pellumo"},
-                      Layout{"NothingBesideIt", "usr/bin/pellumo", "", "", ""},
-                      Layout{"FilesBesideTheLinkOnly", "opt/pellumo/bin/pellumo", "home/player/share/pellumo",
+    ::testing::Values(Layout{"BuildTree", "build/app/pellumo", "build/share/games/pellumo", "", "build/share/games/pellumo"},
+                      Layout{"InstallPrefix", "usr/games/pellumo", "usr/share/games/pellumo", "", "usr/share/games/pellumo"},
+                      Layout{"LinkToTheExecutable", "opt/pellumo/games/pellumo", "opt/pellumo/share/games/pellumo",
+                             "home/player/bin/pellumo", "opt/pellumo/share/games/pellumo"},
+                      Layout{"NothingBesideIt", "usr/games/pellumo", "", "", ""},
+                      Layout{"OlderShapeOnly", "usr/games/pellumo", "usr/share/pellumo", "", ""},
+                      Layout{"FilesBesideTheLinkOnly", "opt/pellumo/games/pellumo", "home/player/share/games/pellumo",
                              "home/player/bin/pellumo", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

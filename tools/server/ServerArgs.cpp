@@ -16,8 +16,9 @@ void AddServerOptions(CLI::App& app, ServerArgs& a) {
                      ->check(cli::Quiet(CLI::ExistingDirectory));
   content->excludes(source);
   app.add_option("--signing-key", a.signingKeyFile,
-                 "with --source: the secret key file the build's catalogue is signed with (default the "
-                 "development key, config/catalogue.dev.key, which the dev settings trust)")
+                 "with --source: the secret key file the build's catalogue is signed with (default, in a "
+                 "checkout of the sources: the development key, config/catalogue.dev.key, which the dev "
+                 "settings trust)")
       ->type_name("FILE")
       ->needs(source);
   app.add_option("--port", a.port, "the port on 127.0.0.1 (0: any free port)")

@@ -13,8 +13,8 @@ namespace pellumo::tools {
 struct ServerArgs {
   std::string contentDir;  // serve this built folder as it is
   std::string sourceDir;   // or build this content source, serve the build, rebuild on change
-  // With a source: the secret key its catalogue is signed with; empty: the development pair's
-  // (config/catalogue.dev.key here, else beside the executable in ../share/pellumo/config).
+  // With a source: the secret key its catalogue is signed with; empty: the development pair's,
+  // config/catalogue.dev.key, when the server runs in a checkout of the sources (else refused).
   std::string signingKeyFile;
   int port = 0;
   std::vector<Fault> faults;

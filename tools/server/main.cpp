@@ -29,16 +29,13 @@ fs::path MakeTempFolder() {
   return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
 }
 
-// The development key: config/ of the folder the server runs in (a checkout), else the one
-// installed beside the executable.
-fs::path DevSigningKeyFile(const char* argv0) {
-  const fs::path here = fs::path("config") / "catalogue.dev.key";
+// The development key, from a checkout of the game's sources only: config/catalogue.dev.key of
+// the folder the server runs in, beside its CMakeLists.txt. Never an installed copy: the package
+// holds no secret key. Empty when this is not a checkout.
+fs::path DevSigningKeyFile() {
+  const fs::path key = fs::path("config") / "catalogue.dev.key";
   std::error_code ec;
-  if (fs::exists(here, ec)) return here;
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = fs::absolute(argv0, ec);
-  const fs::path installed = exe.parent_path().parent_path() / "share" / "pellumo" / "config" / "catalogue.dev.key";
-  return fs::exists(installed, ec) ? installed : here;
+  return fs::is_regular_file("CMakeLists.txt", ec) && fs::is_regular_file(key, ec) ? key : fs::path();
 }
 
 }  // namespace
@@ -64,7 +61,13 @@ int main(int argc, char** argv) {
   std::string signingKey;
   if (!args.sourceDir.empty()) {
     std::string why;
-    if (args.signingKeyFile.empty()) args.signingKeyFile = DevSigningKeyFile(argv[0]).string();
+    if (args.signingKeyFile.empty()) args.signingKeyFile = DevSigningKeyFile().string();
+    if (args.signingKeyFile.empty()) {
+      std::cerr << "pellumo-server: --source needs --signing-key FILE, the secret key whose public half the game "
+                   "trusts: the development key is config/catalogue.dev.key of the game's sources (found by "
+                   "itself when the server runs in a checkout), and `pellumo-content keygen` makes a new pair\n";
+      return 2;
+    }
     if (!pellumo::content::ReadKeyFile(args.signingKeyFile, &signingKey, &why)) {
       std::cerr << "pellumo-server: --signing-key: " << why << "\n";
       return 1;

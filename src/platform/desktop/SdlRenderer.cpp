@@ -220,8 +220,17 @@ struct SdlRenderer::Impl {
     ttfStarted = true;
     IMG_Init(IMG_INIT_PNG);
     if (opt.fontsDir.empty()) opt.fontsDir = opt.assetsDir + "/fonts";
-    fontPaths["default"] = opt.fontsDir + "/DejaVuSans.ttf";
-    fontPaths["bold"] = opt.fontsDir + "/DejaVuSans-Bold.ttf";
+    std::vector<std::string> folders{opt.fontsDir};
+    folders.insert(folders.end(), opt.textFontFolders.begin(), opt.textFontFolders.end());
+    for (const auto& [key, face] : {std::pair{"default", kTextFace}, std::pair{"bold", kBoldFace}}) {
+      std::string path = FindFontFile(face, folders, opt.askFontconfig);
+      if (path.empty()) {
+        ReportError(ErrorCategory::Device, "no font for the texts: " + face.family + " (Debian package " +
+                                               "fonts-dejavu-core) is not installed and fontconfig knows no other");
+        path = (std::filesystem::path(kSystemDejaVuFolder) / face.file).string();
+      }
+      fontPaths[key] = path;
+    }
     return true;
   }
 
@@ -1101,6 +1110,8 @@ void SdlRenderer::RegisterFont(const std::string& key, const std::string& path) 
   impl_->fontPaths[key] = path;
   ++impl_->version;
 }
+
+std::string SdlRenderer::FontFile(const std::string& key) { return impl_->FontPath(key); }
 
 void SdlRenderer::SetBackground(Rgba canvas, Rgba letterbox) {
   impl_->opt.background = canvas;

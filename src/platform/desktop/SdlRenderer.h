@@ -8,8 +8,9 @@
 // Textures are found by key: bytes registered with RegisterImage first, then the options' image
 // source (pictures the game reads from its content bundles), otherwise a file under
 // the assets folder (the key as a relative path, ".png" added when the key has no extension).
-// Fonts by key: "default" and "bold" are the shipped DejaVu Sans faces, any other key is a
-// file name under the fonts folder. Runs of emoji are drawn with the colour emoji font when it
+// Fonts by key: "default" and "bold" are the DejaVu Sans faces, from the fonts folder when it has
+// them, else the system's (FontFiles.h: Debian's fonts-dejavu-core, else fontconfig's match); any
+// other key is a file name under the fonts folder. Runs of emoji are drawn with the colour emoji font when it
 // is installed, and with the text font otherwise.
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/Renderer.h"
+#include "platform/desktop/FontFiles.h"
 #include "platform/Video.h"
 
 struct SDL_Renderer;
@@ -29,6 +31,10 @@ namespace platform::desktop {
 struct SdlRendererOptions {
   std::string assetsDir = "assets";
   std::string fontsDir;  // empty: assetsDir + "/fonts"
+  // Where the text faces are looked for after the fonts folder, and whether fontconfig is asked
+  // when none of them has a face.
+  std::vector<std::string> textFontFolders{kSystemDejaVuFolder};
+  bool askFontconfig = true;
   std::string emojiFontPath = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
   Rgba background{0, 0, 0, 1};  // the canvas under everything drawn
   Rgba letterbox{0, 0, 0, 1};   // the target outside the canvas
@@ -65,6 +71,8 @@ class SdlRenderer final : public IRenderer {
   // next one. The next Draw redraws only where that texture shows.
   bool UpdatePicture(const std::string& key, const VideoPicture& picture, std::string* error);
   void RegisterFont(const std::string& key, const std::string& path);
+  // The file the font `key` is drawn from.
+  std::string FontFile(const std::string& key);
   void SetBackground(Rgba canvas, Rgba letterbox);
 
   // The pixels the last Draw wrote: the whole target, or the region where the frame differed
