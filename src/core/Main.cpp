@@ -1,5 +1,9 @@
 #include "core/Main.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "ads/AdsHandler.h"
 #include "analytics/TrackingHandler.h"
 #include "config/AppConfig.h"
@@ -212,7 +216,10 @@ void Main::CheckOnlineTime() {
 void Main::AddCoin(int val, ADVFramework::Node* objPos) {
   // With whatever the caller changed for these coins, when it opened a transaction around both.
   SaveTransaction together(ADV::Save());
-  if (val < 0 && gameSupport) gameSupport->trackingHandler->trackingData.AddCoinSpent(-val);
+  // Widened before it is negated: the most negative int has no positive counterpart.
+  if (val < 0 && gameSupport)
+    gameSupport->trackingHandler->trackingData.AddCoinSpent(
+        static_cast<int>(std::min<int64_t>(-static_cast<int64_t>(val), std::numeric_limits<int>::max())));
   userData.AddCoin(val);
   if (gameStateManager.currentState > GameState::Loading) GameEvents::OnShowCoinParticle(val, objPos);
   Save();

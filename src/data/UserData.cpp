@@ -33,12 +33,14 @@ std::optional<UserData::CoinRepair> UserData::CheckStoredCoins(std::string_view 
   namespace Json = ADVFramework::Json;
   Json::Document doc;
   if (!doc.Parse(recordText, nullptr)) return std::nullopt;  // not a record at all: read as none elsewhere
+  // The last "coin" member (a record the game wrote has one).
   Json::Value::Cursor cursor;
   std::string_view key;
-  Json::Value value;
+  Json::Value member, value;
   bool found = false;
   if (doc.Root().BeginObject(cursor))
-    while (!found && doc.Root().NextMember(cursor, key, value)) found = key == "coin";
+    while (doc.Root().NextMember(cursor, key, member))
+      if (key == "coin") found = true, value = member;
   if (!found) return std::nullopt;
   const Json::Value::Scalar v = value.GetScalar();
   // The number it stands for, read as the record's reader reads it (a whole number, a

@@ -36,8 +36,8 @@ struct CalendarDate {
 
 class UserData {
  public:
-  // The most coins a player can hold. Well inside an int, so no sum of a balance and a payment
-  // wraps round, and within what the coin counter shows.
+  // The most coins a player can hold: well inside an int, so no sum of a balance and a payment
+  // wraps round.
   static constexpr int MAX_COINS = 999'999'999;
   // A balance within 0..MAX_COINS: the one rule for coins, wherever they are added or read.
   static int ClampCoins(int64_t coins);
