@@ -214,8 +214,6 @@ void Main::CheckOnlineTime() {
 }
 
 void Main::AddCoin(int val, ADVFramework::Node* objPos) {
-  // With whatever the caller changed for these coins, when it opened a transaction around both.
-  SaveTransaction together(ADV::Save());
   // Widened before it is negated: the most negative int has no positive counterpart.
   if (val < 0 && gameSupport)
     gameSupport->trackingHandler->trackingData.AddCoinSpent(
