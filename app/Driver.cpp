@@ -328,7 +328,7 @@ Outcome State(Call& c) {
   w.Bool(c.main.gameReady);
   w.Key("interactable");
   w.Bool(GameParameter::isInteractable);
-  // Whether saves reach the disk ("ok", "disk full", "read-only", "write failed") and how many
+  // Whether saves reach the disk ("ok", "disk full", "read-only", "write failed", "locked") and how many
   // records wait in memory for the next save.
   w.Key("saving");
   w.String(platform::StoreProblemText(ADV::Save().Problem()));
@@ -564,6 +564,10 @@ void WriteBoardState(Call& c, AnswerViewController& board) {
   c.w.Bool(board.IsWrongCondition());
   c.w.Key("coins");  // a right answer pays as its finish sequence starts
   c.w.Integer(c.main.userData.coin);
+  // The last question's right answer finishes the pack and leaves the level where it was.
+  c.w.Key("finished");
+  if (pack) c.w.Bool(pack->isFinished);
+  else c.w.Null();
 }
 
 // --- play: what a player does to reach a pack's questions ---
@@ -1017,8 +1021,8 @@ const Command kCommands[] = {
      "pack, level, questions, coins, or why it stopped (the popup that says so is left up)"},
     {"type", "LETTERS", Type,
      "taps the keys showing those letters, in order, as a player would (waiting for input); typed, placed (the "
-     "letters that went into slots), level, finishing, wrong, coins"},
-    {"answer", "", Answer, "fills the right answer from the keyboard (a bot's move); level, finishing, wrong, coins"},
+     "letters that went into slots), level, finishing, wrong, coins, finished"},
+    {"answer", "", Answer, "fills the right answer from the keyboard (a bot's move); level, finishing, wrong, coins, finished"},
     {"slots", "", Slots, "the answer's slots: letter, shown, answered, correct, locked, special; rows, box"},
     {"keys", "", Keys, "the keyboard's keys in display order: letter, decoy, hidden, removed"},
     {"ad", "show interstitial|video|offerwall | close | finish | credit", Ad,

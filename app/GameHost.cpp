@@ -303,8 +303,10 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
       if (!foreground) {
         parts.store->Settle();  // the app may be killed in the background
         parts.desktopNative->OnFocusLost();
+        self->LeavingForeground([self] { self->GetMain().OnApplicationPause(true); });
+      } else {
+        self->GetMain().OnApplicationPause(false);
       }
-      self->GetMain().OnApplicationPause(!foreground);
     }
   };
   host->loop_->onLayout = [](ADVFramework::Node& root) { ADVFramework::LayoutSystem::Apply(root); };
@@ -453,7 +455,15 @@ void GameHost::Back() {
 
 void GameHost::Pause() {
   parts_->store->Settle();
-  GetMain().OnApplicationPause(true);
+  LeavingForeground([this] { GetMain().OnApplicationPause(true); });
+}
+
+void GameHost::LeavingForeground(const std::function<void()>& saves) {
+  // No frame is drawn for the player now, and the app may be ended soon after: the saves may
+  // wait a while for a lock another process holds. Playing, they never wait.
+  parts_->store->SetLockWait(kLeavingLockWaitMs);
+  saves();
+  parts_->store->SetLockWait(0);
 }
 
 void GameHost::Resume() {
@@ -464,7 +474,7 @@ void GameHost::Resume() {
 void GameHost::Quit() {
   if (quitDone_) return;
   quitDone_ = true;
-  GetMain().OnApplicationQuit();
+  LeavingForeground([this] { GetMain().OnApplicationQuit(); });
 }
 
 bool GameHost::QuitRequested() const { return GetMain().QuitRequested(); }

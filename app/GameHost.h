@@ -88,6 +88,9 @@ class GameHost {
   // frames advance by the real time between them. The next event brings 60 back at once.
   static constexpr int kCalmFps = 10;
   static constexpr double kCalmAfterSeconds = 2.0;
+  // How long the saves of a pause or a quit may wait for a lock another process holds on the
+  // store (while playing, saves never wait: they are kept and tried again).
+  static constexpr int kLeavingLockWaitMs = 2000;
   static bool Calm(double secondsSinceEvent, int animatorsPlayingOnce) {
     return secondsSinceEvent >= kCalmAfterSeconds && animatorsPlayingOnce == 0;
   }
@@ -160,6 +163,8 @@ class GameHost {
   const platform::IScreen& Screen() const;
   // The root canvas follows the screen: its size and safe area.
   void FitCanvas();
+  // Runs the saves of the app leaving the foreground, which may wait for the store's lock.
+  void LeavingForeground(const std::function<void()>& saves);
   std::unique_ptr<Parts> parts_;
   ADVFramework::Node root_{"Canvas"};
   std::unique_ptr<FirstScene> scene_;

@@ -1,3 +1,5 @@
+// The save store's benchmarks.
+//
 // A durable save of one pack record (40 questions, 6.4 kB of JSON) into the SQLite preference
 // store with 10, 2,000 and 20,000 other keys stored, beside the disk's own floor: a raw 2 kB
 // write + fdatasync in a file of the same folder, timed in the same iterations (their order
@@ -18,11 +20,14 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "BenchRecords.h"
 #include "data/SaveDataManager.h"
+#include "packs/Pack.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
+#include "stickers/StickerRecords.h"
 
 namespace {
 
@@ -144,5 +149,70 @@ void BM_DurableSetData(benchmark::State& state) {
   state.SetLabel(FilesystemName(filled.dir));
 }
 BENCHMARK(BM_DurableSetData)->Arg(10)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+}  // namespace
+
+namespace {
+
+// Every pack saved, as Main::SaveAllPack does (a cloud restore runs it twice): 2,000 owned packs
+// of 20 questions and a sticker each, 4,000 records, every one changed so each is written. Arg 0:
+// one transaction per record, as the store did before; arg 1: the whole save one transaction.
+// Time is one whole save; records_per_s counts the records written.
+void BM_SaveAllPack(benchmark::State& state) {
+  const bool together = state.range(0) == 1;
+  const int packs = 2000;
+  fs::path dir = fs::temp_directory_path() / ("pellumo-bench-all-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  std::string error;
+  auto store = platform::desktop::SqlitePreferenceStore::Open((dir / "prefs.db").string(), &error);
+  if (!store) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  ADVFramework::Utilities::SaveDataManager save(*store);
+  std::vector<::Pack> records(packs);
+  std::vector<::Sticker> stickers(packs);
+  for (int i = 0; i < packs; ++i) {
+    records[i].packId = i + 1;
+    records[i].isPurchased = true;
+    for (int q = 0; q < 20; ++q) {
+      Question question;
+      question.answer = "ANSWER" + std::to_string(q);
+      question.garbage = "QWERTY";
+      question.imageName = "picture_" + std::to_string(q);
+      records[i].questions.data.push_back(question);
+    }
+    stickers[i].stickerId = 10 * (i + 1) + 1;
+  }
+  int round = 0;
+  bool failed = false;
+  for (auto _ : state) {
+    ++round;
+    const int64_t commits = store->Commits();
+    std::optional<ADVFramework::Utilities::SaveDataManager::Transaction> transaction;
+    if (together) transaction.emplace(save);
+    for (int i = 0; i < packs; ++i) {
+      records[i].currentLevel = round;
+      stickers[i].isNew = round % 2 == 0;
+      stickers[i].timeUnlocked = std::to_string(round);
+      failed |= !save.SetData("pack_" + std::to_string(i + 1), records[i]);
+      failed |= !save.SetData("sticker_" + std::to_string(stickers[i].stickerId) + "_pack_" + std::to_string(i + 1),
+                              stickers[i]);
+    }
+    if (transaction) failed |= !transaction->Commit();
+    state.counters["commits"] = static_cast<double>(store->Commits() - commits);
+    if (failed) {
+      state.SkipWithError("a save failed");
+      break;
+    }
+  }
+  state.counters["records_per_s"] =
+      benchmark::Counter(static_cast<double>(2 * packs) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(std::string(together ? "one transaction, " : "a transaction per record, ") + FilesystemName(dir));
+  store.reset();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_SaveAllPack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

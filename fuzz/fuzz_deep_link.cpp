@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F) std::abort();
     if (prefixed) std::abort();
   }
-  if (auto coins = NotificationHandler::GiftCoins(url); coins && (*coins < 0 || !Digits(url))) std::abort();
+  constexpr int kLimit = 1000;
+  if (auto coins = NotificationHandler::GiftCoins(url, kLimit); coins && (*coins < 0 || *coins > kLimit || !Digits(url)))
+    std::abort();
   return 0;
 }

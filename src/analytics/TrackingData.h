@@ -1,6 +1,8 @@
 #pragma once
 // What tracking keeps between runs, saved under "trackingData".
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,7 +48,12 @@ class TrackingData {
   std::vector<BoosterRecord> boosterData;
   static constexpr size_t kMaxRecords = 100;
 
-  void AddCoinSpent(int amount) { totalCoinSpent += amount; ++spendCount; }
+  void AddCoinSpent(int amount) {
+    // Saturates rather than wrapping round, however much a long life spends.
+    totalCoinSpent = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(totalCoinSpent) + amount,
+                                                          std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    ++spendCount;
+  }
   void AddCoinFromCorrectAnswer(int amount) { totalCoinFromCorrectAnswer += amount; }
   void AddPackOrder() { ++packOrder; }
   void AddCoinFromVideo(int amount) { totalCoinFromVideo += amount; }

@@ -29,6 +29,7 @@ RewardConfig RewardConfig::GetDefault() {
   c.correctAnswerCoinReward = 20;
   c.facebookConnectCoinReward = 100;
   c.freebiesCoinReward = 500;
+  c.giftCoinLimit = DEFAULT_GIFT_COIN_LIMIT;
   return c;
 }
 

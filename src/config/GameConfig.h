@@ -33,12 +33,18 @@ struct BoosterConfig {
 };
 
 struct RewardConfig {
+  static constexpr int DEFAULT_GIFT_COIN_LIMIT = 1000;
+
   int correctAnswerCoinReward = 0;
   int facebookConnectCoinReward = 0;
   int freebiesCoinReward = 0;
+  // The most coins one gift (a push's "gift") pays. 0 or less, as a remote record that leaves
+  // the key out reads, means the default.
+  int giftCoinLimit = 0;
 
+  int GiftCoinLimit() const { return giftCoinLimit > 0 ? giftCoinLimit : DEFAULT_GIFT_COIN_LIMIT; }
   static RewardConfig GetDefault();
-  ADV_FIELDS(RewardConfig, correctAnswerCoinReward, facebookConnectCoinReward, freebiesCoinReward)
+  ADV_FIELDS(RewardConfig, correctAnswerCoinReward, facebookConnectCoinReward, freebiesCoinReward, giftCoinLimit)
 };
 
 struct GeneralConfig {

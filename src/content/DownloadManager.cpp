@@ -147,7 +147,7 @@ bool DownloadManager::IsRemoteAddress(const std::string& url) {
 }
 
 bool DownloadManager::IsContentFileName(const std::string& name) {
-  if (name == GameParameter::BOOTUP_DATA_FILE) return true;
+  if (name == GameParameter::BOOTUP_DATA_FILE || name == VERSION_FLOOR_FILE) return true;
   std::string_view base = name;
   if (base.ends_with(kManifestSuffix)) base.remove_suffix(kManifestSuffix.size());
   return base == AssetManager::iconsBundleName || base == AssetManager::promosBundleName || IsDigits(base);
@@ -281,8 +281,55 @@ void DownloadManager::ShippedFileFailed(const std::string& name, const std::stri
 }
 
 void DownloadManager::SaveCatalogue(const BootupData& doc) {
-  if (seal) seal->catalogue = doc;
-  else ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, doc);
+  if (seal) {
+    seal->catalogue = doc;
+    return;
+  }
+  ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, doc);
+  RaiseVersionFloor(doc.version);
+}
+
+std::string DownloadManager::FloorOver(const std::string& held) const {
+  // A version the game never checked (none, or from before versions were numbers) is no floor.
+  const auto version = SignedCatalogue::ContentVersion(held);
+  if (versionFloor > 0 && (!version || *version < versionFloor)) return std::to_string(versionFloor);
+  return held;
+}
+
+void DownloadManager::ReadVersionFloor() {
+  versionFloor = 0;
+  const std::string path = AssetManager::ContentPath(std::string(VERSION_FLOOR_FILE));
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(path, ec);
+  if (ec || st.type() == fs::file_type::not_found) return;
+  // Only a small plain file of ours: a link, a folder or a pipe here is not read (a pipe would
+  // hang the start).
+  std::string text;
+  if (st.type() == fs::file_type::regular && fs::file_size(path, ec) <= 32 && !ec) {
+    std::ifstream in(path, std::ios::binary);
+    std::getline(in, text);
+  }
+  const auto version = SignedCatalogue::ContentVersion(text);
+  if (!version) {
+    Fail("download: the content version floor " + path + " is unreadable; the stored catalogue's version is the floor",
+         "DownloadManager content version floor {0} unreadable", path);
+    return;
+  }
+  versionFloor = *version;
+}
+
+void DownloadManager::RaiseVersionFloor(const std::string& version) {
+  const auto v = SignedCatalogue::ContentVersion(version);
+  if (!v || *v <= versionFloor) return;
+  const std::string text = std::to_string(*v) + "\n";
+  std::string error;
+  const std::string path = AssetManager::ContentPath(std::string(VERSION_FLOOR_FILE));
+  if (!platform::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, &error)) {
+    Fail("download: cannot write the content version floor " + path + ": " + error,
+         "DownloadManager cannot write {0}: {1}", path, error);
+    return;
+  }
+  versionFloor = *v;
 }
 
 void DownloadManager::FinishShippedCopy() {
@@ -291,7 +338,10 @@ void DownloadManager::FinishShippedCopy() {
   if (s->thread.joinable()) s->thread.join();
   else if (!s->done.load()) s->Run();
   for (const auto& [target, why] : s->failures) ShippedFileFailed(fs::path(target).filename().string(), why);
-  if (s->catalogue) ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *s->catalogue);
+  if (s->catalogue) {
+    ADV::Save().SetData(GameParameter::BOOTUP_DATA_KEY, *s->catalogue);
+    RaiseVersionFloor(s->catalogue->version);
+  }
   if (s->acknowledgeUpdate) host->AcknowledgeAppUpdate();
 }
 
@@ -301,6 +351,10 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
   const bool appUpdated = host->IsAppUpdated();
   // Stored only once it was checked: the catalogue the game holds.
   std::optional<BootupData> stored = ADV::Save().GetData<BootupData>(GameParameter::BOOTUP_DATA_KEY);
+  ReadVersionFloor();
+  // The higher of the two places holds, and the file is brought up to the record when it fell
+  // behind (lost, or from before it was kept).
+  if (stored) RaiseVersionFloor(stored->version);
   std::optional<BootupData> doc;
   if (!appUpdated) doc = stored;
   // First run or a new app version: the content shipped inside the app, one file a frame, each
@@ -341,8 +395,10 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
     std::stringstream text;
     text << in.rdbuf();
     std::string error = in ? "" : "cannot read the file";
-    // The shipped catalogue is checked like a downloaded one, against what an update replaces.
-    if (in) doc = ReadCatalogue(text.str(), stored ? stored->version : "", &error);
+    // The shipped catalogue is checked like a downloaded one, against what an update replaces
+    // and the floor beside the content. Without a stored catalogue (a first run, or a store that
+    // was lost) it is what there is to play: the floor then guards the downloads only.
+    if (in) doc = ReadCatalogue(text.str(), stored ? FloorOver(stored->version) : "", &error);
     if (doc) {
       seal->catalogue = doc;
     } else {
@@ -588,7 +644,7 @@ ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* o
         co_return;
       }
       std::string error;
-      auto doc = ReadCatalogue(text, bootupData.version, &error);
+      auto doc = ReadCatalogue(text, FloorOver(bootupData.version), &error);
       if (!doc) {
         // Nothing of it is stored: the game goes on with the catalogue it has.
         Fail("download: catalogue refused: " + error, "DownloadManager catalogue refused: {0}", error);

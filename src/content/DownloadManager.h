@@ -105,8 +105,10 @@ class DownloadManager : public ADVFramework::Behaviour {
   // Whether an address from the catalogue may be followed: http or https only.
   static bool IsRemoteAddress(const std::string& url);
   // Whether a name is one the content folder holds: "icons", "promos", a pack id, each with or
-  // without ".manifest", and "bootupData.txt".
+  // without ".manifest", "bootupData.txt" and the content version floor.
   static bool IsContentFileName(const std::string& name);
+  // The file in the content folder that holds the content version floor: its digits and a newline.
+  static constexpr std::string_view VERSION_FLOOR_FILE = "content.version";
 
  private:
   ADVFramework::FrameTask InitializeData();
@@ -135,6 +137,14 @@ class DownloadManager : public ADVFramework::Behaviour {
 
   // Saves the catalogue, or keeps it for FinishShippedCopy while the shipped copy is not durable.
   void SaveCatalogue(const BootupData& doc);
+  // The content version below which no catalogue is taken, kept in a second place beside the
+  // content (VERSION_FLOOR_FILE), so that losing the save store's catalogue record does not
+  // open the door to a replayed older one. Read at the start; raised, written atomically, with
+  // each catalogue stored. The higher of it and `held` (a catalogue's version) is the floor.
+  std::string FloorOver(const std::string& held) const;
+  void RaiseVersionFloor(const std::string& version);
+  void ReadVersionFloor();
+  uint64_t versionFloor = 0;
   void ShippedFileFailed(const std::string& name, const std::string& why);
   // The shipped copy's syncs, on a thread of their own (they may take longer than the boot).
   struct ShippedSeal;

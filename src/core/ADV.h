@@ -9,6 +9,9 @@
 #include "framework/log/Logger.h"
 
 using ADVFramework::ADVLogType;
+// Saves that belong together: `SaveTransaction together(ADV::Save());` commits every save made
+// until it goes out of scope as one transaction.
+using SaveTransaction = ADVFramework::Utilities::SaveDataManager::Transaction;
 
 namespace ADVFramework {
 class ImageBank;

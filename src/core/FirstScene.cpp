@@ -65,5 +65,7 @@ std::unique_ptr<FirstScene> FirstScene::Build(Node& root) {
   notice->rect = RectTransform::Fill();
   scene->saveNotice = notice->AddBehaviour<SaveNotice>();
   scene->saveNotice->Build();
+  // A store set aside at the start is told once the player sees the game, not under the boot.
+  scene->saveNotice->gameShown = [main] { return main->gameReady; };
   return scene;
 }

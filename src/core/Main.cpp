@@ -1,5 +1,9 @@
 #include "core/Main.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "ads/AdsHandler.h"
 #include "analytics/TrackingHandler.h"
 #include "config/AppConfig.h"
@@ -55,13 +59,25 @@ void Main::Awake() {
 void Main::Load() {
   const std::string currentVersion = AppManager::Platform().app->Version();
   bool firstTimePlaying = false;
+  std::optional<UserData::CoinRepair> coinRepair;
   if (auto stored = ADV::Save().GetData<UserData>(GameParameter::USER_DATA_KEY)) {
     userData = std::move(*stored);
+    // Coins the record cannot hold are brought within bounds, never silently zeroed: the text
+    // as it was is kept aside for support.
+    coinRepair = UserData::CheckStoredCoins(ADV::Save().GetString(GameParameter::USER_DATA_KEY));
+    if (coinRepair) userData.coin = coinRepair->coins;
+    else userData.coin = UserData::ClampCoins(userData.coin);
   } else {
     userData = UserData{};
     firstTimePlaying = true;
   }
   userData.Init(gameConfig->generalConfig, firstTimePlaying, currentVersion);
+  if (coinRepair) {
+    SaveTransaction together(ADV::Save());
+    ADV::Save().KeepOriginal(GameParameter::USER_DATA_KEY, ADV::Save().GetString(GameParameter::USER_DATA_KEY),
+                             coinRepair->why);
+    SaveUserData();
+  }
   if (auto order = ADV::Save().GetData<OwnedPackOrder>(GameParameter::OWNED_PACK_ORDER_KEY))
     ownedPackOrder = std::move(*order);
   else
@@ -107,6 +123,9 @@ void Main::Update(float dt) {
   }
   gameSupport->Update(dt);
   popUpQueue.Update();
+  // Saves kept back (a locked store, a full disk) are tried again now and then, not only at the
+  // next change.
+  if (const platform::IFrameClock* clock = AppManager::Platform().clock) ADV::Save().RetryDue(clock->SecondsSinceStartup());
 }
 
 void Main::InitGameplay() {
@@ -149,6 +168,7 @@ void Main::OnApplicationPause(bool isPause) {
   ADV::Log(ADVLogType::GameDebug, "OnApplicationPause {0}", isPause ? "True" : "False");
   if (isPause) {
     if (!gameSupport->HasAnyProcess()) {
+      SaveTransaction together(ADV::Save());  // everything a suspension saves, one transaction
       SaveOwnedPackOrder();
       SuspendGame();
     }
@@ -166,6 +186,7 @@ void Main::OnApplicationPause(bool isPause) {
 
 void Main::OnApplicationQuit() {
   if (!initialized) return;
+  SaveTransaction together(ADV::Save());
   SaveOwnedPackOrder();
   ADV::Log(ADVLogType::GameDebug, "OnApplicationQuit");
   SuspendGame();
@@ -193,7 +214,10 @@ void Main::CheckOnlineTime() {
 }
 
 void Main::AddCoin(int val, ADVFramework::Node* objPos) {
-  if (val < 0 && gameSupport) gameSupport->trackingHandler->trackingData.AddCoinSpent(-val);
+  // Widened before it is negated: the most negative int has no positive counterpart.
+  if (val < 0 && gameSupport)
+    gameSupport->trackingHandler->trackingData.AddCoinSpent(
+        static_cast<int>(std::min<int64_t>(-static_cast<int64_t>(val), std::numeric_limits<int>::max())));
   userData.AddCoin(val);
   if (gameStateManager.currentState > GameState::Loading) GameEvents::OnShowCoinParticle(val, objPos);
   Save();
@@ -219,6 +243,8 @@ void Main::CheckRewardedVideoDay() {
 }
 
 void Main::Save() {
+  // The player, the pack played and the tracking record land together or not at all.
+  SaveTransaction together(ADV::Save());
   SaveUserData();
   if (Pack* pack = packSystem.currentPack()) {
     ADV::Save().SetData(PackSystem::GetSerializedPackName(pack->packId), *pack);
@@ -230,6 +256,8 @@ void Main::Save() {
 void Main::SaveUserData() { ADV::Save().SetData(GameParameter::USER_DATA_KEY, userData); }
 
 void Main::SaveAllPack() {
+  // Thousands of records with every pack owned: one transaction, one sync of the disk.
+  SaveTransaction together(ADV::Save());
   for (const Pack& pack : packSystem.packs) {
     ADV::Save().SetData(PackSystem::GetSerializedPackName(pack.packId), pack);
     SaveStickerForPack(pack);
@@ -249,6 +277,9 @@ void Main::SaveStickerForPack(const Pack& pack) {
 
 void Main::OnCloudSaveDownloaded(const UserData& newData, const PackWrapper& packWrapper,
                                  const StickerWrapper& stickerWrapper) {
+  // The restore is one transaction: a kill leaves the device's state or the cloud's, never a mix,
+  // and the wipe and the replacement below cost one sync of the disk between them.
+  SaveTransaction together(ADV::Save());
   userData.OnCloudSaveDownloaded(newData);
   if (packWrapper.ownedPacks.size() < packSystem.packs.size()) {
     // Progress of packs the cloud copy lacks is wiped before the arrays are replaced.

@@ -1,11 +1,14 @@
 #include "data/UserData.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "analytics/TrackingHandler.h"
 #include "config/GameConfig.h"
+#include "framework/json/Record.h"
+#include "framework/json/Value.h"
 #include "core/GameStateManager.h"
 #include "core/GameSupport.h"
 #include "home/CrossPromo.h"
@@ -24,10 +27,53 @@ void UserData::Init(const GeneralConfig& general, bool firstTimePlaying, const s
   }
 }
 
+int UserData::ClampCoins(int64_t coins) { return static_cast<int>(std::clamp<int64_t>(coins, 0, MAX_COINS)); }
+
+std::optional<UserData::CoinRepair> UserData::CheckStoredCoins(std::string_view recordText) {
+  namespace Json = ADVFramework::Json;
+  Json::Document doc;
+  if (!doc.Parse(recordText, nullptr)) return std::nullopt;  // not a record at all: read as none elsewhere
+  // The last "coin" member (a record the game wrote has one).
+  Json::Value::Cursor cursor;
+  std::string_view key;
+  Json::Value member, value;
+  bool found = false;
+  if (doc.Root().BeginObject(cursor))
+    while (doc.Root().NextMember(cursor, key, member))
+      if (key == "coin") found = true, value = member;
+  if (!found) return std::nullopt;
+  const Json::Value::Scalar v = value.GetScalar();
+  // The number it stands for, read as the record's reader reads it (a whole number, a
+  // fraction cut, a number in a text); none for anything else.
+  std::optional<double> number;
+  switch (v.type) {
+    case Json::Value::Type::Int:
+    case Json::Value::Type::UInt:
+    case Json::Value::Type::Double: number = v.d; break;
+    case Json::Value::Type::String: {
+      int64_t i = 0;
+      double d = 0;
+      if (Json::detail::ParseInteger(v.s, i)) number = static_cast<double>(i);
+      else if (Json::detail::ParseDouble(v.s, d) && std::isfinite(d)) number = d;
+      break;
+    }
+    default: break;
+  }
+  CoinRepair repair;
+  if (!number) {
+    repair.why = "its coins are not a number";
+    return repair;
+  }
+  // Within the bounds it reads as it is (a fraction cut as the reader cuts it).
+  if (*number >= 0 && *number < static_cast<double>(MAX_COINS) + 1) return std::nullopt;
+  repair.coins = *number < 0 ? 0 : MAX_COINS;
+  repair.why = "its coins are out of range, read as " + std::to_string(repair.coins);
+  return repair;
+}
+
 void UserData::AddCoin(int val) {
   // Widened first: a large gift from outside must not wrap the total round.
-  const int64_t total = static_cast<int64_t>(coin) + val;
-  coin = static_cast<int>(std::clamp<int64_t>(total, 0, std::numeric_limits<int>::max()));
+  coin = ClampCoins(static_cast<int64_t>(coin) + val);
 }
 
 void UserData::SetOfflineTime(int startOfflineTime) { offlineTime = startOfflineTime; }
@@ -97,7 +143,7 @@ void UserData::SetReferralData(const std::string& userId, const std::vector<std:
 }
 
 void UserData::OnCloudSaveDownloaded(const UserData& d) {
-  coin = d.coin;
+  coin = ClampCoins(d.coin);
   facebookConnectedFirstTime = d.facebookConnectedFirstTime;
   freebiesClaimed = d.freebiesClaimed;
   hasAllowNotif = d.hasAllowNotif;

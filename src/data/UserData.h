@@ -3,7 +3,9 @@
 // tutorial progress, redeemed promotions and referral data. Saved under "userData". Its rules
 // take what they need as arguments and neither save nor raise events: the caller does.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/json/Fields.h"
@@ -34,6 +36,20 @@ struct CalendarDate {
 
 class UserData {
  public:
+  // The most coins a player can hold: well inside an int, so no sum of a balance and a payment
+  // wraps round.
+  static constexpr int MAX_COINS = 999'999'999;
+  // A balance within 0..MAX_COINS: the one rule for coins, wherever they are added or read.
+  static int ClampCoins(int64_t coins);
+  // A stored record whose "coin" is not a whole number within the bounds ("abc", 1e300, 2^40,
+  // -5): the coins it is read as (0, or the bound it passed) and why. Nothing for a record whose
+  // coins read as they are, or that has none.
+  struct CoinRepair {
+    int coins = 0;
+    std::string why;
+  };
+  static std::optional<CoinRepair> CheckStoredCoins(std::string_view recordText);
+
   int coin = 0;
   bool facebookConnectedFirstTime = false;
   bool freebiesClaimed = false;
@@ -64,8 +80,8 @@ class UserData {
   // A first run takes every first-run value (the coins from `general`); a version change sets
   // updateUser and lastVersion.
   void Init(const GeneralConfig& general, bool firstTimePlaying, const std::string& currentVersion);
-  // Adds (or, negative, spends) coins; never below 0. Main::AddCoin is the game's way to pay:
-  // it also tracks, shows the coins and saves.
+  // Adds (or, negative, spends) coins; never below 0 nor above MAX_COINS. Main::AddCoin is the
+  // game's way to pay: it also tracks, shows the coins and saves.
   void AddCoin(int val);
   void SetOfflineTime(int startOfflineTime);
   void RedeemCrossPromo(const CrossPromo& promo);

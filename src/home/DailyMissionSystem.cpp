@@ -1,5 +1,7 @@
 #include "home/DailyMissionSystem.h"
 
+#include <optional>
+
 #include <algorithm>
 #include <charconv>
 
@@ -117,6 +119,9 @@ void DailyMissionSystem::Refresh() {
   const int index = static_cast<int>(offset % n);
   bool changed = false;
   bool timedOut = false;
+  // A mission's coins and its result are one transaction: a kill between them would pay it twice.
+  std::optional<SaveTransaction> together;
+  if (ADV::HasSave()) together.emplace(ADV::Save());
   auto pay = [&](const DailyMissionData& m) {
     main_->AddCoin(m.rewardedCoin, rewardFrom);
     if (main_->gameSupport && main_->gameSupport->trackingHandler)
@@ -147,6 +152,7 @@ void DailyMissionSystem::Refresh() {
   for (int i = 0; i < index; ++i) judge(i, record_.startDay + cycle * n + i, true);
   judge(index, today, false);
   if (changed) Save();
+  together.reset();
 
   const bool newDay = lastDay_ >= 0 && today != lastDay_;
   lastDay_ = today;

@@ -1,6 +1,7 @@
 #include "home/HomeView.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "analytics/TrackingHandler.h"
 #include "config/CopyManager.h"
@@ -457,7 +458,8 @@ void HomeView::OnFreeVideoPressed() {
 }
 
 void HomeView::OnAddCoin(int delta) {
-  coinAmount = std::clamp(coinAmount + delta, 0, kMaxCoinsShown);
+  // Widened: the event carries what was asked for, which may be far past what was paid.
+  coinAmount = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(coinAmount) + delta, 0, kMaxCoinsShown));
   coinText->text = std::to_string(coinAmount);
   StartTask(PunchCoins());
 }

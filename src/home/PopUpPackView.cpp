@@ -388,6 +388,7 @@ void PopUpPackView::OnInviteFinished(int count) {
 }
 
 void PopUpPackView::CheckPackCounter(PackCurrency currency, int count) {
+  SaveTransaction together(ADV::Save());  // the counter with the pack it may unlock
   if (count < packData.price) ShowCurrentCurrency(currency);
   else DownloadAndBuyPack();
   main_->Save();

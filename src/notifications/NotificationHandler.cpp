@@ -91,20 +91,25 @@ bool NotificationHandler::OnReceiveData(const PushNotifData& data) {
 void NotificationHandler::ClaimGift(const std::string& giftID) { NotificationManager::Instance().ClaimGiftID(giftID); }
 
 void NotificationHandler::PayGift(const PushNotifData& data) {
-  const std::optional<int> coins = GiftCoins(data.gift);
+  const int limit = main->gameConfig->rewardConfig.GiftCoinLimit();
+  const std::optional<int> coins = GiftCoins(data.gift, limit);
   if (!coins) {
     ADV::Log(ADVLogType::GameNotif, "gift {0} is not a whole number of coins ({1}): nothing paid",
              Printable(data.giftID), Printable(data.gift));
     return;
   }
+  if (*coins == limit && data.gift != std::to_string(limit))
+    ADVFramework::Logger::Error(platform::ErrorCategory::Service, "gift {0} of {1} coins pays the limit of {2}",
+                                Printable(data.giftID), Printable(data.gift.substr(0, 24)), limit);
   // Two pushes of one gift id may both be queued (their texts differ): the id pays once.
   const auto& claimed = NotificationManager::Instance().Gifts().processedID;
   if (std::find(claimed.begin(), claimed.end(), data.giftID) != claimed.end()) {
     ADV::Log(ADVLogType::GameNotif, "gift {0} was claimed before: nothing paid", Printable(data.giftID));
     return;
   }
-  // The id is remembered before the coins are saved, so a crash between them loses the gift
-  // rather than paying it twice.
+  // The id and the coins are one transaction: a kill leaves the gift claimed and paid, or
+  // neither (and then it can be claimed again).
+  SaveTransaction together(ADV::Save());
   ClaimGift(data.giftID);
   main->AddCoin(*coins, nullptr);
 }
@@ -199,9 +204,9 @@ bool NotificationHandler::IsWebLink(std::string_view url) {
   return !authority.empty();
 }
 
-std::optional<int> NotificationHandler::GiftCoins(std::string_view gift) {
+std::optional<int> NotificationHandler::GiftCoins(std::string_view gift, int limit) {
   int coins = 0;
   auto [ptr, ec] = std::from_chars(gift.data(), gift.data() + gift.size(), coins);
   if (gift.empty() || ec != std::errc() || ptr != gift.data() + gift.size() || coins < 0) return std::nullopt;
-  return coins;
+  return std::min(coins, std::max(0, limit));
 }

@@ -44,8 +44,9 @@ class NotificationHandler {
   static DeepLink ReadDeepLink(std::string_view url);
   // An http or https address with a host, printable ASCII only: the only links handed on.
   static bool IsWebLink(std::string_view url);
-  // The coins of a gift's text: a whole number from 0 up; nothing for anything else.
-  static std::optional<int> GiftCoins(std::string_view gift);
+  // The coins of a gift's text: a whole number from 0 up that an int holds, paid up to
+  // `limit`; nothing for anything else.
+  static std::optional<int> GiftCoins(std::string_view gift, int limit);
 
  private:
   // The popups over which a pack link does nothing (the pack popup's own modes and the coins one).

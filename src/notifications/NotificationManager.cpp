@@ -40,6 +40,11 @@ void NotificationManager::Initialize(NativeWrapper& inNativeWrapper, OnReceiveDa
   initialized = true;
   if (auto gifts = ADV::Save().GetData<NotificationGift>(pushNotifKey)) notificationGift = std::move(*gifts);
   else notificationGift = NotificationGift{};
+  // A memory saved before its bounds (or written by hand) is brought within them; ids no push
+  // can carry any more are of no use in it.
+  std::vector<std::string>& ids = notificationGift.processedID;
+  std::erase_if(ids, [](const std::string& id) { return id.size() > NotificationGift::kMaxIdBytes; });
+  PruneGifts();
   if (auto schedule = ADV::Save().GetData<NotificationSchedule>(localNotifIdKey))
     notificationSchedule = std::move(*schedule);
   else notificationSchedule = NotificationSchedule{};
@@ -107,6 +112,11 @@ void NotificationManager::ParsePushData(const std::map<std::string, std::string>
   record.title = GetDataFromDictionary(data, titleKey);
   record.subtitle = GetDataFromDictionary(data, subtitleKey);
   record.message = GetDataFromDictionary(data, bodyKey);
+  if (record.giftID.size() > NotificationGift::kMaxIdBytes) {
+    ADV::Log(ADVLogType::GameNotif, "push dropped: its gift id is {0} bytes, above the limit of {1}",
+             record.giftID.size(), NotificationGift::kMaxIdBytes);
+    return;
+  }
   if (!record.giftID.empty()) {
     if (IsGiftClaimed(record.giftID)) return;  // paid before: dropped without a trace
     record.type = record.url.empty() ? PushNotifType::Gift : PushNotifType::GiftURL;
@@ -132,9 +142,16 @@ bool NotificationManager::IsGiftClaimed(const std::string& giftID) const {
 }
 
 void NotificationManager::ClaimGiftID(const std::string& giftID) {
-  if (IsGiftClaimed(giftID)) return;
+  if (IsGiftClaimed(giftID) || giftID.size() > NotificationGift::kMaxIdBytes) return;
   notificationGift.processedID.push_back(giftID);
+  PruneGifts();
   ADV::Save().SetData(pushNotifKey, notificationGift);
+}
+
+void NotificationManager::PruneGifts() {
+  std::vector<std::string>& ids = notificationGift.processedID;
+  if (ids.size() > NotificationGift::kMaxRemembered)
+    ids.erase(ids.begin(), ids.end() - NotificationGift::kMaxRemembered);
 }
 
 }  // namespace ADVFramework::Notification

@@ -47,6 +47,8 @@ class NotificationManager {
 
  private:
   bool IsGiftClaimed(const std::string& giftID) const;
+  // Keeps the latest NotificationGift::kMaxRemembered claimed ids.
+  void PruneGifts();
 
   const std::string localNotifIdKey = "LocalNotifKey";
   const std::string pushNotifKey = "PushNotifKey";

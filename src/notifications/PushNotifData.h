@@ -43,8 +43,14 @@ struct NotificationSchedule {
   ADV_FIELDS(NotificationSchedule, scheduledID)
 };
 
-// The gift ids already paid, kept across runs so a gift pays once.
+// The gift ids already paid, kept across runs so a gift pays once, oldest first. Only the
+// latest kMaxRemembered are kept: a gift claimed before those can be claimed again. At a few gifts
+// a week that is years; a flood of new gifts that pushes an old id out pays no more than those
+// gifts themselves would. An id longer than kMaxIdBytes is refused with its push, so the record
+// stays within about 130 kB.
 struct NotificationGift {
+  static constexpr size_t kMaxRemembered = 1000;
+  static constexpr size_t kMaxIdBytes = 128;
   std::vector<std::string> processedID;
   ADV_FIELDS(NotificationGift, processedID)
 };

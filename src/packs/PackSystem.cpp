@@ -55,6 +55,7 @@ void PackSystem::InitWithData(const std::vector<PackHeaderData>& data, bool firs
 void PackSystem::InitWithLocalData(const std::vector<PackHeaderData>& data, bool firstTimePlaying) {
   InitWithData(data, false);
   if (!firstTimePlaying) return;
+  SaveTransaction together(ADV::Save());  // a new player's first packs, one sync
   const int now = static_cast<int>(game->Clock().GetRealTime());
   for (size_t i = 0; i < packHeaders.data.size(); ++i) {
     if (!packHeaders.data[i].isInitialPack()) continue;
@@ -131,8 +132,7 @@ const char* PackRefusalName(PackRefusal refusal) {
 
 void PackSystem::MakeOwned(Pack& pack) {
   InitPack(pack, static_cast<int>(game->Clock().GetRealTime()), true);
-  // Saved on its own first: whatever is paid for it is saved after, so a run that ends between
-  // the two leaves the pack owned rather than the coins gone.
+  // Within the caller's transaction: the pack lands with whatever is paid for it, or neither does.
   ADV::Save().SetData(GetSerializedPackName(pack.packId), pack);
 }
 
@@ -140,8 +140,11 @@ void PackSystem::BuyPack(bool shouldDownload) {
   Pack* pack = currentPack();
   if (!pack) return;
   const int64_t packId = pack->packId;
-  MakeOwned(*pack);
-  game->Save();
+  {
+    SaveTransaction together(ADV::Save());
+    MakeOwned(*pack);
+    game->Save();
+  }
   const PackHeaderData* header = GetPackHeader(packId);
   if (header) GameEvents::OnBuyPack(*header);
   game->Tracking().trackingData.AddPackOrder();
@@ -176,15 +179,19 @@ PackOffer PackSystem::TakePack(int64_t packId, int coinPrice) {
     return offer;
   }
   Pack& pack = *GetPack(packId);
-  MakeOwned(pack);
-  game->Tracking().trackingData.AddPackOrder();
-  if (offer.price > 0) {
-    game->Tracking().TrackEvent("VirtualItem", {{"type", "VirtualPack"},
-                                                {"price", std::to_string(offer.price)},
-                                                {"quantity", "1"}});
-    game->AddCoin(-offer.price, nullptr);  // counted as spent, shown, saved
-  } else {
-    game->Save();
+  {
+    // The pack and its price are one transaction: a kill leaves both or neither.
+    SaveTransaction together(ADV::Save());
+    MakeOwned(pack);
+    game->Tracking().trackingData.AddPackOrder();
+    if (offer.price > 0) {
+      game->Tracking().TrackEvent("VirtualItem", {{"type", "VirtualPack"},
+                                                  {"price", std::to_string(offer.price)},
+                                                  {"quantity", "1"}});
+      game->AddCoin(-offer.price, nullptr);  // counted as spent, shown, saved
+    } else {
+      game->Save();
+    }
   }
   if (const PackHeaderData* header = GetPackHeader(packId)) GameEvents::OnBuyPack(*header);
   return offer;
@@ -226,8 +233,11 @@ void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
   }
   // A pack filled while the player is on another one is saved too: the game saves the current one.
   const Pack* current = currentPack();
-  if (!current || current->packId != pack.packId) ADV::Save().SetData(GetSerializedPackName(pack.packId), pack);
-  game->Save();
+  {
+    SaveTransaction together(ADV::Save());
+    if (!current || current->packId != pack.packId) ADV::Save().SetData(GetSerializedPackName(pack.packId), pack);
+    game->Save();
+  }
   GameStateManager& states = game->States();
   if (GetPurchasedPackCount() == 1) {
     // The player's first pack: its popup closes and the home screen's tutorial points at the

@@ -8,6 +8,7 @@ const char* StoreProblemText(StoreProblem problem) {
     case StoreProblem::DiskFull: return "disk full";
     case StoreProblem::ReadOnly: return "read-only";
     case StoreProblem::Failed: return "write failed";
+    case StoreProblem::Locked: return "locked";
   }
   return "write failed";
 }

@@ -15,6 +15,7 @@ const char* KeyFor(platform::StoreProblem problem) {
   switch (problem) {
     case platform::StoreProblem::DiskFull: return "STR_SAVE_DISK_FULL";
     case platform::StoreProblem::ReadOnly: return "STR_SAVE_READ_ONLY";
+    case platform::StoreProblem::Locked: return "STR_SAVE_LOCKED";
     default: return "STR_SAVE_FAILED";
   }
 }
@@ -26,7 +27,7 @@ void SaveNotice::Build() {
   // A band just below the header, so the title and the coins stay in sight.
   panel->rect = {{0, 0}, {1, 0}, {0, 0}, {24, 118}, {-48, 76}, {1, 1}};
   auto* back = panel->AddBehaviour<Image>();
-  back->color = {0.18f, 0.2f, 0.31f, 0.92f};
+  back->color = {0.18f, 0.2f, 0.31f, 1};  // opaque: it may lie over the offline badge for its seconds
   back->cornerRadius = 20;
   back->raycastTarget = false;
   Node* label = panel->CreateChild("Text");
@@ -39,6 +40,8 @@ void SaveNotice::Build() {
   text->wrap = true;
   panel->SetActive(false);
   ADV::Save().onProblemChanged = [this](platform::StoreProblem p) { OnSaveProblem(p); };
+  // A store that could not be used was set aside at the start and this game begins afresh.
+  setAsideDue = !ADV::Save().Store().SetAsidePath().empty();
   // Saving may have failed already during the start.
   if (ADV::Save().Problem() != platform::StoreProblem::None) OnSaveProblem(ADV::Save().Problem());
 }
@@ -52,8 +55,10 @@ void SaveNotice::OnSaveProblem(platform::StoreProblem problem) {
   }
 }
 
-void SaveNotice::Show(platform::StoreProblem problem) {
-  messageKey = KeyFor(problem);
+void SaveNotice::Show(platform::StoreProblem problem) { Show(KeyFor(problem)); }
+
+void SaveNotice::Show(const char* key) {
+  messageKey = key;
   text->text = ADV::Copy().GetCopy(messageKey);
   secondsLeft = kShowSeconds;
   panel->SetActive(true);
@@ -63,6 +68,11 @@ void SaveNotice::Show(platform::StoreProblem problem) {
 bool SaveNotice::Showing() const { return panel && panel->ActiveSelf(); }
 
 void SaveNotice::Update(float dt) {
+  if (setAsideDue && (!gameShown || gameShown())) {
+    setAsideDue = false;
+    Show(kSetAsideKey);
+    return;
+  }
   // Told at the end of the frame's saves: a failure that the next save of the same frame mended
   // is not worth the player's attention.
   if (pending != platform::StoreProblem::None && ADV::Save().Problem() != platform::StoreProblem::None) {

@@ -398,11 +398,15 @@ FrameTask AnswerViewController::FinishQuestion(bool isResolved) {
     co_return;
   }
   const int64_t packId = pack->packId;
-  const bool stickerDue = pack->FinishQuestion(*main_, rowParent);
+  std::optional<Sticker> sticker;
+  {
+    // The level, its pay and the sticker it unlocks are one transaction: a kill leaves all or none.
+    SaveTransaction together(ADV::Save());
+    const bool stickerDue = pack->FinishQuestion(*main_, rowParent);
+    if (stickerDue) sticker = main_->packSystem.UnlockSticker();
+  }
   // The point of the question just solved (on the last question the level stays where it was).
   uiView->ChangeCurrentPointCond(pack->isFinished ? pack->currentLevel : pack->currentLevel - 1);
-  std::optional<Sticker> sticker;
-  if (stickerDue) sticker = main_->packSystem.UnlockSticker();
   // The player's first sticker starts the sticker book's tutorial on the home screen.
   UserData& user = main_->userData;
   if (sticker && !user.IsInTutorialState(TutorialState::BouncingSticker) &&
@@ -649,7 +653,9 @@ void AnswerViewController::OnBoosterPressed(BoosterType type, bool isWatchVideo)
       TrackBooster(type, price, "null", 0, &question);
       break;
     }
-    case BoosterType::InstantResolve:
+    case BoosterType::InstantResolve: {
+      // The price and the answer it buys (whose first steps run now) are one transaction.
+      SaveTransaction together(ADV::Save());
       main_->AddCoin(-price, useInstantResolveButton ? &useInstantResolveButton->GetNode() : nullptr);
       TrackBooster(type, price, "null", 0);
       TrackQuizData();
@@ -657,6 +663,7 @@ void AnswerViewController::OnBoosterPressed(BoosterType type, bool isWatchVideo)
       StartTask(FinishQuestion(true));
       keyController->RemoveAllKeys();
       break;
+    }
     case BoosterType::None: return;
   }
   GameEvents::OnAudioPlay(SFXState::SpendCoins);

@@ -1,6 +1,7 @@
 #include "quiz/GameplayUIView.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "config/GameConfig.h"
 #include "content/AssetManager.h"
@@ -340,7 +341,8 @@ void GameplayUIView::SetCoinText(int coins) {
 }
 
 void GameplayUIView::OnAddCoins(int coin) {
-  SetCoinText(shownCoins_ + coin);
+  // Widened: the event carries what was asked for, which may be far past what was paid.
+  SetCoinText(static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(shownCoins_) + coin, 0, UserData::MAX_COINS)));
   coinAnim_->SetTrigger("Bump");
 }
 

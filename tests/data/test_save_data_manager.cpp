@@ -198,3 +198,97 @@ TEST(SaveDataManagerRetry, AFailedSaveWaitsInMemoryAndGoesFirstAtTheNextWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Saves that belong together (a gift's id and its coins) are one commit of the store when the
+// outermost transaction ends; reads see them before; a nested transaction joins the outer one;
+// a commit that fails keeps all of them back, and they go together with the next one.
+TEST(SaveDataManagerTransaction, SavesThatBelongTogetherAreOneCommitOrNone) {
+  platform::headless::MemoryPreferenceStore store;
+  SaveDataManager save(store);
+  ASSERT_TRUE(save.SetString("userData", "coins 600"));
+  const int commits = store.CommitCount();
+  {
+    SaveDataManager::Transaction together(save);
+    save.SetString("userData", "coins 640");
+    {
+      SaveDataManager::Transaction inner(save);
+      save.SetString("PushNotifKey", "gift g7");
+      EXPECT_TRUE(inner.Commit());
+    }
+    save.SetString("userData", "coins 650");  // the latest value of a key is the one written
+    EXPECT_EQ(save.GetString("PushNotifKey"), "gift g7");
+    EXPECT_EQ(save.GetString("userData"), "coins 650");
+    EXPECT_FALSE(store.HasKey("PushNotifKey"));
+    EXPECT_EQ(store.CommitCount(), commits);
+    EXPECT_TRUE(save.InTransaction());
+  }
+  EXPECT_FALSE(save.InTransaction());
+  EXPECT_EQ(store.CommitCount(), commits + 1);
+  EXPECT_EQ(store.GetString("userData"), "coins 650");
+  EXPECT_EQ(store.GetString("PushNotifKey"), "gift g7");
+
+  // Saved again unchanged: nothing to commit.
+  {
+    SaveDataManager::Transaction together(save);
+    save.SetString("userData", "coins 650");
+    save.SetString("PushNotifKey", "gift g7");
+  }
+  EXPECT_EQ(store.CommitCount(), commits + 1);
+
+  store.SetFailWrites(true, platform::StoreProblem::DiskFull);
+  {
+    SaveDataManager::Transaction together(save);
+    save.SetString("PushNotifKey", "gift g8");
+    save.SetString("userData", "coins 700");
+    EXPECT_FALSE(together.Commit());
+  }
+  EXPECT_EQ(save.PendingCount(), 2u);
+  EXPECT_EQ(store.GetString("PushNotifKey"), "gift g7");  // neither reached the store
+  EXPECT_EQ(store.GetString("userData"), "coins 650");
+  EXPECT_EQ(save.GetString("userData"), "coins 700");  // the game goes on with them
+
+  store.SetFailWrites(false);
+  const int before = store.CommitCount();
+  ASSERT_TRUE(save.SetString("trackingData", "t"));
+  EXPECT_EQ(store.CommitCount(), before + 1);  // the two kept back went with it
+  EXPECT_EQ(store.GetString("PushNotifKey"), "gift g8");
+  EXPECT_EQ(store.GetString("userData"), "coins 700");
+  EXPECT_EQ(save.PendingCount(), 0u);
+}
+
+// Saves kept back are tried again on their own after a wait (a second for a lock, five for a
+// disk that refused), so they land even when the player changes nothing more.
+TEST(SaveDataManagerRetry, SavesKeptBackAreTriedAgainAfterTheirWait) {
+  platform::headless::MemoryPreferenceStore store;
+  SaveDataManager save(store);
+  struct Case {
+    platform::StoreProblem problem;
+    double wait;
+  };
+  double now = 100;
+  for (const Case& c : {Case{platform::StoreProblem::Locked, SaveDataManager::RETRY_LOCKED_SECONDS},
+                        Case{platform::StoreProblem::DiskFull, SaveDataManager::RETRY_OTHER_SECONDS}}) {
+    SCOPED_TRACE(platform::StoreProblemText(c.problem));
+    store.SetFailWrites(true, c.problem);
+    const std::string value = std::string("coins while ") + platform::StoreProblemText(c.problem);
+    EXPECT_FALSE(save.SetString("userData", value));
+    EXPECT_EQ(save.Problem(), c.problem);
+    save.RetryDue(now);  // the frame of the failed save
+    store.SetFailWrites(false);
+    save.RetryDue(now + c.wait * 0.9);
+    EXPECT_EQ(save.PendingCount(), 1u) << "tried again too soon";
+    save.RetryDue(now + c.wait);
+    EXPECT_EQ(save.PendingCount(), 0u);
+    EXPECT_EQ(store.GetString("userData"), value);
+    EXPECT_EQ(save.Problem(), platform::StoreProblem::None);
+    now += 100;
+  }
+  // Nothing kept back: nothing is written.
+  const int commits = store.CommitCount();
+  save.RetryDue(now + 1000);
+  EXPECT_EQ(store.CommitCount(), commits);
+}
+
+}  // namespace

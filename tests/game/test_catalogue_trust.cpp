@@ -19,6 +19,7 @@
 #include "platform/Checksum.h"
 #include "platform/ErrorCapture.h"
 #include "platform/Signature.h"
+#include "platform/desktop/SqlitePreferenceStore.h"
 
 namespace {
 
@@ -149,6 +150,86 @@ TEST_F(CatalogueTrust, ARolledBackCatalogueIsRefused) {
   EXPECT_EQ(g->main().packSystem.packs.size(), newer.packHeaders.size());
   EXPECT_TRUE(Mentions(errors.messages, "content version 4 is older than the version 5"));
 }
+
+// The floor of content versions is kept in two places, the stored catalogue and a small file
+// beside the content, and the higher of the two holds: losing either (the save store set aside
+// or deleted, say) does not let a replayed older catalogue in.
+struct FloorLoss {
+  const char* name;
+  std::function<void(const fs::path& data)> lose;
+  bool fileMended = true;  // the file says the floor again afterwards
+  friend void PrintTo(const FloorLoss& f, std::ostream* os) { *os << f.name; }
+};
+
+class VersionFloor : public CatalogueTrust, public ::testing::WithParamInterface<FloorLoss> {};
+
+TEST_P(VersionFloor, AReplayedOlderCatalogueIsRefusedWhicheverPlaceIsLost) {
+  BootupData newer = Shipped();
+  newer.version = "5";
+  auto g = GameOn("/vexo/floor.txt", testsupport::SignedCatalogueText(newer));
+  ASSERT_TRUE(g->BootToGame());
+  ASSERT_EQ(g->main().ContentVersion(), "5");
+  g->host->Quit();
+  const fs::path data = DataDir();
+  EXPECT_EQ(ReadFile(data / "content" / DownloadManager::VERSION_FLOOR_FILE), "5\n");
+  g->host.reset();
+  GetParam().lose(data);
+
+  BootupData older = Shipped();
+  older.version = "4";
+  older.packHeaders.pop_back();
+  Put(Out() / "www/vexo/floor.txt", testsupport::SignedCatalogueText(older));
+  testsupport::ErrorCapture errors;
+  g->Start([url = Url("/vexo/floor.txt")](pellumo::app::HostOptions& o) {
+    o.streamingDir = (Out() / "streaming").string();
+    o.contentUrl = url;
+    o.timeUrl = Url("/time");
+  });
+  ASSERT_TRUE(g->BootToGame());
+  ASSERT_TRUE(g->RunUntil([&] { return Mentions(errors.messages, "catalogue refused"); }, 600));
+  EXPECT_TRUE(Mentions(errors.messages, "content version 4 is older than the version 5"));
+  EXPECT_NE(g->main().ContentVersion(), "4");
+  g->main().downloadManager->FinishShippedCopy();
+  ASSERT_TRUE(Stored());
+  EXPECT_NE(Stored()->version, "4");
+  // The file holds the floor again (where it can be written).
+  g->host->Quit();
+  if (GetParam().fileMended) EXPECT_EQ(ReadFile(data / "content" / DownloadManager::VERSION_FLOOR_FILE), "5\n");
+}
+
+void SetStoredCatalogueVersion(const fs::path& data, const std::string& version) {
+  std::string error;
+  auto store = platform::desktop::SqlitePreferenceStore::Open((data / "prefs.db").string(), &error);
+  ASSERT_TRUE(store) << error;
+  auto doc = ADVFramework::Json::FromJson<BootupData>(store->GetString(std::string(GameParameter::BOOTUP_DATA_KEY)).value_or(""));
+  ASSERT_TRUE(doc);
+  doc->version = version;
+  ASSERT_TRUE(store->SetString(std::string(GameParameter::BOOTUP_DATA_KEY), ADVFramework::Json::ToJson(*doc)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Losses, VersionFloor,
+    ::testing::Values(FloorLoss{"TheSaveStoreIsLost",
+                                [](const fs::path& data) {
+                                  for (const char* f : {"prefs.db", "prefs.db-wal", "prefs.db-shm"}) fs::remove(data / f);
+                                }},
+                      FloorLoss{"TheFloorFileIsLost",
+                                [](const fs::path& data) {
+                                  fs::remove(data / "content" / DownloadManager::VERSION_FLOOR_FILE);
+                                }},
+                      FloorLoss{"TheStoreHoldsAnOlderCatalogue",
+                                [](const fs::path& data) { SetStoredCatalogueVersion(data, "3"); }},
+                      FloorLoss{"TheFloorFileIsBehind",
+                                [](const fs::path& data) {
+                                  Put(data / "content" / DownloadManager::VERSION_FLOOR_FILE, "3\n");
+                                }},
+                      FloorLoss{"TheFloorFileIsAFolderAndTheStoreHolds",
+                                [](const fs::path& data) {
+                                  fs::remove(data / "content" / DownloadManager::VERSION_FLOOR_FILE);
+                                  fs::create_directories(data / "content" / DownloadManager::VERSION_FLOOR_FILE / "x");
+                                },
+                                false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The catalogue shipped in the app is checked too: a forged one is not read, and the game plays
 // on the one it downloads.

@@ -2,6 +2,7 @@
 // logs/pellumo.log in the data folder from the running game, in the release configuration (which discards the game's log lines) as in
 // the development one.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -80,7 +81,18 @@ TEST_P(ErrorChannel, ATemplateThatCannotLoadIsInTheLogFile) {
 
 TEST_P(ErrorChannel, AStoreThatCannotBeOpenedIsInTheLogFile) {
   testsupport::TempDir dir;
-  fs::create_directories(dir.Path() / "data" / "prefs.db");  // a folder where the store should be
+  // Another program holds the store locked throughout (an unusable store would be set aside and a
+  // new one started; a locked one is someone's, and is left alone).
+  fs::create_directories(dir.Path() / "data");
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.File("data/prefs.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL; PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE t(x); BEGIN EXCLUSIVE;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  struct Closer {
+    sqlite3* db;
+    ~Closer() { sqlite3_close(db); }
+  } closer{other};
   pellumo::app::HostOptions o;
   o.dataDir = dir.File("data");
   o.assetsDir = PELLUMO_ASSETS_DIR;
@@ -88,6 +100,7 @@ TEST_P(ErrorChannel, AStoreThatCannotBeOpenedIsInTheLogFile) {
   std::string error;
   EXPECT_EQ(pellumo::app::GameHost::Start(o, &error), nullptr);
   EXPECT_NE(error.find("prefs.db"), std::string::npos) << error;
+  EXPECT_NE(error.find("locked"), std::string::npos) << error;
   const auto lines = LogLines(dir.Path() / "data", "Store", "cannot open preference store");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("prefs.db"), std::string::npos) << lines[0];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,8 +12,11 @@
 #include "analytics/SwrveHandler.h"
 #include "config/AppConfig.h"
 #include "config/CopyManager.h"
+#include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/GameSupport.h"
+#include "core/Main.h"
+#include "data/UserData.h"
 #include "framework/log/Logger.h"
 #include "framework/widgets/Text.h"
 #include "notifications/NotificationHandler.h"
@@ -400,6 +404,97 @@ TEST_F(Notifications, AGiftWithALinkOpensItAndPaysAndABadGiftPaysNothing) {
     const auto& claimed = Manager().Gifts().processedID;
     EXPECT_EQ(std::find(claimed.begin(), claimed.end(), id) != claimed.end(), c.paid > 0);
   }
+}
+
+// A gift pays at most the configured limit (1000 coins unless the remote values say otherwise;
+// a remote record without the value keeps the default): "2147483647" no longer sets the coins to
+// 2,147,483,647.
+TEST_F(Notifications, AGiftPaysAtMostTheConfiguredLimit) {
+  struct Case {
+    const char* gift;
+    int limit;  // giftCoinLimit as configured; 0: left out
+    int paid;
+  };
+  const Case cases[] = {{"2147483647", 0, RewardConfig::DEFAULT_GIFT_COIN_LIMIT},
+                        {"1000", 0, 1000},
+                        {"1001", 0, 1000},
+                        {"999", 0, 999},
+                        {"80", 50, 50},
+                        {"2147483647", 250, 250},
+                        {"30", 50, 30}};
+  QuizGame game(Packs());
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.gift) + " under " + std::to_string(c.limit));
+    game.main().gameConfig->rewardConfig.giftCoinLimit = c.limit;
+    const std::string id = "cap" + std::to_string(n++);
+    const int coins = game.main().userData.coin;
+    Deliver(game, {{"giftID", id}, {"gift", c.gift}});
+    ASSERT_TRUE(PopupShown(game));
+    Press(game);
+    EXPECT_EQ(game.main().userData.coin, coins + c.paid);
+  }
+}
+
+// A player never holds more than the most coins there are, however they come.
+TEST_F(Notifications, CoinsStopAtTheirBound) {
+  QuizGame game(Packs());
+  Main& main = game.main();
+  main.userData.coin = UserData::MAX_COINS - 10;
+  main.gameConfig->rewardConfig.giftCoinLimit = 1000;
+  Deliver(game, {{"giftID", "near-the-top"}, {"gift", "500"}});
+  ASSERT_TRUE(PopupShown(game));
+  Press(game);
+  EXPECT_EQ(main.userData.coin, UserData::MAX_COINS);
+  main.AddCoin(std::numeric_limits<int>::max(), nullptr);
+  EXPECT_EQ(main.userData.coin, UserData::MAX_COINS);
+  main.AddCoin(std::numeric_limits<int>::min(), nullptr);
+  EXPECT_EQ(main.userData.coin, 0);
+}
+
+// A gift id has a length limit: a push whose id is longer is dropped, and so its gift cannot be
+// claimed. The memory of claimed gifts keeps the latest 1000, oldest out first: it cannot grow
+// without end, and a replay of any of those is still refused, also after a restart.
+TEST_F(Notifications, GiftIdsHaveALengthLimitAndTheirMemoryIsBounded) {
+  QuizGame game(Packs());
+  NotificationManager& m = Manager();
+  m.ProcessPushNotif({{"giftID", std::string(NotificationGift::kMaxIdBytes + 1, 'x')}, {"gift", "10"}});
+  EXPECT_TRUE(m.Queue().empty());
+  m.ProcessPushNotif({{"giftID", std::string(NotificationGift::kMaxIdBytes, 'x')}, {"gift", "10"}});
+  EXPECT_EQ(m.Queue().size(), 1u);
+  m.ClaimGiftID(std::string(NotificationGift::kMaxIdBytes + 1, 'y'));
+  EXPECT_TRUE(m.Gifts().processedID.empty());
+
+  const size_t total = NotificationGift::kMaxRemembered + 5;
+  for (size_t i = 0; i < total; ++i) m.ClaimGiftID("claimed-" + std::to_string(i));
+  ASSERT_EQ(m.Gifts().processedID.size(), NotificationGift::kMaxRemembered);
+  EXPECT_EQ(m.Gifts().processedID.front(), "claimed-5");
+  EXPECT_EQ(m.Gifts().processedID.back(), "claimed-" + std::to_string(total - 1));
+
+  game.g->Restart();
+  ASSERT_TRUE(game.g->BootToGame());
+  NotificationManager& after = Manager();
+  ASSERT_EQ(after.Gifts().processedID.size(), NotificationGift::kMaxRemembered);
+  after.ProcessPushNotif({{"giftID", "claimed-5"}, {"gift", "10"}});  // the oldest remembered
+  after.ProcessPushNotif({{"giftID", "claimed-" + std::to_string(total - 1)}, {"gift", "10"}});
+  EXPECT_TRUE(after.Queue().empty());
+  after.ProcessPushNotif({{"giftID", "claimed-4"}, {"gift", "10"}});  // forgotten: taken again
+  EXPECT_EQ(after.Queue().size(), 1u);
+}
+
+// A memory saved before it had bounds (or written by hand) is brought within them at the start.
+TEST_F(Notifications, AnOverlongGiftMemoryIsPrunedAtTheStart) {
+  QuizGame game(Packs());
+  NotificationGift big;
+  for (int i = 0; i < 3000; ++i) big.processedID.push_back("old-" + std::to_string(i));
+  big.processedID.push_back(std::string(5000, 'z'));
+  ADV::Save().SetData("PushNotifKey", big);
+  game.g->Restart();
+  ASSERT_TRUE(game.g->BootToGame());
+  const auto& ids = Manager().Gifts().processedID;
+  ASSERT_EQ(ids.size(), NotificationGift::kMaxRemembered);
+  EXPECT_EQ(ids.front(), "old-2000");
+  EXPECT_EQ(ids.back(), "old-2999");
 }
 
 TEST_F(Notifications, AGiftLinkIsHandedToThePlatformOnlyWhenItIsAWebAddress) {

@@ -3,6 +3,8 @@
 // full at start still reaches Home on what is saved.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/ADV.h"
 #include "core/FirstScene.h"
 #include "core/Main.h"
@@ -131,3 +133,28 @@ TEST(GameSaveFaultsAtStart, AFullDiskAtStartReachesHomeOnWhatIsSaved) {
 }
 
 }  // namespace
+
+// A store that cannot be used (a folder where the store should be) no longer stops the start: it
+// is set aside, kept, and the game reaches Home afresh, saying so once.
+TEST(GameSaveFaultsAtStart, AnUnusableStoreIsSetAsideAndTheGameStartsAfresh) {
+  FaultVfs::Get().Clear();
+  testsupport::ErrorCapture errors;
+  GameHarness g([](pellumo::app::HostOptions& o) { std::filesystem::create_directories(o.dataDir + "/prefs.db/old"); });
+  ASSERT_TRUE(g.BootToGame());
+  EXPECT_EQ(g.states().currentState, GameState::Home);
+  const std::string aside = g.host->Store().SetAsidePath();
+  ASSERT_NE(aside, "");
+  EXPECT_TRUE(std::filesystem::is_directory(aside + "/old")) << "the old store is kept as it was";
+  g.host->Frame();
+  EXPECT_TRUE(Notice(g).Showing());
+  EXPECT_EQ(Notice(g).MessageKey(), SaveNotice::kSetAsideKey);
+  EXPECT_EQ(Notice(g).TimesShown(), 1);
+  // The new store saves; the next start uses it and says nothing.
+  g.main().AddCoin(7, nullptr);
+  const int coins = g.main().userData.coin;
+  g.Restart();
+  ASSERT_TRUE(g.BootToGame());
+  g.host->Frame();
+  EXPECT_EQ(g.main().userData.coin, coins);
+  EXPECT_FALSE(Notice(g).Showing());
+}

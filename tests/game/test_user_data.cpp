@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/GameConfig.h"
+#include "core/ADV.h"
 #include "core/GameEvents.h"
 #include "platform/PreferenceStore.h"
 #include "core/GameSupport.h"
@@ -134,4 +135,49 @@ TEST(UserDataOps, TutorialFlagsPromosAndCloudMerge) {
   user.facebookConnectedFirstTime = false;
   user.CheckFacebookConnect(*g.main().gameSupport, g.states());
   EXPECT_EQ(g.states().GetCurrentPopUpState(), GameState::PopUpFBConnect);
+}
+
+// Stored coins the record cannot hold are brought within bounds when the game reads them, never
+// silently zeroed: a number past a bound becomes that bound, anything else 0, and the record's
+// text as it was is kept under "userData.corrupt". Coins within bounds are read as they are.
+TEST(UserDataOps, StoredCoinsOutOfRangeAreClampedAndTheirTextKept) {
+  struct Case {
+    const char* coin;  // the JSON value stored under "coin"
+    int read;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"\"abc\"", 0, true},
+      {"1e300", UserData::MAX_COINS, true},
+      {"1099511627776", UserData::MAX_COINS, true},  // 2^40
+      {"2147483648", UserData::MAX_COINS, true},
+      {"\"2147483648\"", UserData::MAX_COINS, true},
+      {"-5", 0, true},
+      {"-1e300", 0, true},
+      {"true", 0, true},
+      {"null", 0, true},
+      {"[1]", 0, true},
+      {"750", 750, false},
+      {"\"750\"", 750, false},
+      {"750.9", 750, false},
+      {"999999999", UserData::MAX_COINS, false},
+  };
+  GameHarness g;
+  ASSERT_TRUE(g.BootToGame());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.coin);
+    const std::string text = std::string(R"({"coin":)") + c.coin + R"(,"answeredQuestion":12,"lastVersion":"1.0.0"})";
+    ADV::Save().Remove("userData.corrupt");
+    ADV::Save().SetString("userData", text);
+    g.Start();  // as after a kill: the record is read as it is on disk
+    ASSERT_TRUE(g.BootToGame());
+    EXPECT_EQ(g.main().userData.coin, c.read);
+    EXPECT_EQ(g.main().userData.answeredQuestion, 12) << "the rest of the record is kept";
+    EXPECT_EQ(ADV::Save().HasKey("userData.corrupt"), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(ADV::Save().GetString("userData.corrupt"), text);
+      // The mended record is saved, so the next start reads it without a word.
+      EXPECT_EQ(ADVFramework::Json::FromJson<UserData>(ADV::Save().GetString("userData"))->coin, c.read);
+    }
+  }
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <thread>
 
 #include "platform/desktop/SqlitePreferenceStore.h"
 #include "support/TempDir.h"
@@ -185,10 +188,11 @@ TEST(SqlitePreferenceStore, AWriteThatCannotReachTheFileIsReportedAndMemoryUncha
   platform::SetErrorHandler(nullptr);
   EXPECT_EQ(s->GetString("k"), "before");
   EXPECT_FALSE(s->HasKey("n"));
-  // One line for the run of failures of one kind, naming the first key.
+  // One line for the run of failures of one kind, naming the first key and the lock.
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("\"k\""), std::string::npos) << errors[0];
-  EXPECT_EQ(s->LastWriteProblem(), platform::StoreProblem::Failed);
+  EXPECT_NE(errors[0].find("(locked)"), std::string::npos) << errors[0];
+  EXPECT_EQ(s->LastWriteProblem(), platform::StoreProblem::Locked);
 
   sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -199,6 +203,222 @@ TEST(SqlitePreferenceStore, AWriteThatCannotReachTheFileIsReportedAndMemoryUncha
   EXPECT_NE(errors[1].find("work again, after 3 failed"), std::string::npos) << errors[1];
   EXPECT_EQ(s->LastWriteProblem(), platform::StoreProblem::None);
   EXPECT_EQ(OpenOrFail(path)->GetString("k"), "after");
+}
+
+}  // namespace
+
+namespace {
+
+// A batch is one transaction: a failure in its middle leaves the disk and memory as they were,
+// and the whole batch lands at the next try.
+TEST(SqlitePreferenceStore, ABatchIsWrittenWholeOrNotAtAll) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("prefs.db");
+  auto s = OpenOrFail(path);
+  ASSERT_TRUE(s->SetString("userData", "before"));
+  ASSERT_TRUE(s->SetString("gone", "x"));
+  using Kind = platform::PreferenceChange::Kind;
+  const std::vector<platform::PreferenceChange> batch = {{Kind::Text, "userData", "after", 0},
+                                                         {Kind::Int, "count", "", 7},
+                                                         {Kind::Delete, "gone", "", 0},
+                                                         {Kind::Text, "pack_1", std::string(20000, 'p'), 0}};
+  const int64_t commits = s->Commits();
+  // Another connection takes the write lock: the batch fails at once, as locked.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  platform::SetErrorHandler([](std::string_view) {});
+  EXPECT_FALSE(s->Commit(batch));
+  platform::SetErrorHandler(nullptr);
+  EXPECT_EQ(s->LastWriteProblem(), platform::StoreProblem::Locked);
+  EXPECT_EQ(s->GetString("userData"), "before");
+  EXPECT_FALSE(s->HasKey("count"));
+  EXPECT_TRUE(s->HasKey("gone"));
+  sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+
+  ASSERT_TRUE(s->Commit(batch));
+  EXPECT_EQ(s->Commits(), commits + 1);
+  s.reset();
+  auto reopened = OpenOrFail(path);
+  EXPECT_EQ(reopened->GetString("userData"), "after");
+  EXPECT_EQ(reopened->GetInt("count"), 7);
+  EXPECT_FALSE(reopened->HasKey("gone"));
+  EXPECT_EQ(reopened->GetString("pack_1")->size(), 20000u);
+}
+
+// Writes do not wait for another process's lock unless told they may: with no wait a write
+// fails while the lock is held; allowed to wait, the same write lands once it is let go.
+TEST(SqlitePreferenceStore, AWriteWaitsForALockOnlyWhenAllowedTo) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("prefs.db");
+  auto s = OpenOrFail(path);
+  ASSERT_TRUE(s->SetString("k", "0"));
+  for (int wait : {0, 5000}) {
+    SCOPED_TRACE(wait);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Let go a second later, from another thread.
+    std::thread release([other] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+      sqlite3_close(other);
+    });
+    s->SetLockWait(wait);
+    platform::SetErrorHandler([](std::string_view) {});
+    const bool written = s->SetString("k", std::to_string(wait));
+    platform::SetErrorHandler(nullptr);
+    release.join();
+    EXPECT_EQ(written, wait > 0);
+    EXPECT_EQ(s->GetString("k"), wait > 0 ? "5000" : "0");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A store left by a run that saved one key and closed.
+void SavedStore(const std::string& path) {
+  std::string error;
+  auto s = SqlitePreferenceStore::Open(path, &error);
+  ASSERT_TRUE(s) << error;
+  ASSERT_TRUE(s->SetString("userData", "{\"coin\":950}"));
+}
+
+void Sql(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* message = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+  sqlite3_free(message);
+  sqlite3_close(db);
+}
+
+bool HasTable(const std::string& path, const char* table) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* q = nullptr;
+  bool found = false;
+  if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE name = ?1;", -1, &q, nullptr) == SQLITE_OK) {
+    sqlite3_bind_text(q, 1, table, -1, SQLITE_STATIC);
+    found = sqlite3_step(q) == SQLITE_ROW;
+  }
+  sqlite3_finalize(q);
+  sqlite3_close(db);
+  return found;
+}
+
+struct UnusableStore {
+  const char* name;
+  std::function<void(const std::string& path, const fs::path& dir)> make;
+  // Only the index was unusable: it goes aside alone and what was saved is still there.
+  bool keepsTheSaves = false;
+  friend void PrintTo(const UnusableStore& u, std::ostream* os) { *os << u.name; }
+};
+
+class UnusableStores : public ::testing::TestWithParam<UnusableStore> {};
+
+// The store is set aside whole, kept for recovery, and a new one starts: the game is never
+// refused its start by what lies in its data folder, and never writes through it elsewhere.
+TEST_P(UnusableStores, IsSetAsideAndANewStoreStarts) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("data/prefs.db");
+  fs::create_directories(dir.Path() / "data");
+  GetParam().make(path, dir.Path());
+  std::vector<std::string> errors;
+  platform::SetErrorHandler([&](std::string_view m) { errors.emplace_back(m); });
+  std::string error;
+  auto s = SqlitePreferenceStore::Open(path, &error);
+  platform::SetErrorHandler(nullptr);
+  ASSERT_TRUE(s) << error;
+  ASSERT_FALSE(errors.empty());
+  EXPECT_NE(errors[0].find("moved to"), std::string::npos) << errors[0];
+  if (GetParam().keepsTheSaves) {
+    EXPECT_EQ(s->SetAsidePath(), "");
+    EXPECT_EQ(s->GetString("userData"), "{\"coin\":950}");
+  } else {
+    ASSERT_NE(s->SetAsidePath(), "");
+    EXPECT_TRUE(s->SetAsidePath().starts_with(path + ".unreadable-")) << s->SetAsidePath();
+    std::error_code ec;
+    EXPECT_NE(fs::symlink_status(s->SetAsidePath(), ec).type(), fs::file_type::not_found) << "the old store is kept";
+    EXPECT_TRUE(s->Keys().empty());
+  }
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  ASSERT_TRUE(s->SetString("pack_1", "{}"));
+  s.reset();
+  auto reopened = OpenOrFail(path);
+  EXPECT_EQ(reopened->GetString("pack_1"), "{}");
+  EXPECT_EQ(reopened->SetAsidePath(), "");  // a store that works is left where it is
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UnusableStores,
+    ::testing::Values(
+        UnusableStore{"TheStoreIsAFolder",
+                      [](const std::string& path, const fs::path&) {
+                        fs::create_directories(path + "/inside");
+                      }},
+        UnusableStore{"TheLogIsAFolder",
+                      [](const std::string& path, const fs::path&) {
+                        SavedStore(path);
+                        fs::create_directories(path + "-wal");
+                      }},
+        UnusableStore{"TheStoreIsALinkToNothing",
+                      [](const std::string& path, const fs::path& dir) {
+                        fs::create_symlink(dir / "nowhere" / "prefs.db", path);
+                      }},
+        UnusableStore{"TheStoreIsALinkToADatabaseElsewhere",
+                      [](const std::string& path, const fs::path& dir) {
+                        // Another program's database must not gain the game's table.
+                        const std::string other = (dir / "other.db").string();
+                        Sql(other, "CREATE TABLE theirs(x); INSERT INTO theirs VALUES(1);");
+                        fs::create_symlink(other, path);
+                      }},
+        UnusableStore{"TheLogIsALinkToNothing",
+                      [](const std::string& path, const fs::path& dir) {
+                        SavedStore(path);
+                        fs::create_symlink(dir / "nowhere" / "prefs.db-wal", path + "-wal");
+                      }},
+        UnusableStore{"TheStoreIsAPipe", [](const std::string& path, const fs::path&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        UnusableStore{"ThePrefsTableHasAnotherShape",
+                      [](const std::string& path, const fs::path&) {
+                        Sql(path, "CREATE TABLE prefs(a, b); INSERT INTO prefs VALUES('userData', 1);");
+                      }},
+        UnusableStore{"ThePrefsTableHasNoKey",
+                      [](const std::string& path, const fs::path&) {
+                        Sql(path, "CREATE TABLE prefs(key TEXT, kind INTEGER, value);");
+                      }},
+        UnusableStore{"PrefsIsAView",
+                      [](const std::string& path, const fs::path&) {
+                        Sql(path, "CREATE TABLE t(key, kind, value); CREATE VIEW prefs AS SELECT * FROM t;");
+                      }},
+        UnusableStore{"TheIndexIsAFolder",
+                      [](const std::string& path, const fs::path&) {
+                        SavedStore(path);
+                        fs::create_directories(path + "-shm");
+                      },
+                      true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UnusableStoresElsewhere, ALinkedDatabaseIsLeftAsItWas) {
+  testsupport::TempDir dir;
+  const std::string other = dir.File("other.db");
+  Sql(other, "CREATE TABLE theirs(x);");
+  fs::create_directories(dir.Path() / "data");
+  fs::create_symlink(other, dir.File("data/prefs.db"));
+  platform::SetErrorHandler([](std::string_view) {});
+  auto s = OpenOrFail(dir.File("data/prefs.db"));
+  platform::SetErrorHandler(nullptr);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->SetString("userData", "{}"));
+  s.reset();
+  EXPECT_TRUE(HasTable(other, "theirs"));
+  EXPECT_FALSE(HasTable(other, "prefs"));
+  EXPECT_TRUE(fs::is_regular_file(other));
 }
 
 }  // namespace

@@ -138,15 +138,19 @@ void FaultVfs::Arm(const Fault& fault) {
 
 void FaultVfs::Clear() {
   armed_.fill(false);
+  stops_.fill(Stop{});
   readOnly_ = false;
   calls_.fill(0);
   injected_ = 0;
   lastErrno_ = 0;
 }
 
+void FaultVfs::StopAt(Op op, int nth, std::function<void()> stop) { stops_[Index(op)] = Stop{nth, 0, std::move(stop)}; }
+
 int FaultVfs::Check(Op op) {
   const std::size_t i = Index(op);
   const int call = ++calls_[i];
+  if (Stop& s = stops_[i]; s.nth > 0 && ++s.calls == s.nth && s.run) s.run();
   if (!armed_[i]) return SQLITE_OK;
   const Fault& f = faults_[i];
   if (call < f.nth || (call > f.nth && !f.andAfter)) return SQLITE_OK;

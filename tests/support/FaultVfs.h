@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 
 namespace testsupport {
 
@@ -35,6 +36,9 @@ class FaultVfs {
   // Files open read-only, as on a read-only disk (SQLite then refuses writes itself).
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
   bool ReadOnly() const { return readOnly_; }
+  // Runs `stop` just before the nth call of `op` from now is carried out (a kill point: a child
+  // process stops there to be killed). One per operation; Clear removes them.
+  void StopAt(Op op, int nth, std::function<void()> stop);
   // Calls of the operation since it was last armed (or since Clear), failed ones included.
   int Calls(Op op) const { return calls_[Index(op)]; }
   int Injected() const { return injected_; }
@@ -49,6 +53,12 @@ class FaultVfs {
   std::array<Fault, static_cast<std::size_t>(Op::Count)> faults_{};
   std::array<bool, static_cast<std::size_t>(Op::Count)> armed_{};
   std::array<int, static_cast<std::size_t>(Op::Count)> calls_{};
+  struct Stop {
+    int nth = 0;  // 0: none
+    int calls = 0;
+    std::function<void()> run;
+  };
+  std::array<Stop, static_cast<std::size_t>(Op::Count)> stops_{};
   int injected_ = 0;
   bool readOnly_ = false;
   int lastErrno_ = 0;

@@ -22,9 +22,11 @@
 #include "ContentBuilder.h"
 #include "DevServer.h"
 #include "analytics/TrackingData.h"
+#include "config/GameConfig.h"
 #include "content/BootupData.h"
 #include "data/UserData.h"
 #include "framework/json/Record.h"
+#include "notifications/PushNotifData.h"
 #include "packs/Pack.h"
 #include "platform/AtomicFile.h"
 #include "stickers/StickerRecords.h"
@@ -36,8 +38,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRequestSlots = 16;            // downloads that can be under way, each one temporary file
+constexpr int kOtherTempFiles = 1;           // and the content version floor, written as a catalogue is stored
 constexpr int64_t kMaxWalBytes = 16 << 20;   // SQLite checkpoints the log at about 4 MB
 constexpr int kAnswerTimeoutMs = 60000;
+constexpr int kGiftCoins = 35;               // what each gift of the soak pays
+constexpr const char* kClaim = "tap UI/PopUpCanvas/PopUpNotificationView/Panel/Action";
 
 // The game's driver process: commands to its standard input, answers from its standard output.
 class Child {
@@ -125,6 +130,10 @@ struct Model {
   bool coinsChanged = false;  // by an acknowledged command since the data folder was new
   std::set<int64_t> bought;
   std::map<int64_t, int> level;  // each pack's current level, as acknowledged or as the last start found it
+  std::map<int64_t, bool> finished;  // whether it was played to its end (the last answer moves no level)
+  std::set<std::string> gifts;   // gift ids claimed, as acknowledged or as the last start found them
+  std::string giftWaiting;       // pushed in this run and not claimed yet: what the notification shows
+  std::set<int64_t> maybeBought;  // taken, perhaps, by a play that was then refused (a popup on its way)
   // The pack on the question screen, which a play sets: a buy (a QA shortcut) makes another pack
   // current but leaves the screen and its answers to the pack it shows.
   int64_t board = -1;
@@ -140,12 +149,16 @@ struct UnderWay {
   std::optional<int64_t> reset;   // a buy starts the pack again at level 1
   std::optional<int64_t> answer;  // an answer on this pack
   int spend = 0;                  // coins the command may pay (a play that takes a pack)
+  std::optional<std::string> gift;  // a claim of this gift (its coins with it)
 };
 
 // What the checked folder holds, for the model of the next start.
 struct Saved {
   std::optional<int> coins;
+  std::set<int64_t> purchased;
   std::map<int64_t, int> level;
+  std::map<int64_t, bool> finished;
+  std::set<std::string> gifts;
 };
 
 std::optional<long long> NumberAfter(const std::string& answer, const std::string& key) {
@@ -208,6 +221,9 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, const Unde
   if (!hasTable) return model.bought.empty() ? failure : "the save store has no table";
 
   std::set<int64_t> purchased;
+  // Questions the saved packs moved on by since what was acknowledged (a level, or the last
+  // question finishing its pack): each one's pay must be in the saved coins, and no more.
+  int answered = 0;
   for (const auto& [key, text] : texts) {
     std::string why;
     bool ok = true;
@@ -216,22 +232,35 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, const Unde
     else if (key == "trackingData") ok = Parses<TrackingData>(text, &why);
     else if (key == "ownedPackOrder") ok = Parses<OwnedPackOrder>(text, &why);
     else if (key == "bootupData") ok = Parses<BootupData>(text, &why);
+    else if (key == "PushNotifKey") {
+      auto gifts = ADVFramework::Json::FromJson<NotificationGift>(text, &why);
+      ok = gifts.has_value();
+      if (gifts) saved->gifts.insert(gifts->processedID.begin(), gifts->processedID.end());
+    }
     else if (key.starts_with("sticker_")) ok = Parses<Sticker>(text, &why);
     else if (key.starts_with("pack_")) {
       auto pack = ADVFramework::Json::FromJson<Pack>(text, &why);
       ok = pack.has_value();
       if (pack && pack->isPurchased) purchased.insert(pack->packId);
       if (pack) {
-        // Progress is the acknowledged level, or one more when an answer was under way, or 1
-        // again when a buy of the pack was.
+        // Progress is the acknowledged one, or one question more when an answer was under way,
+        // or level 1 again when a buy of the pack was.
         const int level = pack->currentLevel;
         saved->level[pack->packId] = level;
-        if (auto known = model.level.find(pack->packId); known != model.level.end() && level != known->second) {
+        saved->finished[pack->packId] = pack->isFinished;
+        if (auto known = model.level.find(pack->packId); known != model.level.end()) {
+          const auto wasFinished = model.finished.find(pack->packId);
+          const int before = known->second + (wasFinished != model.finished.end() && wasFinished->second ? 1 : 0);
+          const int now = level + (pack->isFinished ? 1 : 0);
           const int open = (under.answer == pack->packId) + (model.mayAdvance == pack->packId);
-          const bool advanced = level > known->second && level <= known->second + open;
-          if (!advanced && !(under.reset == pack->packId && level == 1))
-            fail("pack " + std::to_string(pack->packId) + " is at level " + std::to_string(level) + ", acknowledged " +
-                 std::to_string(known->second));
+          if (under.reset == pack->packId && level == 1) {
+            // started again by the buy under way: no question answered
+          } else if (now < before || now > before + open) {
+            fail("pack " + std::to_string(pack->packId) + " is at level " + std::to_string(level) +
+                 (pack->isFinished ? " (finished)" : "") + ", acknowledged " + std::to_string(known->second));
+          } else {
+            answered += now - before;
+          }
         }
       }
     } else {
@@ -240,36 +269,54 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, const Unde
     ++r.recordsChecked;
     if (!ok) fail("record " + key + " does not parse: " + why);
   }
+  // Gifts: every acknowledged claim is saved, and a new one only for the claim under way.
+  std::set<std::string> newGifts;
+  for (const std::string& id : saved->gifts)
+    if (!model.gifts.count(id)) newGifts.insert(id);
+  for (const std::string& id : model.gifts)
+    if (!saved->gifts.count(id)) fail("gift " + id + " was claimed (acknowledged) but is not saved");
+  for (const std::string& id : newGifts)
+    if (under.gift != id) fail("gift " + id + " is saved as claimed, but no claim of it was made");
+  // Packs bought by the command under way.
+  bool boughtNow = false;
+  for (int64_t id : purchased)
+    if (!model.bought.count(id) && buying == id) boughtNow = true;
+
+  auto user = texts.count("userData") ? ADVFramework::Json::FromJson<UserData>(texts["userData"]) : std::nullopt;
   if (model.coins >= 0) {
     // No player record yet is a first run's: the next start makes the same fresh record, unless a
     // command that pays or spends was acknowledged.
-    auto user = texts.count("userData") ? ADVFramework::Json::FromJson<UserData>(texts["userData"]) : std::nullopt;
     if (!user && model.coinsChanged)
       fail("no player record, yet the game acknowledged " + std::to_string(model.coins) + " coins");
-    else if (user && user->coin != model.coins) {
-      // One right answer's pay more, when an answer was under way; or a pack's price less, when
-      // a play that takes it was.
-      const int open = (under.answer ? 1 : 0) + (model.mayAdvance >= 0 ? 1 : 0);
-      const int more = user->coin - model.coins;
-      const bool paid = open > 0 && more > 0 &&
-                        (model.reward > 0 ? more % model.reward == 0 && more / model.reward <= open : true);
-      const bool spent = more < 0 && -more <= under.spend;
-      if (!paid && !spent) fail("coins " + std::to_string(user->coin) + ", acknowledged " + std::to_string(model.coins));
+    else if (user) {
+      // The joint rule: the coins, the levels and the claimed gifts are saved together, so the
+      // saved coins are exactly the acknowledged ones, plus the pay of each question the saved
+      // packs moved on by and of each gift saved as claimed, less the price of a pack the command
+      // under way took (at most its price: a promotion may lower it).
+      const int reward = model.reward > 0 ? model.reward : RewardConfig::GetDefault().correctAnswerCoinReward;
+      const int expected = model.coins + reward * answered + kGiftCoins * static_cast<int>(newGifts.size());
+      const int spent = expected - user->coin;
+      const bool ok = boughtNow ? spent >= 0 && spent <= under.spend : spent == 0;
+      if (!ok)
+        fail("coins " + std::to_string(user->coin) + ", acknowledged " + std::to_string(model.coins) + " with " +
+             std::to_string(answered) + " answers and " + std::to_string(newGifts.size()) + " gifts since" +
+             (boughtNow ? " and a pack of at most " + std::to_string(under.spend) + " taken" : ""));
     }
   }
-  if (auto user = texts.count("userData") ? ADVFramework::Json::FromJson<UserData>(texts["userData"]) : std::nullopt)
-    saved->coins = user->coin;
+  if (user) saved->coins = user->coin;
   for (int64_t id : model.bought)
     if (!purchased.count(id)) fail("pack " + std::to_string(id) + " was bought (acknowledged) but is not saved");
   for (int64_t id : purchased)
-    if (!model.bought.count(id) && buying != id) fail("pack " + std::to_string(id) + " is bought, but no buy was made");
+    if (!model.bought.count(id) && buying != id && !model.maybeBought.count(id))
+      fail("pack " + std::to_string(id) + " is bought, but no buy was made");
+  saved->purchased = purchased;
 
   int temps = 0;
   for (const auto& e : fs::directory_iterator(data / "content", ec))
     if (platform::IsAtomicTempName(e.path().filename().string())) ++temps;
   r.maxTempFiles = std::max(r.maxTempFiles, temps);
   r.tempFilesSeen += temps;
-  if (temps > kRequestSlots) fail(std::to_string(temps) + " temporary files in the content folder");
+  if (temps > kRequestSlots + kOtherTempFiles) fail(std::to_string(temps) + " temporary files in the content folder");
   r.maxWalBytes = std::max(r.maxWalBytes, wal);
   if (wal > kMaxWalBytes) fail("the store's log is " + std::to_string(wal) + " bytes");
   return failure;
@@ -350,13 +397,14 @@ SoakResult RunSoak(const SoakOptions& o) {
     const int killAt = quits ? -1 : pick(commands);
     UnderWay under;
     bool killed = false;
-    // Each start is online, on Home.
+    // Each start is online, on Home, with no push waiting (the queue lives in memory).
     model.online = true;
     model.board = -1;
+    model.giftWaiting.clear();
     for (int k = 0; k < commands && r.failure.empty(); ++k) {
       std::string command;
       UnderWay step;
-      bool answering = false, online = model.online;
+      bool answering = false, claiming = false, online = model.online;
       const int roll = k == 0 ? 100 : pick(100);
       auto anyPack = [&] { return packIds[static_cast<size_t>(pick(static_cast<int>(packIds.size())))]; };
       if (k == 0) command = "state";  // the boot runs in its frames
@@ -389,9 +437,20 @@ SoakResult RunSoak(const SoakOptions& o) {
       else if (roll < 74) command = "wait " + std::to_string(1 + pick(3));
       else if (roll < 80) command = "pause";
       else if (roll < 86) command = "resume";
-      else if (roll < 90) online = pick(2), command = std::string("internet ") + (online ? "1" : "0");
-      else if (roll < 94) command = "downloads";
-      else command = "state";
+      else if (roll < 97 && !model.giftWaiting.empty()) {
+        // The CLAIM of the gift pushed, when its popup is up: the id and the coins land together
+        // or not at all.
+        claiming = true;
+        step.gift = model.giftWaiting;
+        command = kClaim;
+      } else if (roll < 88) online = pick(2), command = std::string("internet ") + (online ? "1" : "0");
+      else if (roll < 90) command = "downloads";
+      else if (roll < 97) {
+        // A gift, shown at the game's next once-a-second look at its pushes.
+        model.giftWaiting = "soak-" + std::to_string(i) + "-" + std::to_string(k);
+        command = "push {\"giftID\":\"" + model.giftWaiting + "\",\"gift\":\"" + std::to_string(kGiftCoins) +
+                  "\",\"title\":\"A gift\"}";
+      } else command = "state";
       if (!child.Send(command)) {
         r.failure = "the game went away before \"" + command + "\"";
         break;
@@ -418,8 +477,24 @@ SoakResult RunSoak(const SoakOptions& o) {
         if (command.starts_with("play ") && step.buy) {
           model.coins = -1;
           model.level.erase(*step.buy);
+          model.maybeBought.insert(*step.buy);
         }
         continue;
+      }
+      if (command.starts_with("push ")) {
+        // Time for the game's look at its pushes, so that a later claim finds the popup up.
+        if (!child.Send("wait 2") || !child.ReadLine(&answer, kAnswerTimeoutMs)) {
+          r.failure = "no answer to the wait after a push";
+          break;
+        }
+      }
+      if (claiming && answer.find("\"hit\":true") != std::string::npos) {
+        // The popup showed this gift (the only one pushed) and paid it.
+        model.gifts.insert(model.giftWaiting);
+        if (model.coins >= 0) model.coins += kGiftCoins;
+        model.coinsChanged = true;
+        model.giftWaiting.clear();
+        ++r.giftsClaimed;
       }
       if (step.buy) model.bought.insert(*step.buy);
       if (step.reset) {
@@ -439,11 +514,18 @@ SoakResult RunSoak(const SoakOptions& o) {
           if (coins && model.coins >= 0 && *coins > model.coins) model.reward = static_cast<int>(*coins - model.coins);
         }
         model.mayAdvance = finishing ? -1 : model.board;
-        if (auto level = NumberAfter(answer, "level"); level && model.board >= 0) model.level[model.board] = static_cast<int>(*level);
+        if (auto level = NumberAfter(answer, "level"); level && model.board >= 0) {
+          model.level[model.board] = static_cast<int>(*level);
+          model.finished[model.board] = answer.find("\"finished\":true") != std::string::npos;
+        }
       } else if (auto pack = NumberAfter(answer, "pack")) {
         if (command.starts_with("play ")) model.board = *pack;
-        // A play's answer and the state's give that pack's level.
-        if (auto level = NumberAfter(answer, "level")) model.level[*pack] = static_cast<int>(*level);
+        // A play's answer and the state's give that pack's level (a play reaches only a pack not
+        // finished; the state says whether it is).
+        if (auto level = NumberAfter(answer, "level")) {
+          model.level[*pack] = static_cast<int>(*level);
+          model.finished[*pack] = answer.find("\"finished\":true") != std::string::npos;
+        }
       }
       if (coins) model.coins = static_cast<int>(*coins);
     }
@@ -462,34 +544,26 @@ SoakResult RunSoak(const SoakOptions& o) {
       if (!damage.empty()) r.failure = "iteration " + std::to_string(i + 1) + ": " + damage;
       // The next start begins on what was saved (checked just now to be allowed).
       if (under.answer && saved.level.count(*under.answer) && model.level.count(*under.answer) &&
-          saved.level[*under.answer] == model.level[*under.answer] + 1)
+          (saved.level[*under.answer] == model.level[*under.answer] + 1 ||
+           (saved.finished[*under.answer] && !model.finished[*under.answer])))
         ++r.answersUnderWaySaved;
+      if (under.gift && saved.gifts.count(*under.gift) && !model.gifts.count(*under.gift)) ++r.giftsUnderWaySaved;
       if (saved.coins) model.coins = *saved.coins;
       for (const auto& [id, level] : saved.level) model.level[id] = level;
+      for (const auto& [id, done] : saved.finished) model.finished[id] = done;
+      model.gifts = saved.gifts;
+      // A buy under way that reached the disk counts from here on; so does a pack that a refused
+      // play may have taken.
+      if (under.buy && saved.purchased.count(*under.buy) && !model.bought.count(*under.buy)) ++r.buysUnderWaySaved;
+      model.bought = saved.purchased;
       model.mayAdvance = -1;
     }
-    // A buy under way that reached the disk counts from here on.
-    const std::optional<int64_t> buying = under.buy;
-    if (buying && r.failure.empty()) {
-      sqlite3* conn = nullptr;
-      if (sqlite3_open_v2((data / "prefs.db").c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* q = nullptr;
-        const std::string key = "pack_" + std::to_string(*buying);
-        if (sqlite3_prepare_v2(conn, "SELECT value FROM prefs WHERE key = ?1;", -1, &q, nullptr) == SQLITE_OK) {
-          sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-          if (sqlite3_step(q) == SQLITE_ROW) {
-            auto pack = ADVFramework::Json::FromJson<Pack>(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
-            if (pack && pack->isPurchased && model.bought.insert(*buying).second) ++r.buysUnderWaySaved;
-          }
-        }
-        sqlite3_finalize(q);
-      }
-      sqlite3_close(conn);
-    }
+    model.maybeBought.clear();
     r.iterations = i + 1;
     if ((i + 1) % 100 == 0) say("iteration " + std::to_string(i + 1) + ": " + std::to_string(r.kills) + " kills, " +
                                  std::to_string(model.bought.size()) + " packs bought, " + std::to_string(r.answers) +
-                                 " right answers, coins " + std::to_string(model.coins));
+                                 " right answers, " + std::to_string(r.giftsClaimed) + " gifts, coins " +
+                                 std::to_string(model.coins));
   }
   // At the end a clean start must find nothing left over: the game removes what a crash left.
   if (r.failure.empty()) {

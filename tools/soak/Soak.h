@@ -7,11 +7,14 @@
 // start, it checks the data folder as it was left:
 //  - the save store passes SQLite's integrity check and every record parses as its record type,
 //    with no record set aside as unreadable;
-//  - the coins, each pack's level and the bought packs are those of the last acknowledged
-//    command, or those the command under way when the game died would have made (an answer: one
-//    level more and its pay; the coins and the pack are saved apart, so either may be ahead);
+//  - the coins, each pack's level, the bought packs and the claimed gifts are those of the last
+//    acknowledged command, or those the command under way when the game died would have made, and
+//    they move together (each save is one transaction): the saved coins are exactly the
+//    acknowledged ones plus the pay of each question the saved packs moved on by and of each gift
+//    saved as claimed, less the price of a pack taken by the command under way; no claimed gift
+//    without its coins, no level without its pay and no pay without its level;
 //  - no more temporary files are left in the content folder than downloads could be under way,
-//    and the store's log stays within its bound.
+//    (and the content version floor's), and the store's log stays within its bound.
 // Every `freshEvery` iterations the data folder starts anew (a new player: the first run copies
 // the shipped files and downloads again).
 #include <cstdint>
@@ -38,6 +41,8 @@ struct SoakResult {
   int buysUnderWaySaved = 0;  // kills during a buy whose pack was saved all the same
   int answers = 0;            // right answers acknowledged
   int answersUnderWaySaved = 0;  // kills during an answer whose next level was saved all the same
+  int giftsClaimed = 0;          // gift claims acknowledged
+  int giftsUnderWaySaved = 0;    // kills during a claim whose gift (and coins) were saved all the same
   int quits = 0;
   int freshStarts = 0;
   int commands = 0;

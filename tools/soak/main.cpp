@@ -26,15 +26,14 @@ int main(int argc, char** argv) {
   }
   o.progress = [](const std::string& line) { std::cout << line << std::endl; };
   const pellumo::soak::SoakResult r = pellumo::soak::RunSoak(o);
-  char line[512];
+  char line[768];
   std::snprintf(line, sizeof line,
                 "soak: %d iterations (%d killed with a command under way, %d of them mid-download, %d during a buy "
-                "that was saved, %d during an answer that was saved; %d quit; %d new players), %d commands, %d right answers, "
-                "%d records checked, at most %d temporary files and a "
-                "%lld-byte log, in %.1f s: %s",
-                r.iterations, r.kills, r.killsMidWrite, r.buysUnderWaySaved, r.answersUnderWaySaved, r.quits, r.freshStarts,
-                r.commands, r.answers, r.recordsChecked,
-                r.maxTempFiles,
+                "that was saved, %d during an answer that was saved, %d during a gift claim that was saved; %d quit; "
+                "%d new players), %d commands, %d right answers, %d gifts claimed, %d records checked, at most %d "
+                "temporary files and a %lld-byte log, in %.1f s: %s",
+                r.iterations, r.kills, r.killsMidWrite, r.buysUnderWaySaved, r.answersUnderWaySaved, r.giftsUnderWaySaved,
+                r.quits, r.freshStarts, r.commands, r.answers, r.giftsClaimed, r.recordsChecked, r.maxTempFiles,
                 static_cast<long long>(r.maxWalBytes), r.seconds, r.failure.empty() ? "no damage" : r.failure.c_str());
   std::cout << line << std::endl;
   return r.failure.empty() ? 0 : 1;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -34,6 +35,7 @@ bool IsUnreadable(int code) { return code == SQLITE_NOTADB || code == SQLITE_COR
 StoreProblem Classify(sqlite3* db, int rc) {
   const int primary = rc & 0xff;
   if (primary == SQLITE_FULL) return StoreProblem::DiskFull;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return StoreProblem::Locked;
   if (primary == SQLITE_READONLY) return StoreProblem::ReadOnly;
   if (db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN)) {
     const int sys = sqlite3_system_errno(db);
@@ -48,19 +50,27 @@ StoreProblem Classify(sqlite3* db, int rc) {
 // moved-aside copy is whole for whoever recovers it, and a new store never replays an old log.
 // The log and index move first (a new store must never find the old log); when one of the files
 // cannot move, those already moved go back, so the three stay together.
-bool MoveAside(const std::string& path, std::string* aside, std::string* error) {
+// Whether anything is at `path`, a link (even one to nothing) or a folder as well as a file.
+bool Present(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found && !ec;
+}
+
+// With `indexOnly`, only the shared-memory index moves: it holds no saves (SQLite rebuilds it from
+// the log), so the store itself stays.
+bool MoveAside(const std::string& path, std::string* aside, std::string* error, bool indexOnly = false) {
   namespace fs = std::filesystem;
   const auto stamp =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string base = path + ".unreadable-" + std::to_string(stamp);
   std::error_code ec;
   std::string target = base;
-  for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec) || fs::exists(target + "-shm", ec); ++n)
+  for (int n = 2; Present(target) || Present(target + "-wal") || Present(target + "-shm"); ++n)
     target = base + "-" + std::to_string(n);
   std::vector<std::string> moved;
   for (const char* suffix : {"-wal", "-shm", ""}) {
     const std::string from = path + suffix;
-    if (suffix[0] && !fs::exists(from, ec)) continue;
+    if (!Present(from) || (indexOnly && std::string_view(suffix) != "-shm")) continue;
     fs::rename(from, target + suffix, ec);
     if (ec) {
       if (error) *error = from + ": " + ec.message();
@@ -72,6 +82,26 @@ bool MoveAside(const std::string& path, std::string* aside, std::string* error) 
   *aside = target;
   return true;
 }
+// What makes the store's files unusable before SQLite is let near them: each of the database, its
+// log and its index must be a plain file when it is there. A folder cannot be opened, a link may
+// lead out of the data folder (or nowhere: SQLite would create its target), and a pipe or a
+// device would hang or feed the reads. Empty when they are fine; `suffix` names the file.
+std::string UnusableFile(const std::string& path, std::string* suffixFound) {
+  namespace fs = std::filesystem;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::string file = path + suffix;
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(file, ec);
+    if (ec || st.type() == fs::file_type::not_found || st.type() == fs::file_type::regular) continue;
+    const char* what = st.type() == fs::file_type::directory ? "a folder"
+                       : st.type() == fs::file_type::symlink ? (fs::exists(file, ec) ? "a link" : "a link to nothing")
+                                                             : "not a plain file";
+    *suffixFound = suffix;
+    return fs::path(file).filename().string() + " is " + what;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path, std::string* error,
@@ -80,33 +110,57 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
   namespace fs = std::filesystem;
   std::error_code ec;
   // New only when no part of a store is there: a log left without its database still holds saves.
-  const bool isNew = unsyncedWhenNew && !fs::exists(path, ec) && !fs::exists(path + "-wal", ec) && !ec;
+  const bool isNew = unsyncedWhenNew && !Present(path) && !Present(path + "-wal");
   fs::path parent = fs::path(path).parent_path();
   if (!parent.empty()) fs::create_directories(parent, ec);
 
+  // A store that cannot be used is moved aside whole (kept for recovery) and a new one started,
+  // so the game starts, afresh; the player is told through SetAsidePath.
+  std::string setAside;
+  auto moveAside = [&](const std::string& why, bool indexOnly = false) {
+    std::string aside, moveError;
+    if (!MoveAside(path, &aside, &moveError, indexOnly)) {
+      if (error) *error = "cannot open preference store " + path + ": " + why + "; moving it aside failed: " + moveError;
+      return false;
+    }
+    if (indexOnly) {
+      ReportError(ErrorCategory::Store, "preference store " + path + ": " + why + "; moved to " + aside + "-shm");
+      return true;
+    }
+    ReportError(ErrorCategory::Store,
+                "preference store " + path + " cannot be used (" + why + "); moved to " + aside + ", a new one is started");
+    setAside = aside;
+    return true;
+  };
+  std::string suffix;
+  if (const std::string bad = UnusableFile(path, &suffix); !bad.empty()) {
+    if (!moveAside(bad, suffix == "-shm")) return nullptr;
+    // Another of the three may be unusable too: then the store goes aside whole.
+    if (suffix == "-shm") {
+      if (const std::string worse = UnusableFile(path, &suffix); !worse.empty() && !moveAside(worse)) return nullptr;
+    }
+  }
+
   std::string why;
   StoreProblem problem = StoreProblem::None;
+  bool wrongShape = false;
   auto attempt = [&](Mode mode, std::string* reason, StoreProblem* found, int* code) {
     std::unique_ptr<SqlitePreferenceStore> store(new SqlitePreferenceStore());
     store->path_ = path;
     store->unsynced_ = isNew && (mode == Mode::Normal || mode == Mode::Exclusive);
-    *code = store->TryOpen(mode, vfs, busyTimeoutMs, reason, found);
+    *code = store->TryOpen(mode, vfs, busyTimeoutMs, reason, found, &wrongShape);
     if (*code != SQLITE_OK) store.reset();
     return store;
   };
   int rc = SQLITE_OK;
   auto store = attempt(Mode::Normal, &why, &problem, &rc);
-  if (!store && IsUnreadable(rc) && fs::exists(path)) {
-    std::string aside, moveError;
-    if (!MoveAside(path, &aside, &moveError)) {
-      if (error) *error = "cannot open preference store " + path + ": " + why + "; moving it aside failed: " + moveError;
-      return nullptr;
-    }
-    ReportError(ErrorCategory::Store,
-                "preference store " + path + " is not a readable database (" + why + "); moved to " + aside);
+  if (!store && (IsUnreadable(rc) || wrongShape) && Present(path)) {
+    if (!moveAside(wrongShape ? "its table is not the store's: " + why : "not a readable database: " + why)) return nullptr;
+    wrongShape = false;
     store = attempt(Mode::Normal, &why, &problem, &rc);
   }
   if (store) {
+    store->setAside_ = setAside;
     // A disk mounted read-only opens all the same, for reading only: said now, not at the
     // first save.
     if (sqlite3_db_readonly(store->db_, "main") == 1) {
@@ -120,8 +174,9 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
 
   const std::string said = problem == StoreProblem::DiskFull   ? "disk full (the disk has no room)"
                            : problem == StoreProblem::ReadOnly ? "read-only (the data folder takes no writes)"
+                           : problem == StoreProblem::Locked   ? "locked (another process holds the store)"
                                                                : "";
-  if (!said.empty()) {
+  if (!said.empty() && problem != StoreProblem::Locked) {
     // The game starts all the same, on what can still be read; nothing on disk is changed.
     for (Mode mode : {Mode::Exclusive, Mode::ReadOnly, Mode::Memory}) {
       std::string reason;
@@ -131,6 +186,7 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
       if (!degraded) continue;
       degraded->openProblem_ = problem;
       degraded->lastProblem_ = problem;
+      degraded->setAside_ = setAside;
       ReportError(ErrorCategory::Store,
                   "preference store " + path + ": " + said + " (" + why + "); " +
                       (mode == Mode::Memory ? "nothing saved could be read, so the game starts afresh"
@@ -144,7 +200,7 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
 }
 
 int SqlitePreferenceStore::TryOpen(Mode mode, const std::string& vfs, int busyTimeoutMs, std::string* why,
-                                   StoreProblem* problem) {
+                                   StoreProblem* problem, bool* wrongShape) {
   mode_ = mode;
   const bool memory = mode == Mode::Memory;
   const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -155,6 +211,7 @@ int SqlitePreferenceStore::TryOpen(Mode mode, const std::string& vfs, int busyTi
     *problem = Classify(db_, rc);
     return rc == SQLITE_OK ? SQLITE_ERROR : rc;
   }
+  // Opening may wait for a lock (no frame runs yet); writes later wait only as SetLockWait says.
   sqlite3_busy_timeout(db_, busyTimeoutMs);
   // Until the store has opened, closing must not checkpoint: that would copy the log into a
   // file that may be damaged and then delete the log, the only whole copy of the latest saves.
@@ -168,6 +225,9 @@ int SqlitePreferenceStore::TryOpen(Mode mode, const std::string& vfs, int busyTi
   if (ok && unsynced_) ok = Exec(db_, "PRAGMA synchronous=OFF;", why) && Exec(db_, "PRAGMA wal_autocheckpoint=0;", why);
   if (ok && (mode == Mode::Normal || mode == Mode::Exclusive))
     ok = Exec(db_, "PRAGMA journal_mode=WAL;", why) && (unsynced_ || Exec(db_, "PRAGMA synchronous=FULL;", why));
+  // From here on a plain error is the file's content: a "prefs" table (or index, or view) of
+  // another shape, which the statements below cannot use.
+  const bool opened = ok;
   if (ok && mode != Mode::ReadOnly) ok = Exec(db_, kSchema, why);
   // The stand-in in memory holds nothing and takes no writes: it must not look like saving works.
   if (ok && memory) ok = Exec(db_, "PRAGMA query_only=1;", why);
@@ -175,16 +235,18 @@ int SqlitePreferenceStore::TryOpen(Mode mode, const std::string& vfs, int busyTi
   if (ok) {
     if (mode == Mode::Normal || mode == Mode::Exclusive)
       sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    sqlite3_busy_timeout(db_, lockWaitMs_);
     return SQLITE_OK;
   }
   rc = sqlite3_extended_errcode(db_);
   *problem = Classify(db_, rc);
+  if (opened && (rc & 0xff) == SQLITE_ERROR && wrongShape) *wrongShape = true;
   return (rc & 0xff) == SQLITE_OK ? SQLITE_ERROR : rc & 0xff;
 }
 
 SqlitePreferenceStore::~SqlitePreferenceStore() {
   Settle();
-  for (sqlite3_stmt* s : {putText_, putInt_, del_, delAll_}) sqlite3_finalize(s);
+  for (sqlite3_stmt* s : {putText_, putInt_, del_, delAll_, begin_, commit_}) sqlite3_finalize(s);
   if (db_) sqlite3_close(db_);
 }
 
@@ -198,7 +260,9 @@ bool SqlitePreferenceStore::Prepare(std::string* error) {
               "ON CONFLICT(key) DO UPDATE SET kind = 1, value = excluded.value;", &putText_) &&
          prep("INSERT INTO prefs(key, kind, value) VALUES(?1, 0, ?2) "
               "ON CONFLICT(key) DO UPDATE SET kind = 0, value = excluded.value;", &putInt_) &&
-         prep("DELETE FROM prefs WHERE key = ?1;", &del_) && prep("DELETE FROM prefs;", &delAll_);
+         prep("DELETE FROM prefs WHERE key = ?1;", &del_) && prep("DELETE FROM prefs;", &delAll_) &&
+         // IMMEDIATE: the write lock is taken at the start, so a batch never fails half-way for it.
+         prep("BEGIN IMMEDIATE;", &begin_) && prep("COMMIT;", &commit_);
 }
 
 bool SqlitePreferenceStore::Load(std::string* error) {
@@ -225,30 +289,68 @@ bool SqlitePreferenceStore::Load(std::string* error) {
   return true;
 }
 
-bool SqlitePreferenceStore::Step(sqlite3_stmt* stmt, const char* what, std::string_view key) {
+SqlitePreferenceStore::Failure SqlitePreferenceStore::Run(sqlite3_stmt* stmt) {
   const int rc = sqlite3_step(stmt);
-  const std::string message = rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
+  Failure f;
+  if (rc != SQLITE_DONE) {
+    // Read now: a rollback after it replaces the message and the system's error.
+    f.code = sqlite3_extended_errcode(db_);
+    f.message = sqlite3_errmsg(db_);
+    // A store opened read-only or in memory because of the disk fails for that reason.
+    f.problem = (mode_ == Mode::ReadOnly || mode_ == Mode::Memory) && openProblem_ != StoreProblem::None
+                    ? openProblem_
+                    : Classify(db_, rc);
+  }
   sqlite3_reset(stmt);
   sqlite3_clear_bindings(stmt);
-  if (rc == SQLITE_DONE) {
-    if (failedWrites_ > 0)
-      ReportError(ErrorCategory::Store,
-                  "preference store: writes work again, after " + std::to_string(failedWrites_) + " failed");
-    failedWrites_ = 0;
-    lastProblem_ = StoreProblem::None;
-    return true;
-  }
-  // A store opened read-only or in memory because of the disk fails for that reason.
-  const StoreProblem problem =
-      (mode_ == Mode::ReadOnly || mode_ == Mode::Memory) && openProblem_ != StoreProblem::None ? openProblem_
-                                                                                              : Classify(db_, rc);
+  return f;
+}
+
+void SqlitePreferenceStore::Succeeded() {
+  if (failedWrites_ > 0)
+    ReportError(ErrorCategory::Store,
+                "preference store: writes work again, after " + std::to_string(failedWrites_) + " failed");
+  failedWrites_ = 0;
+  lastProblem_ = StoreProblem::None;
+  ++commits_;
+}
+
+bool SqlitePreferenceStore::Failed(const Failure& f, const char* what, std::string_view key) {
   // A run of failures of one kind is one line: each save retries, and a full disk stays full.
-  if (failedWrites_ == 0 || problem != lastProblem_)
+  if (failedWrites_ == 0 || f.problem != lastProblem_)
     ReportError(ErrorCategory::Store, std::string("preference store: ") + what + " of \"" + std::string(key) +
-                                          "\" failed (" + StoreProblemText(problem) + "): " + message);
+                                          "\" failed (" + StoreProblemText(f.problem) + "): " + f.message);
   ++failedWrites_;
-  lastProblem_ = problem;
+  lastProblem_ = f.problem;
   return false;
+}
+
+bool SqlitePreferenceStore::Step(sqlite3_stmt* stmt, const char* what, std::string_view key) {
+  const Failure f = Run(stmt);
+  if (f.code != SQLITE_OK) return Failed(f, what, key);
+  Succeeded();
+  return true;
+}
+
+sqlite3_stmt* SqlitePreferenceStore::Bind(const PreferenceChange& change) {
+  const std::string& key = change.key;
+  sqlite3_stmt* stmt = change.kind == PreferenceChange::Kind::Text  ? putText_
+                       : change.kind == PreferenceChange::Kind::Int ? putInt_
+                                                                    : del_;
+  sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  if (change.kind == PreferenceChange::Kind::Text)
+    sqlite3_bind_text(stmt, 2, change.text.data(), static_cast<int>(change.text.size()), SQLITE_STATIC);
+  else if (change.kind == PreferenceChange::Kind::Int)
+    sqlite3_bind_int(stmt, 2, change.number);
+  return stmt;
+}
+
+void SqlitePreferenceStore::Remember(const PreferenceChange& change) {
+  switch (change.kind) {
+    case PreferenceChange::Kind::Text: cache_.Put(change.key, change.text); break;
+    case PreferenceChange::Kind::Int: cache_.Put(change.key, change.number); break;
+    case PreferenceChange::Kind::Delete: cache_.Erase(change.key); break;
+  }
 }
 
 int64_t SqlitePreferenceStore::RowsWritten() const { return sqlite3_total_changes64(db_); }
@@ -258,32 +360,52 @@ std::optional<std::string> SqlitePreferenceStore::GetString(std::string_view key
 std::optional<int> SqlitePreferenceStore::GetInt(std::string_view key) const { return cache_.Int(key); }
 
 bool SqlitePreferenceStore::SetString(std::string_view key, std::string_view value) {
-  sqlite3_bind_text(putText_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  sqlite3_bind_text(putText_, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
-  if (!Step(putText_, "write", key)) return false;
-  cache_.Put(key, std::string(value));
-  return true;
+  PreferenceChange c{PreferenceChange::Kind::Text, std::string(key), std::string(value), 0};
+  return Commit({&c, 1});
 }
 
 bool SqlitePreferenceStore::SetInt(std::string_view key, int value) {
-  sqlite3_bind_text(putInt_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  sqlite3_bind_int(putInt_, 2, value);
-  if (!Step(putInt_, "write", key)) return false;
-  cache_.Put(key, value);
-  return true;
+  PreferenceChange c{PreferenceChange::Kind::Int, std::string(key), {}, value};
+  return Commit({&c, 1});
 }
 
 bool SqlitePreferenceStore::DeleteKey(std::string_view key) {
-  sqlite3_bind_text(del_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  if (!Step(del_, "delete", key)) return false;
-  cache_.Erase(key);
-  return true;
+  PreferenceChange c{PreferenceChange::Kind::Delete, std::string(key), {}, 0};
+  return Commit({&c, 1});
 }
 
 bool SqlitePreferenceStore::DeleteAll() {
   if (!Step(delAll_, "delete", "*")) return false;
   cache_.Clear();
   return true;
+}
+
+bool SqlitePreferenceStore::Commit(std::span<const PreferenceChange> changes) {
+  if (changes.empty()) return true;
+  const char* what = changes.front().kind == PreferenceChange::Kind::Delete ? "delete" : "write";
+  if (changes.size() == 1) {
+    // One statement is its own transaction.
+    if (!Step(Bind(changes.front()), what, changes.front().key)) return false;
+    Remember(changes.front());
+    return true;
+  }
+  if (Failure f = Run(begin_); f.code != SQLITE_OK) return Failed(f, "write", changes.front().key);
+  auto undo = [this](const Failure& f, std::string_view key) {
+    // Some failures end the transaction themselves; whatever is left of it goes.
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return Failed(f, "write", key);
+  };
+  for (const PreferenceChange& change : changes)
+    if (Failure f = Run(Bind(change)); f.code != SQLITE_OK) return undo(f, change.key);
+  if (Failure f = Run(commit_); f.code != SQLITE_OK) return undo(f, changes.front().key);
+  for (const PreferenceChange& change : changes) Remember(change);
+  Succeeded();
+  return true;
+}
+
+void SqlitePreferenceStore::SetLockWait(int milliseconds) {
+  lockWaitMs_ = std::max(0, milliseconds);
+  if (db_) sqlite3_busy_timeout(db_, lockWaitMs_);
 }
 
 bool SqlitePreferenceStore::Flush() { return true; }

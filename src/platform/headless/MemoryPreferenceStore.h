@@ -15,12 +15,15 @@ class MemoryPreferenceStore final : public IPreferenceStore {
   bool SetInt(std::string_view key, int value) override;
   bool DeleteKey(std::string_view key) override;
   bool DeleteAll() override;
+  bool Commit(std::span<const PreferenceChange> changes) override;
   bool Flush() override;
   std::vector<std::string> Keys() const override;
 
   StoreProblem LastWriteProblem() const override { return lastProblem_; }
 
   int FlushCount() const { return flushes_; }
+  // Batches written (a Commit of changes, or one Set or Delete).
+  int CommitCount() const { return commits_; }
   // Writes fail (reported as `as`) until told otherwise.
   void SetFailWrites(bool fail, StoreProblem as = StoreProblem::Failed) {
     failWrites_ = fail;
@@ -31,6 +34,7 @@ class MemoryPreferenceStore final : public IPreferenceStore {
   bool Writable();
   PreferenceValues values_;
   int flushes_ = 0;
+  int commits_ = 0;
   bool failWrites_ = false;
   StoreProblem failAs_ = StoreProblem::Failed;
   StoreProblem lastProblem_ = StoreProblem::None;
