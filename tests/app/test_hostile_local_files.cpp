@@ -4,7 +4,6 @@
 // share sheet's folder or files. Each case starts the real game on such a folder and checks that
 // nothing outside the data folder changed, and that the game went on.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -26,6 +25,7 @@
 #include "platform/ErrorCapture.h"
 #include "platform/desktop/DesktopNativePlugin.h"
 #include "platform/devkit/LocalShareSheet.h"
+#include "support/FileTree.h"
 #include "support/GameHarness.h"
 
 namespace {
@@ -48,26 +48,9 @@ std::string Read(const fs::path& path) {
   return s.str();
 }
 
-void Fifo(const fs::path& path) {
-  fs::create_directories(path.parent_path());
-  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
-}
+void Fifo(const fs::path& path) { ASSERT_TRUE(testsupport::MakeFifo(path)) << path; }
 
-// What a folder holds, without following links: each entry's kind and, for files, its bytes
-// and, for links, where they point.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string name = fs::relative(it->path(), root).string();
-    const fs::file_status st = it->symlink_status();
-    if (fs::is_symlink(st)) out[name] = "link to " + fs::read_symlink(it->path()).string();
-    else if (fs::is_regular_file(st)) out[name] = "file " + Read(it->path());
-    else if (fs::is_directory(st)) out[name] = "folder";
-    else if (fs::is_fifo(st)) out[name] = "fifo";
-    else out[name] = "other";
-  }
-  return out;
-}
+std::map<std::string, std::string> Snapshot(const fs::path& root) { return testsupport::FileTree(root); }
 
 std::string PopupMessage(GameHarness& g) {
   ADVFramework::Node* n = g.host->FindNode(kPopupMessage);
