@@ -48,6 +48,7 @@ class ChildProcess {
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   bool Started() const { return pid_ > 0 && out_; }
+  pid_t Pid() const { return pid_; }
 
   // The next line of its standard output, without the newline; nothing once it has closed it.
   std::optional<std::string> ReadLine() {

@@ -1,8 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "Check.h"
 #include "ContentBuilder.h"
@@ -20,6 +25,7 @@
 #include "platform/Signature.h"
 #include "framework/json/Record.h"
 #include "packs/Pack.h"
+#include "support/FileTree.h"
 #include "support/Signing.h"
 #include "support/TempDir.h"
 
@@ -686,4 +692,255 @@ TEST(ContentBuilderPictures, TheCacheIsUsedOnlyWhileThePicturesInputsAreUnchange
   o.out = tmp.Path() / "after-damage";
   ASSERT_TRUE(BuildContent(o, &error)) << error;
   EXPECT_EQ(Pictures(o.out), drawn);
+}
+
+// --- hostile inputs ---
+
+namespace {
+
+// Whatever a build reads may be something other than a file: a FIFO (which would hold a build
+// for good), a device, a folder, a huge file; OUT may hold links to folders of someone else's;
+// what the source builds to may be more than the game takes. Each case is built (and checked,
+// for a source's problems) and must fail with the message given, or build, and in every case
+// leave everything outside OUT as it was (and OUT too, when the build fails).
+struct BuilderInput {
+  const char* what;
+  // Changes the fixture source, OUT (built once from the fixture first when `builtBefore`) or the
+  // options, and may put files in a folder outside both.
+  bool builtBefore;
+  std::function<void(const fs::path& src, const fs::path& out, const fs::path& outside, BuildOptions& o)> prepare;
+  const char* error;  // a part of the build's error; empty: it builds
+  bool check;         // `check` of the source refuses it with the same message
+  std::function<void(const fs::path& out, const fs::path& outside)> after = nullptr;  // when it builds
+};
+
+void MustFifo(const fs::path& p) { ASSERT_TRUE(testsupport::MakeFifo(p)) << p; }
+
+// Pack 1's questions: `count` questions, each with a picture file of its own, the first still
+// APPLE (a preview shows its picture).
+void ManyQuestions(const fs::path& src, int count) {
+  std::string questions = "{\"questions\": [";
+  for (int i = 0; i < count; ++i) {
+    std::string answer = i == 0 ? "PPLE" : "";
+    for (int n = i; n > 0; n /= 26) answer += static_cast<char>('A' + n % 26);
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%06x", i * 97 + 1);
+    WriteFile(src / "pictures" / ("q" + std::to_string(i) + ".svg"),
+              std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#)") +
+                  colour + R"("/></svg>)");
+    questions += std::string(i ? "," : "") + "{\"answer\": \"" + (i == 0 ? "A" : "Q") + answer + "\", \"picture\": \"pictures/q" +
+                 std::to_string(i) + ".svg\"}";
+  }
+  WriteFile(src / "packs/1.json", questions + "]}");
+}
+
+const std::vector<BuilderInput>& BuilderInputs() {
+  static const std::vector<BuilderInput> cases = {
+      {"a FIFO for a pack's questions", false,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions&) {
+         fs::remove(src / "packs/1.json");
+         MustFifo(src / "packs/1.json");
+       },
+       "packs/1.json: a FIFO, not a regular file", true},
+      {"a link to a FIFO elsewhere for the catalogue", false,
+       [](const fs::path& src, const fs::path&, const fs::path& outside, BuildOptions&) {
+         MustFifo(outside / "pipe");
+         fs::remove(src / "catalogue.json");
+         fs::create_symlink(outside / "pipe", src / "catalogue.json");
+       },
+       "catalogue.json: a FIFO, not a regular file", true},
+      {"a FIFO for the daily missions", false,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions&) {
+         fs::remove(src / "dailyMissions.json");
+         MustFifo(src / "dailyMissions.json");
+       },
+       "dailyMissions.json: a FIFO, not a regular file", true},
+      {"a folder for the promotions", false,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions&) {
+         fs::remove(src / "promos.json");
+         fs::create_directories(src / "promos.json");
+       },
+       "promos.json: a folder, not a regular file", true},
+      {"a FIFO for a picture file", false,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions&) {
+         WriteFixture(src, "packs/1.json", R"("🍌")", R"("pictures/banana.png")");
+         MustFifo(src / "pictures/banana.png");
+       },
+       "pictures/banana.png: a FIFO, not a regular file", true},
+      {"a link to a device for a picture file", false,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions&) {
+         WriteFixture(src, "packs/1.json", R"("🍌")", R"("pictures/zero.png")");
+         fs::create_directories(src / "pictures");
+         fs::create_symlink("/dev/zero", src / "pictures/zero.png");
+       },
+       "pictures/zero.png: lies outside the source folder", true},
+      {"a source file larger than any", false,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions&) {
+         fs::resize_file(src / "packs/2.json", 100u << 20);  // sparse
+       },
+       "packs/2.json: 104857600 bytes; at most 67108864", true},
+      {"a FIFO for the font", false,
+       [](const fs::path&, const fs::path&, const fs::path& outside, BuildOptions& o) {
+         MustFifo(outside / "font.ttf");
+         o.fontPath = (outside / "font.ttf").string();
+       },
+       "font.ttf: the emoji font did not open: a FIFO, not a regular file", true},
+      {"a FIFO in OUT in the catalogue's place", false,
+       [](const fs::path&, const fs::path& out, const fs::path&, BuildOptions&) { MustFifo(out / kCataloguePath); },
+       "apiAmazon2.txt: a FIFO, not a regular file", false},
+      {"a FIFO in the picture cache in a picture's place", true,
+       [](const fs::path&, const fs::path&, const fs::path& outside, BuildOptions& o) {
+         // The cache of the first build, every picture of it a FIFO now.
+         for (const auto& e : fs::directory_iterator(o.out / ".picture-cache")) {
+           fs::remove(e.path());
+           MustFifo(e.path());
+         }
+         (void)outside;
+       },
+       "", false},
+      {"a pack name longer than the game takes", false,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions&) {
+         WriteFixture(src, "catalogue.json", R"("name": "Fruit")", "\"name\": \"" + std::string(300, 'N') + "\"");
+       },
+       "catalogue.json: pack 1: packName (bytes) is 300, above the limit of 256 (TEXT_LENGTH)", true},
+      {"a sticker name longer than the game takes", false,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions&) {
+         WriteFixture(src, "catalogue.json", R"("name": "Juice")", "\"name\": \"" + std::string(257, 'J') + "\"");
+       },
+       "catalogue.json: sticker 11: stickerName (bytes) is 257, above the limit of 256 (TEXT_LENGTH)", true},
+      {"an answer longer than the game takes", false,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions&) {
+         std::string answer = "BANANA";
+         while (answer.size() < 65) answer += " SPLIT";
+         WriteFixture(src, "packs/1.json", R"("BANANA")", "\"" + answer.substr(0, 65) + "\"");
+       },
+       "packs/1.json: questions.txt: question 2: answer (bytes) is 65, above the limit of 64 (ANSWER_LENGTH)", true},
+      {"more questions than the game takes", false,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions&) { ManyQuestions(src, 501); },
+       "packs/1.json: questions.txt: the number of questions is 501, above the limit of 500 (PACK_QUESTIONS)", true},
+      {"a base address that makes the bundle addresses too long", false,
+       [](const fs::path&, const fs::path&, const fs::path&, BuildOptions& o) {
+         o.baseUrl = "http://content.test/" + std::string(2040, 'p');
+       },
+       "catalogue.json: icons.assetURL (bytes) is 2074, above the limit of 2048 (URL_LENGTH)", true},
+      {"OUT/streaming a link to a folder elsewhere", true,
+       [](const fs::path&, const fs::path& out, const fs::path& outside, BuildOptions&) {
+         WriteFile(outside / "mine" / "2", "not the builder's");
+         WriteFile(outside / "mine" / "77.manifest", "not the builder's either");
+         fs::remove_all(out / kStreamingDir);
+         fs::create_directory_symlink(outside / "mine", out / kStreamingDir);
+       },
+       "streaming: a link; the builder writes only into folders of OUT's own", false},
+      {"OUT/www/bundles a link to a folder elsewhere", true,
+       [](const fs::path&, const fs::path& out, const fs::path& outside, BuildOptions&) {
+         WriteFile(outside / "mine" / "5", "not the builder's");
+         fs::remove_all(out / kBundlesDir);
+         fs::create_directory_symlink(outside / "mine", out / kBundlesDir);
+       },
+       "www/bundles: a link; the builder writes only into folders of OUT's own", false},
+      {"files of someone else's beside the builder's", true,
+       [](const fs::path&, const fs::path& out, const fs::path& outside, BuildOptions&) {
+         for (const char* name : {"notes.txt", "12a", "007", "icons.png", "1.manifest.bak"}) {
+           WriteFile(out / kStreamingDir / name, "someone's");
+           WriteFile(out / kBundlesDir / name, "someone's");
+         }
+         // Stale ones of the builder's own: no longer shipped or served, and a killed build's leftover.
+         WriteFile(out / kStreamingDir / "2", "old");
+         WriteFile(out / kBundlesDir / "77", "old");
+         WriteFile(out / kBundlesDir / "77.manifest", "old");
+         WriteFile(out / kBundlesDir / "1.tmp-123-456", "half");
+         // A link with a builder's name: not a file the builder wrote, and what it names stays.
+         WriteFile(outside / "kept", "someone's");
+         fs::create_symlink(outside / "kept", out / kBundlesDir / "78");
+       },
+       "", false,
+       [](const fs::path& out, const fs::path&) {
+         for (const char* name : {"notes.txt", "12a", "007", "icons.png", "1.manifest.bak"}) {
+           EXPECT_EQ(ReadFile(out / kStreamingDir / name), "someone's") << name;
+           EXPECT_EQ(ReadFile(out / kBundlesDir / name), "someone's") << name;
+         }
+         for (const char* gone : {"streaming/2", "www/bundles/77", "www/bundles/77.manifest", "www/bundles/1.tmp-123-456"})
+           EXPECT_FALSE(fs::exists(out / gone)) << gone;
+         EXPECT_TRUE(fs::is_symlink(out / kBundlesDir / "78"));
+       }},
+      {"a link in OUT in the catalogue's place, to a file elsewhere", true,
+       [](const fs::path&, const fs::path& out, const fs::path& outside, BuildOptions&) {
+         fs::rename(out / kCataloguePath, outside / "catalogue.txt");
+         fs::create_symlink(outside / "catalogue.txt", out / kCataloguePath);
+       },
+       "", false,
+       [](const fs::path& out, const fs::path&) {
+         // Replaced by the builder's own file; what the link named is as it was.
+         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out / kCataloguePath)));
+       }},
+      {"a build asked to stop", false,
+       [](const fs::path&, const fs::path&, const fs::path&, BuildOptions& o) { o.stop = [] { return true; }; },
+       "stopped before the build was done; nothing written", false},
+      {"a build asked to stop once its first pack is packed", true,
+       [](const fs::path& src, const fs::path&, const fs::path&, BuildOptions& o) {
+         WriteFixture(src, "catalogue.json", R"("name": "Pets")", R"("name": "Pet Friends")");
+         auto packed = std::make_shared<std::atomic<bool>>(false);
+         o.progress = [packed](const std::string& line) {
+           if (line.rfind("pack ", 0) == 0) *packed = true;
+         };
+         o.stop = [packed] { return packed->load(); };
+       },
+       "stopped before the build was done; nothing written", false},
+  };
+  return cases;
+}
+
+}  // namespace
+
+TEST(ContentBuilderInputs, EachHostileInputIsRefusedOrBuiltWithoutTouchingAnythingElse) {
+  for (const BuilderInput& c : BuilderInputs()) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir tmp;
+    const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out", outside = tmp.Path() / "outside";
+    WriteFixture(src);
+    WriteFile(outside / "keep.txt", "someone's");
+    BuildOptions o;
+    o.source = src, o.out = out, o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
+    std::string error;
+    if (c.builtBefore) {
+      ASSERT_TRUE(BuildContent(o, &error)) << error;
+    }
+    c.prepare(src, out, outside, o);
+    const auto outsideBefore = testsupport::FileTree(outside);
+    const auto outBefore = testsupport::FileTree(out);
+    // A build that waits on a FIFO after all is let go after a while, to fail here, not hang.
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+      for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (done) return;
+      for (const auto& e : fs::recursive_directory_iterator(tmp.Path()))
+        if (fs::is_fifo(e.symlink_status()))
+          if (int fd = ::open(e.path().c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+    });
+    error.clear();
+    const bool built = BuildContent(o, &error);
+    std::string checkError;
+    const bool checked = c.check && CheckContent(src, o.fontPath, &checkError, nullptr, o.baseUrl);
+    done = true;
+    watchdog.join();
+    if (*c.error == '\0') {
+      EXPECT_TRUE(built) << error;
+      if (c.after) c.after(out, outside);
+    } else {
+      EXPECT_FALSE(built);
+      EXPECT_NE(error.find(c.error), std::string::npos) << "expected " << c.error << "\ngot: " << error;
+      EXPECT_EQ(testsupport::FileTree(out), outBefore) << "a refused build changed OUT";
+    }
+    if (c.check) {
+      EXPECT_FALSE(checked);
+      EXPECT_EQ(checkError, error);
+    }
+    EXPECT_EQ(testsupport::FileTree(outside), outsideBefore);
+  }
+  // The signing key is read as the other inputs are.
+  testsupport::TempDir tmp;
+  ASSERT_TRUE(testsupport::MakeFifo(tmp.Path() / "key"));
+  std::string key, error;
+  EXPECT_FALSE(ReadKeyFile(tmp.Path() / "key", &key, &error));
+  EXPECT_NE(error.find("a FIFO, not a regular file"), std::string::npos) << error;
 }

@@ -46,6 +46,7 @@ struct Call {
   std::string postBody;
   long timeoutMs = 0;
   std::atomic<bool>* headersDone = nullptr;  // set once the response headers have all arrived
+  std::vector<std::string> headers;          // sent as they are ("Origin: ...", "Host:" to send none)
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* out) {
@@ -74,8 +75,14 @@ Reply Fetch(const std::string& url, const Call& call = {}) {
   if (call.method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, call.postBody.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(call.postBody.size()));
+  } else if (call.method != "GET" && call.method != "HEAD") {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, call.method.c_str());
   }
+  curl_slist* headers = nullptr;
+  for (const std::string& h : call.headers) headers = curl_slist_append(headers, h.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   reply.code = curl_easy_perform(curl);
+  curl_slist_free_all(headers);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
   curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &reply.contentLength);
   char* type = nullptr;
@@ -84,10 +91,12 @@ Reply Fetch(const std::string& url, const Call& call = {}) {
   return reply;
 }
 
+// A POST as the developer's tools send one: JSON.
 Reply Post(const std::string& url, std::string body) {
   Call call;
   call.method = "POST";
   call.postBody = std::move(body);
+  call.headers = {"Content-Type: application/json"};
   return Fetch(url, call);
 }
 
@@ -352,17 +361,23 @@ TEST_F(DevServerHttp, DelayedAnswerArrivesAfterAShorterClientTimeoutFires) {
 }
 
 TEST_F(DevServerHttp, ControlEndpointAddsAndClearsFaults) {
-  Reply added = Post(Url("/__fault"), "status:/other:418:x1\n");
+  Reply added = Post(Url("/__fault"), R"({"fault":"status:/other:418:x1"})");
   EXPECT_EQ(added.status, 200) << added.body;
   EXPECT_EQ(Fetch(Url("/other.txt")).status, 418);
   EXPECT_EQ(Fetch(Url("/other.txt")).status, 200);
 
-  Reply bad = Post(Url("/__fault"), "sometimes:/other:1");
+  Reply bad = Post(Url("/__fault"), R"({"fault":"sometimes:/other:1"})");
   EXPECT_EQ(bad.status, 400);
   EXPECT_NE(bad.body.find("unknown kind"), std::string::npos) << bad.body;
+  for (const char* notOne : {"status::503", "", "[]", R"({"fault":503})", R"({"fault":"status::503","x":1})",
+                             R"({"fault":"status::503","fault":"status::500"})", "{}"}) {
+    Reply refused = Post(Url("/__fault"), notOne);
+    EXPECT_EQ(refused.status, 400) << notOne;
+    EXPECT_EQ(Fetch(Url("/other.txt")).status, 200) << notOne;
+  }
 
   // A fault on every path leaves the control endpoint alone, so it can still be cleared.
-  EXPECT_EQ(Post(Url("/__fault"), "status::503").status, 200);
+  EXPECT_EQ(Post(Url("/__fault"), R"({"fault":"status::503"})").status, 200);
   EXPECT_EQ(Fetch(Url("/other.txt")).status, 503);
   EXPECT_EQ(Fetch(Url("/__fault")).status, 405);
   EXPECT_EQ(Post(Url("/__fault/clear"), "").status, 200);
@@ -573,7 +588,7 @@ TEST(DevServerParse, CommandLine) {
   // The same with --opt=value, and the limits.
   const std::string source = "--source=" + std::string(PELLUMO_SOURCE_DIR) + "/content";
   args = ParseServerArgs({source, "--port=0", "--fault=status::503:x2", "--max-connections=64",
-                          "--idle-timeout=3", "--threads=2"},
+                          "--idle-timeout=3", "--header-timeout=2", "--threads=2"},
                          &error);
   ASSERT_TRUE(args.has_value()) << error;
   EXPECT_EQ(args->sourceDir, std::string(PELLUMO_SOURCE_DIR) + "/content");
@@ -584,6 +599,7 @@ TEST(DevServerParse, CommandLine) {
   EXPECT_EQ(args->faults[0].remaining, 2);
   EXPECT_EQ(args->maxConnections, 64u);
   EXPECT_EQ(args->idleTimeoutSeconds, 3u);
+  EXPECT_EQ(args->headerTimeoutSeconds, 2u);
   EXPECT_EQ(args->threads, 2u);
 
   const std::vector<std::vector<std::string_view>> bad = {
@@ -602,6 +618,7 @@ TEST(DevServerParse, CommandLine) {
       {"--source", "no/such/folder", "--port", "80"},
       {"--content=d", "--port=80", "--threads=0"},
       {"--content=d", "--port=80", "--max-connections=0"},
+      {"--content=d", "--port=80", "--header-timeout=-1"},
   };
   for (const auto& line : bad) {
     error.clear();
@@ -629,4 +646,204 @@ TEST_F(DevServerHttp, EngagementDeliveriesAreQueuedUntilTheGameTakesThem) {
   EXPECT_EQ(delivery->pushes.size(), 1u);
   EXPECT_EQ(delivery->actions, std::vector<std::string>{"vexo://openPack:5"});
   EXPECT_EQ(Fetch(Url("/__engagement")).body, "[]");
+}
+
+namespace {
+
+// What a request to the control paths may be: a developer's curl or tool (no Origin, JSON), or a
+// page they visit, which can post text/plain or a form anywhere without asking, and reach the
+// server under a name of its own that resolves to 127.0.0.1. Each kind is answered as the table
+// says and only the accepted ones act; every refusal is logged with why.
+struct ControlRequest {
+  const char* what;
+  const char* method;
+  const char* path;
+  std::vector<std::string> headers;
+  long status;
+};
+
+const std::string kJson = "Content-Type: application/json";
+
+const ControlRequest kControlRequests[] = {
+    {"a tool's JSON push", "POST", "/__engagement", {kJson}, 200},
+    {"JSON with its charset", "POST", "/__engagement", {"Content-Type: application/json; charset=utf-8"}, 200},
+    {"JSON in capitals", "POST", "/__engagement", {"Content-Type: Application/JSON"}, 200},
+    {"a page's text/plain post", "POST", "/__engagement",
+     {"Content-Type: text/plain", "Origin: http://games.example"}, 403},
+    {"text/plain without an Origin", "POST", "/__engagement", {"Content-Type: text/plain"}, 415},
+    {"a form", "POST", "/__engagement", {"Content-Type: application/x-www-form-urlencoded"}, 415},
+    {"a multipart form", "POST", "/__engagement", {"Content-Type: multipart/form-data; boundary=x"}, 415},
+    {"no content type", "POST", "/__engagement", {"Content-Type:"}, 415},
+    {"a JSON-like type", "POST", "/__engagement", {"Content-Type: application/json-patch+json"}, 415},
+    {"a page of this machine", "POST", "/__engagement", {kJson, "Origin: http://127.0.0.1:8765"}, 200},
+    {"another local page", "POST", "/__engagement", {kJson, "Origin: http://localhost:3000"}, 200},
+    {"a sandboxed page or a file", "POST", "/__engagement", {kJson, "Origin: null"}, 403},
+    {"a page elsewhere sending JSON", "POST", "/__engagement", {kJson, "Origin: https://games.example"}, 403},
+    {"a page whose name starts as loopback's", "POST", "/__engagement",
+     {kJson, "Origin: http://127.0.0.1.games.example"}, 403},
+    {"an origin with a user", "POST", "/__engagement", {kJson, "Origin: http://me@127.0.0.1"}, 403},
+    {"a name rebound to 127.0.0.1", "POST", "/__engagement", {kJson, "Host: games.example:8765"}, 403},
+    {"a loopback-looking name", "POST", "/__engagement", {kJson, "Host: 127.0.0.1.nip.io"}, 403},
+    {"localhost", "POST", "/__engagement", {kJson, "Host: localhost:1234"}, 200},
+    {"IPv6 loopback", "POST", "/__engagement", {kJson, "Host: [::1]:8765"}, 200},
+    {"another address of 127/8", "POST", "/__engagement", {kJson, "Host: 127.1.2.3"}, 200},
+    {"a page elsewhere taking the deliveries", "GET", "/__engagement", {"Origin: https://games.example"}, 403},
+    {"a rebound name taking the deliveries", "GET", "/__engagement", {"Host: games.example"}, 403},
+    {"PUT", "PUT", "/__engagement", {kJson}, 405},
+    {"a preflight", "OPTIONS", "/__engagement", {"Origin: https://games.example"}, 405},
+    {"a tool's JSON fault", "POST", "/__fault", {kJson}, 200},
+    {"a fault as plain text", "POST", "/__fault", {"Content-Type: text/plain"}, 415},
+    {"a page's fault", "POST", "/__fault", {kJson, "Origin: https://games.example"}, 403},
+    {"a rebound name's fault", "POST", "/__fault", {kJson, "Host: games.example"}, 403},
+    {"a page clearing the faults", "POST", "/__fault/clear", {"Content-Type: text/plain", "Origin: https://games.example"}, 403},
+    {"a form clearing the faults", "POST", "/__fault/clear", {"Content-Type: application/x-www-form-urlencoded"}, 415},
+    {"a tool clearing the faults", "POST", "/__fault/clear", {kJson}, 200},
+};
+
+}  // namespace
+
+TEST(DevServerControl, EachRequestKindIsAnsweredAsItMustAndOnlyTheAcceptedOnesAct) {
+  testsupport::TempDir tmp;
+  WriteFile(tmp.Path() / "other.txt", "other");
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  DevServerOptions options;
+  options.contentDir = tmp.Path().string();
+  options.requestLog = [&](const std::string& line) {
+    std::lock_guard lock(mutex);
+    lines.push_back(line);
+  };
+  std::string error;
+  auto server = DevServer::Start(options, &error);
+  ASSERT_NE(server, nullptr) << error;
+  const std::string base = server->BaseUrl();
+  int n = 0;
+  for (const ControlRequest& c : kControlRequests) {
+    SCOPED_TRACE(c.what);
+    const std::string path = c.path;
+    Call call;
+    call.method = c.method;
+    call.headers = c.headers;
+    const std::string marker = "case " + std::to_string(++n);
+    if (path == "/__engagement") call.postBody = R"({"push":{"text":")" + marker + R"("}})";
+    if (path == "/__fault") call.postBody = R"({"fault":"status:/other:418"})";
+    server->ClearFaults();
+    if (path == "/__fault/clear") server->AddFault({Fault::Kind::Status, "/other", 418});
+    const Reply reply = Fetch(base + path, call);
+    EXPECT_EQ(reply.status, c.status) << reply.body;
+    const bool accepted = reply.status == 200;
+    // What it did: a push queued (or taken), a fault added, the faults cleared.
+    if (path == "/__engagement" && std::string(c.method) == "POST") {
+      const Reply taken = Fetch(base + "/__engagement");
+      EXPECT_EQ(taken.body.find(marker) != std::string::npos, accepted) << taken.body;
+    } else if (path == "/__engagement" && std::string(c.method) == "GET") {
+      ASSERT_TRUE(server->QueueEngagement(R"({"push":{"text":")" + marker + R"("}})", &error)) << error;
+      Fetch(base + path, call);
+      EXPECT_NE(Fetch(base + "/__engagement").body.find(marker), std::string::npos) << "still queued";
+    } else if (path == "/__fault") {
+      EXPECT_EQ(Fetch(base + "/other.txt").status, accepted ? 418 : 200);
+    } else if (path == "/__fault/clear") {
+      EXPECT_EQ(Fetch(base + "/other.txt").status, accepted ? 200 : 418);
+    }
+  }
+  // A request without any Host is refused too (HTTP/1.1 requires one; nothing is queued).
+  Call noHost;
+  noHost.method = "POST";
+  noHost.headers = {kJson, "Host:"};
+  noHost.postBody = R"({"push":{"text":"hostless"}})";
+  EXPECT_GE(Fetch(base + "/__engagement", noHost).status, 400);
+  EXPECT_EQ(Fetch(base + "/__engagement").body.find("hostless"), std::string::npos);
+  server.reset();
+  // Every refusal is in the log with why.
+  size_t refusedLines = 0;
+  for (const std::string& line : lines) refusedLines += line.find(" refused: ") != std::string::npos;
+  const size_t refusedCases = static_cast<size_t>(
+      std::count_if(std::begin(kControlRequests), std::end(kControlRequests),
+                    [](const ControlRequest& c) { return c.status == 403 || c.status == 415; }));
+  EXPECT_GE(refusedLines, refusedCases) << ::testing::PrintToString(lines);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.find("POST /__engagement 403") == 0 &&
+                                   l.find("refused: Origin \"http://games.example\" is not a page of this machine's loopback") !=
+                                       std::string::npos;
+                          }),
+            1)
+      << ::testing::PrintToString(lines);
+}
+
+// A few hundred clients that send their request header a byte at a time, never ending it, more
+// than the server's connections: each byte kept the idle timeout away, so they held every
+// connection for as long as they liked and a normal request waited behind them for good. Now
+// each is closed when its header is overdue, while it still trickles, and the normal request
+// is answered; so is the next one.
+TEST(DevServerLoad, ClientsTricklingTheirHeadersAreClosedAndANormalRequestIsAnswered) {
+  constexpr int kSlow = 300;
+  constexpr unsigned kConnections = 256;
+  rlimit mine{};
+  ::getrlimit(RLIMIT_NOFILE, &mine);
+  if (mine.rlim_cur < kSlow + kConnections + 128) {
+    rlimit raised = mine;
+    raised.rlim_cur = std::min<rlim_t>(kSlow + kConnections + 128, mine.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &raised);
+    ::getrlimit(RLIMIT_NOFILE, &mine);
+  }
+  if (mine.rlim_cur < kSlow + kConnections + 128) GTEST_SKIP() << "the test may open only " << mine.rlim_cur << " files";
+
+  testsupport::TempDir tmp;
+  WriteFile(tmp.Path() / "other.txt", "other");
+  DevServerOptions options;
+  options.contentDir = tmp.Path().string();
+  options.maxConnections = kConnections;
+  options.headerTimeoutSeconds = 1;
+  std::string error;
+  auto server = DevServer::Start(options, &error);
+  ASSERT_NE(server, nullptr) << error;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(server->Port()));
+
+  std::vector<int> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    slow.push_back(fd);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+  }
+  // Every connection gets its next byte every 100 ms: a header that is never done.
+  std::vector<std::atomic<bool>> closed(kSlow);
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    static constexpr std::string_view kStart = "GET /other.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+    for (size_t sent = 0; !stop; ++sent) {
+      for (int i = 0; i < kSlow; ++i) {
+        if (closed[i]) continue;
+        char byte;
+        const ssize_t got = ::recv(slow[i], &byte, 1, MSG_DONTWAIT);
+        const char next = sent < kStart.size() ? kStart[sent] : 'a';
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
+            ::send(slow[i], &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0)
+          closed[i] = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+
+  Call patient;
+  patient.timeoutMs = 30000;  // only a bound on a server that never answers
+  Reply reply = Fetch(server->BaseUrl() + "/other.txt", patient);
+  EXPECT_EQ(reply.code, CURLE_OK) << curl_easy_strerror(reply.code);
+  EXPECT_EQ(reply.status, 200);
+  EXPECT_EQ(reply.body, "other");
+  // Every trickling client was closed by the server (within a bound, not a speed goal).
+  for (int wait = 0; wait < 300; ++wait) {
+    if (std::all_of(closed.begin(), closed.end(), [](const std::atomic<bool>& c) { return c.load(); })) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  stop = true;
+  trickle.join();
+  EXPECT_EQ(std::count_if(closed.begin(), closed.end(), [](const std::atomic<bool>& c) { return c.load(); }), kSlow);
+  EXPECT_GE(server->HeaderTimeouts(), static_cast<uint64_t>(kSlow));
+  EXPECT_EQ(Fetch(server->BaseUrl() + "/other.txt", patient).body, "other");
+  for (int fd : slow) ::close(fd);
 }

@@ -4,7 +4,10 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +17,8 @@
 #include "content/BootupData.h"
 #include "framework/json/Record.h"
 #include "platform/Checksum.h"
+#include "support/ChildProcess.h"
+#include "support/FileTree.h"
 #include "support/Signing.h"
 #include "support/SmallSource.h"
 #include "support/TempDir.h"
@@ -155,3 +160,122 @@ TEST(SourceWatchStart, ASourceThatDoesNotBuildIsRefusedWithItsProblems) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pack 1 of the small source with `count` more questions, each picture an SVG that takes a
+// while to draw (fractal noise at full size): a build that is still drawing long after it began.
+void WriteSlowPictures(const fs::path& src, int count) {
+  std::string questions = R"({"questions": [{"answer": "APPLE", "picture": "🍎"}, {"answer": "PEAR", "picture": "🍐"})";
+  for (int i = 0; i < count; ++i) {
+    std::string answer = "Q";
+    for (int n = i; n > 0 || answer.size() == 1; n /= 26) answer += static_cast<char>('A' + n % 26);
+    testsupport::WriteText(src / "pictures" / ("q" + std::to_string(i) + ".svg"),
+                           R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><filter id="t">)"
+                           R"(<feTurbulence baseFrequency="0.05" numOctaves="8" seed=")" +
+                               std::to_string(i) + R"svg("/></filter><rect width="100" height="100" filter="url(#t)"/></svg>)svg");
+    questions += R"(, {"answer": ")" + answer + R"(", "picture": "pictures/q)" + std::to_string(i) + R"(.svg"})";
+  }
+  testsupport::WriteText(src / "packs" / "1.json", questions + "]}");
+}
+
+// The lines still to come from a process that has ended.
+std::vector<std::string> Rest(testsupport::ChildProcess& p) {
+  std::vector<std::string> lines;
+  while (auto line = p.ReadLine()) lines.push_back(*line);
+  return lines;
+}
+
+// Kills the process if it is still there after a minute, so that a test waiting for a line it
+// never prints fails instead of hanging.
+class Deadline {
+ public:
+  explicit Deadline(pid_t pid) : thread_([this, pid] {
+    std::unique_lock lock(mutex_);
+    if (!done_cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) ::kill(pid, SIGKILL);
+  }) {}
+  ~Deadline() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+bool Has(const std::vector<std::string>& lines, const std::string& part) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+}  // namespace
+
+// Stopping the watch ends a build in the middle: nothing of it is written or served.
+TEST_F(SourceWatchServed, StoppingEndsABuildInProgress) {
+  const std::string before = CatalogueText();
+  WriteSlowPictures(Source(), 200);
+  ASSERT_TRUE(Eventually([&] { return Log().find("; building") != std::string::npos; })) << Log();
+  EXPECT_TRUE(watch->Stop(std::chrono::seconds(30)));
+  EXPECT_EQ(watch->Builds(), 1);
+  EXPECT_EQ(Log().find("the source does not build"), std::string::npos) << Log();
+  EXPECT_EQ(CatalogueText(), before);
+}
+
+// pellumo-server --source stops on SIGTERM while its first build is still drawing, and while a
+// later one is: it says so and leaves no build folder behind (before, it went only once the
+// build was done). A FIFO in the source is refused at once, never waited on.
+TEST(SourceWatchServer, SigtermStopsItWhileABuildIsInProgress) {
+  const std::string key = "--signing-key=" PELLUMO_SOURCE_DIR "/config/catalogue.dev.key";
+  {
+    SCOPED_TRACE("during the first build");
+    testsupport::TempDir dir;
+    testsupport::WriteSmallSource(dir.Path() / "src");
+    WriteSlowPictures(dir.Path() / "src", 200);
+    testsupport::ChildProcess server({PELLUMO_SERVER_BINARY, "--source=" + dir.File("src"), "--port=0", key});
+    ASSERT_TRUE(server.Started());
+    Deadline deadline(server.Pid());
+    auto building = server.ReadUntil("building ");
+    ASSERT_TRUE(building);
+    const std::string buildDir = building->substr(building->find(" into ") + 6);
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+    const auto rest = Rest(server);
+    EXPECT_TRUE(Has(rest, "stopped")) << ::testing::PrintToString(rest);
+    EXPECT_FALSE(Has(rest, "serving")) << ::testing::PrintToString(rest);
+    EXPECT_FALSE(fs::exists(buildDir)) << buildDir;
+  }
+  {
+    SCOPED_TRACE("during a later build");
+    testsupport::TempDir dir;
+    testsupport::WriteSmallSource(dir.Path() / "src");
+    testsupport::ChildProcess server({PELLUMO_SERVER_BINARY, "--source=" + dir.File("src"), "--port=0", key});
+    ASSERT_TRUE(server.Started());
+    Deadline deadline(server.Pid());
+    auto serving = server.ReadUntil("serving ");
+    ASSERT_TRUE(serving);
+    WriteSlowPictures(dir.Path() / "src", 200);
+    ASSERT_TRUE(server.ReadUntil("; building"));
+    EXPECT_EQ(server.Stop(SIGTERM), 0);
+    const auto rest = Rest(server);
+    EXPECT_TRUE(Has(rest, "stopped")) << ::testing::PrintToString(rest);
+    EXPECT_FALSE(Has(rest, "built ")) << ::testing::PrintToString(rest);
+  }
+  {
+    SCOPED_TRACE("a FIFO in the source");
+    testsupport::TempDir dir;
+    testsupport::WriteSmallSource(dir.Path() / "src");
+    fs::remove(dir.Path() / "src" / "packs" / "1.json");
+    ASSERT_TRUE(testsupport::MakeFifo(dir.Path() / "src" / "packs" / "1.json"));
+    testsupport::ChildProcess server({PELLUMO_SERVER_BINARY, "--source=" + dir.File("src"), "--port=0", key});
+    ASSERT_TRUE(server.Started());
+    Deadline deadline(server.Pid());
+    const auto said = Rest(server);  // its output ends: it went by itself
+    EXPECT_FALSE(Has(said, "serving")) << ::testing::PrintToString(said);
+    EXPECT_EQ(server.Stop(SIGTERM), 1);
+  }
+}

@@ -1,11 +1,12 @@
 #include "Check.h"
 
+#include "Records.h"
 #include "SourceModel.h"
 
 namespace pellumo::content {
 
 bool CheckContent(const std::filesystem::path& source, const std::string& fontPath, std::string* error,
-                  CheckSummary* summary) {
+                  CheckSummary* summary, const std::string& baseUrl) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what;
     return false;
@@ -18,6 +19,7 @@ bool CheckContent(const std::filesystem::path& source, const std::string& fontPa
   ContentSource src;
   std::vector<std::string> problems;
   ReadSource(source, [&painter](const std::string& e) { return painter.Problem(e); }, src, problems);
+  if (problems.empty()) problems = GameLimitProblems(src, source, baseUrl);
   if (!problems.empty()) {
     std::string all;
     for (const auto& p : problems) all += (all.empty() ? "" : "\n") + p;

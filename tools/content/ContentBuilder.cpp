@@ -4,14 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <thread>
 
 #include "FileOutput.h"
+#include "InputFiles.h"
+#include "Records.h"
 #include "PictureCache.h"
 #include "SourceModel.h"
 #include "content/BootupData.h"
@@ -27,6 +27,12 @@ namespace pellumo::content {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kStopped = "stopped before the build was done; nothing written";
+
+// The folders of OUT that the builder writes into and removes its stale files from.
+constexpr const char* kOutputFolders[] = {"www", "www/bundles", "www/vexo", "www/vexo/android", "www/vexo/android/live",
+                                          "streaming"};
 
 struct BuiltBundle {
   std::string name;
@@ -68,20 +74,42 @@ class Builder {
     std::error_code ec;
     if (fs::exists(o_.out, ec) && !fs::is_directory(o_.out, ec)) return fail(o_.out.string() + ": not a folder");
     if (!fs::is_directory(o_.source, ec)) return fail(o_.source.string() + ": no such source folder");
-
+    // Files are removed from these folders: they must be OUT's own, not a link to a folder
+    // holding files of someone else's.
+    for (const char* sub : kOutputFolders) {
+      const fs::path folder = o_.out / sub;
+      const fs::file_status st = fs::symlink_status(folder, ec);
+      if (fs::is_symlink(st))
+        return fail(folder.string() + ": a link; the builder writes only into folders of OUT's own");
+      if (fs::exists(st) && !fs::is_directory(st)) return fail(folder.string() + ": not a folder");
+    }
+    // The catalogue OUT holds sets the version floor; read first, so that nothing is drawn or
+    // cached for a build that could not be written.
     std::string why;
+    const fs::path heldCatalogue = o_.out / kCataloguePath;
+    switch (ReadInputFile(heldCatalogue, ContentLimits::CATALOGUE_BYTES.value, &held_, &why)) {
+      case InputStatus::Ok:
+      case InputStatus::Missing: break;
+      case InputStatus::Refused: return fail(heldCatalogue.string() + ": " + why);
+    }
+    if (Stopped()) return fail(kStopped);
+
     if (!painter_.Open(o_.source, o_.fontPath, &why)) return fail(why);
     const PictureCache cache(o_.useCache ? (o_.cacheDir.empty() ? o_.out / ".picture-cache" : o_.cacheDir) : fs::path(),
                              o_.fontPath);
     // A first look at the source finds the pictures it uses; they are checked and drawn
     // together (or taken from the cache) on several threads, then the source is read for good
     // with each picture's check already known.
+    // Content the game would refuse is not drawn at all, only checked, so that the problems
+    // reported are the ones `check` reports.
     {
       ContentSource first;
       std::vector<std::string> named, firstProblems;
       ReadSource(o_.source, [&](const std::string& e) { return named.push_back(e), std::string(); }, first, firstProblems);
-      PreparePictures(cache, named, firstProblems.empty() ? PictureUses(first) : std::vector<Use>{});
+      const bool draw = firstProblems.empty() && GameLimitProblems(first, o_.source, base_).empty();
+      PreparePictures(cache, named, draw ? PictureUses(first) : std::vector<Use>{});
     }
+    if (Stopped()) return fail(kStopped);
     std::vector<std::string> problems;
     auto problem = [&](const std::string& e) {
       auto it = problems_.find(e);
@@ -89,11 +117,13 @@ class Builder {
     };
     ReadSource(o_.source, problem, src_, problems);
     if (!problems.empty()) return fail(Join(problems));
+    if (auto refused = GameLimitProblems(src_, o_.source, base_); !refused.empty()) return fail(Join(refused));
 
     // Everything is made in memory first: a failure here leaves OUT as it was.
     if (!TakePictures(cache, &why)) return fail(why);
     std::vector<BuiltBundle> bundles;
     for (const SourcePack& p : src_.packs) {
+      if (Stopped()) return fail(kStopped);
       BuiltBundle b;
       if (!MakePackBundle(p, b, &why)) return fail(p.file + ": " + why);
       Progress("pack " + std::to_string(p.id) + " " + p.name + ": " + std::to_string(b.questions) + " questions");
@@ -106,6 +136,10 @@ class Builder {
     std::string version = src_.version;
     const std::string body = RisingCatalogue(bundles, &version);
     const std::string catalogue = SignedCatalogue::Sign(body, o_.signingKey);
+    // The game's own measure of what is about to be served, as a last word.
+    if (std::string refused = ContentLimits::CheckCatalogueSize(catalogue.size()); !refused.empty())
+      return fail((o_.source / "catalogue.json").string() + ": " + refused);
+    if (Stopped()) return fail(kStopped);
 
     // Bundles before the catalogue that names them, so the served catalogue never points at
     // a bundle that is not there yet.
@@ -126,7 +160,7 @@ class Builder {
     if (!Write(shipped / kShippedCatalogueName, catalogue, s, &why) || !Write(o_.out / kCataloguePath, catalogue, s, &why))
       return fail(why);
     why.clear();
-    s.staleRemoved = RemoveFilesExcept(served, servedNames, &why) + RemoveFilesExcept(shipped, shippedNames, &why);
+    s.staleRemoved = RemoveStaleOutputs(served, servedNames, false, &why) + RemoveStaleOutputs(shipped, shippedNames, true, &why);
     if (!why.empty()) return fail(why);
 
     s.packs = static_cast<int>(src_.packs.size());
@@ -155,6 +189,7 @@ class Builder {
   void Progress(const std::string& line) const {
     if (o_.progress) o_.progress(line);
   }
+  bool Stopped() const { return o_.stop && o_.stop(); }
 
   bool Write(const fs::path& path, const std::string& bytes, BuildSummary& s, std::string* why) {
     WriteResult r = WriteFileAtomically(path, bytes, why);
@@ -225,6 +260,7 @@ class Builder {
     std::atomic<size_t> next{0};
     auto work = [&](PicturePainter& painter) {
       for (size_t k; (k = next.fetch_add(1)) < todo.size();) {
+        if (Stopped()) return;  // what is left undrawn is never used: the build ends stopped
         Prepared& p = results[k];
         p.problem = painter.Problem(todo[k].first);
         if (!p.problem.empty() || todo[k].second == 0) continue;
@@ -304,40 +340,16 @@ class Builder {
   }
 
   bool MakePackBundle(const SourcePack& p, BuiltBundle& b, std::string* why) {
-    QuestionArray questions;
+    const QuestionArray questions = QuestionsOf(p);
     std::vector<BundleEntry> entries;
     for (size_t i = 0; i < p.questions.size(); ++i) {
-      const SourceQuestion& sq = p.questions[i];
-      const int number = static_cast<int>(i) + 1;
-      Question q;
-      q.isEasy = sq.isEasy;
-      q.packId = p.id;
-      q.answer = sq.answer;
-      q.garbage = sq.decoys.empty() ? GenerateDecoys(p.id, number, sq.answer) : sq.decoys;
-      q.imageName = PictureName(sq.answer);
-      q.shareId = std::to_string(p.id) + "-" + std::to_string(number);
-      questions.data.push_back(q);
-      BundleEntry e{q.imageName + ".png", {}};
-      if (!Picture(sq.picture, o_.pictureSize, e.bytes, why)) return false;
+      BundleEntry e{questions.data[i].imageName + ".png", {}};
+      if (!Picture(p.questions[i].picture, o_.pictureSize, e.bytes, why)) return false;
       entries.push_back(std::move(e));
     }
     entries.push_back({kQuestionsEntry, ADVFramework::Json::ToJson(questions)});
     b.questions = static_cast<int>(p.questions.size());
     return Finish(std::to_string(p.id), ContentLimits::BundleKind::Pack, std::move(entries), b, why);
-  }
-
-  static std::string IconName(const SourcePack& p) { return "pack_" + std::to_string(p.id); }
-  static std::string PreviewName(const SourcePack& p, size_t i) {
-    return "preview_" + std::to_string(p.id) + "_" + std::to_string(i + 1);
-  }
-  static std::string StickerName(const SourceSticker& s) { return "sticker_" + std::to_string(s.id); }
-  static std::string PromoName(const SourcePromo& p) { return "promo_" + std::to_string(p.id); }
-
-  // The picture a preview shows: its own, or that of the question whose picture it names.
-  static const std::string& PreviewPicture(const SourcePack& p, const std::string& preview) {
-    for (const SourceQuestion& q : p.questions)
-      if (PictureName(q.answer) == preview) return q.picture;
-    return preview;
   }
 
   bool MakeIconsBundle(BuiltBundle& b, std::string* why) {
@@ -378,62 +390,32 @@ class Builder {
   // source's and ends as the one written.
   std::string RisingCatalogue(const std::vector<BuiltBundle>& bundles, std::string* version) const {
     std::string body = MakeCatalogue(bundles, *version);
-    std::ifstream in(o_.out / kCataloguePath, std::ios::binary);
-    if (!in) return body;
-    std::stringstream text;
-    text << in.rdbuf();
-    auto previous = SignedCatalogue::Split(text.str());
+    auto previous = SignedCatalogue::Split(held_);
     if (!previous) return body;
     auto doc = ADVFramework::Json::FromJson<BootupData>(previous->body);
-    const auto held = doc ? SignedCatalogue::ContentVersion(doc->version) : std::nullopt;
-    const auto ours = SignedCatalogue::ContentVersion(*version);
-    if (!held || !ours || *held < *ours) return body;
+    if (!doc) return body;
+    const std::uint64_t heldVersion = SignedCatalogue::ContentVersion(doc->version).value_or(0);
+    const std::uint64_t ours = SignedCatalogue::ContentVersion(*version).value_or(0);
+    if (heldVersion == 0 || ours == 0 || heldVersion < ours) return body;
     std::string same = MakeCatalogue(bundles, doc->version);
     if (same == previous->body) {
       *version = doc->version;
       return same;
     }
-    *version = std::to_string(*held + 1);
+    *version = std::to_string(heldVersion + 1);
     return MakeCatalogue(bundles, *version);
   }
 
   std::string MakeCatalogue(const std::vector<BuiltBundle>& bundles, const std::string& version) const {
     std::map<std::string, Bundle> described;
     for (const BuiltBundle& b : bundles) described[b.name] = Describe(b);
-    BootupData c;
-    c.version = version;
-    c.iosVersion = src_.androidVersion;
-    c.androidVersion = src_.androidVersion;
-    for (const SourcePack& p : src_.packs) {
-      PackHeaderData h;
-      h.flags = p.flags;
-      h.currency = p.currency;
-      h.price = p.price;
-      h.packId = p.id;
-      for (const SourceSticker& s : p.stickers) {
-        h.stickerIds.push_back(s.id);
-        h.stickerPosition.push_back(s.position);
-        c.stickerHeaders.push_back({p.id, s.id, StickerName(s), s.name, "sticker-" + std::to_string(s.id)});
-      }
-      for (size_t i = 0; i < p.previews.size(); ++i) h.previewIcons.push_back(PreviewName(p, i));
-      h.children = p.children;
-      h.packName = p.name;
-      h.iconName = IconName(p);
-      h.book = p.book;
-      h.bundle = described.at(std::to_string(p.id));
-      c.packHeaders.push_back(std::move(h));
-    }
-    c.icons = described.at(kIconsBundle);
-    for (const SourceMission& m : src_.missions)
-      c.dailyMissions.push_back({m.id, m.day, m.rewardCoin, m.packId, described.at(std::to_string(m.packId))});
-    for (const SourcePromo& p : src_.promos)
-      c.promos.push_back({p.id, p.name, PromoName(p), p.url, p.rewardCoin, p.packId, p.price});
-    c.crossPromos = described.at(kPromosBundle);
-    return ADVFramework::Json::ToJson(c);
+    return ADVFramework::Json::ToJson(
+        CatalogueOf(src_, [&described](const std::string& name) { return described.at(name); }, version));
   }
 
   const BuildOptions& o_;
   std::string base_;
+  std::string held_;  // the catalogue OUT held before the build, or nothing
   PicturePainter painter_;
   ContentSource src_;
   std::map<Use, Prepared> prepared_;
@@ -458,14 +440,11 @@ bool BuildContent(const fs::path& source, const fs::path& out, const std::string
 }
 
 bool ReadKeyFile(const fs::path& path, std::string* key, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path.string() + ": cannot be read";
+  std::string k, why;
+  if (ReadInputFile(path, 4096, &k, &why) != InputStatus::Ok) {
+    if (error) *error = path.string() + ": cannot be read (" + why + ")";
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string k = text.str();
   const auto b = k.find_first_not_of(" \t\r\n"), e = k.find_last_not_of(" \t\r\n");
   *key = b == std::string::npos ? "" : k.substr(b, e - b + 1);
   return true;

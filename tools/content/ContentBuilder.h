@@ -60,6 +60,9 @@ struct BuildOptions {
   unsigned threads = 0;
   // Receives one line per pack as it is packed, then a summary; null: quiet.
   std::function<void(const std::string&)> progress;
+  // Asked between pictures, packs and before anything is written (from any of the drawing
+  // threads): true ends the build at once, a failure that writes nothing. Null: never.
+  std::function<bool()> stop;
 };
 
 struct BuildSummary {
@@ -78,11 +81,17 @@ struct BuildSummary {
 // content version written rises: it is the source's, unless OUT already holds a catalogue of that
 // version or a later one, which is kept when the content is the same and otherwise followed by the
 // next number (so a rebuild never writes a version the game would refuse). A source with problems
-// writes nothing: `error` gets one line per problem, "<file>: <field>: <what>". Every file is
-// written to a temporary name and renamed into place, bundles first and the catalogue last;
-// a bundle the game's content limits would refuse is a failure too;
-// files under OUT/www/bundles and OUT/streaming that the catalogue no longer names are removed. The output's bytes depend only on the source, the
-// font, the picture sizes, the image libraries and the key: not on the cache or the threads.
+// writes nothing: `error` gets one line per problem, "<file>: <field>: <what>". Content the game's
+// limits (content/ContentLimits.h) would refuse is a problem too, in the game's own words, found
+// before anything is drawn: the catalogue, each pack's questions, each bundle. Every input is read
+// only when it is a regular file (a FIFO, a device or a folder in its place is a problem, never
+// waited on) of a bounded size. Every file is written to a temporary name and renamed into place,
+// bundles first and the catalogue last. Files under OUT/www/bundles and OUT/streaming that the
+// catalogue no longer names are removed when they are regular files with a name the builder gives
+// (a pack id, "icons", "promos", their manifests, its own temporary names): nothing else there is
+// touched, and OUT's output folders must be folders of its own, not links. The output's bytes
+// depend only on the source, the font, the picture sizes, the image libraries and the key: not on
+// the cache or the threads.
 bool BuildContent(const BuildOptions& options, std::string* error, BuildSummary* summary = nullptr);
 bool BuildContent(const std::filesystem::path& source, const std::filesystem::path& out, const std::string& baseUrl,
                   const std::string& signingKey, std::string* error);

@@ -1,5 +1,7 @@
 #include "EmojiPictures.h"
 
+#include "InputFiles.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -67,6 +69,12 @@ bool EmojiPainter::Open(const std::string& fontPath, std::string* error) {
     impl_->ttf = true;
   }
   if (impl_->font) TTF_CloseFont(impl_->font);
+  impl_->font = nullptr;
+  // The font engine opens it by name and would wait for ever on a FIFO.
+  if (std::string why = CheckInputFile(fontPath); !why.empty()) {
+    if (error) *error = fontPath + ": the emoji font did not open: " + why;
+    return false;
+  }
   impl_->font = TTF_OpenFont(fontPath.c_str(), kEmojiStrike);
   if (!impl_->font) {
     if (error) *error = fontPath + ": the emoji font did not open: " + TTF_GetError();

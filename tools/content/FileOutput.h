@@ -8,12 +8,20 @@ namespace pellumo::content {
 
 enum class WriteResult { Written, Unchanged, Failed };
 
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`. A file that
-// already holds exactly those bytes is left alone, so its time stamp keeps telling caches it
-// has not changed. Failed leaves no temporary file behind.
+// Writes `bytes` to a temporary file beside `path` (made new, never through a link) and renames it
+// over `path`. A regular file that already holds exactly those bytes is left alone, so its time
+// stamp keeps telling caches it has not changed. Failed leaves no temporary file behind.
 WriteResult WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes, std::string* error);
 
-// Removes the regular files in `dir` whose names are not in `keep`; the count removed.
-int RemoveFilesExcept(const std::filesystem::path& dir, const std::set<std::string>& keep, std::string* error);
+// Whether `name` is one the builder gives a file of OUT/www/bundles (a pack id in decimal,
+// "icons", "promos", each also with ".manifest"), or of OUT/streaming (those and the shipped
+// catalogue) when `shipped`; or one of its temporary names for such a file.
+bool IsBuilderOutputName(const std::string& name, bool shipped);
+
+// Removes the regular files of `dir` (never through a link, `dir` included) whose names the
+// builder gives (IsBuilderOutputName) and are not in `keep`; the count removed. Anything else
+// there is someone else's and stays.
+int RemoveStaleOutputs(const std::filesystem::path& dir, const std::set<std::string>& keep, bool shipped,
+                       std::string* error);
 
 }  // namespace pellumo::content

@@ -8,6 +8,8 @@
 
 #include "FileOutput.h"
 #include "ImageFiles.h"
+#include "InputFiles.h"
+#include "content/ContentLimits.h"
 
 namespace pellumo::content {
 
@@ -16,9 +18,12 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kMagic = "pellumo-picture";
+// No picture the game takes is larger.
+constexpr uint64_t kMaxEntryPngBytes = ContentLimits::PICTURE_BYTES.value;
 
 // The font file's size and CRC-32; empty when it cannot be read (then nothing is cached).
 std::string FontIdentity(const std::string& path) {
+  if (!CheckInputFile(path).empty()) return {};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::vector<char> buf(1 << 20);
@@ -66,13 +71,10 @@ fs::path PictureCache::PathFor(const std::string& key) const {
 bool PictureCache::Find(const std::string& identity, int size, std::string& png) const {
   if (!Enabled() || identity.empty()) return false;
   const std::string key = Key(identity, size);
-  std::ifstream in(PathFor(key), std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const auto length = static_cast<size_t>(in.tellg());
-  if (length <= key.size()) return false;
-  std::string bytes(length, '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(length))) return false;
+  // A cache is a folder like any other: whatever is there is read only as a bounded regular file.
+  std::string bytes, why;
+  if (ReadInputFile(PathFor(key), key.size() + kMaxEntryPngBytes, &bytes, &why) != InputStatus::Ok) return false;
+  if (bytes.size() <= key.size()) return false;
   // Another picture whose key hashed alike, or an entry of an older kind: not this one.
   if (bytes.compare(0, key.size(), key) != 0) return false;
   png = bytes.substr(key.size());

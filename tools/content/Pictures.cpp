@@ -1,9 +1,10 @@
 #include "Pictures.h"
 
+#include "InputFiles.h"
+
 #include <sodium.h>
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 namespace pellumo::content {
@@ -25,25 +26,22 @@ std::string PicturePainter::Read(const std::string& text, std::string& bytes) co
     return "'" + text + "': a picture file's path may not leave the source folder (..)";
   std::error_code ec;
   const fs::path file = folder_ / given;
-  if (!fs::is_regular_file(file, ec)) return shown + ": no such file";
+  if (!fs::exists(fs::status(file, ec))) return shown + ": no such file";
   // A link may lead out of the folder the author hands over; the builder reads only inside it.
   std::error_code rootError, realError;
   const fs::path root = fs::canonical(folder_, rootError), real = fs::canonical(file, realError);
   const auto [end, rest] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
   if (rootError || realError || end != root.end()) return shown + ": lies outside the source folder (through a link)";
-  // Never more than the largest file allowed: a larger one is refused by its size alone.
+  // Never more than the largest file allowed, and only a regular file (a FIFO would hang the build).
   const uint64_t limit = std::max(ImageFileLimits::kRasterBytes, ImageFileLimits::kSvgBytes);
-  const uint64_t size = fs::file_size(file, ec);
-  if (ec) return shown + ": cannot be read";
-  if (size > limit)
-    return shown + ": " + std::to_string(size) + " bytes; a picture file may have at most " + std::to_string(limit);
-  std::ifstream in(file, std::ios::binary);
-  bytes.resize(static_cast<size_t>(size));
-  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-    bytes.clear();
-    return shown + ": cannot be read";
+  std::string why;
+  switch (ReadInputFile(file, limit, &bytes, &why)) {
+    case InputStatus::Ok: return {};
+    case InputStatus::Missing: return shown + ": no such file";
+    case InputStatus::Refused: break;
   }
-  return {};
+  bytes.clear();
+  return shown + ": " + why;
 }
 
 ImageFile* PicturePainter::Loaded(const std::string& text, std::string* problem) {

@@ -1,4 +1,5 @@
 #include "SourceModel.h"
+#include "InputFiles.h"
 #include "content/SignedCatalogue.h"
 
 #include <algorithm>
@@ -167,18 +168,20 @@ std::string SyntaxErrorAt(const std::string& text) {
 // Parsed file, or nothing (with a message) when it cannot be read or is not JSON.
 std::optional<Json::Document> ParseFile(const fs::path& path, const std::string& name,
                                         std::vector<std::string>& errors) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    errors.push_back(name + ": cannot be read");
-    return std::nullopt;
+  std::string text, why;
+  switch (ReadInputFile(path, kMaxSourceFileBytes, &text, &why)) {
+    case InputStatus::Ok: break;
+    case InputStatus::Missing:
+      errors.push_back(name + ": cannot be read (no such file)");
+      return std::nullopt;
+    case InputStatus::Refused:
+      errors.push_back(name + ": " + why);
+      return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   Json::Document doc;
-  std::string why;
-  if (!doc.Parse(text.str(), &why)) {
+  if (!doc.Parse(text, &why)) {
     // The game's parser says what, not where; the place comes from a second reading.
-    const std::string at = SyntaxErrorAt(text.str());
+    const std::string at = SyntaxErrorAt(text);
     errors.push_back(name + (at.empty() ? ": not JSON: " + why : ":" + at));
     return std::nullopt;
   }

@@ -56,6 +56,11 @@ int main(int argc, char** argv) {
   check->add_option("SOURCE", source, "the content source folder")->type_name("DIR")->required();
   check->add_option("--font", checkFont, "the colour emoji font (default Debian's Noto Color Emoji)")
       ->type_name("FILE");
+  std::string checkBase = kCheckBaseUrl;
+  check->add_option("--base-url", checkBase,
+                    std::string("the address the build will be served at, for the catalogue's size (default ") +
+                        kCheckBaseUrl + ")")
+      ->type_name("URL");
 
   std::string publicFile, secretFile;
   CLI::App* keygen = app.add_subcommand("keygen", "make a signing key pair: PUBLIC_FILE for the settings, SECRET_FILE for builds");
@@ -66,7 +71,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (check->parsed()) {
     CheckSummary s;
-    if (!CheckContent(source, checkFont, &error, &s)) {
+    if (!CheckContent(source, checkFont, &error, &s, checkBase)) {
       std::cerr << error << "\n";
       return 1;
     }

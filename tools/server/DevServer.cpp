@@ -2,6 +2,8 @@
 
 #include "platform/devkit/LocalEngagementService.h"
 
+#include <simdjson.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -193,8 +196,23 @@ struct DevServer::Impl {
     std::optional<Fault> fault;
     bool delayOver = false;
     unsigned status = 0;  // 0: no answer was queued
+    std::string refused;  // why a control request was refused, for its log line
     std::shared_ptr<std::atomic<uint64_t>> sent = std::make_shared<std::atomic<uint64_t>>(0);
   };
+
+  // Each open connection, for the header deadline: its socket and peer (to know the descriptor
+  // still is that connection's), and since when it has been waiting for a whole header.
+  struct Tracked {
+    int fd = -1;
+    sockaddr_storage peer{};
+    socklen_t peerLength = 0;
+    Clock::time_point since;
+    bool waiting = true;
+  };
+  std::map<MHD_Connection*, Tracked> tracked;  // under mutex
+  std::thread sweeper;
+  std::condition_variable sweep;  // stopping
+  std::atomic<uint64_t> headerTimeouts{0};
 
   // A response body with its fault applied as it is sent.
   struct Body {
@@ -221,6 +239,7 @@ struct DevServer::Impl {
       request->started = Clock::now();
       *requestCls = request;
       self->Count(request->path);
+      self->HeaderReceived(connection);
       // A POST's body arrives in later calls.
       if (std::strcmp(method, MHD_HTTP_METHOD_POST) == 0) return MHD_YES;
     } else if (*uploadSize > 0) {
@@ -231,11 +250,75 @@ struct DevServer::Impl {
     return self->Handle(connection, url, method, *request);
   }
 
-  static void OnCompleted(void* cls, MHD_Connection*, void** requestCls, MHD_RequestTerminationCode code) {
+  static void OnCompleted(void* cls, MHD_Connection* connection, void** requestCls, MHD_RequestTerminationCode code) {
     auto* self = static_cast<Impl*>(cls);
     std::unique_ptr<Request> request(static_cast<Request*>(*requestCls));
     *requestCls = nullptr;
     if (request && self->options.requestLog) self->options.requestLog(LogLine(*request, code));
+    // The next request on this connection has the same time for its header.
+    std::lock_guard lock(self->mutex);
+    if (auto it = self->tracked.find(connection); it != self->tracked.end()) {
+      it->second.waiting = true;
+      it->second.since = Clock::now();
+    }
+  }
+
+  static void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    std::lock_guard lock(self->mutex);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      // Told before the socket is closed: the table never holds a descriptor that was reused.
+      self->tracked.erase(connection);
+      return;
+    }
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info) return;
+    Tracked t;
+    t.fd = info->connect_fd;
+    t.peerLength = sizeof t.peer;
+    if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&t.peer), &t.peerLength) != 0) t.peerLength = 0;
+    t.since = Clock::now();
+    self->tracked[connection] = t;
+  }
+
+  void HeaderReceived(MHD_Connection* connection) {
+    std::lock_guard lock(mutex);
+    if (auto it = tracked.find(connection); it != tracked.end()) it->second.waiting = false;
+  }
+
+  // Closes the connections whose header is overdue, a few times a second. The socket is shut
+  // down under the server's feet, which it sees as the client gone; the descriptor is checked to
+  // still be the same connection's first.
+  void RunSweeper() {
+    const auto deadline = std::chrono::seconds(options.headerTimeoutSeconds);
+    const auto every = std::min<Clock::duration>(std::chrono::milliseconds(250), deadline / 4);
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      sweep.wait_for(lock, every, [this] { return stopping; });
+      if (stopping) break;
+      const Clock::time_point now = Clock::now();
+      uint64_t closed = 0;
+      for (auto& [connection, t] : tracked) {
+        if (!t.waiting || now - t.since < deadline) continue;
+        t.waiting = false;  // once
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length != t.peerLength ||
+            std::memcmp(&peer, &t.peer, length) != 0)
+          continue;
+        ::shutdown(t.fd, SHUT_RDWR);
+        ++closed;
+      }
+      if (closed == 0) continue;
+      headerTimeouts += closed;
+      if (options.requestLog) {
+        lock.unlock();
+        options.requestLog("closed " + std::to_string(closed) + " connection" + (closed == 1 ? "" : "s") +
+                           " that sent no whole request header within " + std::to_string(options.headerTimeoutSeconds) +
+                           " s");
+        lock.lock();
+      }
+    }
   }
 
   static std::string LogLine(const Request& r, MHD_RequestTerminationCode code) {
@@ -244,6 +327,7 @@ struct DevServer::Impl {
                        (r.status ? std::to_string(r.status) : std::string("-")) + " " + std::to_string(r.sent->load()) +
                        " bytes " + std::to_string(ms) + " ms";
     if (r.fault) line += " fault " + Printable(FaultText(*r.fault));
+    if (!r.refused.empty()) line += " refused: " + Printable(r.refused);
     return line + Ending(code);
   }
 
@@ -345,7 +429,9 @@ struct DevServer::Impl {
       hanging.clear();
     }
     wake.notify_all();
+    sweep.notify_all();
     if (timer.joinable()) timer.join();
+    if (sweeper.joinable()) sweeper.join();
     if (daemon) MHD_stop_daemon(daemon);
     daemon = nullptr;
   }
@@ -391,12 +477,28 @@ struct DevServer::Impl {
     return result;
   }
 
+  // Null when the control request may go on; otherwise it has been answered, refused and logged.
+  std::optional<MHD_Result> Guard(MHD_Connection* connection, const char* method, Request& request) {
+    if (!IsLoopback(connection)) {
+      request.refused = "not from loopback";
+      return Answer(connection, request, MHD_HTTP_FORBIDDEN, "loopback only\n", "text/plain");
+    }
+    auto header = [connection](const char* name) {
+      return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    };
+    auto refusal = CheckControlRequest(method, header(MHD_HTTP_HEADER_HOST), header("Origin"),
+                                       header(MHD_HTTP_HEADER_CONTENT_TYPE));
+    if (!refusal) return std::nullopt;
+    request.refused = refusal->why;
+    return Answer(connection, request, refusal->status, refusal->why + "\n", "text/plain");
+  }
+
   MHD_Result HandleControl(MHD_Connection* connection, std::string_view path, const char* method, Request& request) {
     if (path != kControlPath && path != kClearPath)
       return Answer(connection, request, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain");
-    if (!IsLoopback(connection)) return Answer(connection, request, MHD_HTTP_FORBIDDEN, "loopback only\n", "text/plain");
     if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
       return Answer(connection, request, MHD_HTTP_METHOD_NOT_ALLOWED, "POST only\n", "text/plain");
+    if (auto refused = Guard(connection, method, request)) return *refused;
     if (path == kClearPath) {
       {
         std::lock_guard lock(mutex);
@@ -405,7 +507,7 @@ struct DevServer::Impl {
       return Answer(connection, request, MHD_HTTP_OK, "cleared\n", "text/plain");
     }
     std::string error;
-    auto fault = ParseFault(Trim(request.upload), &error);
+    auto fault = FaultFromJson(request.upload, &error);
     if (!fault) return Answer(connection, request, MHD_HTTP_BAD_REQUEST, error + "\n", "text/plain");
     {
       std::lock_guard lock(mutex);
@@ -415,8 +517,11 @@ struct DevServer::Impl {
   }
 
   MHD_Result HandleEngagement(MHD_Connection* connection, const char* method, Request& request) {
-    if (!IsLoopback(connection)) return Answer(connection, request, MHD_HTTP_FORBIDDEN, "loopback only\n", "text/plain");
-    if (std::strcmp(method, MHD_HTTP_METHOD_GET) == 0) {
+    const bool get = std::strcmp(method, MHD_HTTP_METHOD_GET) == 0;
+    if (!get && std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
+      return Answer(connection, request, MHD_HTTP_METHOD_NOT_ALLOWED, "GET or POST only\n", "text/plain");
+    if (auto refused = Guard(connection, method, request)) return *refused;
+    if (get) {
       std::vector<std::string> taken;
       {
         std::lock_guard lock(mutex);
@@ -427,8 +532,6 @@ struct DevServer::Impl {
       body += "]";
       return Answer(connection, request, MHD_HTTP_OK, body, "application/json");
     }
-    if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
-      return Answer(connection, request, MHD_HTTP_METHOD_NOT_ALLOWED, "GET or POST only\n", "text/plain");
     std::string error;
     bool full = false;
     if (!QueueEngagement(Trim(request.upload), &error, &full))
@@ -577,6 +680,7 @@ std::unique_ptr<DevServer> DevServer::Start(const DevServerOptions& options, std
                                   MHD_OPTION_CONNECTION_LIMIT, limit,                           //
                                   MHD_OPTION_CONNECTION_TIMEOUT, timeout,                       //
                                   MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl.get(),  //
+                                  MHD_OPTION_NOTIFY_CONNECTION, &Impl::OnConnection, impl.get(), //
                                   MHD_OPTION_UNESCAPE_CALLBACK, &Impl::KeepEscapes, impl.get(), //
                                   MHD_OPTION_END);
   if (!impl->daemon) {
@@ -585,6 +689,7 @@ std::unique_ptr<DevServer> DevServer::Start(const DevServerOptions& options, std
   }
   Impl* raw = impl.get();
   impl->timer = std::thread([raw] { raw->RunTimer(); });
+  if (options.headerTimeoutSeconds > 0) impl->sweeper = std::thread([raw] { raw->RunSweeper(); });
   return std::unique_ptr<DevServer>(new DevServer(std::move(impl)));
 }
 
@@ -612,6 +717,94 @@ unsigned DevServer::ConnectionCount() const {
 }
 
 unsigned DevServer::MaxConnections() const { return impl_->maxConnections; }
+
+uint64_t DevServer::HeaderTimeouts() const { return impl_->headerTimeouts.load(); }
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+bool DevServer::IsLoopbackHost(std::string_view host) {
+  const std::string h = Lower(Trim(host));
+  std::string_view name = h, port;
+  if (name.starts_with('[')) {
+    const size_t close = name.find(']');
+    if (close == std::string_view::npos) return false;
+    port = name.substr(close + 1);
+    name = name.substr(1, close - 1);
+    in6_addr a6{};
+    if (!port.empty() && (port.front() != ':' || !AllDigits(port.substr(1)) || port.size() > 6)) return false;
+    return ::inet_pton(AF_INET6, std::string(name).c_str(), &a6) == 1 && IN6_IS_ADDR_LOOPBACK(&a6);
+  }
+  if (const size_t colon = name.rfind(':'); colon != std::string_view::npos) {
+    port = name.substr(colon + 1);
+    name = name.substr(0, colon);
+    if (!AllDigits(port) || port.size() > 5) return false;
+  }
+  if (name == "localhost" || name == "localhost.") return true;
+  in_addr a4{};
+  return ::inet_pton(AF_INET, std::string(name).c_str(), &a4) == 1 && (ntohl(a4.s_addr) >> 24) == 127;
+}
+
+bool DevServer::IsLoopbackOrigin(std::string_view origin) {
+  const std::string o = Lower(Trim(origin));
+  std::string_view rest = o;
+  if (rest.starts_with("http://")) rest.remove_prefix(7);
+  else if (rest.starts_with("https://")) rest.remove_prefix(8);
+  else return false;  // "null" (a sandboxed page, a file) among others
+  // An origin is a scheme and an authority, nothing after it, and no user.
+  if (rest.find_first_of("/?#@") != std::string_view::npos) return false;
+  return IsLoopbackHost(rest);
+}
+
+std::optional<DevServer::Refusal> DevServer::CheckControlRequest(std::string_view method, const char* host,
+                                                                 const char* origin, const char* contentType) {
+  if (!host || !IsLoopbackHost(host))
+    return Refusal{403, "Host " + (host ? "\"" + std::string(host).substr(0, 200) + "\"" : std::string("missing")) +
+                            " is not this machine's loopback"};
+  if (origin && !IsLoopbackOrigin(origin))
+    return Refusal{403, "Origin \"" + std::string(origin).substr(0, 200) + "\" is not a page of this machine's loopback"};
+  if (method == "POST") {
+    const std::string_view type = contentType ? std::string_view(contentType) : std::string_view();
+    if (Lower(Trim(type.substr(0, type.find(';')))) != "application/json")
+      return Refusal{415, "Content-Type " + (contentType ? "\"" + std::string(type).substr(0, 200) + "\"" : std::string("missing")) +
+                              ": only application/json is taken"};
+  }
+  return std::nullopt;
+}
+
+std::optional<Fault> DevServer::FaultFromJson(std::string_view body, std::string* error) {
+  auto fail = [error](std::string why) -> std::optional<Fault> {
+    if (error) *error = std::move(why);
+    return std::nullopt;
+  };
+  simdjson::dom::parser parser;
+  simdjson::padded_string text(body);
+  simdjson::dom::element root;
+  if (auto err = parser.parse(text).get(root); err != simdjson::SUCCESS)
+    return fail(std::string("not JSON: ") + simdjson::error_message(err) + "; expected {\"fault\":\"kind:prefix[:value][:xN]\"}");
+  simdjson::dom::object object;
+  if (root.get_object().get(object) != simdjson::SUCCESS) return fail("expected {\"fault\":\"kind:prefix[:value][:xN]\"}");
+  std::optional<std::string_view> spec;
+  for (auto [key, value] : object) {
+    std::string_view v;
+    if (key != "fault") return fail("unknown member \"" + Printable(std::string(key).substr(0, 100)) + "\"; expected only \"fault\"");
+    if (spec || value.get_string().get(v) != simdjson::SUCCESS) return fail("\"fault\" must be one text");
+    spec = v;
+  }
+  if (!spec) return fail("expected {\"fault\":\"kind:prefix[:value][:xN]\"}");
+  return ParseFault(*spec, error);
+}
 
 uint64_t DevServer::RequestCount(std::string_view pathPrefix) const {
   std::lock_guard lock(impl_->mutex);

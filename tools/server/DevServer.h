@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pellumo::tools {
 
@@ -34,6 +35,10 @@ struct DevServerOptions {
   unsigned maxConnections = 512;
   unsigned idleTimeoutSeconds = 10;
   unsigned threads = 4;
+  // A connection that has not sent a whole request header within this many seconds of its start
+  // (or of the end of its previous request) is closed: clients that trickle a header byte by byte
+  // never reach the idle timeout, and would hold every connection. 0: no deadline.
+  unsigned headerTimeoutSeconds = 5;
   // One line per request once it is done: method, path, status, body bytes sent, milliseconds,
   // and the fault applied. Called on the server's threads; empty: nothing is logged.
   std::function<void(const std::string&)> requestLog{};
@@ -61,6 +66,29 @@ class DevServer {
   // The connection limit in force: the one asked for, lowered when the process may not open
   // that many files.
   unsigned MaxConnections() const;
+
+  // Connections closed so far for not sending a whole request header in time.
+  uint64_t HeaderTimeouts() const;
+
+  // What a request to the control paths (/__fault, /__fault/clear, /__engagement) must be so
+  // that no web page the developer visits can send one (a page may post text/plain anywhere,
+  // and a name that resolves to 127.0.0.1 reaches the server too): a loopback Host (127.0.0.0/8,
+  // ::1 or localhost, any port), no Origin or a loopback one, and for a POST the content type
+  // application/json. Nothing when it may go on; otherwise the status to answer (403 for Host
+  // and Origin, 415 for the type) and why. Null headers are absent ones.
+  struct Refusal {
+    unsigned status;
+    std::string why;
+  };
+  static std::optional<Refusal> CheckControlRequest(std::string_view method, const char* host, const char* origin,
+                                                    const char* contentType);
+  // A Host header naming this machine's loopback: "127.0.0.1:8765", "localhost", "[::1]:80".
+  static bool IsLoopbackHost(std::string_view host);
+  // An Origin header of a page served from loopback: "http://127.0.0.1:8765", "https://localhost".
+  static bool IsLoopbackOrigin(std::string_view origin);
+  // The body of POST /__fault: {"fault":"SPEC"}; nothing with why when it is not that or the
+  // SPEC is not one.
+  static std::optional<Fault> FaultFromJson(std::string_view body, std::string* error);
 
   // "kind:prefix[:value][:xN]", e.g. "delay:/bundles/:2000", "status:/vexo/:503",
   // "truncate:/bundles/5:100", "alter:/bundles/icons:0", "hang:/bundles/", "slow:/vexo/:2000",

@@ -46,14 +46,21 @@ void AddServerOptions(CLI::App& app, ServerArgs& a) {
                      std::to_string(a.idleTimeoutSeconds) + "; 0: never)")
       ->type_name("S")
       ->check(cli::Quiet(CLI::Range(0u, 86400u)));
+  app.add_option("--header-timeout", a.headerTimeoutSeconds,
+                 "seconds a connection has to send a whole request header (default " +
+                     std::to_string(a.headerTimeoutSeconds) + "; 0: no limit)")
+      ->type_name("S")
+      ->check(cli::Quiet(CLI::Range(0u, 86400u)));
   app.add_option("--threads", a.threads, "threads serving the connections (default " + std::to_string(a.threads) + ")")
       ->type_name("N")
       ->check(cli::Quiet(CLI::Range(1u, 256u)));
   app.footer(
       "Faults, e.g. delay:/bundles/:2000, status:/vexo/:503:x2, truncate:/bundles/5:100, hang:/bundles/, slow:/vexo/:2000.\n"
-      "While it runs, POST a SPEC to /__fault to add one, or POST to /__fault/clear to clear them.\n"
+      "While it runs, POST {\"fault\":\"SPEC\"} to /__fault to add one, or POST to /__fault/clear to clear them.\n"
       "POST {\"push\":{...}} or {\"action\":\"URL\"} to /__engagement: the game started with\n"
-      "--engagement-url takes it as a push or an in-app message's link.");
+      "--engagement-url takes it as a push or an in-app message's link.\n"
+      "Those POSTs are taken only as Content-Type: application/json, with a loopback Host and no Origin\n"
+      "or a loopback one, so that no web page can send them (403 or 415 otherwise).");
   app.callback([&a] {
     if (a.contentDir.empty() && a.sourceDir.empty()) throw CLI::RequiredError("--content DIR or --source DIR");
   });

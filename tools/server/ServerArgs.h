@@ -20,6 +20,7 @@ struct ServerArgs {
   std::vector<Fault> faults;
   unsigned maxConnections = DevServerOptions{}.maxConnections;
   unsigned idleTimeoutSeconds = DevServerOptions{}.idleTimeoutSeconds;
+  unsigned headerTimeoutSeconds = DevServerOptions{}.headerTimeoutSeconds;
   unsigned threads = DevServerOptions{}.threads;
 };
 

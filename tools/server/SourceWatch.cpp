@@ -57,6 +57,9 @@ struct SourceWatch::Impl {
   std::mutex mutex;
   std::condition_variable wake;
   bool stopping = false;
+  bool finished = false;  // the watching thread is done
+  std::condition_variable done;
+  std::atomic<bool> cancel{false};  // ends a build in progress
   std::thread thread;
 
   void Log(const std::string& line) const {
@@ -69,6 +72,7 @@ struct SourceWatch::Impl {
     o.out = options.out;
     o.baseUrl = options.baseUrl;
     o.signingKey = options.signingKey;
+    o.stop = [this] { return cancel.load() || (options.stop && options.stop()); };
     content::BuildSummary summary;
     std::string error;
     if (!content::BuildContent(o, &error, &summary)) {
@@ -95,6 +99,7 @@ struct SourceWatch::Impl {
       Log("source changed: " + Changes(built, seen) + "; building");
       std::string problems;
       if (!Build(&problems)) {
+        if (cancel) break;  // stopped in the middle: nothing was written
         Log("the source does not build; still serving the last build:");
         std::istringstream lines(problems);
         for (std::string line; std::getline(lines, line);) Log("  " + line);
@@ -108,10 +113,23 @@ struct SourceWatch::Impl {
 
 SourceWatch::SourceWatch(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
+bool SourceWatch::Stop(std::chrono::milliseconds grace) {
+  if (!impl_->thread.joinable()) return true;
+  std::unique_lock lock(impl_->mutex);
+  impl_->stopping = true;
+  impl_->cancel = true;
+  impl_->wake.notify_all();
+  if (!impl_->done.wait_for(lock, grace, [this] { return impl_->finished; })) return false;
+  lock.unlock();
+  impl_->thread.join();
+  return true;
+}
+
 SourceWatch::~SourceWatch() {
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
+    impl_->cancel = true;
   }
   impl_->wake.notify_all();
   if (impl_->thread.joinable()) impl_->thread.join();
@@ -123,7 +141,12 @@ std::unique_ptr<SourceWatch> SourceWatch::Start(const SourceWatchOptions& option
   Snapshot first = Take(options.source);
   if (!impl->Build(error)) return nullptr;
   Impl* raw = impl.get();
-  impl->thread = std::thread([raw, first] { raw->Watch(first); });
+  impl->thread = std::thread([raw, first] {
+    raw->Watch(first);
+    std::lock_guard lock(raw->mutex);
+    raw->finished = true;
+    raw->done.notify_all();
+  });
   return std::unique_ptr<SourceWatch>(new SourceWatch(std::move(impl)));
 }
 

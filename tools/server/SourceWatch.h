@@ -18,13 +18,21 @@ struct SourceWatchOptions {
   // Lines for the author: each build, what changed, and the problems of a source that does not
   // build. Called on the watching thread; empty: quiet.
   std::function<void(const std::string&)> log;
+  // Asked during every build (the first one in Start too), from any thread: true ends the build
+  // in progress at once, writing nothing. Empty: only Stop and the destructor end one.
+  std::function<bool()> stop;
 };
 
 class SourceWatch {
  public:
-  // Builds once, then watches. Null with the problems when that first build fails.
+  // Builds once, then watches. Null with the problems when that first build fails (or was
+  // stopped).
   static std::unique_ptr<SourceWatch> Start(const SourceWatchOptions& options, std::string* error);
-  ~SourceWatch();  // stops watching; a build in progress finishes first
+  // Stops watching and ends a build in progress at its next step (between pictures, packs and
+  // files); waits at most `grace` for that. False when the watching thread is still busy then
+  // (a build held up in the system): the watch must then be left alone, not destroyed.
+  bool Stop(std::chrono::milliseconds grace);
+  ~SourceWatch();  // Stop, waiting as long as it takes
   SourceWatch(const SourceWatch&) = delete;
   SourceWatch& operator=(const SourceWatch&) = delete;
 

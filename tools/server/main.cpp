@@ -3,9 +3,14 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 #include "ContentBuilder.h"
 #include "DevServer.h"
@@ -21,6 +26,26 @@ void Say(const std::string& line) {
   std::lock_guard lock(g_out);
   std::cout << "pellumo-server: " << line << std::endl;
 }
+
+// SIGINT and SIGTERM are waited for on a thread of their own from the start, so that a build
+// that takes its time, or is held up in the system, never keeps the server from stopping. Never
+// destroyed: that thread may still be waiting when main returns.
+struct StopState {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool asked = false;
+  bool firstBuildDone = false;
+};
+StopState& Stopping() {
+  static auto* state = new StopState;
+  return *state;
+}
+bool StopAsked() {
+  std::lock_guard lock(Stopping().mutex);
+  return Stopping().asked;
+}
+// How long a build in progress may take to notice the stop before the server goes without it.
+constexpr auto kStopGrace = std::chrono::seconds(2);
 
 // A new, empty folder of our own under the temporary folder; empty when none can be made.
 fs::path MakeTempFolder() {
@@ -54,6 +79,16 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::thread([stopSignals] {
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    StopState& st = Stopping();
+    {
+      std::lock_guard lock(st.mutex);
+      st.asked = true;
+    }
+    st.changed.notify_all();
+  }).detach();
 
   // With a source the build goes to a folder of its own, made before the server so that the
   // server can serve it; it is removed on the way out.
@@ -89,6 +124,7 @@ int main(int argc, char** argv) {
   options.port = args.port;
   options.maxConnections = args.maxConnections;
   options.idleTimeoutSeconds = args.idleTimeoutSeconds;
+  options.headerTimeoutSeconds = args.headerTimeoutSeconds;
   options.threads = args.threads;
   options.requestLog = Say;
   std::string error;
@@ -102,6 +138,14 @@ int main(int argc, char** argv) {
   if (server->MaxConnections() < args.maxConnections)
     Say("at most " + std::to_string(server->MaxConnections()) + " connections: the process may not open more files");
 
+  // The server goes at once, leaving a build that did not notice the stop in time to the end of
+  // the process.
+  auto abandon = [&cleanUp] {
+    Say("stopped while a build was still running");
+    cleanUp();
+    std::_Exit(0);
+  };
+  StopState& st = Stopping();
   std::unique_ptr<SourceWatch> watch;
   if (!args.sourceDir.empty()) {
     SourceWatchOptions w;
@@ -110,9 +154,46 @@ int main(int argc, char** argv) {
     w.baseUrl = server->BaseUrl();
     w.signingKey = signingKey;
     w.log = Say;
-    watch = SourceWatch::Start(w, &error);
+    w.stop = StopAsked;
+    Say("building " + args.sourceDir + " into " + buildDir.string());
+    // The first build on a thread of its own, so that a stop is heard while it runs.
+    struct First {
+      std::unique_ptr<SourceWatch> watch;
+      std::string error;
+    };
+    auto first = std::make_shared<First>();
+    std::thread builder([first, w] {
+      std::string why;
+      auto built = SourceWatch::Start(w, &why);
+      StopState& s = Stopping();
+      {
+        std::lock_guard lock(s.mutex);
+        first->watch = std::move(built);
+        first->error = why;
+        s.firstBuildDone = true;
+      }
+      s.changed.notify_all();
+    });
+    {
+      std::unique_lock lock(st.mutex);
+      st.changed.wait(lock, [&] { return st.asked || st.firstBuildDone; });
+      if (!st.firstBuildDone) st.changed.wait_for(lock, kStopGrace, [&] { return st.firstBuildDone; });
+      if (!st.firstBuildDone) {
+        lock.unlock();
+        builder.detach();
+        abandon();
+      }
+    }
+    builder.join();
+    watch = std::move(first->watch);
+    if (!watch && StopAsked()) {
+      server.reset();
+      cleanUp();
+      Say("stopped");
+      return 0;
+    }
     if (!watch) {
-      std::cerr << error << "\npellumo-server: " << args.sourceDir << " does not build\n";
+      std::cerr << first->error << "\npellumo-server: " << args.sourceDir << " does not build\n";
       server.reset();
       cleanUp();
       return 1;
@@ -126,8 +207,14 @@ int main(int argc, char** argv) {
   Say("the game: pellumo --content-url " + server->BaseUrl() + "/" + catalogue + " --time-url " + server->BaseUrl() +
       "/time --engagement-url " + server->BaseUrl() + "/__engagement");
 
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  {
+    std::unique_lock lock(st.mutex);
+    st.changed.wait(lock, [&] { return st.asked; });
+  }
+  if (watch && !watch->Stop(kStopGrace)) {
+    (void)watch.release();  // its thread is still using it
+    abandon();
+  }
   watch.reset();
   server.reset();
   cleanUp();

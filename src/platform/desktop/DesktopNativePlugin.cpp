@@ -23,6 +23,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
 #include "platform/JsonText.h"
+#include "platform/LocalFiles.h"
 
 extern char** environ;
 
@@ -304,13 +305,13 @@ std::optional<std::map<int, DesktopReminder>> DesktopNativePlugin::ScheduleFromJ
 
 void DesktopNativePlugin::LoadSchedule() {
   if (options_.scheduleFile.empty()) return;
-  std::error_code ec;
-  if (!std::filesystem::exists(options_.scheduleFile, ec)) return;
-  auto file = simdjson::padded_string::load(options_.scheduleFile);
-  std::string why;
+  // Read only as a regular file of a bounded size, never through a link: a FIFO there would hold
+  // the start forever, and a file of any size would be read whole.
+  const LocalFileRead file = ReadLocalFile(options_.scheduleFile, kMaxScheduleBytes);
+  if (file.status == LocalFileStatus::Missing) return;
+  std::string why = file.why;
   std::optional<std::map<int, DesktopReminder>> loaded;
-  if (file.error() != simdjson::SUCCESS) why = simdjson::error_message(file.error());
-  else loaded = ScheduleFromJson(std::string_view(file.value_unsafe()), &why);
+  if (file.Ok()) loaded = ScheduleFromJson(file.bytes, &why);
   if (!loaded) {
     ReportError(ErrorCategory::Device, "native: the notification schedule " + options_.scheduleFile +
                                            " cannot be read (" + why + "); starting with none");
@@ -330,28 +331,36 @@ void DesktopNativePlugin::SaveSchedule() {
 
 void DesktopNativePlugin::ShowDueReminders() {
   const double now = WallNow();
-  bool changed = false;
-  for (auto it = scheduled_.begin(); it != scheduled_.end();) {
-    if (it->second.dueUnixSeconds > now) {
-      ++it;
-      continue;
-    }
-    const DesktopReminder& r = it->second;
+  // The earliest due first; past kMaxDueShown at once the rest are dropped unshown (a schedule
+  // that was filled by something else must not bury the desktop in notifications).
+  std::vector<std::pair<double, int>> due;
+  for (const auto& [id, r] : scheduled_)
+    if (!(r.dueUnixSeconds > now)) due.emplace_back(r.dueUnixSeconds, id);
+  if (due.empty()) return;
+  std::sort(due.begin(), due.end());
+  size_t shown = 0;
+  for (const auto& [when, id] : due) {
+    if (shown == kMaxDueShown) break;
+    ++shown;
+    const DesktopReminder& r = scheduled_.at(id);
     std::string why;
-    bool shown = false;
+    bool ok = false;
     if (options_.notifier) {
-      shown = options_.notifier(r.title, r.message, &why);
+      ok = options_.notifier(r.title, r.message, &why);
     } else {
       if (!notifier_) notifier_ = std::make_unique<DesktopNotifier>("Pellumo");
-      shown = notifier_->Show(r.title, r.message, &why);
+      ok = notifier_->Show(r.title, r.message, &why);
     }
-    if (!shown)
-      ReportError(ErrorCategory::Device, "native: reminder " + std::to_string(it->first) + " due (" + why +
+    if (!ok)
+      ReportError(ErrorCategory::Device, "native: reminder " + std::to_string(id) + " due (" + why +
                                              "): " + r.title + ": " + r.message);
-    it = scheduled_.erase(it);
-    changed = true;
   }
-  if (changed) SaveSchedule();
+  if (due.size() > shown)
+    ReportError(ErrorCategory::Device, "native: " + std::to_string(due.size() - shown) +
+                                           " more reminders were due; dropped unshown (at most " +
+                                           std::to_string(kMaxDueShown) + " are shown at once)");
+  for (const auto& [when, id] : due) scheduled_.erase(id);
+  SaveSchedule();
 }
 
 void DesktopNativePlugin::RequestPermission(DevicePermission permission) {

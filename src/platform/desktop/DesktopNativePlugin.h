@@ -16,8 +16,13 @@
 //  - Local notifications: kept on disk with their due time (a JSON file, replaced atomically on
 //    each change), so a schedule outlives the run; while the game runs, Poll() shows a due one as
 //    a desktop notification (libnotify) when a session bus exists, else writes it to the log,
-//    and drops it from the schedule. Nothing shows them while the game is not running.
+//    and drops it from the schedule. Nothing shows them while the game is not running. The file
+//    is read only when it is a regular file (not a link, a FIFO or a device) of at most
+//    kMaxScheduleBytes; at most kMaxDueShown due reminders are shown at once, the rest dropped
+//    with one line in the log.
 //  - Permissions are always granted. The background flag is set by OnFocusLost().
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,6 +95,10 @@ class DesktopNativePlugin final : public INativePlugin {
   void ForceOffline(bool offline);
   // The window lost focus: the player switched away.
   void OnFocusLost() { fromBackground_ = true; }
+  // The game keeps six reminders; a schedule file far larger is not the game's.
+  static constexpr std::uint64_t kMaxScheduleBytes = 1u << 20;
+  static constexpr size_t kMaxDueShown = 8;
+
   // Notifications waiting for their time, by id.
   const std::map<int, DesktopReminder>& Scheduled() const { return scheduled_; }
   // The schedule's file text for these reminders, and back; a text that is not one gives

@@ -1,16 +1,23 @@
 #include "platform/devkit/LocalEngagementService.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <simdjson.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/Diagnostics.h"
 #include "platform/JsonText.h"
+#include "platform/LocalFiles.h"
 
 namespace platform::devkit {
 
@@ -42,15 +49,18 @@ LocalEngagementService::LocalEngagementService(LocalEngagementOptions options)
   std::error_code ec;
   std::filesystem::path path(options_.eventLogPath);
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  log_.open(path, std::ios::binary | std::ios::app);
-  if (!log_) {
-    logFailed_ = true;
-    Report("cannot open the event log '" + options_.eventLogPath + "'; events kept in memory only");
-  }
 }
 
-LocalEngagementService::~LocalEngagementService() {
-  if (log_.is_open()) log_.flush();
+LocalEngagementService::~LocalEngagementService() { FlushLog(); }
+
+void LocalEngagementService::FlushLog() {
+  if (logWaiting_.empty() || logFailed_ || options_.eventLogPath.empty()) return;
+  std::string why;
+  if (!AppendLocalFile(AT_FDCWD, options_.eventLogPath, logWaiting_, kMaxEventLogBytes, &why)) {
+    logFailed_ = true;
+    Report("cannot write the event log '" + options_.eventLogPath + "' (" + why + "); events kept in memory only");
+  }
+  logWaiting_.clear();
 }
 
 double LocalEngagementService::Now() const {
@@ -151,12 +161,10 @@ std::string LocalEngagementService::ToJsonLine(const EngagementRecord& record) {
 
 void LocalEngagementService::Record(EngagementRecord record) {
   record.time = Now();
-  if (log_.is_open() && !logFailed_) {
-    log_ << ToJsonLine(record) << '\n';
-    if (!log_) {
-      logFailed_ = true;
-      Report("cannot write the event log '" + options_.eventLogPath + "'; events kept in memory only");
-    }
+  if (!options_.eventLogPath.empty() && !logFailed_) {
+    logWaiting_ += ToJsonLine(record);
+    logWaiting_ += '\n';
+    if (logWaiting_.size() >= 64 * 1024) FlushLog();
   }
   sent_.push_back(std::move(record));
 }
@@ -179,13 +187,7 @@ void LocalEngagementService::RecordPurchase(const std::string& item, const std::
           {{"currency", currency}, {"cost", std::to_string(cost)}, {"quantity", std::to_string(quantity)}}});
 }
 
-void LocalEngagementService::SendQueuedEvents() {
-  if (!log_.is_open() || logFailed_) return;
-  if (!log_.flush()) {
-    logFailed_ = true;
-    Report("cannot write the event log '" + options_.eventLogPath + "'; events kept in memory only");
-  }
-}
+void LocalEngagementService::SendQueuedEvents() { FlushLog(); }
 
 void LocalEngagementService::SetResourcesListener(
     std::function<void(const RemoteResources&)> listener) {
@@ -305,43 +307,59 @@ void LocalEngagementService::Take(EngagementDelivery delivery) {
 }
 
 void LocalEngagementService::ScanInbox() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::vector<fs::path> files;
-  for (fs::directory_iterator it(options_.inboxDir, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path& path = it->path();
-    const std::string name = path.filename().string();
-    if (name.empty() || name[0] == '.' || path.extension() != ".json") continue;
-    if (it->is_regular_file(ec)) files.push_back(path);
+  // The folder is opened once, never through a link, and every entry is reached through it: a
+  // link put in place of the inbox or of an entry cannot make the game read, remove or rename
+  // anything elsewhere.
+  std::string why;
+  int err = 0;
+  const int dir = OpenLocalFolder(options_.inboxDir, &why, &err);
+  if (dir < 0) {
+    // No inbox yet is nothing to read; anything else is said once, until it is a folder again.
+    if (err != ENOENT && !inboxRefused_) {
+      inboxRefused_ = true;
+      Report("the inbox " + options_.inboxDir + " is not read: " + why);
+    }
+    return;
+  }
+  inboxRefused_ = false;
+  std::vector<std::string> names;
+  const int listing = ::dup(dir);
+  if (DIR* d = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.empty() || name[0] == '.' || !name.ends_with(".json")) continue;
+      struct stat st {};
+      // Folders are left alone; anything else that is not a file is set aside below, unread.
+      if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) continue;
+      names.push_back(name);
+    }
+    ::closedir(d);
+  } else if (listing >= 0) {
+    ::close(listing);
   }
   // In name order, so a developer can number the files they drop.
-  std::sort(files.begin(), files.end());
-  for (const fs::path& path : files) {
-    std::string error;
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string shown = options_.inboxDir + "/" + name;
+    const LocalFileRead file = ReadLocalFile(dir, name, kMaxDeliveryBytes);
+    if (file.status == LocalFileStatus::Missing) continue;  // gone meanwhile
+    std::string error = file.why;
     std::optional<EngagementDelivery> delivery;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) continue;  // gone meanwhile
-    if (size > kMaxDeliveryBytes) {
-      error = "larger than " + std::to_string(kMaxDeliveryBytes) + " bytes";
-    } else {
-      auto text = simdjson::padded_string::load(path.string());
-      if (text.error() != simdjson::SUCCESS) error = simdjson::error_message(text.error());
-      else delivery = ParseDelivery(std::string_view(text.value_unsafe()), &error);
-    }
+    if (file.Ok()) delivery = ParseDelivery(file.bytes, &error);
     if (delivery) {
-      fs::remove(path, ec);
-      if (ec) {
+      if (::unlinkat(dir, name.c_str(), 0) != 0) {
         // Not removed, it would be delivered again at every scan.
-        Report("cannot remove the delivered " + path.string() + ": " + ec.message() + "; not delivered");
+        Report("cannot remove the delivered " + shown + ": " + std::strerror(errno) + "; not delivered");
         continue;
       }
       Take(std::move(*delivery));
     } else {
-      Report("the inbox file " + path.string() + " is not a delivery (" + error + "); renamed to .rejected");
-      fs::rename(path, path.string() + ".rejected", ec);
-      if (ec) fs::remove(path, ec);
+      Report("the inbox file " + shown + " is not a delivery (" + error + "); renamed to .rejected");
+      // The entry itself is renamed (a link stays a link, its target untouched).
+      if (::renameat(dir, name.c_str(), dir, (name + ".rejected").c_str()) != 0) ::unlinkat(dir, name.c_str(), 0);
     }
   }
+  ::close(dir);
 }
 
 void LocalEngagementService::PollServer() {

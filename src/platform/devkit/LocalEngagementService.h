@@ -3,7 +3,8 @@
 //
 // Real here:
 //  - events, user properties and purchases are recorded, in memory and as one JSON object per
-//    line in a local log file (appended; written on SendQueuedEvents and at destruction);
+//    line in a local log file (appended, never through a link; written on SendQueuedEvents, when
+//    64 KiB are waiting and at destruction; at 8 MiB it becomes "<log>.1" and a new one starts);
 //  - remote resources are read from a local JSON file, {"AdsConfig":{"key":"value",...},...},
 //    and delivered once, on the first Poll() at or after a delay after Start(), as the service's
 //    first fetch would be; values may be strings, numbers or booleans and arrive as text;
@@ -17,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,7 +42,9 @@ struct LocalEngagementOptions {
   std::string eventLogPath;
   // Deliveries dropped as files: every "*.json" file here (written elsewhere and renamed in, so
   // it is whole) is read, delivered and removed; one that is not a delivery is renamed to
-  // "<name>.rejected" and reported. Empty: no inbox.
+  // "<name>.rejected" and reported. Only the folder itself is read, never through a link, and of
+  // it only regular files: a link, a FIFO or a device among them is set aside the same way,
+  // unread (a folder is left alone). Empty: no inbox.
   std::string inboxDir;
   // Deliveries from the dev server: GET this address every `serverPollSeconds`; it answers with
   // the deliveries queued there (a JSON array, or one object). Needs `web`. Empty: none.
@@ -118,12 +120,15 @@ class LocalEngagementService final : public IEngagementSdk {
   static std::optional<EngagementDelivery> ParseDelivery(std::string_view json, std::string* error);
   // Files above this size in the inbox are rejected unread.
   static constexpr std::uintmax_t kMaxDeliveryBytes = 64 * 1024;
+  // The event log's size before it is set aside as "<log>.1".
+  static constexpr std::uintmax_t kMaxEventLogBytes = 8u << 20;
 
   // One log line (no newline) for a record: valid JSON whatever its text holds.
   static std::string ToJsonLine(const EngagementRecord& record);
 
  private:
   void Record(EngagementRecord record);
+  void FlushLog();
   void ScanInbox();
   void PollServer();
   void Take(EngagementDelivery delivery);
@@ -143,8 +148,9 @@ class LocalEngagementService final : public IEngagementSdk {
   std::function<void(const PushPayload&)> pushListener_;
   std::vector<EngagementRecord> sent_;
   std::map<std::string, std::string> userProperties_;
-  std::ofstream log_;
+  std::string logWaiting_;  // lines not yet appended to the event log
   bool logFailed_ = false;
+  bool inboxRefused_ = false;  // said once until the inbox is a folder again
   double lastInboxScan_ = -1e300;
   double lastServerPoll_ = -1e300;
   std::shared_ptr<IWebRequest> serverRequest_;
