@@ -93,11 +93,11 @@ void KeyboardViewController::SetToParents() {
   // The entry: every key once, in random order, one every 0.005 s (a frame apart at 60 fps).
   StartTask([](KeyboardViewController* self) -> FrameTask {
     const std::vector<KeyboardViewItem*> keys = self->allKeys;
-    const size_t n = keys.size();
-    std::vector<size_t> order(n);
-    for (size_t i = 0; i < n; ++i) order[i] = i;
+    const size_t count = keys.size();
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), self->random_);
-    for (size_t shown = 0; shown < n; ++shown) {
+    for (size_t shown = 0; shown < count; ++shown) {
       // The keyboard may have been rebuilt meanwhile: its task would then be stopped, but a
       // key of this board that is no longer listed is left alone.
       KeyboardViewItem* key = keys[order[shown]];

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
              "--picture-size"},
         Line{"ServerPort", kServer + " --content=. --port=65536", 2, "", "Usage: pellumo-server [OPTIONS]"},
         Line{"ServerNoContent", kServer + " --port=0", 2, "", "--content DIR or --source DIR is required"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // Every option a --help names is in its program's manual page (written by hand, in roff, where a
 // hyphen is "\-"), and every command in pellumo-content's.

@@ -51,6 +51,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refused{"Empty", "", "--data-dir needs a folder name"},
                       Refused{"UnderAFile", "plain/data", "cannot create the data folder"},
                       Refused{"AFile", "plain", "cannot create the data folder"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

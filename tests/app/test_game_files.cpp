@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Layout{"OlderShapeOnly", "usr/games/pellumo", "usr/share/pellumo", "", ""},
                       Layout{"FilesBesideTheLinkOnly", "opt/pellumo/games/pellumo", "home/player/share/games/pellumo",
                              "home/player/bin/pellumo", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(GameFilesBuildTree, MirrorsTheInstall) {
   std::string error;

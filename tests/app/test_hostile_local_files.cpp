@@ -312,10 +312,10 @@ TEST_P(HostileLocalFiles, NothingOutsideTheDataFolderIsTouchedAndTheGameGoesOn) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileLocalFiles, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HostileFile>& info) {
+                         [](const ::testing::TestParamInfo<HostileFile>& tp) {
                            std::string name;
                            bool upper = true;
-                           for (const char* p = info.param.what; *p; ++p) {
+                           for (const char* p = tp.param.what; *p; ++p) {
                              if (std::isalnum(static_cast<unsigned char>(*p))) {
                                name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
                                upper = false;

@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ALargePicture",
              [] { return PackBundle({{"big.png", kPicture + std::string(L::PICTURE_BYTES.value, '\0')}}, true); },
              "PICTURE_BYTES"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(ContentLimitsBundle, APictureThatIsNotAPngIsRefused) {
   EXPECT_NE(PackBundle({{"cat.png", "GIF89a..........................."}}).find("not a PNG"), std::string::npos);

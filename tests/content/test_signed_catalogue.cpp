@@ -49,16 +49,16 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 INSTANTIATE_TEST_SUITE_P(
     Tampered, SignedCatalogueRefusals,
     ::testing::Values(
-        Tamper{"PriceChanged", [](std::string t) { return Replace(t, "\"price\":50", "\"price\":0"); }, "does not hold"},
+        Tamper{"PriceChanged", [](std::string text) { return Replace(text, "\"price\":50", "\"price\":0"); }, "does not hold"},
         Tamper{"SignatureChanged",
-               [](std::string t) {
-                 char& c = t[t.size() - 3];
+               [](std::string text) {
+                 char& c = text[text.size() - 3];
                  c = c == '0' ? '1' : '0';
-                 return t;
+                 return text;
                },
                "does not hold"},
         Tamper{"MemberAfterTheSignature",
-               [](std::string t) { return t.substr(0, t.size() - 1) + ",\"price\":0}"; }, "not signed"},
+               [](std::string text) { return text.substr(0, text.size() - 1) + ",\"price\":0}"; }, "not signed"},
         Tamper{"SignatureMovedFirst",
                [](std::string) {
                  auto parts = SignedCatalogue::Split(SignedCatalogue::Sign(kBody, kKeys.secretKeyHex));
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                [](std::string) { return SignedCatalogue::Sign(kBody, platform::MakeSigningKeyPair().secretKeyHex); },
                "does not hold"},
         Tamper{"ShortSignature",
-               [](std::string t) { return Replace(t, SignedCatalogue::Split(t)->signature, "abcd"); }, "does not hold"}),
-    [](const auto& info) { return std::string(info.param.name); });
+               [](std::string text) { return Replace(text, SignedCatalogue::Split(text)->signature, "abcd"); }, "does not hold"}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(SignedCatalogue, ContentVersionsAreWholeNumbers) {
   EXPECT_EQ(SignedCatalogue::ContentVersion("12"), 12u);

@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_TRUE(s) << error;
                        return s;
                      }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(SaveDataManagerFlush, EveryWriteFlushesAndNothingElseDoes) {
   platform::headless::MemoryPreferenceStore store;

@@ -349,6 +349,6 @@ TEST(PartialFrames, RunningViewsDrawnFrameByFrameEqualTheirFramesDrawnWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ReferenceFrame, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FrameCase>& tp) { return std::string(tp.param.name); });
 
 }  // namespace

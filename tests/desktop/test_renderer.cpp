@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Colours, PanelColour,
                          ::testing::Values(PanelCase{"red", {1, 0, 0, 1}, {255, 0, 0, 255}},
                                            PanelCase{"teal", {0, 0.5f, 0.5f, 1}, {0, 128, 128, 255}},
                                            PanelCase{"black", {0, 0, 0, 1}, {0, 0, 0, 255}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(OffscreenRender, LaterSiblingsDrawOverEarlierOnesAndChildrenOverParents) {
   Node* back = Panel(canvas, "Back", {100, 100, 200, 200}, {1, 0, 0, 1});
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlphaOverWhite,
                                            AlphaCase{"colour_half", 1, 1, 0.5f, {127, 127, 127, 255}},
                                            AlphaCase{"group_and_node", 0.5f, 0.5f, 1, {191, 191, 191, 255}},
                                            AlphaCase{"group_zero", 1, 0, 1, {255, 255, 255, 255}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(OffscreenRender, TintMultipliesTheColour) {
   Node* p = Panel(canvas, "P", {100, 100, 100, 100}, {1, 1, 0, 1});
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextAlignment,
                          ::testing::Values(AlignCase{"top_left", HAlign::Left, VAlign::Top},
                                            AlignCase{"middle_center", HAlign::Center, VAlign::Middle},
                                            AlignCase{"bottom_right", HAlign::Right, VAlign::Bottom}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(OffscreenRender, WrappedTextBreaksAtTheRectWidth) {
   const std::string words = "guess the word behind the picture";
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Symbols, SymbolPresentation,
                                            SymbolCase{"check_as_emoji", "\u2714\uFE0F", false},
                                            SymbolCase{"star", "\u2B50", false},
                                            SymbolCase{"sparkles", "\u2728", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(OffscreenRender, TheTextPresentationSelectorTakesNoRoom) {
   EXPECT_FLOAT_EQ(renderer->MeasureText("bold", 40, "PLAY \u2713\uFE0E", 0).w,
@@ -527,7 +527,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, CanvasFit,
                                            // Portrait but less tall than the canvas: bars left and right.
                                            FitCase{"squat_portrait", 750, 1000, 1000.0f / 1334, 94, 0},
                                            FitCase{"tall", 750, 1600, 1.0f, 0, 133}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // --- sprites ---
 
@@ -664,7 +664,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ParticleLook,
                                            ParticleLookCase{"disc", 5, 1, 1, {255, 0, 0, 255}, true},
                                            ParticleLookCase{"half_alpha", 1, 0, 0.5f, {255, 128, 128, 255}, false},
                                            ParticleLookCase{"half_alpha_twice", 2, 0, 0.5f, {255, 64, 64, 255}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(OffscreenRender, ParticlesDrawOverTheirNodesImageAndUnderItsChildren) {
   ParticleSystem* ps = Emitter(canvas, 1, [](ParticleSystem& p) {

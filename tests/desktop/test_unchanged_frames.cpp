@@ -160,7 +160,7 @@ TEST_P(UnchangedFrame, DrawsOnlyWhenSomethingVisibleChanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, UnchangedFrame, ::testing::ValuesIn(kChanges),
-                         [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ChangeCase>& tp) { return std::string(tp.param.name); });
 
 TEST(UnchangedFrames, RunningAnimationsAndParticlesDrawEveryFrameUntilTheyStop) {
   Scene s;

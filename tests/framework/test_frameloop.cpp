@@ -24,7 +24,7 @@ using Log = std::vector<std::string>;
 // Writes its name to the log each Update (and, if told, from a frame task each frame), then
 // runs whatever the test hands it.
 struct Recorder : Behaviour {
-  Recorder(std::string name, Log* log) : name(std::move(name)), log(log) {}
+  Recorder(std::string ownName, Log* into) : name(std::move(ownName)), log(into) {}
   std::string name;
   Log* log;
   std::function<void(Recorder&)> onUpdate;

@@ -245,11 +245,11 @@ TEST_F(PaletteTest, NamesTakeThePalettesValues) {
   WritePalette(kPalette);
   WriteTemplate("named", Card("@accent", "@veil", "\"@heading\"", "\"@title\""));
   WriteTemplate("literal", Card("#3dc47e", "#00000099", "\"bold\"", "56"));
-  TemplateLibrary library(dir.Path() / "ui");
+  TemplateLibrary lib(dir.Path() / "ui");
   std::string error;
-  Node* named = library.Instantiate("named", root, &error);
+  Node* named = lib.Instantiate("named", root, &error);
   ASSERT_NE(named, nullptr) << error;
-  Node* literal = library.Instantiate("literal", root, &error);
+  Node* literal = lib.Instantiate("literal", root, &error);
   ASSERT_NE(literal, nullptr) << error;
 
   const Color accent{61 / 255.0f, 196 / 255.0f, 126 / 255.0f, 1}, veil{0, 0, 0, 153 / 255.0f};
@@ -298,30 +298,30 @@ TEST_F(PaletteTest, AnUnknownNameOrAMissingPaletteIsALoadError) {
     std::filesystem::remove_all(dir.Path() / "style");
     if (c.palette) WritePalette(c.palette);
     WriteTemplate("t", std::string(R"({ "name": "T", "children": [ )") + c.node + " ] }");
-    TemplateLibrary library(dir.Path() / "ui");
+    TemplateLibrary lib(dir.Path() / "ui");
     std::string error;
-    EXPECT_EQ(library.Load("t", &error), nullptr) << c.name;
+    EXPECT_EQ(lib.Load("t", &error), nullptr) << c.name;
     EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
   }
 
   // Without "@", no palette is needed.
   std::filesystem::remove_all(dir.Path() / "style");
   WriteTemplate("plain", R"({ "name": "P", "image": { "color": "#3dc47e" } })");
-  TemplateLibrary library(dir.Path() / "ui");
+  TemplateLibrary lib(dir.Path() / "ui");
   std::string error;
-  EXPECT_NE(library.Load("plain", &error), nullptr) << error;
+  EXPECT_NE(lib.Load("plain", &error), nullptr) << error;
 }
 
 TEST_F(PaletteTest, ThePaletteIsReadOncePerLibraryUntilTheCacheIsCleared) {
   WritePalette(R"({ "colors": { "accent": "#ff0000" } })");
   WriteTemplate("a", R"({ "name": "A", "image": { "color": "@accent" } })");
   WriteTemplate("b", R"({ "name": "B", "image": { "color": "@accent" } })");
-  TemplateLibrary library(dir.Path() / "ui");
-  auto colourOf = [&](const char* name) { return library.Instantiate(name, root)->GetBehaviour<Image>()->color; };
+  TemplateLibrary lib(dir.Path() / "ui");
+  auto colourOf = [&](const char* name) { return lib.Instantiate(name, root)->GetBehaviour<Image>()->color; };
   EXPECT_EQ(colourOf("a"), (Color{1, 0, 0, 1}));
   WritePalette(R"({ "colors": { "accent": "#0000ff" } })");
   EXPECT_EQ(colourOf("b"), (Color{1, 0, 0, 1}));  // the palette as first read
-  library.ClearCache();
+  lib.ClearCache();
   EXPECT_EQ(colourOf("b"), (Color{0, 0, 1, 1}));
 }
 

@@ -114,4 +114,4 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BotPlaysAPack,
                          ::testing::Values(Shape{"Portrait750x1334", 750, 1334}, Shape{"Tall432x960", 432, 960, 32, 20},
                                            Shape{"Tablet768x1024", 768, 1024, 20, 16},
                                            Shape{"Landscape1280x720", 1280, 720}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                   return testsupport::SignedCatalogueText(doc);
                 },
                 "not a whole number"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // A validly signed catalogue older than the one the game holds is a replay: refused.
 TEST_F(CatalogueTrust, ARolledBackCatalogueIsRefused) {
@@ -194,7 +194,7 @@ TEST_P(VersionFloor, AReplayedOlderCatalogueIsRefusedWhicheverPlaceIsLost) {
   EXPECT_NE(Stored()->version, "4");
   // The file holds the floor again (where it can be written).
   g->host->Quit();
-  if (GetParam().fileMended) EXPECT_EQ(ReadFile(data / "content" / DownloadManager::VERSION_FLOOR_FILE), "5\n");
+  if (GetParam().fileMended) { EXPECT_EQ(ReadFile(data / "content" / DownloadManager::VERSION_FLOOR_FILE), "5\n"); }
 }
 
 void SetStoredCatalogueVersion(const fs::path& data, const std::string& version) {
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   fs::create_directories(data / "content" / DownloadManager::VERSION_FLOOR_FILE / "x");
                                 },
                                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // The catalogue shipped in the app is checked too: a forged one is not read, and the game plays
 // on the one it downloads.

@@ -136,6 +136,6 @@ TEST_P(ErrorChannel, APacksQuestionsThatCannotBeReadAreInTheLogFile) {
 
 INSTANTIATE_TEST_SUITE_P(Configurations, ErrorChannel,
                          ::testing::Values(Configuration{"Release", true}, Configuration{"Development", false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FreeCase{"Free", Free, 100, GameState::PopUpDownloadFailed, 100},
                       FreeCase{"ShippedWithCoins", Initial, 600, GameState::PopUpDownloadProgress, 450},
                       FreeCase{"ShippedWithoutCoins", Initial, 100, GameState::PopUpNotEnoughCoin, 100}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(PackPopupCoins, ThePriceIsPaidAndTheBundleAskedForOrTheCoinsAreShort) {
   HomeGame h(Catalogue({{1}, {32, 0, PackCurrency::Coin, 150}}), {1});

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
     Injected, GameSaveFaults,
     ::testing::Values(GameFault{"EveryWrite", {Op::Write, 1, true}, "STR_SAVE_DISK_FULL"},
                       GameFault{"EverySync", {Op::Sync, 1, true}, "STR_SAVE_FAILED"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // One failed write is mended by the next write of the same save (the game saves several records
 // at once): nothing waits, and the player is not bothered.

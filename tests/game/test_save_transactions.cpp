@@ -101,6 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
                         // The owned packs wiped (1, the first one, 2) or replaced (3); 4 was never
                         // owned and its record stays as it was.
                         {"userData", "pack_1", "pack_2", "pack_3"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

@@ -161,6 +161,6 @@ INSTANTIATE_TEST_SUITE_P(
                       KillPoint{"AtTheLastWriteTheCommitFrame", Where::LastWrite, false},
                       KillPoint{"AllWrittenBeforeTheSync", Where::LastSync, true},
                       KillPoint{"AfterTheCommitReturned", Where::Returned, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::create_directories(path + "-shm");
                       },
                       true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(UnusableStoresElsewhere, ALinkedDatabaseIsLeftAsItWas) {
   testsupport::TempDir dir;

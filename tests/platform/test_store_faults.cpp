@@ -105,7 +105,7 @@ TEST_P(StoreFaults, EachInjectedFailureLeavesTheLastCommittedState) {
     FaultVfs::Get().Arm(c.fault);
   }
   store.reset();
-  if (c.atClose) EXPECT_GT(FaultVfs::Get().Injected(), 0) << "the fault never fired";
+  if (c.atClose) { EXPECT_GT(FaultVfs::Get().Injected(), 0) << "the fault never fired"; }
   FaultVfs::Get().Clear();
 
   auto reopened = Open(path);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"CheckpointWritesAtClose", {Op::Write, 1, true}, true},
                       FaultCase{"CheckpointSyncAtClose", {Op::Sync, 1, true}, true},
                       FaultCase{"RemovingTheLogAtClose", {Op::Delete, 1, true}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // A full disk at start: SQLite cannot make its shared-memory file nor write. The store opens all
 // the same on what is saved, says "disk full" in the log, refuses writes as a full disk, and takes
@@ -235,7 +235,7 @@ TEST(StoreSettle, OnlyANewStoreWaitsForSettleAndThenHoldsEverything) {
     EXPECT_TRUE(s->Settle());
     EXPECT_FALSE(s->Unsettled());
     // The log and the database, both synced.
-    if (c.waits) EXPECT_GE(vfs.Calls(FaultVfs::Op::Sync), 2);
+    if (c.waits) { EXPECT_GE(vfs.Calls(FaultVfs::Op::Sync), 2); }
     const int afterSettle = vfs.Calls(FaultVfs::Op::Sync);
     ASSERT_TRUE(s->SetInt("later", 2));
     EXPECT_GT(vfs.Calls(FaultVfs::Op::Sync), afterSettle);  // each write durable again
@@ -246,7 +246,7 @@ TEST(StoreSettle, OnlyANewStoreWaitsForSettleAndThenHoldsEverything) {
     EXPECT_FALSE(again->Unsettled());
     for (int i = 0; i < 10; ++i) EXPECT_EQ(again->GetString("key" + std::to_string(i)), std::string(200, 'a' + i));
     EXPECT_EQ(again->GetInt("later"), 2);
-    if (c.existed) EXPECT_EQ(again->GetInt("earlier"), 1);
+    if (c.existed) { EXPECT_EQ(again->GetInt("earlier"), 1); }
   }
   vfs.Clear();
 }

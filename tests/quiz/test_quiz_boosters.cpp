@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                        },
                        [](QuizGame& g) { g.Settle(3.5); }, BoosterType::RevealLetter, true, GameState::PopUpGeneric,
                        "STR_PU_VIDEOFAILED", BoosterRefusal::None}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tp) { return tp.param.name; });
 
 TEST(QuizFinish, ARatingDueWhileAPopupIsOpenIsAskedOnceItCloses) {
   QuizGame game({MakePack(1, {"CAT", "DOG", "OWL"}, {2})});

@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         BoardCase{"FourRows", u"ABCDEFGH IJKLMNOP QRSTUVWX YZ", {u"ABCDEFGH", u"IJKLMNOP", u"QRSTUVWX", u"YZ"}, 8, 50},
         // Punctuation belongs to its word and counts as a letter.
         BoardCase{"Punctuation", u"ICE CREAM!", {u"ICE CREAM!"}, 9.5f, 60}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& tp) { return tp.param.name; });
 
 TEST(BoardBox, ThresholdsAreInclusiveAndMoreRowsMeanSmallerBoxes) {
   struct Case {

@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoVideoLoaded", {}, [](QuizGame&) {}, "No video is ready yet. Try again in a moment."},
         Refusal{"VideosOff", WithAds, [](QuizGame& g) { g.main().gameConfig->adsConfig.watchVideoEnabled = false; },
                 ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 // The offer follows what changes while the popup is up: a video that loads, the network going.
 TEST(QuizPopups, NotEnoughCoinsFollowsTheVideoAndTheNetwork) {

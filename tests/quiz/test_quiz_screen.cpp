@@ -378,4 +378,4 @@ INSTANTIATE_TEST_SUITE_P(Quiz, QuizNextPack,
                                            NextPackCase{"OwnedOrNotAlike", 2, {}, {}, 3},
                                            NextPackCase{"PastHiddenOnes", 2, {2}, {3}, 4},
                                            NextPackCase{"NoneLeft", 3, {1, 2, 3, 4}, {}, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });

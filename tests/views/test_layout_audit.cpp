@@ -48,8 +48,8 @@ TEST_P(LayoutAuditTest, EveryViewFits) {
   // Text is measured at the pixel size the device draws it at.
   auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(d.width, d.height, ro, &error);
   ASSERT_NE(renderer, nullptr) << error;
-  const platform::CanvasSize canvas = platform::CanvasFor({d.width, d.height});
-  renderer->Draw(platform::DrawList{}, canvas.width, canvas.height);
+  const platform::CanvasSize drawn = platform::CanvasFor({d.width, d.height});
+  renderer->Draw(platform::DrawList{}, drawn.width, drawn.height);
   const LayoutAudit::Measure measure = [&](const std::string& font, float size, const std::string& text, float wrap) {
     const platform::TextSize s = renderer->MeasureText(font, size, text, wrap);
     return Vec2{s.w, s.h};
@@ -80,9 +80,9 @@ TEST_P(LayoutAuditTest, EveryViewFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, LayoutAuditTest, ::testing::ValuesIn(kDevices),
-                         [](const ::testing::TestParamInfo<Device>& info) {
+                         [](const ::testing::TestParamInfo<Device>& tp) {
                            std::string n;
-                           for (const char* c = info.param.name; *c && *c != ' '; ++c) n += std::isalnum(*c) ? *c : '_';
+                           for (const char* c = tp.param.name; *c && *c != ' '; ++c) n += std::isalnum(*c) ? *c : '_';
                            return "Screen" + n;
                          });
 

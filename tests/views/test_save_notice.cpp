@@ -50,6 +50,6 @@ TEST_P(SaveNoticeText, EveryMessageFitsInEveryLanguage) {
 INSTANTIATE_TEST_SUITE_P(Screens, SaveNoticeText,
                          ::testing::Values(platform::ScreenSize{360, 640}, platform::ScreenSize{750, 1334},
                                            platform::ScreenSize{1080, 2400}),
-                         [](const auto& info) {
-                           return "Screen" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         [](const auto& tp) {
+                           return "Screen" + std::to_string(tp.param.width) + "x" + std::to_string(tp.param.height);
                          });

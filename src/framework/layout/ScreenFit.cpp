@@ -84,8 +84,8 @@ RectTransform& RectFit::Base() {
     return *(base_ = now);
   }
   RectTransform& b = *base_;
-  auto take = [](Vec2& base, Vec2 now, Vec2 written) {
-    if (!(now == written)) base = now;
+  auto take = [](Vec2& base, Vec2 current, Vec2 written) {
+    if (!(current == written)) base = current;
   };
   take(b.anchorMin, now.anchorMin, written_.anchorMin);
   take(b.anchorMax, now.anchorMax, written_.anchorMax);

@@ -63,9 +63,10 @@ void SceneRenderer::Visit(const Node& node, float parentAlpha, platform::DrawLis
       place();
       float radius = img->cornerRadius * std::min(xf.scale.x, xf.scale.y);
       if (img->sprite.empty()) {
-        const Insets& b = img->bleed;
-        const Rect drawn{world.x - b.left * xf.scale.x, world.y - b.top * xf.scale.y,
-                         world.w + (b.left + b.right) * xf.scale.x, world.h + (b.top + b.bottom) * xf.scale.y};
+        const Insets& bleed = img->bleed;
+        const Rect drawn{world.x - bleed.left * xf.scale.x, world.y - bleed.top * xf.scale.y,
+                         world.w + (bleed.left + bleed.right) * xf.scale.x,
+                         world.h + (bleed.top + bleed.bottom) * xf.scale.y};
         out.FillRect(ToRect(drawn), color, radius);
         continue;
       }
