@@ -4,8 +4,8 @@
 // (the JSON file named by PELLUMO_SETTINGS_FILE, embedded at configure time), never literals
 // here; development builds embed config/settings.dev.json.
 //
-// Several settings are secrets (the AWS keys, the Kestrova and AppsFlyer keys, the Swrve API
-// keys): nothing here logs a setting's value, only its name.
+// Several settings are secrets (the cloud store's keys, the web API's and the attribution
+// service's keys, the engagement service's API keys): nothing here logs a setting's value, only its name.
 #include <memory>
 #include <string>
 #include <string_view>

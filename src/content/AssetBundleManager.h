@@ -1,6 +1,5 @@
 #pragma once
 // Loads bundles (zip archives of named pictures and texts) from the content folder.
-// Here: its place among the framework services; the content issue gives it its loader.
 #include <string>
 
 namespace ADVFramework {

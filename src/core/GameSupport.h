@@ -1,6 +1,6 @@
 #pragma once
 // The service container: the handlers of the native bridge, the engagement service,
-// notifications, tracking, ads, Facebook, sharing, the game's web API and its backend.
+// notifications, tracking, ads, the social network, sharing, the game's web API and its backend.
 // Ads start only once the remote configuration has arrived or 3 seconds have passed.
 #include <memory>
 
@@ -30,7 +30,7 @@ class GameSupport {
 
   void Init(Main& inMain);
   void Update(float dtSec);
-  // A native alert, an ad, a Facebook operation or a share is in progress: the app leaving
+  // A native alert, an ad, a social network operation or a share is in progress: the app leaving
   // the foreground for it is not a suspension.
   bool HasAnyProcess() const;
 

@@ -1,5 +1,5 @@
 #pragma once
-// The developer panel's owner. Here: its start; the debug-panel issue fills it.
+// The developer panel's owner. The panel itself is still to come: for now, its place in the frame.
 class Main;
 
 class DebugManager {

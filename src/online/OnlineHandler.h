@@ -1,6 +1,6 @@
 #pragma once
 // The client of the game's web API (server time, cloud saves, inbox, promo codes, referral).
-// Here: its place in the frame; the online issue completes it.
+// Still to come: for now, its place in the frame.
 class Main;
 
 class OnlineHandler {

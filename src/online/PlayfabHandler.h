@@ -1,5 +1,5 @@
 #pragma once
-// The hosted game backend's profile (login by device id or Facebook).
+// The hosted game backend's profile (login by device id or the social network's account).
 class Main;
 
 class PlayfabHandler {
@@ -7,7 +7,7 @@ class PlayfabHandler {
   bool isLoggedIn = false;
 
   void Init(Main& inMain) { main = &inMain; }
-  // Logs in with the connected Facebook account; counted so the caller's rule can be checked.
+  // Logs in with the connected social network account; counted so the caller's rule can be checked.
   void LoginWithFB() { ++loginWithFBCount; }
   int LoginWithFBCount() const { return loginWithFBCount; }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Keeping the progress in the cloud starts with the Facebook connection: this offers it. Its
+// Keeping the progress in the cloud starts with the social network connection: this offers it. Its
 // corner's ✕ (and the back key) closes it without connecting.
 #include "popups/TitledPopUpView.h"
 

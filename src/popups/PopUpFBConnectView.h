@@ -1,5 +1,5 @@
 #pragma once
-// The first Facebook connection's reward: the coins of the reward configuration, collected once.
+// The first social network connection's reward: the coins of the reward configuration, collected once.
 #include "popups/TitledPopUpView.h"
 
 class PopUpFBConnectView : public TitledPopUpView {

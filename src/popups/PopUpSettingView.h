@@ -1,9 +1,9 @@
 #pragma once
-// The settings: sound and notifications (toggles showing On or Off, saved at once), the Facebook
-// connection (connect, with the first connection's coin reward shown, or log out) and the cloud
-// save, which needs the connection first: unconnected, it explains and offers to connect; the
-// game's online service that would keep the saves is not part of this build, so connected it
-// says so.
+// The settings: sound and notifications (toggles showing On or Off, saved at once), the social
+// network connection (connect, with the first connection's coin reward shown, or log out) and
+// the cloud save, which needs the connection first: unconnected, it explains and offers to
+// connect; the game's online service that would keep the saves is not part of this build, so
+// connected it says so.
 #include <string>
 
 #include "core/GameView.h"

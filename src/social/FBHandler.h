@@ -1,6 +1,7 @@
 #pragma once
-// The Facebook connection: login, sharing a link and inviting friends, over the social network's
-// kit (the platform's social service; none: every operation reports failure). Each operation
+// The social network connection: login, sharing a link and inviting friends, over the platform's
+// social service (the devkit's test network in this build; without one every operation reports
+// failure). Each operation
 // answers its callback once, from the kit's answer (in a later frame). While a dialog is open
 // the app leaving the foreground for it is not a suspension.
 #include <functional>

@@ -110,7 +110,7 @@ TEST_F(ContentDelivery, APaidPackWhoseDownloadFailedStaysOwnedAndComesAgainForNo
 // The questions of a pack being downloaded arrive while another popup is on top: the pack popup
 // moves on to play where it is on the stack (never as the full screen), the popup on top stays,
 // and once it closes the pack popup is the one on top. Without a pack popup open (a pack bought
-// by the QA shortcut) the popups are left as they are. The first row is the repro: a
+// by the QA shortcut) the popups are left as they are. The first row is the case players met: a
 // download that fails puts the retry popup up, another pack's questions arrive under it.
 TEST_F(ContentDelivery, QuestionsArrivingUnderAnotherPopupKeepThePackPopupOnTheStack) {
   struct Case {
