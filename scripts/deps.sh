@@ -6,7 +6,7 @@ need=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-de
       libsqlite3-dev libsimdjson-dev zlib1g-dev libcurl4-openssl-dev libzip-dev libmicrohttpd-dev libsodium-dev
       libsdl2-dev libsdl2-image-dev libpng-dev libsdl2-ttf-dev libsdl2-mixer-dev libasound2-dev
       libogg-dev libtheora-dev libvorbis-dev fonts-dejavu-core fonts-noto-color-emoji
-      libnotify-dev libfontconfig-dev libcli11-dev nlohmann-json3-dev librsvg2-bin desktop-file-utils dpkg-dev xvfb
+      libnotify-dev libfontconfig-dev libcli11-dev clang-format clang-tidy nlohmann-json3-dev librsvg2-bin desktop-file-utils dpkg-dev xvfb
       librsvg2-dev libcairo2-dev libpixman-1-dev libjpeg-dev lintian)
 missing=()
 for p in "${need[@]}"; do

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# clang-tidy over the game's sources (src, app, tools) with .clang-tidy's checks; fails on any
+# finding. Needs a configured default build (its compile_commands.json).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
+root="$(pwd)"
+run-clang-tidy -p build/default -j "$(nproc)" -quiet "^${root}/(src|app|tools)/" >build/default/tidy.log 2>&1 || {
+  grep -E "(warning|error):" build/default/tidy.log | sort -u
+  echo "clang-tidy found the above (whole log: build/default/tidy.log)"
+  exit 1
+}
+echo "clang-tidy: no findings"
