@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "ContentBuilder.h"
@@ -63,17 +64,9 @@ fs::path DevSigningKeyFile() {
   return fs::is_regular_file("CMakeLists.txt", ec) && fs::is_regular_file(key, ec) ? key : fs::path();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  using namespace pellumo::tools;
-  ServerArgs args;
-  CLI::App app("Serves the game's content on 127.0.0.1, with a time service at /time and faults to switch on.",
-               "pellumo-server");
-  AddServerOptions(app, args);
-  if (auto status = pellumo::cli::Parse(app, argc, argv)) return *status;
-
-  // Blocked before the server's threads start, so they inherit the mask and only sigwait sees them.
+// SIGINT and SIGTERM, blocked before the server's threads start (so they inherit the mask and
+// only sigwait sees them), are waited for on a thread of their own.
+void WatchStopSignals() {
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
@@ -89,31 +82,94 @@ int main(int argc, char** argv) {
     }
     st.changed.notify_all();
   }).detach();
+}
 
-  // With a source the build goes to a folder of its own, made before the server so that the
-  // server can serve it; it is removed on the way out.
-  fs::path buildDir;
-  std::string signingKey;
-  if (!args.sourceDir.empty()) {
+// With a source the build goes to a folder of its own, made before the server so that the
+// server can serve it; it is removed on the way out. Sets the folder and the signing key, or
+// says why not and gives the exit status.
+std::optional<int> PrepareBuild(pellumo::tools::ServerArgs& args, fs::path* buildDir, std::string* signingKey) {
+  if (args.sourceDir.empty()) return std::nullopt;
+  std::string why;
+  if (args.signingKeyFile.empty()) args.signingKeyFile = DevSigningKeyFile().string();
+  if (args.signingKeyFile.empty()) {
+    std::cerr << "pellumo-server: --source needs --signing-key FILE, the secret key whose public half the game "
+                 "trusts: the development key is config/catalogue.dev.key of the game's sources (found by "
+                 "itself when the server runs in a checkout), and `pellumo-content keygen` makes a new pair\n";
+    return 2;
+  }
+  if (!pellumo::content::ReadKeyFile(args.signingKeyFile, signingKey, &why)) {
+    std::cerr << "pellumo-server: --signing-key: " << why << "\n";
+    return 1;
+  }
+  *buildDir = MakeTempFolder();
+  std::error_code ec;
+  if (buildDir->empty() || !fs::create_directories(*buildDir / "www", ec)) {
+    std::cerr << "pellumo-server: cannot make a temporary folder for the build\n";
+    return 1;
+  }
+  return std::nullopt;
+}
+
+// The server goes at once, leaving a build that did not notice the stop in time to the end of
+// the process.
+[[noreturn]] void Abandon(const fs::path& buildDir) {
+  Say("stopped while a build was still running");
+  std::error_code ec;
+  if (!buildDir.empty()) fs::remove_all(buildDir, ec);
+  std::_Exit(0);
+}
+
+// The first build, on a thread of its own so that a stop is heard while it runs. The watch that
+// goes on building, or none: then `error` says why (empty when the stop came first).
+std::unique_ptr<pellumo::tools::SourceWatch> FirstBuild(const pellumo::tools::SourceWatchOptions& w,
+                                                        const fs::path& buildDir, std::string* error) {
+  struct First {
+    std::unique_ptr<pellumo::tools::SourceWatch> watch;
+    std::string error;
+  };
+  auto first = std::make_shared<First>();
+  std::thread builder([first, w] {
     std::string why;
-    if (args.signingKeyFile.empty()) args.signingKeyFile = DevSigningKeyFile().string();
-    if (args.signingKeyFile.empty()) {
-      std::cerr << "pellumo-server: --source needs --signing-key FILE, the secret key whose public half the game "
-                   "trusts: the development key is config/catalogue.dev.key of the game's sources (found by "
-                   "itself when the server runs in a checkout), and `pellumo-content keygen` makes a new pair\n";
-      return 2;
+    auto built = pellumo::tools::SourceWatch::Start(w, &why);
+    StopState& s = Stopping();
+    {
+      std::lock_guard lock(s.mutex);
+      first->watch = std::move(built);
+      first->error = why;
+      s.firstBuildDone = true;
     }
-    if (!pellumo::content::ReadKeyFile(args.signingKeyFile, &signingKey, &why)) {
-      std::cerr << "pellumo-server: --signing-key: " << why << "\n";
-      return 1;
-    }
-    buildDir = MakeTempFolder();
-    std::error_code ec;
-    if (buildDir.empty() || !fs::create_directories(buildDir / "www", ec)) {
-      std::cerr << "pellumo-server: cannot make a temporary folder for the build\n";
-      return 1;
+    s.changed.notify_all();
+  });
+  StopState& st = Stopping();
+  {
+    std::unique_lock lock(st.mutex);
+    st.changed.wait(lock, [&] { return st.asked || st.firstBuildDone; });
+    if (!st.firstBuildDone) st.changed.wait_for(lock, kStopGrace, [&] { return st.firstBuildDone; });
+    if (!st.firstBuildDone) {
+      lock.unlock();
+      builder.detach();
+      Abandon(buildDir);
     }
   }
+  builder.join();
+  if (!first->watch && !StopAsked()) *error = first->error.empty() ? "the first build failed" : first->error;
+  return std::move(first->watch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace pellumo::tools;
+  ServerArgs args;
+  CLI::App app("Serves the game's content on 127.0.0.1, with a time service at /time and faults to switch on.",
+               "pellumo-server");
+  AddServerOptions(app, args);
+  if (auto status = pellumo::cli::Parse(app, argc, argv)) return *status;
+
+  WatchStopSignals();
+  fs::path buildDir;
+  std::string signingKey;
+  if (auto status = PrepareBuild(args, &buildDir, &signingKey)) return *status;
   auto cleanUp = [&] {
     std::error_code ec;
     if (!buildDir.empty()) fs::remove_all(buildDir, ec);
@@ -138,14 +194,6 @@ int main(int argc, char** argv) {
   if (server->MaxConnections() < args.maxConnections)
     Say("at most " + std::to_string(server->MaxConnections()) + " connections: the process may not open more files");
 
-  // The server goes at once, leaving a build that did not notice the stop in time to the end of
-  // the process.
-  auto abandon = [&cleanUp] {
-    Say("stopped while a build was still running");
-    cleanUp();
-    std::_Exit(0);
-  };
-  StopState& st = Stopping();
   std::unique_ptr<SourceWatch> watch;
   if (!args.sourceDir.empty()) {
     SourceWatchOptions w;
@@ -156,47 +204,14 @@ int main(int argc, char** argv) {
     w.log = Say;
     w.stop = StopAsked;
     Say("building " + args.sourceDir + " into " + buildDir.string());
-    // The first build on a thread of its own, so that a stop is heard while it runs.
-    struct First {
-      std::unique_ptr<SourceWatch> watch;
-      std::string error;
-    };
-    auto first = std::make_shared<First>();
-    std::thread builder([first, w] {
-      std::string why;
-      auto built = SourceWatch::Start(w, &why);
-      StopState& s = Stopping();
-      {
-        std::lock_guard lock(s.mutex);
-        first->watch = std::move(built);
-        first->error = why;
-        s.firstBuildDone = true;
-      }
-      s.changed.notify_all();
-    });
-    {
-      std::unique_lock lock(st.mutex);
-      st.changed.wait(lock, [&] { return st.asked || st.firstBuildDone; });
-      if (!st.firstBuildDone) st.changed.wait_for(lock, kStopGrace, [&] { return st.firstBuildDone; });
-      if (!st.firstBuildDone) {
-        lock.unlock();
-        builder.detach();
-        abandon();
-      }
-    }
-    builder.join();
-    watch = std::move(first->watch);
-    if (!watch && StopAsked()) {
-      server.reset();
-      cleanUp();
-      Say("stopped");
-      return 0;
-    }
+    std::string why;
+    watch = FirstBuild(w, buildDir, &why);
     if (!watch) {
-      std::cerr << first->error << "\npellumo-server: " << args.sourceDir << " does not build\n";
+      if (!why.empty()) std::cerr << why << "\npellumo-server: " << args.sourceDir << " does not build\n";
       server.reset();
       cleanUp();
-      return 1;
+      if (why.empty()) Say("stopped");
+      return why.empty() ? 0 : 1;
     }
     Say("serving " + args.sourceDir + ", built into " + buildDir.string() + ", at " + server->BaseUrl() +
         "; built again when a source file changes");
@@ -207,13 +222,14 @@ int main(int argc, char** argv) {
   Say("the game: pellumo --content-url " + server->BaseUrl() + "/" + catalogue + " --time-url " + server->BaseUrl() +
       "/time --engagement-url " + server->BaseUrl() + "/__engagement");
 
+  StopState& st = Stopping();
   {
     std::unique_lock lock(st.mutex);
     st.changed.wait(lock, [&] { return st.asked; });
   }
   if (watch && !watch->Stop(kStopGrace)) {
     (void)watch.release();  // its thread is still using it
-    abandon();
+    Abandon(buildDir);
   }
   watch.reset();
   server.reset();
