@@ -257,188 +257,224 @@ Page Copy(const ogg_page& og, double time) {
 
 }  // namespace
 
+namespace {
+
+// One clip's encoders and streams, released together whatever step failed. Each step does
+// nothing once a problem has been met.
+class ClipEncoder {
+ public:
+  explicit ClipEncoder(const ClipRecipe& recipe) : recipe_(recipe), withSound_(recipe.sampleRate > 0) {
+    vorbis_info_init(&vi_);
+    vorbis_comment_init(&vc_);
+    ogg_stream_init(&vs_, kVideoSerial);
+    ogg_stream_init(&as_, kSoundSerial);
+  }
+  ~ClipEncoder() {
+    if (vorbisReady_) {
+      vorbis_block_clear(&vb_);
+      vorbis_dsp_clear(&vd_);
+    }
+    vorbis_comment_clear(&vc_);
+    vorbis_info_clear(&vi_);
+    ogg_stream_clear(&vs_);
+    ogg_stream_clear(&as_);
+    if (enc_) th_encode_free(enc_);
+  }
+  ClipEncoder(const ClipEncoder&) = delete;
+  ClipEncoder& operator=(const ClipEncoder&) = delete;
+
+  bool Start() {
+    th_info ti;
+    th_info_init(&ti);
+    ti.frame_width = (recipe_.width + 15) & ~15;
+    ti.frame_height = (recipe_.height + 15) & ~15;
+    ti.pic_width = recipe_.width;
+    ti.pic_height = recipe_.height;
+    ti.pic_x = 0;
+    ti.pic_y = 0;
+    ti.fps_numerator = recipe_.fps;
+    ti.fps_denominator = 1;
+    ti.aspect_numerator = 1;
+    ti.aspect_denominator = 1;
+    ti.colorspace = TH_CS_UNSPECIFIED;
+    ti.pixel_fmt = TH_PF_420;
+    ti.target_bitrate = 0;
+    ti.quality = std::clamp(recipe_.quality, 0, 63);
+    ti.keyframe_granule_shift = 6;
+    enc_ = th_encode_alloc(&ti);
+    th_info_clear(&ti);
+    return enc_ != nullptr;
+  }
+
+  // Headers first: each stream's first header alone on its first page (video's, then sound's),
+  // then the other headers, before any data.
+  void Headers() {
+    th_comment tc;
+    th_comment_init(&tc);
+    if (th_encode_flushheader(enc_, &tc, &op_) <= 0) problem_ = "the Theora encoder made no headers";
+    if (problem_.empty()) {
+      ogg_stream_packetin(&vs_, &op_);
+      Flush(vs_, headerPages_);
+    }
+    ogg_packet comment, code;
+    if (problem_.empty() && withSound_) {
+      if (vorbis_encode_init_vbr(&vi_, 1, recipe_.sampleRate, recipe_.soundQuality) != 0) {
+        problem_ = "the Vorbis encoder refused the sound's settings";
+      } else {
+        vorbis_analysis_init(&vd_, &vi_);
+        vorbis_block_init(&vd_, &vb_);
+        vorbisReady_ = true;
+        ogg_packet id;
+        vorbis_analysis_headerout(&vd_, &vc_, &id, &comment, &code);
+        ogg_stream_packetin(&as_, &id);
+        Flush(as_, headerPages_);
+        ogg_stream_packetin(&as_, &comment);
+        ogg_stream_packetin(&as_, &code);
+      }
+    }
+    if (problem_.empty()) {
+      int r;
+      while ((r = th_encode_flushheader(enc_, &tc, &op_)) > 0) ogg_stream_packetin(&vs_, &op_);
+      if (r < 0) problem_ = "the Theora encoder failed on its headers";
+      Flush(vs_, headerPages_);
+      if (withSound_) Flush(as_, headerPages_);
+    }
+    th_comment_clear(&tc);
+  }
+
+  void Pictures() {
+    const int frames = static_cast<int>(std::lround(recipe_.seconds * recipe_.fps));
+    const int fw = (recipe_.width + 15) & ~15, fh = (recipe_.height + 15) & ~15;
+    std::vector<uint8_t> Y(static_cast<size_t>(fw) * fh), Cb(static_cast<size_t>(fw / 2) * (fh / 2)),
+        Cr(static_cast<size_t>(fw / 2) * (fh / 2));
+    for (int i = 0; i < frames && problem_.empty(); ++i) {
+      const Canvas c = Paint(recipe_, i);
+      // The picture's edge repeated into the encoder's padding.
+      auto at = [&](int x, int y) { return c.At(std::min(x, recipe_.width - 1), std::min(y, recipe_.height - 1)); };
+      for (int y = 0; y < fh; ++y)
+        for (int x = 0; x < fw; ++x) {
+          double yy, cb, cr;
+          ToYCbCr(at(x, y), &yy, &cb, &cr);
+          Y[static_cast<size_t>(y) * fw + x] = Byte(yy);
+        }
+      for (int y = 0; y < fh / 2; ++y)
+        for (int x = 0; x < fw / 2; ++x) {
+          double sb = 0, sr = 0;
+          for (int k = 0; k < 4; ++k) {
+            double yy, cb, cr;
+            ToYCbCr(at(2 * x + (k & 1), 2 * y + (k >> 1)), &yy, &cb, &cr);
+            sb += cb, sr += cr;
+          }
+          Cb[static_cast<size_t>(y) * (fw / 2) + x] = Byte(sb / 4);
+          Cr[static_cast<size_t>(y) * (fw / 2) + x] = Byte(sr / 4);
+        }
+      th_ycbcr_buffer buf;
+      buf[0] = {fw, fh, fw, Y.data()};
+      buf[1] = {fw / 2, fh / 2, fw / 2, Cb.data()};
+      buf[2] = {fw / 2, fh / 2, fw / 2, Cr.data()};
+      if (th_encode_ycbcr_in(enc_, buf) != 0) {
+        problem_ = "the Theora encoder refused frame " + std::to_string(i);
+        break;
+      }
+      int r;
+      while ((r = th_encode_packetout(enc_, i == frames - 1, &op_)) > 0) ogg_stream_packetin(&vs_, &op_);
+      if (r < 0) problem_ = "the Theora encoder failed on frame " + std::to_string(i);
+      TakeVideoPages(false);
+    }
+    if (problem_.empty()) TakeVideoPages(true);
+  }
+
+  void Sound() {
+    if (!problem_.empty() || !withSound_) return;
+    const std::vector<float> samples = DrawSound(recipe_);
+    constexpr size_t kChunk = 1024;
+    for (size_t i = 0; i < samples.size(); i += kChunk) {
+      const size_t n = std::min(kChunk, samples.size() - i);
+      float** buffer = vorbis_analysis_buffer(&vd_, static_cast<int>(n));
+      std::copy(samples.begin() + i, samples.begin() + i + n, buffer[0]);
+      vorbis_analysis_wrote(&vd_, static_cast<int>(n));
+      DrainSound(false);
+    }
+    vorbis_analysis_wrote(&vd_, 0);
+    DrainSound(true);
+  }
+
+  const std::string& Problem() const { return problem_; }
+
+  // The pages of the two streams in the order of their times, as a player reads them.
+  void Interleave(std::vector<uint8_t>* out) const {
+    out->clear();
+    for (const Page& p : headerPages_) out->insert(out->end(), p.bytes.begin(), p.bytes.end());
+    size_t v = 0, a = 0;
+    while (v < videoPages_.size() || a < soundPages_.size()) {
+      const bool video =
+          a >= soundPages_.size() || (v < videoPages_.size() && videoPages_[v].time <= soundPages_[a].time);
+      const Page& p = video ? videoPages_[v++] : soundPages_[a++];
+      out->insert(out->end(), p.bytes.begin(), p.bytes.end());
+    }
+  }
+
+ private:
+  static void Flush(ogg_stream_state& s, std::vector<Page>& pages) {
+    ogg_page og;
+    while (ogg_stream_flush(&s, &og) > 0) pages.push_back(Copy(og, 0));
+  }
+  void TakeVideoPages(bool all) {
+    ogg_page og;
+    while (all ? ogg_stream_flush(&vs_, &og) > 0 : ogg_stream_pageout(&vs_, &og) > 0) {
+      const ogg_int64_t gp = ogg_page_granulepos(&og);
+      const double at = gp >= 0 ? th_granule_time(enc_, gp) : (videoPages_.empty() ? 0 : videoPages_.back().time);
+      videoPages_.push_back(Copy(og, at));
+    }
+  }
+  void DrainSound(bool all) {
+    while (vorbis_analysis_blockout(&vd_, &vb_) == 1) {
+      vorbis_analysis(&vb_, nullptr);
+      vorbis_bitrate_addblock(&vb_);
+      while (vorbis_bitrate_flushpacket(&vd_, &op_)) ogg_stream_packetin(&as_, &op_);
+    }
+    ogg_page og;
+    while (all ? ogg_stream_flush(&as_, &og) > 0 : ogg_stream_pageout(&as_, &og) > 0) {
+      const ogg_int64_t gp = ogg_page_granulepos(&og);
+      soundPages_.push_back(
+          Copy(og, gp >= 0 ? vorbis_granule_time(&vd_, gp) : soundPages_.empty() ? 0 : soundPages_.back().time));
+    }
+  }
+
+  const ClipRecipe& recipe_;
+  const bool withSound_;
+  th_enc_ctx* enc_ = nullptr;
+  vorbis_info vi_;
+  vorbis_dsp_state vd_;
+  vorbis_block vb_;
+  vorbis_comment vc_;
+  bool vorbisReady_ = false;
+  ogg_stream_state vs_, as_;
+  ogg_packet op_;
+  std::vector<Page> headerPages_, videoPages_, soundPages_;
+  std::string problem_;
+};
+
+}  // namespace
+
 bool EncodeClip(const ClipRecipe& recipe, std::vector<uint8_t>* out, std::string* error) {
   auto fail = [error](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  if (recipe.width < 16 || recipe.height < 16 || recipe.width % 2 || recipe.height % 2 || recipe.width > 1920 || recipe.height > 1080)
+  if (recipe.width < 16 || recipe.height < 16 || recipe.width % 2 || recipe.height % 2 || recipe.width > 1920 ||
+      recipe.height > 1080)
     return fail("the picture must be even, 16 to 1920 by 16 to 1080 pixels");
-  if (recipe.fps < 1 || recipe.fps > 60 || recipe.seconds <= 0 || recipe.seconds > 60) return fail("1 to 60 fps, up to 60 s");
+  if (recipe.fps < 1 || recipe.fps > 60 || recipe.seconds <= 0 || recipe.seconds > 60)
+    return fail("1 to 60 fps, up to 60 s");
 
-  th_info ti;
-  th_info_init(&ti);
-  ti.frame_width = (recipe.width + 15) & ~15;
-  ti.frame_height = (recipe.height + 15) & ~15;
-  ti.pic_width = recipe.width;
-  ti.pic_height = recipe.height;
-  ti.pic_x = 0;
-  ti.pic_y = 0;
-  ti.fps_numerator = recipe.fps;
-  ti.fps_denominator = 1;
-  ti.aspect_numerator = 1;
-  ti.aspect_denominator = 1;
-  ti.colorspace = TH_CS_UNSPECIFIED;
-  ti.pixel_fmt = TH_PF_420;
-  ti.target_bitrate = 0;
-  ti.quality = std::clamp(recipe.quality, 0, 63);
-  ti.keyframe_granule_shift = 6;
-  th_enc_ctx* enc = th_encode_alloc(&ti);
-  th_info_clear(&ti);
-  if (!enc) return fail("the Theora encoder refused the picture's settings");
-
-  const bool withSound = recipe.sampleRate > 0;
-  vorbis_info vi;
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_comment vc;
-  vorbis_info_init(&vi);
-  vorbis_comment_init(&vc);
-  bool vorbisReady = false;
-  ogg_stream_state vs, as;
-  ogg_stream_init(&vs, kVideoSerial);
-  ogg_stream_init(&as, kSoundSerial);
-  std::vector<Page> headerPages, videoPages, soundPages;
-  std::string problem;
-
-  auto cleanup = [&] {
-    if (vorbisReady) {
-      vorbis_block_clear(&vb);
-      vorbis_dsp_clear(&vd);
-    }
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    ogg_stream_clear(&vs);
-    ogg_stream_clear(&as);
-    th_encode_free(enc);
-  };
-  auto flush = [](ogg_stream_state& s, std::vector<Page>& pages) {
-    ogg_page og;
-    while (ogg_stream_flush(&s, &og) > 0) pages.push_back(Copy(og, 0));
-  };
-
-  // Headers first: each stream's first header alone on its first page (video's, then
-  // sound's), then the other headers, before any data.
-  th_comment tc;
-  th_comment_init(&tc);
-  ogg_packet op;
-  if (th_encode_flushheader(enc, &tc, &op) <= 0) problem = "the Theora encoder made no headers";
-  if (problem.empty()) {
-    ogg_stream_packetin(&vs, &op);
-    flush(vs, headerPages);
-  }
-  ogg_packet comment, code;
-  if (problem.empty() && withSound) {
-    if (vorbis_encode_init_vbr(&vi, 1, recipe.sampleRate, recipe.soundQuality) != 0) {
-      problem = "the Vorbis encoder refused the sound's settings";
-    } else {
-      vorbis_analysis_init(&vd, &vi);
-      vorbis_block_init(&vd, &vb);
-      vorbisReady = true;
-      ogg_packet id;
-      vorbis_analysis_headerout(&vd, &vc, &id, &comment, &code);
-      ogg_stream_packetin(&as, &id);
-      flush(as, headerPages);
-      ogg_stream_packetin(&as, &comment);
-      ogg_stream_packetin(&as, &code);
-    }
-  }
-  if (problem.empty()) {
-    int r;
-    while ((r = th_encode_flushheader(enc, &tc, &op)) > 0) ogg_stream_packetin(&vs, &op);
-    if (r < 0) problem = "the Theora encoder failed on its headers";
-    flush(vs, headerPages);
-    if (withSound) flush(as, headerPages);
-  }
-  th_comment_clear(&tc);
-
-  // The pictures.
-  const int frames = static_cast<int>(std::lround(recipe.seconds * recipe.fps));
-  const int fw = (recipe.width + 15) & ~15, fh = (recipe.height + 15) & ~15;
-  std::vector<uint8_t> Y(static_cast<size_t>(fw) * fh), Cb(static_cast<size_t>(fw / 2) * (fh / 2)),
-      Cr(static_cast<size_t>(fw / 2) * (fh / 2));
-  auto takeVideoPages = [&](bool all) {
-    ogg_page og;
-    while (all ? ogg_stream_flush(&vs, &og) > 0 : ogg_stream_pageout(&vs, &og) > 0) {
-      const ogg_int64_t gp = ogg_page_granulepos(&og);
-      const double at = gp >= 0 ? th_granule_time(enc, gp) : (videoPages.empty() ? 0 : videoPages.back().time);
-      videoPages.push_back(Copy(og, at));
-    }
-  };
-  for (int i = 0; i < frames && problem.empty(); ++i) {
-    const Canvas c = Paint(recipe, i);
-    // The picture's edge repeated into the encoder's padding.
-    auto at = [&](int x, int y) { return c.At(std::min(x, recipe.width - 1), std::min(y, recipe.height - 1)); };
-    for (int y = 0; y < fh; ++y)
-      for (int x = 0; x < fw; ++x) {
-        double yy, cb, cr;
-        ToYCbCr(at(x, y), &yy, &cb, &cr);
-        Y[static_cast<size_t>(y) * fw + x] = Byte(yy);
-      }
-    for (int y = 0; y < fh / 2; ++y)
-      for (int x = 0; x < fw / 2; ++x) {
-        double sb = 0, sr = 0;
-        for (int k = 0; k < 4; ++k) {
-          double yy, cb, cr;
-          ToYCbCr(at(2 * x + (k & 1), 2 * y + (k >> 1)), &yy, &cb, &cr);
-          sb += cb, sr += cr;
-        }
-        Cb[static_cast<size_t>(y) * (fw / 2) + x] = Byte(sb / 4);
-        Cr[static_cast<size_t>(y) * (fw / 2) + x] = Byte(sr / 4);
-      }
-    th_ycbcr_buffer buf;
-    buf[0] = {fw, fh, fw, Y.data()};
-    buf[1] = {fw / 2, fh / 2, fw / 2, Cb.data()};
-    buf[2] = {fw / 2, fh / 2, fw / 2, Cr.data()};
-    if (th_encode_ycbcr_in(enc, buf) != 0) {
-      problem = "the Theora encoder refused frame " + std::to_string(i);
-      break;
-    }
-    int r;
-    while ((r = th_encode_packetout(enc, i == frames - 1, &op)) > 0) ogg_stream_packetin(&vs, &op);
-    if (r < 0) problem = "the Theora encoder failed on frame " + std::to_string(i);
-    takeVideoPages(false);
-  }
-  if (problem.empty()) takeVideoPages(true);
-
-  // The sound.
-  if (problem.empty() && withSound) {
-    const std::vector<float> samples = DrawSound(recipe);
-    auto drain = [&](bool all) {
-      while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-        vorbis_analysis(&vb, nullptr);
-        vorbis_bitrate_addblock(&vb);
-        while (vorbis_bitrate_flushpacket(&vd, &op)) ogg_stream_packetin(&as, &op);
-      }
-      ogg_page og;
-      while (all ? ogg_stream_flush(&as, &og) > 0 : ogg_stream_pageout(&as, &og) > 0) {
-        const ogg_int64_t gp = ogg_page_granulepos(&og);
-        soundPages.push_back(Copy(og, gp >= 0 ? vorbis_granule_time(&vd, gp) : soundPages.empty() ? 0 : soundPages.back().time));
-      }
-    };
-    constexpr size_t kChunk = 1024;
-    for (size_t i = 0; i < samples.size(); i += kChunk) {
-      const size_t n = std::min(kChunk, samples.size() - i);
-      float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-      std::copy(samples.begin() + i, samples.begin() + i + n, buffer[0]);
-      vorbis_analysis_wrote(&vd, static_cast<int>(n));
-      drain(false);
-    }
-    vorbis_analysis_wrote(&vd, 0);
-    drain(true);
-  }
-  cleanup();
-  if (!problem.empty()) return fail(problem);
-
-  // The pages of the two streams in the order of their times, as a player reads them.
-  out->clear();
-  for (const Page& p : headerPages) out->insert(out->end(), p.bytes.begin(), p.bytes.end());
-  size_t v = 0, a = 0;
-  while (v < videoPages.size() || a < soundPages.size()) {
-    const bool video = a >= soundPages.size() || (v < videoPages.size() && videoPages[v].time <= soundPages[a].time);
-    const Page& p = video ? videoPages[v++] : soundPages[a++];
-    out->insert(out->end(), p.bytes.begin(), p.bytes.end());
-  }
+  ClipEncoder encoder(recipe);
+  if (!encoder.Start()) return fail("the Theora encoder refused the picture's settings");
+  encoder.Headers();
+  encoder.Pictures();
+  encoder.Sound();
+  if (!encoder.Problem().empty()) return fail(encoder.Problem());
+  encoder.Interleave(out);
   return true;
 }
 
