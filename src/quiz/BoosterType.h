@@ -5,13 +5,14 @@ enum class BoosterType : int { InstantResolve = 0, Skip = 1, RevealLetter = 2, N
 // Why a booster cannot be used now.
 enum class BoosterRefusal {
   None,
-  Busy,            // a booster or a right answer's sequence is under way
-  NoQuestion,      // nothing on the board to use it on
-  LastQuestion,    // a skip on the pack's last question
-  NotEnoughCoins,  // its price is more than the player has
-  NoInternet,      // a video, offline
-  NoVideo,         // a video, none loaded
-  NotForVideo,     // instant resolve is paid in coins only
+  Busy,             // a booster or a right answer's sequence is under way
+  NoQuestion,       // nothing on the board to use it on
+  LastQuestion,     // a skip on the pack's last question
+  NothingToReveal,  // a reveal when every letter of the answer is revealed already
+  NotEnoughCoins,   // its price is more than the player has
+  NoInternet,       // a video, offline
+  NoVideo,          // a video, none loaded
+  NotForVideo,      // instant resolve is paid in coins only
 };
 
 // The answer about a booster: allowed (refusal None) or why not, its price in coins (0 for a
@@ -21,4 +22,37 @@ struct BoosterOffer {
   int price = 0;
   int missing = 0;
   bool Allowed() const { return refusal == BoosterRefusal::None; }
+};
+
+class AnswerViewController;
+struct BoosterConfig;
+struct Pack;
+struct Question;
+enum class TrackingType : int;
+
+// One booster as the game knows it: a row of the booster table (AnswerViewController::Boosters,
+// beside the uses), which the board, the screen's panels and the tests all walk. A new booster
+// is its row, its price in the configuration, its tracked item, its use and its template.
+struct Booster {
+  BoosterType type;
+  const char* name;           // "RevealLetter": logs and tests
+  int BoosterConfig::*price;  // its price in coins
+  TrackingType tracked;       // the virtual item its coins are counted as
+  bool byVideo;               // may be paid by watching a rewarded video instead
+  // What it needs of the question beyond a price (null: nothing): a skip, a question after
+  // this one; a reveal, a letter left to reveal.
+  BoosterRefusal (AnswerViewController::*check)(const Pack& pack, const Question& question) const;
+  // Uses it on the current question, paying its price unless a video paid; false when it
+  // cannot (the price is short).
+  bool (AnswerViewController::*use)(bool isWatchVideo);
+  // Its place on the question screen, under "Screen/": the side panel it slides out of, the
+  // panel's button that opens it, and its flyout in the panel, which holds "UseCoins" (with
+  // its "Price") and, paid by video, "UseVideo".
+  const char* panel;
+  const char* toggle;
+  const char* flyout;
+  // The panel's animation triggers (and states) that slide it out and back, and its nudge.
+  const char* showTrigger;
+  const char* hideTrigger;
+  const char* nudgeTrigger;
 };
