@@ -367,8 +367,9 @@ TEST(PackPopupActions, ThePressDoesWhatTheAnswerSaysOrTellsWhyNot) {
     EXPECT_EQ(h.main().userData.coin, coins - (taken ? c.coins : 0));
     EXPECT_EQ(h.g.host->AdOverlay().Showing() == platform::devkit::TestAdKind::RewardedVideo, c.then == Then::Video);
     EXPECT_EQ(h.g.host->Social().Showing(), c.dialog);
-    if (c.then == Then::Popup || c.then == Then::Nothing || c.then == Then::Dialog || c.then == Then::Video)
+    if (c.then == Then::Popup || c.then == Then::Nothing || c.then == Then::Dialog || c.then == Then::Video) {
       EXPECT_EQ(h.states().GetCurrentPopUpState(), c.then == Then::Popup ? c.popup : GameState::PopUpGetNow);
+    }
   }
 }
 
