@@ -561,7 +561,8 @@ bool AnswerViewController::TypeAnswer() {
 // --- boosters ---
 
 std::span<const Booster> AnswerViewController::Boosters() {
-  // In the order open panels close. Inside the class, so that a row may name a private check.
+  // In the order open panels close. Inside the class, so that a row's check and use may reach
+  // the board's private parts.
   static const Booster rows[] = {
       {.type = BoosterType::InstantResolve,
        .name = "InstantResolve",
@@ -569,7 +570,7 @@ std::span<const Booster> AnswerViewController::Boosters() {
        .tracked = TrackingType::VirtualInstantResolve,
        .byVideo = false,
        .check = nullptr,
-       .use = &AnswerViewController::UseInstantResolve,
+       .use = [](AnswerViewController& board, bool video) { return board.UseInstantResolve(video); },
        .panel = "RightPanel",
        .toggle = "Resolve",
        .flyout = "ResolveFlyout",
@@ -581,8 +582,11 @@ std::span<const Booster> AnswerViewController::Boosters() {
        .price = &BoosterConfig::skipCoinValue,
        .tracked = TrackingType::VirtualSkip,
        .byVideo = true,
-       .check = &AnswerViewController::CanSkip,
-       .use = &AnswerViewController::UseSkipQuestion,
+       // A skip needs a question after this one.
+       .check = [](const AnswerViewController&, const Pack& pack, const Question&) {
+         return pack.OnLastQuestion() ? BoosterRefusal::LastQuestion : BoosterRefusal::None;
+       },
+       .use = [](AnswerViewController& board, bool video) { return board.UseSkipQuestion(video); },
        .panel = "RightPanel",
        .toggle = "Skip",
        .flyout = "SkipFlyout",
@@ -594,8 +598,13 @@ std::span<const Booster> AnswerViewController::Boosters() {
        .price = &BoosterConfig::revealLetterCoinValue,
        .tracked = TrackingType::VirtualRevealLetter,
        .byVideo = true,
-       .check = &AnswerViewController::CanReveal,
-       .use = &AnswerViewController::UseRevealLetter,
+       // A reveal needs a letter left to reveal.
+       .check = [](const AnswerViewController&, const Pack&, const Question& question) {
+         int letters = 0;
+         for (char16_t c : quiz::ToUtf16(question.answer)) letters += quiz::IsFillable(c) ? 1 : 0;
+         return question.revealedLetterUsed >= letters ? BoosterRefusal::NothingToReveal : BoosterRefusal::None;
+       },
+       .use = [](AnswerViewController& board, bool video) { return board.UseRevealLetter(video); },
        .panel = "LeftPanel",
        .toggle = "Reveal",
        .flyout = "RevealFlyout",
@@ -640,16 +649,6 @@ void AnswerViewController::PushNotEnoughCoins(int price) {
   main_->gameStateManager.PushStatePopUp(GameState::PopUpNotEnoughCoin);
 }
 
-BoosterRefusal AnswerViewController::CanSkip(const Pack& pack, const Question&) const {
-  return pack.OnLastQuestion() ? BoosterRefusal::LastQuestion : BoosterRefusal::None;
-}
-
-BoosterRefusal AnswerViewController::CanReveal(const Pack&, const Question& question) const {
-  int letters = 0;
-  for (char16_t c : quiz::ToUtf16(question.answer)) letters += quiz::IsFillable(c) ? 1 : 0;
-  return question.revealedLetterUsed >= letters ? BoosterRefusal::NothingToReveal : BoosterRefusal::None;
-}
-
 BoosterOffer AnswerViewController::CanUseBooster(BoosterType type, bool isWatchVideo) const {
   BoosterOffer offer;
   const Booster* booster = BoosterOf(type);
@@ -657,7 +656,7 @@ BoosterOffer AnswerViewController::CanUseBooster(BoosterType type, bool isWatchV
   const Question* question = pack ? pack->GetQuestion(pack->currentLevel) : nullptr;
   if (isProcessing || finishing_) offer.refusal = BoosterRefusal::Busy;
   else if (!booster || !question) offer.refusal = BoosterRefusal::NoQuestion;
-  else if (booster->check && (offer.refusal = (this->*booster->check)(*pack, *question)) != BoosterRefusal::None) {
+  else if (booster->check && (offer.refusal = booster->check(*this, *pack, *question)) != BoosterRefusal::None) {
     // what the booster itself needs of the question is missing
   } else if (isWatchVideo) {
     if (!booster->byVideo) offer.refusal = BoosterRefusal::NotForVideo;
@@ -739,7 +738,7 @@ bool AnswerViewController::ApplyBooster(const Booster& booster, bool isWatchVide
   // answer, a right answer's first steps) land in one save.
   SaveTransaction together(ADV::Save());
   TrackBooster(booster.type, isWatchVideo ? 0 : PriceOf(booster), "null", isWatchVideo ? 1 : 0);
-  return (this->*booster.use)(isWatchVideo);
+  return booster.use(*this, isWatchVideo);
 }
 
 bool AnswerViewController::UseRevealLetter(bool isWatchVideo) {

@@ -125,9 +125,6 @@ class AnswerViewController : public GameView {
   // The player is told why a booster was refused: the popup of the reason. False for the
   // reasons that are not answered (busy, nothing to use it on).
   bool ShowRefusal(BoosterType type, const BoosterOffer& offer);
-  // What the rows ask of the question beyond a price.
-  BoosterRefusal CanSkip(const Pack& pack, const Question& question) const;
-  BoosterRefusal CanReveal(const Pack& pack, const Question& question) const;
   // A booster paid for (coins or a watched video) is used: its record first (on the question
   // it is used on), then its use, in one save. False when the use could not be made.
   bool ApplyBooster(const Booster& booster, bool isWatchVideo);

@@ -1,5 +1,6 @@
 #pragma once
-// The three helps of a question, stored and compared as their integer values.
+// The three helps of a question, stored and compared as their integer values. The numbers are
+// kept in saved and tracked records: a new booster takes the next number after None.
 enum class BoosterType : int { InstantResolve = 0, Skip = 1, RevealLetter = 2, None = 3 };
 
 // Why a booster cannot be used now.
@@ -30,9 +31,10 @@ struct Pack;
 struct Question;
 enum class TrackingType : int;
 
-// One booster as the game knows it: a row of the booster table (AnswerViewController::Boosters,
-// beside the uses), which the board, the screen's panels and the tests all walk. A new booster
-// is its row, its price in the configuration, its tracked item, its use and its template.
+// One booster as the game knows it: a row of the booster table (AnswerViewController::Boosters),
+// which the board, the screen's panels and the tests all walk. A new booster is its type, its
+// row (its check and use written in the row: the table is inside the board's class), its price
+// in the configuration, its tracked item and its panel in the question screen's template.
 struct Booster {
   BoosterType type;
   const char* name;           // "RevealLetter": logs and tests
@@ -41,10 +43,10 @@ struct Booster {
   bool byVideo;               // may be paid by watching a rewarded video instead
   // What it needs of the question beyond a price (null: nothing): a skip, a question after
   // this one; a reveal, a letter left to reveal.
-  BoosterRefusal (AnswerViewController::*check)(const Pack& pack, const Question& question) const;
+  BoosterRefusal (*check)(const AnswerViewController& board, const Pack& pack, const Question& question);
   // Uses it on the current question, paying its price unless a video paid; false when it
   // cannot (the price is short).
-  bool (AnswerViewController::*use)(bool isWatchVideo);
+  bool (*use)(AnswerViewController& board, bool isWatchVideo);
   // Its place on the question screen, under "Screen/": the side panel it slides out of, the
   // panel's button that opens it, and its flyout in the panel, which holds "UseCoins" (with
   // its "Price") and, paid by video, "UseVideo".

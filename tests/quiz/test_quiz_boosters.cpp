@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <span>
 
 #include "TestAdOverlay.h"
@@ -311,13 +312,20 @@ INSTANTIATE_TEST_SUITE_P(
 // all of it without a line more here.
 TEST(QuizBoosters, EachRowOfTheTableIsOnTheScreenAndPaysAndTracksAsItsOwn) {
   const std::span<const Booster> rows = AnswerViewController::Boosters();
-  ASSERT_EQ(rows.size(), static_cast<size_t>(BoosterType::None));
-  for (int t = 0; t < static_cast<int>(BoosterType::None); ++t) {
-    const Booster* row = AnswerViewController::BoosterOf(static_cast<BoosterType>(t));
-    ASSERT_NE(row, nullptr) << "no row for booster type " << t;
-    EXPECT_EQ(static_cast<int>(row->type), t);
-    EXPECT_NE(row->use, nullptr) << row->name;
+  // One row a type, never one for None; each type below None has its row. Each has its own
+  // price and tracked item: two rows sharing one would be paid and counted as one booster.
+  std::set<int> types, tracked;
+  std::vector<int BoosterConfig::*> priceFields;  // member pointers compare only for equality
+  for (const Booster& row : rows) {
+    EXPECT_NE(row.type, BoosterType::None) << row.name;
+    EXPECT_TRUE(types.insert(static_cast<int>(row.type)).second) << "two rows for " << row.name;
+    EXPECT_EQ(std::count(priceFields.begin(), priceFields.end(), row.price), 0) << row.name << " shares its price";
+    priceFields.push_back(row.price);
+    EXPECT_TRUE(tracked.insert(static_cast<int>(row.tracked)).second) << row.name << " shares its tracked item";
+    EXPECT_EQ(AnswerViewController::BoosterOf(row.type), &row) << row.name;
+    EXPECT_NE(row.use, nullptr) << row.name;
   }
+  for (int t = 0; t < static_cast<int>(BoosterType::None); ++t) EXPECT_TRUE(types.count(t)) << "no row for booster type " << t;
   EXPECT_EQ(AnswerViewController::BoosterOf(BoosterType::None), nullptr);
 
   QuizGame game({MakePack(1, {"CAT", "DOG", "OWL", "PIG", "COW", "BEE", "EMU", "YAK"})}, WithAds);
