@@ -133,15 +133,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   ADVFramework::TemplateLibrary::PreloadInBackground(fs::path(o.assetsDir) / "ui");
   std::unique_ptr<GameHost> host(new GameHost());
   Parts& p = *host->parts_;
-  std::string logError;
-  if (platform::SetErrorLogFolder((fs::path(o.dataDir) / "logs").string(), &logError))
-    p.errorLogPath = platform::ErrorLogPath();
-  else
-    platform::ReportError(logError);
-  if (o.release) {
-    p.previousSink = &ADVFramework::Logger::Sink();
-    ADVFramework::Logger::SetSink(&p.releaseSink);
-  }
+  host->StartLogs(o);
 
   std::string why;
   p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), &why,
@@ -153,70 +145,101 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
 
   GamePlatform gp;
   if (o.window) {
-    platform::desktop::SdlWindowOptions wo;
-    if (o.screenWidth > 0 && o.screenHeight > 0) wo.width = o.screenWidth, wo.height = o.screenHeight;
-    wo.safeArea = {o.safeTop, o.safeRight, o.safeBottom, o.safeLeft};
-    wo.renderer.assetsDir = o.assetsDir;
-    wo.renderer.imageSource = host->ImageSource();
-    p.window = platform::desktop::SdlWindow::Open(wo, &why);
-    if (!p.window) return fail(platform::ErrorCategory::Device, why);
-    p.steadyClock = std::make_unique<platform::desktop::SteadyClock>(60);
-    p.systemWall = std::make_unique<platform::desktop::SystemWallClock>();
-    // The desktop has no share sheet: the devkit's keeps each share in the data folder.
-    p.shareSheet = std::make_unique<platform::devkit::LocalShareSheet>((fs::path(o.dataDir) / "shared").string());
-    platform::desktop::DesktopNativeOptions no;
-    // Reminders scheduled when the window was minimised or closed are kept here for later runs.
-    no.scheduleFile = (fs::path(o.dataDir) / "notifications.json").string();
-    no.shareSheet = [sheet = p.shareSheet.get()](const platform::NativeShare& share, std::string* result) {
-      return sheet->Share(share, result);
-    };
-    p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>(no);
-    std::string audioError;
-    p.sdlAudio = platform::desktop::SdlAudio::Open(&audioError);
-    if (!p.sdlAudio)
-      platform::ReportError(platform::ErrorCategory::Device, "no sound device, the game plays silent: " + audioError);
-    p.sceneRenderer = std::make_unique<ADVFramework::SceneRenderer>(p.window->Renderer());
-    // While nothing changes on screen the loop sleeps until an event or the next frame's time.
-    platform::desktop::SdlWindow* window = p.window.get();
-    const bool* drew = &p.drewLastFrame;
-    const platform::desktop::SteadyClock* steady = p.steadyClock.get();
-    // A calm frame rate also waits for events, so that a touch starts the next frame at once.
-    p.steadyClock->SetWait([window, drew, steady](double seconds) {
-      return (!*drew || steady->Calm()) && window->WaitForEvent(seconds);
-    });
-    p.clock = p.steadyClock.get();
-    p.native = p.desktopNative.get();
-    gp.wallClock = p.systemWall.get();
-    gp.screen = p.window.get();
-    gp.input = p.window.get();
-    if (p.sdlAudio) gp.audio = p.sdlAudio.get();
-    host->FitCanvas();
+    if (!host->OpenDesktop(o, gp, &why)) return fail(platform::ErrorCategory::Device, why);
   } else {
-    p.manualClock = std::make_unique<platform::headless::ManualClock>();
-    // Dates are real; time then moves only with the simulated frames.
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    p.manualWall = std::make_unique<platform::headless::ManualWallClock>(std::floor(now));
-    p.headlessNative = std::make_unique<platform::headless::HeadlessNativePlugin>();
-    p.scriptedInput = std::make_unique<platform::headless::ScriptedInput>();
-    p.headlessScreen = std::make_unique<platform::headless::HeadlessScreen>(
-        platform::ScreenSize{o.screenWidth > 0 ? o.screenWidth : 750, o.screenHeight > 0 ? o.screenHeight : 1334});
-    p.headlessScreen->SetSafeArea({o.safeTop, o.safeRight, o.safeBottom, o.safeLeft});
-    p.silentAudio = std::make_unique<platform::headless::SilentAudio>();
-    p.clock = p.manualClock.get();
-    p.native = p.headlessNative.get();
-    gp.wallClock = p.manualWall.get();
-    gp.screen = p.headlessScreen.get();
-    // The game's own captures (a question to share) are drawn offscreen like screenshots.
-    GameHost* drawer = host.get();
-    p.headlessScreen->SetCapturer([drawer](const platform::PixelRect* area, const std::string& path, std::string* error) {
-      auto renderer = drawer->DrawOffscreen(error);
-      return renderer && platform::desktop::WritePng(renderer->ReadPixels(), path, error, area);
-    });
-    gp.input = p.scriptedInput.get();
-    gp.audio = p.silentAudio.get();
-    host->FitCanvas();
+    host->MakeHeadless(o, gp);
   }
+  host->MakeServices(o, gp);
+  ADVFramework::AppManager::InstallPlatform(gp);
+  host->BuildScene(o);
+  host->HookLoop();
+  return host;
+}
 
+void GameHost::StartLogs(const HostOptions& o) {
+  Parts& p = *parts_;
+  std::string logError;
+  if (platform::SetErrorLogFolder((fs::path(o.dataDir) / "logs").string(), &logError))
+    p.errorLogPath = platform::ErrorLogPath();
+  else
+    platform::ReportError(logError);
+  if (o.release) {
+    p.previousSink = &ADVFramework::Logger::Sink();
+    ADVFramework::Logger::SetSink(&p.releaseSink);
+  }
+}
+
+bool GameHost::OpenDesktop(const HostOptions& o, GamePlatform& gp, std::string* why) {
+  Parts& p = *parts_;
+  platform::desktop::SdlWindowOptions wo;
+  if (o.screenWidth > 0 && o.screenHeight > 0) wo.width = o.screenWidth, wo.height = o.screenHeight;
+  wo.safeArea = {o.safeTop, o.safeRight, o.safeBottom, o.safeLeft};
+  wo.renderer.assetsDir = o.assetsDir;
+  wo.renderer.imageSource = ImageSource();
+  p.window = platform::desktop::SdlWindow::Open(wo, why);
+  if (!p.window) return false;
+  p.steadyClock = std::make_unique<platform::desktop::SteadyClock>(60);
+  p.systemWall = std::make_unique<platform::desktop::SystemWallClock>();
+  // The desktop has no share sheet: the devkit's keeps each share in the data folder.
+  p.shareSheet = std::make_unique<platform::devkit::LocalShareSheet>((fs::path(o.dataDir) / "shared").string());
+  platform::desktop::DesktopNativeOptions no;
+  // Reminders scheduled when the window was minimised or closed are kept here for later runs.
+  no.scheduleFile = (fs::path(o.dataDir) / "notifications.json").string();
+  no.shareSheet = [sheet = p.shareSheet.get()](const platform::NativeShare& share, std::string* result) {
+    return sheet->Share(share, result);
+  };
+  p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>(no);
+  std::string audioError;
+  p.sdlAudio = platform::desktop::SdlAudio::Open(&audioError);
+  if (!p.sdlAudio)
+    platform::ReportError(platform::ErrorCategory::Device, "no sound device, the game plays silent: " + audioError);
+  p.sceneRenderer = std::make_unique<ADVFramework::SceneRenderer>(p.window->Renderer());
+  // While nothing changes on screen the loop sleeps until an event or the next frame's time.
+  platform::desktop::SdlWindow* window = p.window.get();
+  const bool* drew = &p.drewLastFrame;
+  const platform::desktop::SteadyClock* steady = p.steadyClock.get();
+  // A calm frame rate also waits for events, so that a touch starts the next frame at once.
+  p.steadyClock->SetWait([window, drew, steady](double seconds) {
+    return (!*drew || steady->Calm()) && window->WaitForEvent(seconds);
+  });
+  p.clock = p.steadyClock.get();
+  p.native = p.desktopNative.get();
+  gp.wallClock = p.systemWall.get();
+  gp.screen = p.window.get();
+  gp.input = p.window.get();
+  if (p.sdlAudio) gp.audio = p.sdlAudio.get();
+  FitCanvas();
+  return true;
+}
+
+void GameHost::MakeHeadless(const HostOptions& o, GamePlatform& gp) {
+  Parts& p = *parts_;
+  p.manualClock = std::make_unique<platform::headless::ManualClock>();
+  // Dates are real; time then moves only with the simulated frames.
+  const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  p.manualWall = std::make_unique<platform::headless::ManualWallClock>(std::floor(now));
+  p.headlessNative = std::make_unique<platform::headless::HeadlessNativePlugin>();
+  p.scriptedInput = std::make_unique<platform::headless::ScriptedInput>();
+  p.headlessScreen = std::make_unique<platform::headless::HeadlessScreen>(
+      platform::ScreenSize{o.screenWidth > 0 ? o.screenWidth : 750, o.screenHeight > 0 ? o.screenHeight : 1334});
+  p.headlessScreen->SetSafeArea({o.safeTop, o.safeRight, o.safeBottom, o.safeLeft});
+  p.silentAudio = std::make_unique<platform::headless::SilentAudio>();
+  p.clock = p.manualClock.get();
+  p.native = p.headlessNative.get();
+  gp.wallClock = p.manualWall.get();
+  gp.screen = p.headlessScreen.get();
+  // The game's own captures (a question to share) are drawn offscreen like screenshots.
+  p.headlessScreen->SetCapturer([this](const platform::PixelRect* area, const std::string& path, std::string* error) {
+    auto renderer = DrawOffscreen(error);
+    return renderer && platform::desktop::WritePng(renderer->ReadPixels(), path, error, area);
+  });
+  gp.input = p.scriptedInput.get();
+  gp.audio = p.silentAudio.get();
+  FitCanvas();
+}
+
+void GameHost::MakeServices(const HostOptions& o, GamePlatform& gp) {
+  Parts& p = *parts_;
   p.web = std::make_unique<platform::desktop::CurlWebRequests>();
   platform::devkit::LocalEngagementOptions eo;
   platform::IFrameClock* clock = p.clock;
@@ -226,6 +249,7 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   eo.eventLogPath = (fs::path(o.dataDir) / "engagement.log").string();
   // Pushes and in-app messages dropped here as files are delivered while the game runs.
   eo.inboxDir = (fs::path(o.dataDir) / "engagement-inbox").string();
+  std::error_code ec;
   fs::create_directories(eo.inboxDir, ec);
   eo.serverUrl = o.engagementUrl;
   eo.web = p.web.get();
@@ -265,18 +289,20 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   gp.contentUrl = o.contentUrl;
   gp.timeUrl = o.timeUrl;
   gp.analyticsLogPath = (fs::path(o.dataDir) / "analytics.log").string();
-  ADVFramework::AppManager::InstallPlatform(gp);
+}
 
-  host->scene_ = FirstScene::Build(host->root_);
-  Main* main = host->scene_->main;
+void GameHost::BuildScene(const HostOptions& o) {
+  Parts& p = *parts_;
+  scene_ = FirstScene::Build(root_);
+  Main* main = scene_->main;
   // The test ads draw over the whole game and take their input before it.
-  ADVFramework::Node* adNode = host->root_.CreateChild("AdOverlay");
+  ADVFramework::Node* adNode = root_.CreateChild("AdOverlay");
   const std::string clip = o.adClipPath.empty() ? (fs::path(o.assetsDir) / "devkit" / "test_ad.ogv").string() : o.adClipPath;
   p.adOverlay =
       adNode->AddBehaviour<TestAdOverlay>(*p.adNetwork, *p.offerwall, *ADVFramework::AppManager::Instance().videoManager, clip);
   p.adOverlay->Build();
   // The test social network's dialogs draw over the ads, and take their input first.
-  ADVFramework::Node* socialNode = host->root_.CreateChild("SocialOverlay");
+  ADVFramework::Node* socialNode = root_.CreateChild("SocialOverlay");
   p.socialOverlay = socialNode->AddBehaviour<TestSocialOverlay>(*p.social);
   p.socialOverlay->Build();
   TestAdOverlay* overlay = p.adOverlay;
@@ -285,12 +311,13 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
       [overlay, social](const platform::InputEvent& e) { return social->Take(e) || overlay->Take(e); });
   // The native layer's reports reach "Main" as messages with one string.
   p.native->SetCallbackReceiver([main](std::string_view method, std::string_view arg) { main->SendMessage(method, arg); });
+}
 
-  host->loop_ = std::make_unique<ADVFramework::FrameLoop>(host->root_);
-  GameHost* self = host.get();
-  host->loop_->onInput = [self](ADVFramework::Node& root) {
-    Parts& parts = *self->parts_;
-    self->FitCanvas();
+void GameHost::HookLoop() {
+  loop_ = std::make_unique<ADVFramework::FrameLoop>(root_);
+  loop_->onInput = [this](ADVFramework::Node& root) {
+    Parts& parts = *parts_;
+    FitCanvas();
     parts.native->Poll();
     parts.engagement->Poll();
     parts.adNetwork->Poll();  // the offerwall's events come through its relay under "Main"
@@ -303,15 +330,15 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
       if (!foreground) {
         parts.store->Settle();  // the app may be killed in the background
         parts.desktopNative->OnFocusLost();
-        self->LeavingForeground([self] { self->GetMain().OnApplicationPause(true); });
+        LeavingForeground([this] { GetMain().OnApplicationPause(true); });
       } else {
-        self->GetMain().OnApplicationPause(false);
+        GetMain().OnApplicationPause(false);
       }
     }
   };
-  host->loop_->onLayout = [](ADVFramework::Node& root) { ADVFramework::LayoutSystem::Apply(root); };
-  host->loop_->onRender = [self](ADVFramework::Node& root) {
-    Parts& parts = *self->parts_;
+  loop_->onLayout = [](ADVFramework::Node& root) { ADVFramework::LayoutSystem::Apply(root); };
+  loop_->onRender = [this](ADVFramework::Node& root) {
+    Parts& parts = *parts_;
     if (!parts.window) return;
     HandGameImages(parts.window->Renderer(), &parts.windowImages);
     HandVideoPictures(parts.window->Renderer(), &parts.windowVideos);
@@ -319,11 +346,10 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
     parts.window->PresentIf(parts.drewLastFrame);
     // A video keeps its frame rate: never calm while one plays.
     const auto& videos = ADVFramework::AppManager::Instance().videoManager;
-    const bool calm = Calm(parts.window->SecondsSinceEvent(), self->loop_->AnimatorsPlayingOnce()) &&
+    const bool calm = Calm(parts.window->SecondsSinceEvent(), loop_->AnimatorsPlayingOnce()) &&
                       !(videos && videos->AnyPlaying());
     parts.steadyClock->SetCalm(calm, kCalmFps);
   };
-  return host;
 }
 
 void GameHost::Frame() {

@@ -15,6 +15,7 @@
 
 class Main;
 struct FirstScene;
+struct GamePlatform;
 
 namespace platform {
 class IPreferenceStore;
@@ -158,6 +159,17 @@ class GameHost {
  private:
   struct Parts;
   GameHost();
+  // The steps of Start, in order: the error log (and the release build's sink for log lines);
+  // the platform, a desktop window (false, with the reason, when it cannot open) or headless
+  // and deterministic; the services both have (web requests, the devkit's engagement, ads and
+  // social network, bundles, video) and the rest of what the platform hands the game; the
+  // first scene with the test ads and social dialogs over it; the frame loop's hooks.
+  void StartLogs(const HostOptions& o);
+  bool OpenDesktop(const HostOptions& o, GamePlatform& gp, std::string* why);
+  void MakeHeadless(const HostOptions& o, GamePlatform& gp);
+  void MakeServices(const HostOptions& o, GamePlatform& gp);
+  void BuildScene(const HostOptions& o);
+  void HookLoop();
   // What the renderers draw the content bundles' pictures from.
   std::function<std::optional<std::vector<uint8_t>>(const std::string&)> ImageSource();
   const platform::IScreen& Screen() const;

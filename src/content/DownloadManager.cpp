@@ -613,132 +613,135 @@ ADVFramework::FrameTask DownloadManager::DoRequest(Request* request) {
 }
 
 ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* ok) {
-  const auto wr = request->webRequest;
   switch (request->type) {
-    case RequestType::OnlineTime: {
-      const std::string text = wr->BodyText();
-      int64_t seconds = 0;
-      const auto* b = text.data();
-      const auto* e = text.data() + text.size();
-      while (b < e && (*b == ' ' || *b == '\n' || *b == '\r' || *b == '\t')) ++b;
-      while (e > b && (e[-1] == ' ' || e[-1] == '\n' || e[-1] == '\r' || e[-1] == '\t')) --e;
-      if (b != e) {
-        auto r = std::from_chars(b, e, seconds);
-        if (r.ec == std::errc() && r.ptr == e) host->SetOnlineTime(seconds);
-        else ADV::Log(ADVLogType::MgrDownload, "DownloadManager online time unreadable: {0}", text.substr(0, 40));
-      }
-      if (IsBootState(host->CurrentGameState())) {
-        if (Request* doc = FindFreeRequest()) {
-          doc->Init(RequestType::BootupData, ADVFramework::Config::AppConfig::Instance().GetPackHeaderURL(), "");
-          if (!BootIsOver()) bootList.push_back(doc);
-          StartRequest(doc);
-        }
-      }
-      *ok = true;
-      co_return;
-    }
-    case RequestType::BootupData: {
-      const std::string text = wr->BodyText();
-      if (text.empty()) {
-        *ok = true;
-        co_return;
-      }
-      std::string error;
-      auto doc = ReadCatalogue(text, FloorOver(bootupData.version), &error);
-      if (!doc) {
-        // Nothing of it is stored: the game goes on with the catalogue it has.
-        Fail("download: catalogue refused: " + error, "DownloadManager catalogue refused: {0}", error);
-        co_return;
-      }
-      if (BootIsOver()) {
-        // The player is already playing on the catalogue from disk: swapping the pack records under
-        // the running screens is not safe, so this one is taken at the next start.
-        SaveCatalogue(*doc);
-        ADV::Log(ADVLogType::MgrDownload, "DownloadManager catalogue {0} arrived after the boot: kept for the next start",
-                 doc->version);
-        *ok = true;
-        co_return;
-      }
-      bootupData = std::move(*doc);
-      host->InstallCatalogue(bootupData);
-      // The icons and promotions when their CRC changed; a file already on disk with the
-      // catalogue's CRCs is taken as a download would be.
-      auto refresh = [this](const Bundle& bundle, RequestType type, const std::string& name, std::string_view crcKey) {
-        const std::string stored = ADV::Save().GetString(crcKey);
-        if (!stored.empty() && stored == bundle.assetCRC) return;
-        if (!HoldsBundle(bundle, name)) return Download(bundle, type, true);
-        if (type == RequestType::Icons) host->OnIconsLoaded(bootupData);
-        else host->OnPromosLoaded(bootupData);
-        ADV::Save().SetString(crcKey, bundle.assetCRC);
-      };
-      refresh(bootupData.icons, RequestType::Icons, AssetManager::iconsBundleName, GameParameter::ICONS_CRC_KEY);
-      refresh(bootupData.crossPromos, RequestType::Promos, AssetManager::promosBundleName, GameParameter::PROMOS_CRC_KEY);
-      SaveCatalogue(bootupData);
-      *ok = true;
-      co_return;
-    }
+    case RequestType::OnlineTime: *ok = TakeOnlineTime(*request); co_return;
+    case RequestType::BootupData: *ok = TakeCatalogue(*request); co_return;
     case RequestType::Asset:
     case RequestType::AssetManifest:
     case RequestType::Icons:
-    case RequestType::Promos: {
-      // Read once: across the waits below only these copies count, never a pack record, which
-      // a new catalogue or a cloud restore may replace meanwhile.
-      const RequestType type = request->type;
-      const std::string fileName = request->fileName;
-      const std::optional<int64_t> packId = request->packId;
-      const std::string crc = request->crc;
-      request->failure = DownloadFailure::BadFile;
-      if (fileName.empty() || FileNameFor(fileName) != fileName) {
-        ADV::Log(ADVLogType::MgrDownload, "DownloadManager refuses the file name of {0}", request->data);
-        co_return;
-      }
-      const std::vector<uint8_t> bytes = wr->Body();
-      if (!IsAssetValid(bytes, *request)) co_return;
-      const std::string path = AssetManager::ContentPath(fileName);
-      // A bundle is checked against the content limits before it is kept, on the same worker.
-      platform::IBundleLoader* loader =
-          type == RequestType::AssetManifest ? nullptr : ADVFramework::AppManager::Platform().bundles;
-      const auto kind = type == RequestType::Asset ? ContentLimits::BundleKind::Pack : ContentLimits::BundleKind::Shared;
-      struct Written {
-        std::string error;
-        bool refused = false;  // the bundle itself, not the disk
-      };
-      ADVFramework::WorkerJob<Written> write([path, bytes, loader, kind, fileName] {
-        std::string error;
-        if (loader) {
-          auto bundle = loader->Inspect(bytes, &error);
-          if (!bundle) return Written{"bundle " + fileName + " refused: " + error, true};
-          if (std::string why = ContentLimits::CheckBundle(*bundle, kind); !why.empty())
-            return Written{"bundle " + fileName + " refused: " + why, true};
-        }
-        platform::WriteFileAtomically(path, bytes, &error);
-        return Written{error, false};
-      });
-      co_await ADVFramework::WaitFor(write);
-      if (const Written& written = write.Result(); !written.error.empty()) {
-        request->failure = written.refused ? DownloadFailure::BadFile : DownloadFailure::NotSaved;
-        Fail("download: " + written.error, "DownloadManager {0}", written.error);
-        co_return;
-      }
-      // The file is durable from here on: only now may its CRC be stored.
-      if (type == RequestType::Asset) {
-        // Loaded as the bundle of the pack it was asked for, whichever pack is current now.
-        if (packId && host->HasPack(*packId)) {
-          host->LoadBundle(fileName, path);
-          co_await ADVFramework::NextFrame();  // the load completes before the questions are read
-          host->OnPackBundleLoaded(*packId);
-        }
-      } else if (type == RequestType::Icons) {
-        host->LoadBundle(AssetManager::iconsBundleName, path);
-        host->OnIconsLoaded(bootupData);
-        ADV::Save().SetString(GameParameter::ICONS_CRC_KEY, crc);
-      } else if (type == RequestType::Promos) {
-        host->LoadBundle(AssetManager::promosBundleName, path);
-        host->OnPromosLoaded(bootupData);
-        ADV::Save().SetString(GameParameter::PROMOS_CRC_KEY, crc);
-      }
-      *ok = true;
-      co_return;
+    case RequestType::Promos: co_await TakeFile(request, ok); co_return;
+  }
+}
+
+bool DownloadManager::TakeOnlineTime(const Request& request) {
+  const std::string text = request.webRequest->BodyText();
+  int64_t seconds = 0;
+  const auto* b = text.data();
+  const auto* e = text.data() + text.size();
+  while (b < e && (*b == ' ' || *b == '\n' || *b == '\r' || *b == '\t')) ++b;
+  while (e > b && (e[-1] == ' ' || e[-1] == '\n' || e[-1] == '\r' || e[-1] == '\t')) --e;
+  if (b != e) {
+    auto r = std::from_chars(b, e, seconds);
+    if (r.ec == std::errc() && r.ptr == e) host->SetOnlineTime(seconds);
+    else ADV::Log(ADVLogType::MgrDownload, "DownloadManager online time unreadable: {0}", text.substr(0, 40));
+  }
+  if (IsBootState(host->CurrentGameState())) {
+    if (Request* doc = FindFreeRequest()) {
+      doc->Init(RequestType::BootupData, ADVFramework::Config::AppConfig::Instance().GetPackHeaderURL(), "");
+      if (!BootIsOver()) bootList.push_back(doc);
+      StartRequest(doc);
     }
+  }
+  return true;
+}
+
+bool DownloadManager::TakeCatalogue(const Request& request) {
+  const std::string text = request.webRequest->BodyText();
+  if (text.empty()) return true;
+  std::string error;
+  auto doc = ReadCatalogue(text, FloorOver(bootupData.version), &error);
+  if (!doc) {
+    // Nothing of it is stored: the game goes on with the catalogue it has.
+    Fail("download: catalogue refused: " + error, "DownloadManager catalogue refused: {0}", error);
+    return false;
+  }
+  if (BootIsOver()) {
+    // The player is already playing on the catalogue from disk: swapping the pack records under
+    // the running screens is not safe, so this one is taken at the next start.
+    SaveCatalogue(*doc);
+    ADV::Log(ADVLogType::MgrDownload, "DownloadManager catalogue {0} arrived after the boot: kept for the next start",
+             doc->version);
+    return true;
+  }
+  bootupData = std::move(*doc);
+  host->InstallCatalogue(bootupData);
+  RefreshSharedBundle(bootupData.icons, RequestType::Icons, AssetManager::iconsBundleName, GameParameter::ICONS_CRC_KEY);
+  RefreshSharedBundle(bootupData.crossPromos, RequestType::Promos, AssetManager::promosBundleName,
+                      GameParameter::PROMOS_CRC_KEY);
+  SaveCatalogue(bootupData);
+  return true;
+}
+
+void DownloadManager::RefreshSharedBundle(const Bundle& bundle, RequestType type, const std::string& name,
+                                          std::string_view crcKey) {
+  const std::string stored = ADV::Save().GetString(crcKey);
+  if (!stored.empty() && stored == bundle.assetCRC) return;
+  if (!HoldsBundle(bundle, name)) return Download(bundle, type, true);
+  if (type == RequestType::Icons) host->OnIconsLoaded(bootupData);
+  else host->OnPromosLoaded(bootupData);
+  ADV::Save().SetString(crcKey, bundle.assetCRC);
+}
+
+ADVFramework::FrameTask DownloadManager::TakeFile(Request* request, bool* ok) {
+  // Read once: across the waits below only these copies count, never a pack record, which
+  // a new catalogue or a cloud restore may replace meanwhile.
+  const RequestType type = request->type;
+  const std::string fileName = request->fileName;
+  const std::optional<int64_t> packId = request->packId;
+  const std::string crc = request->crc;
+  request->failure = DownloadFailure::BadFile;
+  if (fileName.empty() || FileNameFor(fileName) != fileName) {
+    ADV::Log(ADVLogType::MgrDownload, "DownloadManager refuses the file name of {0}", request->data);
+    co_return;
+  }
+  const std::vector<uint8_t> bytes = request->webRequest->Body();
+  if (!IsAssetValid(bytes, *request)) co_return;
+  const std::string path = AssetManager::ContentPath(fileName);
+  // A bundle is checked against the content limits before it is kept, on the same worker.
+  platform::IBundleLoader* loader =
+      type == RequestType::AssetManifest ? nullptr : ADVFramework::AppManager::Platform().bundles;
+  const auto kind = type == RequestType::Asset ? ContentLimits::BundleKind::Pack : ContentLimits::BundleKind::Shared;
+  struct Written {
+    std::string error;
+    bool refused = false;  // the bundle itself, not the disk
+  };
+  ADVFramework::WorkerJob<Written> write([path, bytes, loader, kind, fileName] {
+    std::string error;
+    if (loader) {
+      auto bundle = loader->Inspect(bytes, &error);
+      if (!bundle) return Written{"bundle " + fileName + " refused: " + error, true};
+      if (std::string why = ContentLimits::CheckBundle(*bundle, kind); !why.empty())
+        return Written{"bundle " + fileName + " refused: " + why, true};
+    }
+    platform::WriteFileAtomically(path, bytes, &error);
+    return Written{error, false};
+  });
+  co_await ADVFramework::WaitFor(write);
+  if (const Written& written = write.Result(); !written.error.empty()) {
+    request->failure = written.refused ? DownloadFailure::BadFile : DownloadFailure::NotSaved;
+    Fail("download: " + written.error, "DownloadManager {0}", written.error);
+    co_return;
+  }
+  co_await UseFile(type, fileName, path, packId, crc);
+  *ok = true;
+}
+
+ADVFramework::FrameTask DownloadManager::UseFile(RequestType type, std::string fileName, std::string path,
+                                                 std::optional<int64_t> packId, std::string crc) {
+  if (type == RequestType::Asset) {
+    // Loaded as the bundle of the pack it was asked for, whichever pack is current now.
+    if (packId && host->HasPack(*packId)) {
+      host->LoadBundle(fileName, path);
+      co_await ADVFramework::NextFrame();  // the load completes before the questions are read
+      host->OnPackBundleLoaded(*packId);
+    }
+  } else if (type == RequestType::Icons) {
+    host->LoadBundle(AssetManager::iconsBundleName, path);
+    host->OnIconsLoaded(bootupData);
+    ADV::Save().SetString(GameParameter::ICONS_CRC_KEY, crc);
+  } else if (type == RequestType::Promos) {
+    host->LoadBundle(AssetManager::promosBundleName, path);
+    host->OnPromosLoaded(bootupData);
+    ADV::Save().SetString(GameParameter::PROMOS_CRC_KEY, crc);
   }
 }

@@ -126,6 +126,18 @@ class DownloadManager : public ADVFramework::Behaviour {
   ADVFramework::FrameTask DoRequest(Request* request);
   // What a finished transfer gives, by type; false when it could not be used.
   ADVFramework::FrameTask HandleSuccess(Request* request, bool* ok);
+  // The server's time, then (booting) the catalogue asked for.
+  bool TakeOnlineTime(const Request& request);
+  // A catalogue read and checked: installed during the boot, kept for the next start after it.
+  bool TakeCatalogue(const Request& request);
+  // The icons or promotions when their CRC changed; a file already on disk with the catalogue's
+  // CRC is taken as a download would be.
+  void RefreshSharedBundle(const Bundle& bundle, RequestType type, const std::string& name, std::string_view crcKey);
+  // A file of a bundle: its name and CRC checked, the bundle inside the content limits, written
+  // durably, then used (UseFile). Only a durable file's CRC is ever stored.
+  ADVFramework::FrameTask TakeFile(Request* request, bool* ok);
+  ADVFramework::FrameTask UseFile(RequestType type, std::string fileName, std::string path,
+                                  std::optional<int64_t> packId, std::string crc);
   void StartRequest(Request* request);
   // While offline, asks for the time every kOfflineProbeSeconds until the server answers.
   ADVFramework::FrameTask ProbeWhileOffline();

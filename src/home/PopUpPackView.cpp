@@ -274,8 +274,7 @@ void PopUpPackView::ShowCurrentCurrency(PackCurrency currency) {
       packWatchProgress->text = "WATCH " + std::to_string(currentPackPrice) + (currentPackPrice == 1 ? " VIDEO" : " VIDEOS") +
                                 " \u00B7 " + std::to_string(std::min(watched, currentPackPrice)) + "/" +
                                 std::to_string(currentPackPrice);
-      const bool available = main_->gameSupport->adsHandler->IsAdsAvailable(AdsHandler::AdsType::RewardedVideo) &&
-                             main_->internetAvailable;
+      const bool available = VideoReady();
       if (auto* b = btnWatchtoGet->GetBehaviour<Button>()) b->interactable = available;
       if (auto* img = btnWatchtoGet->GetBehaviour<Image>()) img->color = available ? kWatchOn : kWatchOff;
       videoColorButton->SetTrigger(available ? "On" : "Off");
@@ -294,76 +293,108 @@ void PopUpPackView::ShowCurrentCurrency(PackCurrency currency) {
   }
 }
 
+bool PopUpPackView::VideoReady() const {
+  return main_->gameSupport->adsHandler->IsAdsAvailable(AdsHandler::AdsType::RewardedVideo) && main_->internetAvailable;
+}
+
+PackAction PopUpPackView::CanBuy() const {
+  PackAction action;
+  const Pack* pack = CurrentPack();
+  const PackSystem& packs = main_->packSystem;
+  if (!pack) {
+    action.offer.refusal = PackRefusal::NoPack;
+    return action;
+  }
+  // A free pack is taken for nothing, whatever it is sold for.
+  const PackCurrency currency = packData.isFree() ? PackCurrency::Coin : packData.GetCurrency();
+  if (currency == PackCurrency::Coin) {
+    action.offer = packs.CanTakePack(pack->packId, packData.isFree() ? 0 : currentPackPrice);
+    return action;
+  }
+  // Earned: online first, then the way it is earned; taken for nothing once enough is.
+  int earned = 0;
+  if (!main_->internetAvailable) action.offer.refusal = PackRefusal::NoInternet;
+  else if (currency == PackCurrency::Video) {
+    if (!main_->gameSupport->adsHandler->IsAdsAvailable(AdsHandler::AdsType::RewardedVideo))
+      action.offer.refusal = PackRefusal::NoVideo;
+    action.step = PackStep::WatchVideo;
+    earned = pack->watchedVideoCount;
+  } else {
+    if (!main_->gameSupport->fbHandler->IsLoggedIn()) action.offer.refusal = PackRefusal::NotLoggedIn;
+    action.step = currency == PackCurrency::Share ? PackStep::Share : PackStep::Invite;
+    earned = currency == PackCurrency::Share ? pack->shareCount : pack->invitedUsersCount;
+  }
+  if (!action.Allowed()) return action;
+  // The counters are compared with the price in force (a promotion may lower it).
+  if (earned >= currentPackPrice) action.step = PackStep::Take;
+  action.offer = packs.CanTakePack(pack->packId, 0);
+  return action;
+}
+
 void PopUpPackView::OnBuyPressed() {
   if (main_->gameStateManager.GetCurrentPopUpState() != GameState::PopUpGetNow) return;
-  Pack* pack = CurrentPack();
-  if (!pack) return;
-  if (packData.isFree()) {
-    DownloadAndBuyPack();
+  const PackAction action = CanBuy();
+  if (!action.Allowed()) {
+    ShowRefusal(action.offer);
     return;
   }
-  GameStateManager& states = main_->gameStateManager;
-  FBHandler& fb = *main_->gameSupport->fbHandler;
-  switch (packData.GetCurrency()) {
-    case PackCurrency::Coin:
-      DownloadAndBuyPack();  // paid as it is taken, or refused with the reason
-      return;
-    case PackCurrency::Video: {
-      if (!main_->internetAvailable) {
-        states.PushStatePopUp(GameState::PopUpNoInternet);
-        return;
-      }
-      AdsHandler& ads = *main_->gameSupport->adsHandler;
-      if (!ads.IsAdsAvailable(AdsHandler::AdsType::RewardedVideo)) return;
-      if (pack->watchedVideoCount >= currentPackPrice) {
-        DownloadAndBuyPack();
-        return;
-      }
-      GameEvents::OnEventSystemChanged(false);
-      ads.ShowRewardedVideo([this] { OnWatchVideoSuccess(); },
-                            [this] {
-                              GameEvents::OnEventSystemChanged(true);
-                              ShowCurrentCurrency(packData.GetCurrency());
-                            },
-                            [this] {
-                              GameEvents::OnEventSystemChanged(true);
-                              if (auto* generic = main_->uiManager ? main_->uiManager->Get<PopUpGenericView>() : nullptr)
-                                generic->SetText(ADV::Copy().GetCopy("STR_PU_VIDEOFAILED"), "OK");
-                              main_->gameStateManager.PushStatePopUp(GameState::PopUpGeneric);
-                              ShowCurrentCurrency(packData.GetCurrency());
-                            });
-      return;
-    }
-    case PackCurrency::Share:
-    case PackCurrency::Invite: {
-      const bool share = packData.GetCurrency() == PackCurrency::Share;
-      if (!main_->internetAvailable) {
-        states.PushStatePopUp(GameState::PopUpNoInternet);
-        return;
-      }
-      if (!fb.IsLoggedIn()) {
-        fb.Login();
-        return;
-      }
-      if ((share ? pack->shareCount : pack->invitedUsersCount) >= currentPackPrice) {
-        DownloadAndBuyPack();
-        return;
-      }
-      GameEvents::OnEventSystemChanged(false);
-      // A share or invitation the player cancels gives input back without counting.
-      if (share)
-        fb.ShareLink(main_->gameConfig->generalConfig.packShareLink, [this](bool shared) {
-          if (shared) OnShareFinished();
-          else GameEvents::OnEventSystemChanged(true);
-        });
-      else
-        fb.InviteFriends([this](int invited) {
-          if (invited > 0) OnInviteFinished(invited);
-          else GameEvents::OnEventSystemChanged(true);
-        });
-      return;
-    }
+  switch (action.step) {
+    case PackStep::Take: DownloadAndBuyPack(); return;  // paid as it is taken
+    case PackStep::WatchVideo: WatchVideoForPack(); return;
+    case PackStep::Share: ShareForPack(); return;
+    case PackStep::Invite: InviteForPack(); return;
   }
+}
+
+void PopUpPackView::ShowRefusal(const PackOffer& offer) {
+  GameStateManager& states = main_->gameStateManager;
+  switch (offer.refusal) {
+    case PackRefusal::None:
+    case PackRefusal::NoPack:
+    case PackRefusal::Owned: return;  // a second press while the first take goes on
+    case PackRefusal::NoVideo: return;  // the watch button is shown disabled
+    case PackRefusal::NotEnoughCoins:
+      if (auto* short_ = main_->uiManager ? main_->uiManager->Get<PopUpNotEnoughCoinView>() : nullptr)
+        short_->SetNeeded(offer.price, offer.price - offer.missing);
+      states.PushStatePopUp(GameState::PopUpNotEnoughCoin);
+      return;
+    case PackRefusal::NoInternet: states.PushStatePopUp(GameState::PopUpNoInternet); return;
+    case PackRefusal::NotLoggedIn: main_->gameSupport->fbHandler->Login(); return;
+  }
+}
+
+void PopUpPackView::WatchVideoForPack() {
+  GameEvents::OnEventSystemChanged(false);
+  main_->gameSupport->adsHandler->ShowRewardedVideo(
+      [this] { OnWatchVideoSuccess(); },
+      [this] {
+        GameEvents::OnEventSystemChanged(true);
+        ShowCurrentCurrency(packData.GetCurrency());
+      },
+      [this] {
+        GameEvents::OnEventSystemChanged(true);
+        if (auto* generic = main_->uiManager ? main_->uiManager->Get<PopUpGenericView>() : nullptr)
+          generic->SetText(ADV::Copy().GetCopy("STR_PU_VIDEOFAILED"), "OK");
+        main_->gameStateManager.PushStatePopUp(GameState::PopUpGeneric);
+        ShowCurrentCurrency(packData.GetCurrency());
+      });
+}
+
+// A share or invitation the player cancels gives input back without counting.
+void PopUpPackView::ShareForPack() {
+  GameEvents::OnEventSystemChanged(false);
+  main_->gameSupport->fbHandler->ShareLink(main_->gameConfig->generalConfig.packShareLink, [this](bool shared) {
+    if (shared) OnShareFinished();
+    else GameEvents::OnEventSystemChanged(true);
+  });
+}
+
+void PopUpPackView::InviteForPack() {
+  GameEvents::OnEventSystemChanged(false);
+  main_->gameSupport->fbHandler->InviteFriends([this](int invited) {
+    if (invited > 0) OnInviteFinished(invited);
+    else GameEvents::OnEventSystemChanged(true);
+  });
 }
 
 void PopUpPackView::OnWatchVideoSuccess() {
@@ -403,17 +434,9 @@ void PopUpPackView::DownloadAndBuyPack() {
   // shares or invitations, is taken for nothing.
   const bool paysCoins = packData.GetCurrency() == PackCurrency::Coin && !packData.isFree();
   const PackOffer taken = packs.TakePack(packId, paysCoins ? currentPackPrice : 0);
-  GameStateManager& states = main_->gameStateManager;
-  switch (taken.refusal) {
-    case PackRefusal::None: break;
-    case PackRefusal::NotEnoughCoins:
-      if (auto* short_ = main_->uiManager ? main_->uiManager->Get<PopUpNotEnoughCoinView>() : nullptr)
-        short_->SetNeeded(taken.price, taken.price - taken.missing);
-      states.PushStatePopUp(GameState::PopUpNotEnoughCoin);
-      return;
-    case PackRefusal::NoInternet: states.PushStatePopUp(GameState::PopUpNoInternet); return;
-    case PackRefusal::NoPack:
-    case PackRefusal::Owned: return;  // a second press while the first take goes on
+  if (!taken.Allowed()) {
+    ShowRefusal(taken);
+    return;
   }
   const int questions = packData.stickerPosition.empty() ? 0 : packData.stickerPosition.back();
   main_->gameSupport->trackingHandler->TrackEvent("Pack.taken",

@@ -14,9 +14,22 @@
 #include "content/DownloadFailure.h"
 #include "core/GameView.h"
 #include "packs/PackHeaderData.h"
+#include "packs/PackSystem.h"
 
 class StickerPackView;
 struct Pack;
+
+// What a press on the pack popup's take button does now: take the pack (paying its coin price
+// when it is sold for coins), or earn one more of what it is taken for (a rewarded video watched,
+// a share, friends invited).
+enum class PackStep { Take, WatchVideo, Share, Invite };
+
+// The answer about that press: allowed (its step and the coins taking costs) or why not.
+struct PackAction {
+  PackStep step = PackStep::Take;
+  PackOffer offer;
+  bool Allowed() const { return offer.Allowed(); }
+};
 namespace ADVFramework {
 class Animator;
 class Button;
@@ -50,6 +63,12 @@ class PopUpPackView : public GameView {
   // A sticker of the pack was just won.
   void OnUnlockSticker(int index);
 
+  // Whether a press on the take button can do anything now, and if not why: a free pack is
+  // taken for nothing, a pack sold for coins for its price; a pack earned by videos, shares or
+  // invitations needs the network and then its way of earning (a video loaded, the player logged
+  // in to the social network), and is taken once enough is earned. OnBuyPressed asks this first:
+  // a refusal shows the player why (or, not logged in, starts the login) and spends nothing.
+  PackAction CanBuy() const;
   void OnBuyPressed();
   void OnPlayPressed();
   void OnRetryDownload();
@@ -101,6 +120,15 @@ class PopUpPackView : public GameView {
   void OnVideoEventChanged();
   void OnInternetChanged(bool) { ShowCurrentCurrency(packData.GetCurrency()); }
   void RenderPercent(int percent);
+  // The player is told why the pack cannot be taken (the popup of the reason; not logged in, the
+  // login); nothing for a second press while a take goes on.
+  void ShowRefusal(const PackOffer& offer);
+  // One more of what the pack is earned by: a rewarded video, a share of the pack's link, an
+  // invitation of friends; input is off until it ends.
+  void WatchVideoForPack();
+  void ShareForPack();
+  void InviteForPack();
+  bool VideoReady() const;
   // The current pack's header, name, icon and stickers.
   void LoadPack();
   bool TopIsPackPanel() const;

@@ -126,6 +126,8 @@ const char* PackRefusalName(PackRefusal refusal) {
     case PackRefusal::Owned: return "Owned";
     case PackRefusal::NotEnoughCoins: return "NotEnoughCoins";
     case PackRefusal::NoInternet: return "NoInternet";
+    case PackRefusal::NoVideo: return "NoVideo";
+    case PackRefusal::NotLoggedIn: return "NotLoggedIn";
   }
   return "";
 }

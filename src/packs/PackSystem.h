@@ -24,7 +24,10 @@ enum class PackRefusal {
   NoPack,          // not in the catalogue
   Owned,           // the player has it already
   NotEnoughCoins,  // the price is more than the player has
-  NoInternet,      // its bundle must be downloaded and the device is offline
+  NoInternet,      // its bundle must be downloaded, or it is earned online, and the device is offline
+  // The pack popup's own, for a pack earned rather than bought:
+  NoVideo,      // by rewarded videos, and none is loaded
+  NotLoggedIn,  // by shares or invitations, and the player has not logged in to the social network
 };
 // "NotEnoughCoins" and the like: the refusal's name, for logs and the QA driver.
 const char* PackRefusalName(PackRefusal refusal);

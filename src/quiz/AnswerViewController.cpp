@@ -71,11 +71,11 @@ bool AnswerViewController::Initialize(Main& main, std::string* error) {
   rowParent = bind.RequireChild("Screen/Board/Rows");
   iconAnim = bind.Require<Animator>("Screen/PictureArea/Card");
   Node* keys = bind.RequireChild("Screen/Keyboard/Keys");
-  useInstantResolveButton = bind.Require<Button>("Screen/RightPanel/ResolveFlyout/UseCoins");
-  useSkipButton = bind.Require<Button>("Screen/RightPanel/SkipFlyout/UseCoins");
-  useSkipVideoButton = bind.Require<Button>("Screen/RightPanel/SkipFlyout/UseVideo");
-  useRevealLetterButton = bind.Require<Button>("Screen/LeftPanel/RevealFlyout/UseCoins");
-  useRevealLetterVideoButton = bind.Require<Button>("Screen/LeftPanel/RevealFlyout/UseVideo");
+  payButtons_.clear();
+  for (const Booster& b : Boosters()) {
+    const std::string flyout = std::string("Screen/") + b.panel + "/" + b.flyout;
+    payButtons_.push_back({bind.Require<Button>(flyout + "/UseCoins"), b.byVideo ? bind.Require<Button>(flyout + "/UseVideo") : nullptr});
+  }
   auto* ask = bind.Require<Button>("Screen/LeftPanel/Ask");
   auto* back = bind.Require<Button>("Screen/Header/Back");
   auto* root = GetNode().GetBehaviour<Animator>();
@@ -84,11 +84,11 @@ bool AnswerViewController::Initialize(Main& main, std::string* error) {
   if (keys && !keyController) keyController = keys->AddBehaviour<KeyboardViewController>();
   if (!bind.Check(error)) return false;
 
-  useInstantResolveButton->onClick.AddListener([this] { OnBoosterPressed(BoosterType::InstantResolve, false); });
-  useSkipButton->onClick.AddListener([this] { OnBoosterPressed(BoosterType::Skip, false); });
-  useSkipVideoButton->onClick.AddListener([this] { OnBoosterPressed(BoosterType::Skip, true); });
-  useRevealLetterButton->onClick.AddListener([this] { OnBoosterPressed(BoosterType::RevealLetter, false); });
-  useRevealLetterVideoButton->onClick.AddListener([this] { OnBoosterPressed(BoosterType::RevealLetter, true); });
+  for (size_t i = 0; i < payButtons_.size(); ++i) {
+    const BoosterType type = Boosters()[i].type;
+    payButtons_[i].coins->onClick.AddListener([this, type] { OnBoosterPressed(type, false); });
+    if (payButtons_[i].video) payButtons_[i].video->onClick.AddListener([this, type] { OnBoosterPressed(type, true); });
+  }
   ask->onClick.AddListener([this] { OnAskFriendsPressed(); });
   back->onClick.AddListener([this] {
     if (GameParameter::isInteractable) uiView->OnBackKey();
@@ -560,12 +560,81 @@ bool AnswerViewController::TypeAnswer() {
 
 // --- boosters ---
 
-void AnswerViewController::TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo,
-                                        const std::string* question) {
+std::span<const Booster> AnswerViewController::Boosters() {
+  // In the order open panels close. Inside the class, so that a row's check and use may reach
+  // the board's private parts.
+  static const Booster rows[] = {
+      {.type = BoosterType::InstantResolve,
+       .name = "InstantResolve",
+       .price = &BoosterConfig::instantResolveCoinValue,
+       .tracked = TrackingType::VirtualInstantResolve,
+       .byVideo = false,
+       .check = nullptr,
+       .use = [](AnswerViewController& board, bool video) { return board.UseInstantResolve(video); },
+       .panel = "RightPanel",
+       .toggle = "Resolve",
+       .flyout = "ResolveFlyout",
+       .showTrigger = "ResolveIn",
+       .hideTrigger = "ResolveOut",
+       .nudgeTrigger = "NudgeResolve"},
+      {.type = BoosterType::Skip,
+       .name = "Skip",
+       .price = &BoosterConfig::skipCoinValue,
+       .tracked = TrackingType::VirtualSkip,
+       .byVideo = true,
+       // A skip needs a question after this one.
+       .check = [](const AnswerViewController&, const Pack& pack, const Question&) {
+         return pack.OnLastQuestion() ? BoosterRefusal::LastQuestion : BoosterRefusal::None;
+       },
+       .use = [](AnswerViewController& board, bool video) { return board.UseSkipQuestion(video); },
+       .panel = "RightPanel",
+       .toggle = "Skip",
+       .flyout = "SkipFlyout",
+       .showTrigger = "SkipIn",
+       .hideTrigger = "SkipOut",
+       .nudgeTrigger = "NudgeSkip"},
+      {.type = BoosterType::RevealLetter,
+       .name = "RevealLetter",
+       .price = &BoosterConfig::revealLetterCoinValue,
+       .tracked = TrackingType::VirtualRevealLetter,
+       .byVideo = true,
+       // A reveal needs a letter left to reveal.
+       .check = [](const AnswerViewController&, const Pack&, const Question& question) {
+         int letters = 0;
+         for (char16_t c : quiz::ToUtf16(question.answer)) letters += quiz::IsFillable(c) ? 1 : 0;
+         return question.revealedLetterUsed >= letters ? BoosterRefusal::NothingToReveal : BoosterRefusal::None;
+       },
+       .use = [](AnswerViewController& board, bool video) { return board.UseRevealLetter(video); },
+       .panel = "LeftPanel",
+       .toggle = "Reveal",
+       .flyout = "RevealFlyout",
+       .showTrigger = "RevealIn",
+       .hideTrigger = "RevealOut",
+       .nudgeTrigger = "NudgeReveal"},
+  };
+  return rows;
+}
+
+const Booster* AnswerViewController::BoosterOf(BoosterType type) {
+  for (const Booster& b : Boosters())
+    if (b.type == type) return &b;
+  return nullptr;
+}
+
+int AnswerViewController::PriceOf(const Booster& booster) const { return main_->gameConfig->boosterConfig.*booster.price; }
+
+Button* AnswerViewController::PayButton(BoosterType type, bool isWatchVideo) const {
+  const std::span<const Booster> boosters = Boosters();
+  for (size_t i = 0; i < boosters.size() && i < payButtons_.size(); ++i)
+    if (boosters[i].type == type) return isWatchVideo ? payButtons_[i].video : payButtons_[i].coins;
+  return nullptr;
+}
+
+void AnswerViewController::TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo) {
   Pack* pack = CurrentPack();
   const Question* q = pack ? pack->GetCurrentQuestion() : nullptr;
-  main_->Tracking().TrackUseBooster(static_cast<int>(type), pack ? pack->packId : 0,
-                                    question ? *question : q ? q->answer : "", coinSpend, media, watchVideo);
+  main_->Tracking().TrackUseBooster(static_cast<int>(type), pack ? pack->packId : 0, q ? q->answer : "", coinSpend,
+                                    media, watchVideo);
 }
 
 void AnswerViewController::ShowGeneric(const std::string& message) {
@@ -582,20 +651,19 @@ void AnswerViewController::PushNotEnoughCoins(int price) {
 
 BoosterOffer AnswerViewController::CanUseBooster(BoosterType type, bool isWatchVideo) const {
   BoosterOffer offer;
+  const Booster* booster = BoosterOf(type);
   const Pack* pack = CurrentPack();
-  const BoosterConfig& prices = main_->gameConfig->boosterConfig;
+  const Question* question = pack ? pack->GetQuestion(pack->currentLevel) : nullptr;
   if (isProcessing || finishing_) offer.refusal = BoosterRefusal::Busy;
-  else if (type == BoosterType::None || !pack || !pack->GetQuestion(pack->currentLevel))
-    offer.refusal = BoosterRefusal::NoQuestion;
-  else if (type == BoosterType::Skip && pack->OnLastQuestion()) offer.refusal = BoosterRefusal::LastQuestion;
-  else if (isWatchVideo) {
-    if (type == BoosterType::InstantResolve) offer.refusal = BoosterRefusal::NotForVideo;
+  else if (!booster || !question) offer.refusal = BoosterRefusal::NoQuestion;
+  else if (booster->check && (offer.refusal = booster->check(*this, *pack, *question)) != BoosterRefusal::None) {
+    // what the booster itself needs of the question is missing
+  } else if (isWatchVideo) {
+    if (!booster->byVideo) offer.refusal = BoosterRefusal::NotForVideo;
     else if (!main_->internetAvailable) offer.refusal = BoosterRefusal::NoInternet;
     else if (!main_->gameSupport->adsHandler->IsAdsAvailable(AdsType::RewardedVideo)) offer.refusal = BoosterRefusal::NoVideo;
   } else {
-    offer.price = type == BoosterType::Skip             ? prices.skipCoinValue
-                  : type == BoosterType::InstantResolve ? prices.instantResolveCoinValue
-                                                        : prices.revealLetterCoinValue;
+    offer.price = PriceOf(*booster);
     if (main_->userData.coin < offer.price) {
       offer.refusal = BoosterRefusal::NotEnoughCoins;
       offer.missing = offer.price - main_->userData.coin;
@@ -604,82 +672,82 @@ BoosterOffer AnswerViewController::CanUseBooster(BoosterType type, bool isWatchV
   return offer;
 }
 
-void AnswerViewController::OnBoosterPressed(BoosterType type, bool isWatchVideo) {
-  // First whether it can be used, and if not why: the player is told and nothing is paid.
-  const BoosterOffer offer = CanUseBooster(type, isWatchVideo);
+bool AnswerViewController::ShowRefusal(BoosterType type, const BoosterOffer& offer) {
   switch (offer.refusal) {
-    case BoosterRefusal::None: break;
+    case BoosterRefusal::None:
     case BoosterRefusal::Busy:
     case BoosterRefusal::NoQuestion:
-    case BoosterRefusal::NotForVideo: return;
-    case BoosterRefusal::LastQuestion: ShowGeneric(ADV::Copy().GetCopy("STR_PU_NOSKIP")); break;
-    case BoosterRefusal::NotEnoughCoins: PushNotEnoughCoins(offer.price); break;
+    case BoosterRefusal::NothingToReveal:
+    case BoosterRefusal::NotForVideo: return false;
+    case BoosterRefusal::LastQuestion: ShowGeneric(ADV::Copy().GetCopy("STR_PU_NOSKIP")); return true;
+    case BoosterRefusal::NotEnoughCoins: PushNotEnoughCoins(offer.price); return true;
     case BoosterRefusal::NoInternet:
       currentBoosterVideo = type;
       main_->gameStateManager.PushStatePopUp(GameState::PopUpNoInternet);
-      break;
+      return true;
     case BoosterRefusal::NoVideo:
       currentBoosterVideo = type;
       OnRewardVideoFailed();
-      break;
+      return true;
   }
+  return false;
+}
+
+void AnswerViewController::OnBoosterPressed(BoosterType type, bool isWatchVideo) {
+  // First whether it can be used, and if not why: the player is told and nothing is paid. A
+  // press while busy, or with nothing to use it on, is not answered at all.
+  const BoosterOffer offer = CanUseBooster(type, isWatchVideo);
   if (!offer.Allowed()) {
+    if (!ShowRefusal(type, offer)) return;
     isProcessing = false;
     uiView->HideAnyShownBooster();
     return;
   }
   isProcessing = true;
   currentBoosterVideo = BoosterType::None;
-  Pack* pack = CurrentPack();
   if (isWatchVideo) {
     isProcessing = WatchVideoBooster(type);
     if (isProcessing) GameEvents::OnAudioPlay(SFXState::SpendCoins);
     uiView->HideAnyShownBooster();
     return;
   }
-  const int price = offer.price;
-  switch (type) {
-    case BoosterType::RevealLetter:
-    case BoosterType::Skip: {
-      // The record names the question the booster was used on: a skip moves it away first.
-      const Question* before = pack ? pack->GetCurrentQuestion() : nullptr;
-      const std::string question = before ? before->answer : "";
-      const bool used = type == BoosterType::Skip ? UseSkipQuestion(false) : UseRevealLetter(false);
-      if (!used) {  // the answer above says it can be: only a fault gets here
-        isProcessing = false;
-        uiView->HideAnyShownBooster();
-        return;
-      }
-      TrackBooster(type, price, "null", 0, &question);
-      break;
-    }
-    case BoosterType::InstantResolve: {
-      // The price and the answer it buys (whose first steps run now) are one transaction.
-      SaveTransaction together(ADV::Save());
-      main_->AddCoin(-price, useInstantResolveButton ? &useInstantResolveButton->GetNode() : nullptr);
-      TrackBooster(type, price, "null", 0);
-      TrackQuizData();
-      main_->Tracking().TrackVirtualItem(TrackingType::VirtualInstantResolve, price, 1);
-      StartTask(FinishQuestion(true));
-      keyController->RemoveAllKeys();
-      break;
-    }
-    case BoosterType::None: return;
+  if (!ApplyBooster(*BoosterOf(type), false)) {  // the answer above says it can be: only a fault gets here
+    isProcessing = false;
+    uiView->HideAnyShownBooster();
+    return;
   }
   GameEvents::OnAudioPlay(SFXState::SpendCoins);
   uiView->HideAnyShownBooster();
 }
 
+bool AnswerViewController::Affordable(const Booster& booster, bool isWatchVideo) const {
+  return isWatchVideo ? booster.byVideo : main_->userData.coin >= PriceOf(booster);
+}
+
+void AnswerViewController::PayBooster(const Booster& booster, bool isWatchVideo) {
+  if (isWatchVideo) return;
+  const int price = PriceOf(booster);
+  Button* from = PayButton(booster.type, false);
+  main_->AddCoin(-price, from ? &from->GetNode() : nullptr);
+  main_->Tracking().TrackVirtualItem(booster.tracked, price, 1);
+}
+
+bool AnswerViewController::ApplyBooster(const Booster& booster, bool isWatchVideo) {
+  if (!Affordable(booster, isWatchVideo)) return false;
+  // The record, the price and what it buys (for a resolve, or a reveal that completes the
+  // answer, a right answer's first steps) land in one save.
+  SaveTransaction together(ADV::Save());
+  TrackBooster(booster.type, isWatchVideo ? 0 : PriceOf(booster), "null", isWatchVideo ? 1 : 0);
+  return booster.use(*this, isWatchVideo);
+}
+
 bool AnswerViewController::UseRevealLetter(bool isWatchVideo) {
-  const int price = main_->gameConfig->boosterConfig.revealLetterCoinValue;
+  const Booster& booster = *BoosterOf(BoosterType::RevealLetter);
   Pack* pack = CurrentPack();
   Question* question = pack ? pack->GetCurrentQuestion() : nullptr;
-  if (!question || (main_->userData.coin < price && !isWatchVideo)) return false;
+  if (!question || !Affordable(booster, isWatchVideo)) return false;
   ++question->revealedLetterUsed;
-  if (!isWatchVideo) {
-    main_->AddCoin(-price, useRevealLetterButton ? &useRevealLetterButton->GetNode() : nullptr);
-    main_->Tracking().TrackVirtualItem(TrackingType::VirtualRevealLetter, price, 1);
-  }
+  PayBooster(booster, isWatchVideo);
   RenderLocked(question->revealedLetterUsed - 1);
   main_->Save();  // the revealed count lives in the pack record
   const bool allCorrect = std::all_of(answerItems.begin(), answerItems.end(), [](const AnswerViewItem* i) { return i->isCorrect; });
@@ -690,20 +758,30 @@ bool AnswerViewController::UseRevealLetter(bool isWatchVideo) {
 }
 
 bool AnswerViewController::UseSkipQuestion(bool isWatchVideo) {
-  const int price = main_->gameConfig->boosterConfig.skipCoinValue;
+  const Booster& booster = *BoosterOf(BoosterType::Skip);
   Pack* pack = CurrentPack();
-  if (!pack || (main_->userData.coin < price && !isWatchVideo)) return false;
+  if (!pack || !Affordable(booster, isWatchVideo)) return false;
   pack->RearrangeAfterSkip();
-  if (!isWatchVideo) {
-    main_->AddCoin(-price, useSkipButton ? &useSkipButton->GetNode() : nullptr);
-    main_->Tracking().TrackVirtualItem(TrackingType::VirtualSkip, price, 1);
-  }
+  PayBooster(booster, isWatchVideo);
   main_->Save();  // the new order lives in the pack record
   uiView->SetPictureTrigger("SkipOut");
   keyController->RemoveAllKeys();
   StartTask(DelaySkip(uiView->PictureClipLength("IconGameSkipOut")));
   LockInput();
   GameEvents::OnAudioPlay(SFXState::SkipBooster);
+  return true;
+}
+
+bool AnswerViewController::UseInstantResolve(bool isWatchVideo) {
+  const Booster& booster = *BoosterOf(BoosterType::InstantResolve);
+  Pack* pack = CurrentPack();
+  if (!pack || !pack->GetCurrentQuestion() || !Affordable(booster, isWatchVideo)) return false;
+  // The price and the answer it buys (whose first steps run now) are one transaction.
+  SaveTransaction together(ADV::Save());
+  PayBooster(booster, isWatchVideo);
+  TrackQuizData();
+  StartTask(FinishQuestion(true));
+  keyController->RemoveAllKeys();
   return true;
 }
 
@@ -745,9 +823,7 @@ bool AnswerViewController::WatchVideoBooster(BoosterType type) {
 
 void AnswerViewController::OnFinishWatchingVideo() {
   if (!finishing_) UnlockInput();
-  TrackBooster(currentBoosterVideo, 0, "null", 1);
-  if (currentBoosterVideo == BoosterType::RevealLetter) UseRevealLetter(true);
-  else if (currentBoosterVideo == BoosterType::Skip) UseSkipQuestion(true);
+  if (const Booster* booster = BoosterOf(currentBoosterVideo)) ApplyBooster(*booster, true);
   OnBoosterVideoHandler();
   // A reveal that completed the answer started its sequence, which keeps the board until done.
   if (!finishing_) isProcessing = false;

@@ -8,6 +8,7 @@
 // KeyboardViewController.
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,8 @@ class AnswerViewController : public GameView {
   GameplayUIView* uiView = nullptr;
   ADVFramework::Animator* iconAnim = nullptr;
   KeyboardViewController* keyController = nullptr;
-  // The five pay buttons of the booster panels.
-  ADVFramework::Button* useInstantResolveButton = nullptr;
-  ADVFramework::Button* useSkipButton = nullptr;
-  ADVFramework::Button* useSkipVideoButton = nullptr;
-  ADVFramework::Button* useRevealLetterButton = nullptr;
-  ADVFramework::Button* useRevealLetterVideoButton = nullptr;
+  // The booster panels' pay buttons, coins or video (null for a booster paid in coins only).
+  ADVFramework::Button* PayButton(BoosterType type, bool isWatchVideo) const;
 
   bool Initialize(Main& main, std::string* error) override;
   // The current pack's current question, on a screen that comes in.
@@ -64,13 +61,22 @@ class AnswerViewController : public GameView {
   void OnNextPackPressed(int64_t packId);
 
   // Boosters.
+  // The booster table: a row for each booster, in the order open panels close (instant
+  // resolve, skip, reveal); and the row of a type (null for None).
+  static std::span<const Booster> Boosters();
+  static const Booster* BoosterOf(BoosterType type);
+  // Its price in coins now, from the configuration.
+  int PriceOf(const Booster& booster) const;
   // Whether a booster can be used now, paid with coins or by a video, and if not why; its
   // price in coins. OnBoosterPressed asks this first: a refusal shows the player why and pays
   // nothing.
   BoosterOffer CanUseBooster(BoosterType type, bool isWatchVideo) const;
   void OnBoosterPressed(BoosterType type, bool isWatchVideo);
+  // The uses (each row's): the next letter locked in; the question moved back in the pack; the
+  // answer shown and the question finished. Each pays its price unless a video paid.
   bool UseRevealLetter(bool isWatchVideo);
   bool UseSkipQuestion(bool isWatchVideo);
+  bool UseInstantResolve(bool isWatchVideo);
   bool WatchVideoBooster(BoosterType type);
   void OnFinishWatchingVideo();
   void OnRewardVideoClosed();
@@ -116,12 +122,26 @@ class AnswerViewController : public GameView {
   ADVFramework::FrameTask CaptureAndAsk();
   void ShowGeneric(const std::string& message);
   void PushNotEnoughCoins(int price);
-  // A booster record for the current question, or for `question` when the booster has moved
-  // the current one on already.
-  void TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo,
-                    const std::string* question = nullptr);
+  // The player is told why a booster was refused: the popup of the reason. False for the
+  // reasons that are not answered (busy, nothing to use it on).
+  bool ShowRefusal(BoosterType type, const BoosterOffer& offer);
+  // A booster paid for (coins or a watched video) is used: its record first (on the question
+  // it is used on), then its use, in one save. False when the use could not be made.
+  bool ApplyBooster(const Booster& booster, bool isWatchVideo);
+  // Its price can be paid now (always, when a video paid); paying it: the coins taken (flying
+  // from its pay button) and counted as its virtual item. Nothing when a video paid.
+  bool Affordable(const Booster& booster, bool isWatchVideo) const;
+  void PayBooster(const Booster& booster, bool isWatchVideo);
+  // A booster record for the current question.
+  void TrackBooster(BoosterType type, int coinSpend, const std::string& media, int watchVideo);
   void OnBoosterVideoEvent() { OnBoosterVideoHandler(); }
 
+  // Each booster row's pay buttons, in table order.
+  struct PayButtons {
+    ADVFramework::Button* coins = nullptr;
+    ADVFramework::Button* video = nullptr;
+  };
+  std::vector<PayButtons> payButtons_;
   std::vector<AnswerViewItem*> answerItems;
   std::vector<ADVFramework::Node*> rows;
   int64_t currentPackId_ = 0;  // looked up again each time: the pack records may be replaced

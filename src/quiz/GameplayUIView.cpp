@@ -68,11 +68,16 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   picture_ = bind.Require<Image>("Screen/PictureArea/Card/Picture");
   missing_ = bind.RequireChild("Screen/PictureArea/Card/Missing");
   sparkles_ = bind.Require<ParticleSystem>("Screen/PictureArea/Card/Sparkles");
-  leftPanel_ = bind.Require<Animator>("Screen/LeftPanel");
-  rightPanel_ = bind.Require<Animator>("Screen/RightPanel");
-  revealFlyout_ = bind.RequireChild("Screen/LeftPanel/RevealFlyout");
-  skipFlyout_ = bind.RequireChild("Screen/RightPanel/SkipFlyout");
-  resolveFlyout_ = bind.RequireChild("Screen/RightPanel/ResolveFlyout");
+  askPanel_ = bind.Require<Animator>("Screen/LeftPanel");
+  boosters_.clear();
+  std::vector<Button*> toggles;
+  for (const Booster& b : AnswerViewController::Boosters()) {
+    const std::string panel = std::string("Screen/") + b.panel, flyout = panel + "/" + b.flyout;
+    boosters_.push_back({&b, bind.Require<Animator>(panel), bind.RequireChild(flyout),
+                         bind.Require<Text>(flyout + "/UseCoins/Price"),
+                         b.byVideo ? bind.Require<Button>(flyout + "/UseVideo") : nullptr});
+    toggles.push_back(bind.Require<Button>(panel + "/" + b.toggle));
+  }
   areaTouch_ = bind.RequireChild("Screen/AreaTouch");
   removeControl_ = bind.RequireChild("Screen/Remove");
   keyboard_ = bind.RequireChild("Screen/Keyboard");
@@ -93,31 +98,25 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   adsBanner_ = bind.RequireChild("Screen/AdsBanner");
   notice_ = bind.RequireChild("Screen/ShareNotice");
   noticeLabel_ = bind.Require<Text>("Screen/ShareNotice/Label");
-  revealVideo_ = bind.Require<Button>("Screen/LeftPanel/RevealFlyout/UseVideo");
-  skipVideo_ = bind.Require<Button>("Screen/RightPanel/SkipFlyout/UseVideo");
-  revealPrice_ = bind.Require<Text>("Screen/LeftPanel/RevealFlyout/UseCoins/Price");
-  skipPrice_ = bind.Require<Text>("Screen/RightPanel/SkipFlyout/UseCoins/Price");
-  resolvePrice_ = bind.Require<Text>("Screen/RightPanel/ResolveFlyout/UseCoins/Price");
-  auto* reveal = bind.Require<Button>("Screen/LeftPanel/Reveal");
-  auto* skip = bind.Require<Button>("Screen/RightPanel/Skip");
-  auto* resolve = bind.Require<Button>("Screen/RightPanel/Resolve");
   auto* area = bind.Require<Button>("Screen/AreaTouch");
   auto* remove = bind.Require<Button>("Screen/Remove");
   if (!bind.Ok()) return;
 
-  reveal->onClick.AddListener([this] { OnRevealPressed(); });
-  skip->onClick.AddListener([this] { OnSkipPressed(); });
-  resolve->onClick.AddListener([this] { OnInstantResolvedPressed(); });
+  sidePanels_ = {askPanel_};
+  for (size_t i = 0; i < boosters_.size(); ++i) {
+    BoosterPanel& p = boosters_[i];
+    const BoosterType type = p.booster->type;
+    toggles[i]->onClick.AddListener([this, type] { OnBoosterToggled(type); });
+    if (std::find(sidePanels_.begin(), sidePanels_.end(), p.panel) == sidePanels_.end()) sidePanels_.push_back(p.panel);
+    // A panel's animation ending is what lets the next toggle through.
+    for (const char* state : {p.booster->showTrigger, p.booster->hideTrigger})
+      p.panel->OnStateEnd(state, [this] { SetAnimating(false); });
+    // A closed flyout is put away: faded out where it slid to, it would still take taps there
+    // (on a wide screen, over the board).
+    p.panel->OnStateEnd(p.booster->hideTrigger, [this] { PutAwayFlyouts(); });
+  }
   area->onClick.AddListener([this] { OnAreaTouched(); });
   remove->onClick.AddListener([this] { board_->OnRemoveKey(); });
-  // A panel's animation ending is what lets the next toggle through.
-  for (const char* s : {"RevealIn", "RevealOut"}) leftPanel_->OnStateEnd(s, [this] { SetAnimating(false); });
-  for (const char* s : {"SkipIn", "SkipOut", "ResolveIn", "ResolveOut"})
-    rightPanel_->OnStateEnd(s, [this] { SetAnimating(false); });
-  // A closed flyout is put away: faded out where it slid to, it would still take taps there (on a
-  // wide screen, over the board).
-  leftPanel_->OnStateEnd("RevealOut", [this] { PutAwayFlyouts(); });
-  for (const char* s : {"SkipOut", "ResolveOut"}) rightPanel_->OnStateEnd(s, [this] { PutAwayFlyouts(); });
   // The pack's end card leads on to the next pack, or home.
   home->onClick.AddListener([this] { board_->OnBackPressed(); });
   next->onClick.AddListener([this] {
@@ -195,7 +194,8 @@ void GameplayUIView::SetNextLevel(const Pack& pack, const AssetManager& assetMan
   title_->text = name.empty() ? "Pack " + std::to_string(pack.packId) : name;
   packComplete_->SetActive(false);
   iconAnim_->GetNode().SetActive(true);
-  for (Node* part : {&leftPanel_->GetNode(), &rightPanel_->GetNode(), keyboard_}) part->SetActive(true);
+  for (Animator* panel : sidePanels_) panel->GetNode().SetActive(true);
+  keyboard_->SetActive(true);
 
   pictureKey_.clear();
   const Question* q = pack.GetQuestion(pack.currentLevel);
@@ -301,7 +301,8 @@ void GameplayUIView::ShowPackComplete(const Pack& pack) {
   completeHomeLabel_->color = nextPackId_ ? kQuietText : kWhite;
   iconAnim_->GetNode().SetActive(false);
   // Nothing is left to help with or to type: the end card stands alone.
-  for (Node* part : {&leftPanel_->GetNode(), &rightPanel_->GetNode(), keyboard_}) part->SetActive(false);
+  for (Animator* panel : sidePanels_) panel->GetNode().SetActive(false);
+  keyboard_->SetActive(false);
   packComplete_->SetActive(true);
   ShowRemove(false);
 }
@@ -351,51 +352,55 @@ void GameplayUIView::OnParticleFinished() { SetCoinText(main_->userData.coin); }
 // --- boosters ---
 
 void GameplayUIView::RefreshPrices() {
-  if (!main_ || !main_->gameConfig || !revealPrice_) return;
-  const BoosterConfig& prices = main_->gameConfig->boosterConfig;
-  revealPrice_->text = std::to_string(prices.revealLetterCoinValue);
-  skipPrice_->text = std::to_string(prices.skipCoinValue);
-  resolvePrice_->text = std::to_string(prices.instantResolveCoinValue);
+  if (!main_ || !main_->gameConfig || !board_) return;
+  for (const BoosterPanel& p : boosters_)
+    if (p.price) p.price->text = std::to_string(board_->PriceOf(*p.booster));
 }
 
 void GameplayUIView::SetVideoButtons(bool available) {
-  for (Button* b : {revealVideo_, skipVideo_}) {
-    if (!b) continue;
-    b->interactable = available;
-    if (auto* image = b->GetNode().GetBehaviour<Image>()) image->color = available ? kVideo : kDisabled;
+  for (const BoosterPanel& p : boosters_) {
+    if (!p.video) continue;
+    p.video->interactable = available;
+    if (auto* image = p.video->GetNode().GetBehaviour<Image>()) image->color = available ? kVideo : kDisabled;
   }
 }
 
 bool GameplayUIView::VideoButtonsInteractable() const {
-  return revealVideo_ && revealVideo_->interactable && skipVideo_ && skipVideo_->interactable;
+  bool any = false;
+  for (const BoosterPanel& p : boosters_) {
+    if (!p.booster->byVideo) continue;
+    if (!p.video || !p.video->interactable) return false;
+    any = true;
+  }
+  return any;
+}
+
+const GameplayUIView::BoosterPanel* GameplayUIView::PanelOf(BoosterType type) const {
+  for (const BoosterPanel& p : boosters_)
+    if (p.booster->type == type) return &p;
+  return nullptr;
+}
+
+bool GameplayUIView::BoosterShown(BoosterType type) const {
+  const BoosterPanel* p = PanelOf(type);
+  return p && p->shown;
+}
+
+bool GameplayUIView::AnyBoosterShown() const {
+  return std::any_of(boosters_.begin(), boosters_.end(), [](const BoosterPanel& p) { return p.shown; });
 }
 
 void GameplayUIView::PutAwayFlyouts() {
-  if (revealFlyout_) revealFlyout_->SetActive(revealLetterShow);
-  if (skipFlyout_) skipFlyout_->SetActive(skipShow);
-  if (resolveFlyout_) resolveFlyout_->SetActive(instantResolveShow);
+  for (const BoosterPanel& p : boosters_)
+    if (p.flyout) p.flyout->SetActive(p.shown);
 }
 
 void GameplayUIView::OnBooster(BoosterType type, bool shouldShow) {
-  if (shouldShow) {
-    Node* flyout = type == BoosterType::RevealLetter ? revealFlyout_ : type == BoosterType::Skip ? skipFlyout_ : resolveFlyout_;
-    if (flyout && type != BoosterType::None) flyout->SetActive(true);
-  }
-  switch (type) {
-    case BoosterType::RevealLetter:
-      leftPanel_->SetTrigger(shouldShow ? "RevealIn" : "RevealOut");
-      revealLetterShow = shouldShow;
-      break;
-    case BoosterType::Skip:
-      rightPanel_->SetTrigger(shouldShow ? "SkipIn" : "SkipOut");
-      skipShow = shouldShow;
-      break;
-    case BoosterType::InstantResolve:
-      rightPanel_->SetTrigger(shouldShow ? "ResolveIn" : "ResolveOut");
-      instantResolveShow = shouldShow;
-      break;
-    case BoosterType::None: return;
-  }
+  BoosterPanel* p = PanelOf(type);
+  if (!p) return;
+  if (shouldShow && p->flyout) p->flyout->SetActive(true);
+  p->panel->SetTrigger(shouldShow ? p->booster->showTrigger : p->booster->hideTrigger);
+  p->shown = shouldShow;
   GameEvents::OnAudioPlay(shouldShow ? SFXState::OpenPopUp : SFXState::ClosePopUp);
   isAnimating = true;
   dtBuff = 0;
@@ -404,36 +409,27 @@ void GameplayUIView::OnBooster(BoosterType type, bool shouldShow) {
   if (shouldShow) board_->OnBoosterVideoHandler();
 }
 
-void GameplayUIView::Toggle(BoosterType type) {
+void GameplayUIView::OnBoosterToggled(BoosterType type) {
   if (isAnimating) return;
   HideAnotherBooster(type);
-  const bool open = type == BoosterType::RevealLetter ? revealLetterShow
-                    : type == BoosterType::Skip      ? skipShow
-                                                     : instantResolveShow;
-  OnBooster(type, !open);
+  OnBooster(type, !BoosterShown(type));
 }
 
-void GameplayUIView::OnRevealPressed() { Toggle(BoosterType::RevealLetter); }
-void GameplayUIView::OnSkipPressed() { Toggle(BoosterType::Skip); }
-void GameplayUIView::OnInstantResolvedPressed() { Toggle(BoosterType::InstantResolve); }
 void GameplayUIView::OnAreaTouched() { HideAnyShownBooster(); }
 
 void GameplayUIView::HideAnyShownBooster() {
-  if (instantResolveShow) OnBooster(BoosterType::InstantResolve, false);
-  else if (skipShow) OnBooster(BoosterType::Skip, false);
-  else if (revealLetterShow) OnBooster(BoosterType::RevealLetter, false);
+  for (const BoosterPanel& p : boosters_)
+    if (p.shown) return OnBooster(p.booster->type, false);
 }
 
 void GameplayUIView::HideAnotherBooster(BoosterType current) {
-  if (instantResolveShow && current != BoosterType::InstantResolve) OnBooster(BoosterType::InstantResolve, false);
-  else if (skipShow && current != BoosterType::Skip) OnBooster(BoosterType::Skip, false);
-  else if (revealLetterShow && current != BoosterType::RevealLetter) OnBooster(BoosterType::RevealLetter, false);
+  for (const BoosterPanel& p : boosters_)
+    if (p.shown && p.booster->type != current) return OnBooster(p.booster->type, false);
 }
 
 void GameplayUIView::ResetBoosterCondition() {
-  if (leftPanel_) leftPanel_->Play("Idle");
-  if (rightPanel_) rightPanel_->Play("Idle");
-  revealLetterShow = skipShow = instantResolveShow = false;
+  for (Animator* panel : sidePanels_) panel->Play("Idle");
+  for (BoosterPanel& p : boosters_) p.shown = false;
   PutAwayFlyouts();
   // An animation cut short by leaving the screen never reported its end.
   isAnimating = false;
@@ -442,17 +438,11 @@ void GameplayUIView::ResetBoosterCondition() {
 }
 
 void GameplayUIView::OnBackKey() {
+  // Every open panel closes (in table order); with none open, the question is left.
   bool closed = false;
-  if (instantResolveShow) {
-    OnBooster(BoosterType::InstantResolve, false);
-    if (skipShow) OnBooster(BoosterType::Skip, false);
-    closed = true;
-  } else if (skipShow) {
-    OnBooster(BoosterType::Skip, false);
-    closed = true;
-  }
-  if (revealLetterShow) {
-    OnBooster(BoosterType::RevealLetter, false);
+  for (const BoosterPanel& p : boosters_) {
+    if (!p.shown) continue;
+    OnBooster(p.booster->type, false);
     closed = true;
   }
   if (!closed && main_->gameStateManager.GetCurrentPopUpState() == GameState::None) board_->OnBackPressed();
@@ -463,16 +453,16 @@ void GameplayUIView::OnWrongAnswer() {
   ++wrongCounter;
   if (!second) return;
   wrongCounter = 0;
-  std::uniform_int_distribution<int> pick(0, 3);
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(boosters_.size()));
   Nudge(pick(random_));
 }
 
 void GameplayUIView::Nudge(int which) {
-  switch (which) {
-    case 0: leftPanel_->SetTrigger("NudgeAsk"); break;
-    case 1: leftPanel_->SetTrigger("NudgeReveal"); break;
-    case 2: rightPanel_->SetTrigger("NudgeResolve"); break;
-    default: rightPanel_->SetTrigger("NudgeSkip"); break;
+  if (which >= 1 && which <= static_cast<int>(boosters_.size())) {
+    const BoosterPanel& p = boosters_[static_cast<size_t>(which - 1)];
+    p.panel->SetTrigger(p.booster->nudgeTrigger);
+  } else if (askPanel_) {
+    askPanel_->SetTrigger("NudgeAsk");
   }
 }
 

@@ -30,10 +30,7 @@ class ViewBinding;
 
 class GameplayUIView : public ADVFramework::Behaviour {
  public:
-  // Panels open and their animation state.
-  bool revealLetterShow = false;
-  bool skipShow = false;
-  bool instantResolveShow = false;
+  // A panel's animation is running (its end lets the next toggle through).
   bool isAnimating = false;
   float dtBuff = 0;
   int wrongCounter = 0;
@@ -59,21 +56,25 @@ class GameplayUIView : public ADVFramework::Behaviour {
   bool NoticeShown() const;
   const std::string& NoticeText() const;
 
-  // The booster panels.
-  void OnRevealPressed();
-  void OnSkipPressed();
-  void OnInstantResolvedPressed();
+  // The booster panels, one for each row of the booster table. A toggle opens its panel (or
+  // closes it), closing another open one first; the three below are the rows' toggles by name.
+  void OnBoosterToggled(BoosterType type);
+  void OnRevealPressed() { OnBoosterToggled(BoosterType::RevealLetter); }
+  void OnSkipPressed() { OnBoosterToggled(BoosterType::Skip); }
+  void OnInstantResolvedPressed() { OnBoosterToggled(BoosterType::InstantResolve); }
   void OnAreaTouched();
   void HideAnyShownBooster();
   void HideAnotherBooster(BoosterType current);
   void OnBooster(BoosterType type, bool shouldShow);
   void ResetBoosterCondition();
   void SetAnimating(bool animating) { isAnimating = animating; }
-  bool AnyBoosterShown() const { return revealLetterShow || skipShow || instantResolveShow; }
+  // Its panel is open.
+  bool BoosterShown(BoosterType type) const;
+  bool AnyBoosterShown() const;
   // The back key: closes open panels first (instant resolve and skip, then reveal); with none
   // open, leaves the question through the board.
   void OnBackKey();
-  // The reveal-video and skip-video buttons take taps exactly when `available`.
+  // The video buttons (of the boosters paid by video) take taps exactly when `available`.
   void SetVideoButtons(bool available);
   bool VideoButtonsInteractable() const;
   // The prices from the configuration, as plain integers.
@@ -109,7 +110,7 @@ class GameplayUIView : public ADVFramework::Behaviour {
   void OnInternetChanged(bool online);
   void OnAdsRemoved(bool adsRemoved) { OnToggleAds(adsRemoved); }
   void SetCoinText(int coins);
-  void Toggle(BoosterType type);
+  // 0 nudges ask friends; 1 and on the boosters, in table order.
   void Nudge(int which);
   ADVFramework::Node* MakePoint();
   ADVFramework::FrameTask HideNoticeAfter(int serial, float seconds);
@@ -132,11 +133,23 @@ class GameplayUIView : public ADVFramework::Behaviour {
   ADVFramework::Image* picture_ = nullptr;
   ADVFramework::Node* missing_ = nullptr;
   ADVFramework::ParticleSystem* sparkles_ = nullptr;
-  ADVFramework::Animator* leftPanel_ = nullptr;
-  ADVFramework::Animator* rightPanel_ = nullptr;
-  ADVFramework::Node* revealFlyout_ = nullptr;
-  ADVFramework::Node* skipFlyout_ = nullptr;
-  ADVFramework::Node* resolveFlyout_ = nullptr;
+  // Each booster row's parts, in table order, and whether its panel is open.
+  struct BoosterPanel {
+    const Booster* booster = nullptr;
+    ADVFramework::Animator* panel = nullptr;
+    ADVFramework::Node* flyout = nullptr;
+    ADVFramework::Text* price = nullptr;
+    ADVFramework::Button* video = nullptr;  // null for a booster paid in coins only
+    bool shown = false;
+  };
+  std::vector<BoosterPanel> boosters_;
+  const BoosterPanel* PanelOf(BoosterType type) const;
+  BoosterPanel* PanelOf(BoosterType type) {
+    return const_cast<BoosterPanel*>(static_cast<const GameplayUIView*>(this)->PanelOf(type));
+  }
+  // The panel of ask friends, and every side panel once (ask friends' first, then the boosters').
+  ADVFramework::Animator* askPanel_ = nullptr;
+  std::vector<ADVFramework::Animator*> sidePanels_;
   void PutAwayFlyouts();
   ADVFramework::Node* areaTouch_ = nullptr;
   ADVFramework::Node* removeControl_ = nullptr;
@@ -159,11 +172,6 @@ class GameplayUIView : public ADVFramework::Behaviour {
   ADVFramework::Node* notice_ = nullptr;
   ADVFramework::Text* noticeLabel_ = nullptr;
   int noticeSerial_ = 0;  // a newer line keeps its full time
-  ADVFramework::Button* revealVideo_ = nullptr;
-  ADVFramework::Button* skipVideo_ = nullptr;
-  ADVFramework::Text* revealPrice_ = nullptr;
-  ADVFramework::Text* skipPrice_ = nullptr;
-  ADVFramework::Text* resolvePrice_ = nullptr;
   std::string pictureKey_;
   int shownCoins_ = 0;
   bool adsRemoved_ = false;

@@ -3,6 +3,8 @@
 // and what play and see-collection lead to.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestAdOverlay.h"
 #include "ads/AdsHandler.h"
 #include "config/CopyManager.h"
@@ -277,6 +279,98 @@ TEST(PackPopupRefusals, ARefusedPackCostsNothingAndSaysWhy) {
   EXPECT_TRUE(ADV::Save().GetData<Pack>("pack_32").value_or(Pack{}).isPurchased);
   EXPECT_EQ(packs.TakePack(32, 150).refusal, PackRefusal::Owned);
   EXPECT_EQ(h.main().userData.coin, 450);
+}
+
+// The take button answers first what a press would do or why it cannot, for each way a pack
+// is taken, and the press then does exactly that: it takes the pack, earns one more of its
+// counter (a video, a share, friends invited), or shows why not (not enough coins, no internet,
+// the login it needs first, nothing at all with no video loaded) and spends nothing.
+TEST(PackPopupActions, ThePressDoesWhatTheAnswerSaysOrTellsWhyNot) {
+  enum class Then { Taken, Popup, Video, Dialog, Nothing };
+  struct Case {
+    const char* name;
+    PackSpec pack;  // id 40
+    std::function<void(HomeGame&)> before;  // with its get-it-now panel up
+    PackRefusal why;
+    PackStep step;
+    int coins;  // what taking costs
+    Then then;
+    GameState popup = GameState::None;
+    TestSocialDialog dialog = TestSocialDialog::None;
+  };
+  auto loggedIn = [](HomeGame& h) {
+    h.main().gameSupport->fbHandler->Login();
+    ASSERT_TRUE(h.g.host->Social().Accept());
+    h.g.host->Frames(2);
+    h.states().PopStatePopUp();  // the first connection's reward popup
+  };
+  auto offline = [](HomeGame& h) {
+    h.g.host->SetInternet(false);
+    h.g.host->Frame();
+  };
+  auto videoLoaded = [](HomeGame& h) { h.g.host->Wait(3.2); };
+  const Case cases[] = {
+      {"CoinsEnough", {40, 0, PackCurrency::Coin, 150}, {}, PackRefusal::None, PackStep::Take, 150, Then::Taken},
+      {"CoinsShort", {40, 0, PackCurrency::Coin, 650}, {}, PackRefusal::NotEnoughCoins, PackStep::Take, 650, Then::Popup,
+       GameState::PopUpNotEnoughCoin},
+      {"FreeWhateverItsCurrency", {40, Free, PackCurrency::Video, 3}, {}, PackRefusal::None, PackStep::Take, 0, Then::Taken},
+      {"FreeOfflineMustDownload", {40, Free, PackCurrency::Coin, 150}, offline, PackRefusal::NoInternet, PackStep::Take, 0,
+       Then::Popup, GameState::PopUpNoInternet},
+      {"VideoOffline", {40, 0, PackCurrency::Video, 2}, offline, PackRefusal::NoInternet, PackStep::Take, 0, Then::Popup,
+       GameState::PopUpNoInternet},
+      {"VideoNoneLoaded", {40, 0, PackCurrency::Video, 2}, {}, PackRefusal::NoVideo, PackStep::WatchVideo, 0, Then::Nothing},
+      {"VideoToWatch", {40, 0, PackCurrency::Video, 2}, videoLoaded, PackRefusal::None, PackStep::WatchVideo, 0, Then::Video},
+      {"VideosWatched",
+       {40, 0, PackCurrency::Video, 2},
+       [&](HomeGame& h) {
+         videoLoaded(h);
+         h.main().packSystem.GetPack(40)->watchedVideoCount = 2;
+       },
+       PackRefusal::None, PackStep::Take, 0, Then::Taken},
+      {"ShareNotLoggedIn", {40, 0, PackCurrency::Share, 1}, {}, PackRefusal::NotLoggedIn, PackStep::Share, 0, Then::Dialog,
+       GameState::None, TestSocialDialog::Login},
+      {"ShareToPost", {40, 0, PackCurrency::Share, 1}, loggedIn, PackRefusal::None, PackStep::Share, 0, Then::Dialog,
+       GameState::None, TestSocialDialog::Share},
+      {"InviteOffline", {40, 0, PackCurrency::Invite, 2}, offline, PackRefusal::NoInternet, PackStep::Take, 0, Then::Popup,
+       GameState::PopUpNoInternet},
+      {"InviteToSend", {40, 0, PackCurrency::Invite, 2}, loggedIn, PackRefusal::None, PackStep::Invite, 0, Then::Dialog,
+       GameState::None, TestSocialDialog::FriendPicker},
+      {"FriendsInvited",
+       {40, 0, PackCurrency::Invite, 2},
+       [&](HomeGame& h) {
+         loggedIn(h);
+         h.main().packSystem.GetPack(40)->invitedUsersCount = 2;
+       },
+       PackRefusal::None, PackStep::Take, 0, Then::Taken},
+      {"OwnedMeanwhile",
+       {40, 0, PackCurrency::Coin, 150},
+       [](HomeGame& h) { h.main().packSystem.GetPack(40)->isPurchased = true; },
+       PackRefusal::Owned, PackStep::Take, 150, Then::Nothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HomeGame h(Catalogue({{1}, c.pack}), {1}, {}, QuickAds);
+    Open(h, 40);
+    ASSERT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpGetNow);
+    if (c.before) c.before(h);
+    ASSERT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpGetNow);
+    const PackAction asked = h.popup().CanBuy();
+    EXPECT_EQ(asked.offer.refusal, c.why) << PackRefusalName(asked.offer.refusal);
+    EXPECT_EQ(asked.step, c.step);
+    EXPECT_EQ(asked.offer.price, c.coins);
+    const int coins = h.main().userData.coin;
+    const bool owned = h.main().packSystem.GetPack(40)->isPurchased;
+    h.popup().OnBuyPressed();
+    h.g.host->Frames(2);
+    const bool taken = !owned && h.main().packSystem.GetPack(40)->isPurchased;
+    EXPECT_EQ(taken, c.then == Then::Taken);
+    EXPECT_EQ(h.main().userData.coin, coins - (taken ? c.coins : 0));
+    EXPECT_EQ(h.g.host->AdOverlay().Showing() == platform::devkit::TestAdKind::RewardedVideo, c.then == Then::Video);
+    EXPECT_EQ(h.g.host->Social().Showing(), c.dialog);
+    if (c.then == Then::Popup || c.then == Then::Nothing || c.then == Then::Dialog || c.then == Then::Video) {
+      EXPECT_EQ(h.states().GetCurrentPopUpState(), c.then == Then::Popup ? c.popup : GameState::PopUpGetNow);
+    }
+  }
 }
 
 TEST(PackPopupDownload, AShippedPackShowsAboutASecondOfProgressWithoutAnyDownload) {

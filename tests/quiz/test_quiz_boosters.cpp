@@ -3,12 +3,22 @@
 // game with the devkit's test ad network.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <span>
+
 #include "TestAdOverlay.h"
 #include "ads/AdsHandler.h"
 #include "ads/AdsManager.h"
+#include "analytics/TrackingHandler.h"
 #include "config/CopyManager.h"
+#include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
+#include "framework/anim/Animator.h"
+#include "framework/scene/Node.h"
+#include "framework/widgets/Button.h"
+#include "framework/widgets/Text.h"
 #include "home/TutorialState.h"
 #include "platform/PreferenceStore.h"
 #include "platform/devkit/TestAdNetwork.h"
@@ -294,6 +304,150 @@ INSTANTIATE_TEST_SUITE_P(
                        [](QuizGame& g) { g.Settle(3.5); }, BoosterType::RevealLetter, true, GameState::PopUpGeneric,
                        "STR_PU_VIDEOFAILED", BoosterRefusal::None}),
     [](const auto& tp) { return tp.param.name; });
+
+// The booster table is the one list of boosters: every type has its row, and each row finds
+// its panel, toggle, pay buttons and price text in the question screen's template, with the
+// panel's animation states it triggers; a player's taps on them use that booster, paying its
+// own price (or a video) and tracking its own record and virtual item. A new row is held to
+// all of it without a line more here.
+TEST(QuizBoosters, EachRowOfTheTableIsOnTheScreenAndPaysAndTracksAsItsOwn) {
+  const std::span<const Booster> rows = AnswerViewController::Boosters();
+  // One row a type, never one for None; each type below None has its row. Each has its own
+  // price and tracked item: two rows sharing one would be paid and counted as one booster.
+  std::set<int> types, tracked;
+  std::vector<int BoosterConfig::*> priceFields;  // member pointers compare only for equality
+  for (const Booster& row : rows) {
+    EXPECT_NE(row.type, BoosterType::None) << row.name;
+    EXPECT_TRUE(types.insert(static_cast<int>(row.type)).second) << "two rows for " << row.name;
+    EXPECT_EQ(std::count(priceFields.begin(), priceFields.end(), row.price), 0) << row.name << " shares its price";
+    priceFields.push_back(row.price);
+    EXPECT_TRUE(tracked.insert(static_cast<int>(row.tracked)).second) << row.name << " shares its tracked item";
+    EXPECT_EQ(AnswerViewController::BoosterOf(row.type), &row) << row.name;
+    EXPECT_NE(row.use, nullptr) << row.name;
+  }
+  for (int t = 0; t < static_cast<int>(BoosterType::None); ++t) EXPECT_TRUE(types.count(t)) << "no row for booster type " << t;
+  EXPECT_EQ(AnswerViewController::BoosterOf(BoosterType::None), nullptr);
+
+  QuizGame game({MakePack(1, {"CAT", "DOG", "OWL", "PIG", "COW", "BEE", "EMU", "YAK"})}, WithAds);
+  BoosterConfig& prices = game.main().gameConfig->boosterConfig;
+  for (size_t i = 0; i < rows.size(); ++i) prices.*rows[i].price = 41 + 7 * static_cast<int>(i);  // each its own
+  game.main().userData.coin = 2000;
+  game.Play(1);
+  game.Settle(3.5);  // the ads start and a video loads
+  AnswerViewController& board = game.Board();
+  GameplayUIView& screen = game.Screen();
+  const std::string screenPath = "UI/MainCanvas/AnswerViewController/Screen/";
+  auto tap = [&](const std::string& path) {
+    const std::string answer = game.Do("tap " + screenPath + path);
+    EXPECT_NE(answer.find(R"("hit":true)"), std::string::npos) << path << ": " << answer;
+  };
+  auto sent = [&](const std::string& name) {
+    const auto& events = game.g->host->Engagement()->SentEvents();
+    int n = 0;
+    for (const auto& e : events) n += e.type == "event" && e.name == name;
+    return n;
+  };
+  for (const Booster& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string panel = row.panel, flyout = panel + "/" + row.flyout;
+    const int price = board.PriceOf(row);
+    // Its parts in the template.
+    ADVFramework::Node* panelNode = screen.GetNode().Find(std::string("Screen/") + panel);
+    ASSERT_NE(panelNode, nullptr);
+    const auto* animator = panelNode->GetBehaviour<ADVFramework::Animator>();
+    ASSERT_TRUE(animator && animator->Controller());
+    for (const char* state : {row.showTrigger, row.hideTrigger})
+      EXPECT_NE(animator->Controller()->FindState(state), nullptr) << "no state " << state;
+    for (const char* trigger : {row.showTrigger, row.hideTrigger, row.nudgeTrigger}) {
+      const auto& ts = animator->Controller()->transitions;
+      EXPECT_TRUE(std::any_of(ts.begin(), ts.end(), [&](const auto& t) { return t.trigger == trigger; }))
+          << "no transition on " << trigger;
+    }
+    ADVFramework::Node* toggle = screen.GetNode().Find("Screen/" + panel + "/" + row.toggle);
+    ASSERT_TRUE(toggle && toggle->GetBehaviour<ADVFramework::Button>());
+    ASSERT_NE(board.PayButton(row.type, false), nullptr);
+    EXPECT_EQ(&board.PayButton(row.type, false)->GetNode(), screen.GetNode().Find("Screen/" + flyout + "/UseCoins"));
+    ADVFramework::Node* priceNode = screen.GetNode().Find("Screen/" + flyout + "/UseCoins/Price");
+    ASSERT_TRUE(priceNode && priceNode->GetBehaviour<ADVFramework::Text>());
+    EXPECT_EQ(priceNode->GetBehaviour<ADVFramework::Text>()->text, std::to_string(price));
+    ADVFramework::Node* videoNode = screen.GetNode().Find("Screen/" + flyout + "/UseVideo");
+    EXPECT_EQ(videoNode != nullptr, row.byVideo) << "a video button, and only for a booster paid by video";
+    EXPECT_EQ(board.PayButton(row.type, true) != nullptr, row.byVideo);
+
+    // Used with coins, as a player does: its panel, its pay button.
+    // What the player spent (a resolve's answer pays its reward at once, so not the coins left).
+    auto spent = [&] { return game.main().Tracking().trackingData.totalCoinSpent; };
+    const int64_t spentCoins = spent();
+    const int spentBefore = sent("VirtualItem.spent");
+    const std::string question = game.CurrentQuestion().answer;
+    tap(panel + "/" + row.toggle);
+    EXPECT_TRUE(screen.BoosterShown(row.type));
+    game.Settle(0.6);
+    tap(flyout + "/UseCoins");
+    EXPECT_FALSE(screen.AnyBoosterShown());
+    EXPECT_EQ(spent(), spentCoins + price);
+    const BoosterRecord& used = game.main().Tracking().trackingData.boosterData.back();
+    EXPECT_EQ(used.type, static_cast<int>(row.type));
+    EXPECT_EQ(used.coinSpend, price);
+    EXPECT_EQ(used.answer, question);
+    EXPECT_EQ(used.watchVideo, 0);
+    ASSERT_EQ(sent("VirtualItem.spent"), spentBefore + 1);
+    const auto& events = game.g->host->Engagement()->SentEvents();
+    const auto item = std::find_if(events.rbegin(), events.rend(), [](const auto& e) { return e.name == "VirtualItem.spent"; });
+    EXPECT_EQ(item->payload.at("item"), std::to_string(static_cast<int>(row.tracked)));
+    EXPECT_EQ(item->payload.at("amount"), std::to_string(price));
+    game.Settle(3.5);  // whatever it set going (a skip's picture, a resolve's finish) is over
+    ASSERT_FALSE(board.IsProcessing());
+    if (!row.byVideo) continue;
+
+    // And with a video: nothing paid, tracked as watched.
+    ASSERT_TRUE(VideoLoaded(game));
+    const int64_t spentBeforeVideo = spent();
+    const std::string videoQuestion = game.CurrentQuestion().answer;
+    tap(panel + "/" + row.toggle);
+    game.Settle(0.6);
+    tap(flyout + "/UseVideo");
+    game.g->host->Frame();
+    ASSERT_TRUE(game.g->host->AdNetwork().FinishVideo());
+    game.g->host->Frames(2);
+    std::string why;
+    ASSERT_TRUE(game.g->host->AdNetwork().Close(&why)) << why;
+    game.Settle(3.5);
+    EXPECT_EQ(spent(), spentBeforeVideo);
+    const BoosterRecord& watched = game.main().Tracking().trackingData.boosterData.back();
+    EXPECT_EQ(watched.type, static_cast<int>(row.type));
+    EXPECT_EQ(watched.coinSpend, 0);
+    EXPECT_EQ(watched.watchVideo, 1);
+    EXPECT_EQ(watched.answer, videoQuestion);
+    EXPECT_FALSE(board.IsProcessing());
+  }
+}
+
+// A reveal with every letter of the answer revealed already is refused: nothing paid, nothing
+// watched, and the board left as it is.
+TEST(QuizBoosters, ARevealWithNothingLeftToRevealIsRefused) {
+  QuizGame game({MakePack(1, {"CAT", "DOG"})}, WithAds);
+  game.Play(1);
+  game.Settle(3.5);
+  Question& question = *game.CurrentPack().GetCurrentQuestion();
+  question.revealedLetterUsed = 2;
+  EXPECT_TRUE(game.Board().CanUseBooster(BoosterType::RevealLetter, false).Allowed());  // one left
+  question.revealedLetterUsed = 3;
+  for (const bool video : {false, true}) {
+    SCOPED_TRACE(video ? "video" : "coins");
+    EXPECT_EQ(game.Board().CanUseBooster(BoosterType::RevealLetter, video).refusal, BoosterRefusal::NothingToReveal);
+    game.Board().OnBoosterPressed(BoosterType::RevealLetter, video);
+    game.Settle(0.6);
+    EXPECT_EQ(game.main().userData.coin, 600);
+    EXPECT_EQ(question.revealedLetterUsed, 3);
+    EXPECT_TRUE(game.PopUps().empty());
+    EXPECT_FALSE(game.Board().IsProcessing());
+    EXPECT_EQ(game.g->host->AdOverlay().Showing(), platform::devkit::TestAdKind::None);
+  }
+  // The other boosters still help with it.
+  EXPECT_TRUE(game.Board().CanUseBooster(BoosterType::Skip, false).Allowed());
+  EXPECT_TRUE(game.Board().CanUseBooster(BoosterType::InstantResolve, false).Allowed());
+}
 
 TEST(QuizFinish, ARatingDueWhileAPopupIsOpenIsAskedOnceItCloses) {
   QuizGame game({MakePack(1, {"CAT", "DOG", "OWL"}, {2})});

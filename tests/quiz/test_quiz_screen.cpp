@@ -53,19 +53,19 @@ TEST(QuizPanels, ATapOpensAPanelWithItsPriceAnotherTapSwapsItAndFiveSecondsClose
   EXPECT_EQ(TextOf(screen, "Screen/RightPanel/ResolveFlyout/UseCoins/Price"), "100");
 
   screen.OnRevealPressed();
-  EXPECT_TRUE(screen.revealLetterShow);
+  EXPECT_TRUE(screen.BoosterShown(BoosterType::RevealLetter));
   screen.OnSkipPressed();  // while the panel slides, toggles wait
-  EXPECT_FALSE(screen.skipShow);
+  EXPECT_FALSE(screen.BoosterShown(BoosterType::Skip));
   game.Settle(0.4);
   EXPECT_EQ(PanelState(screen, "LeftPanel"), "RevealShown");
   EXPECT_FALSE(screen.isAnimating);
   screen.OnSkipPressed();  // the open reveal panel closes first
-  EXPECT_TRUE(screen.skipShow);
-  EXPECT_FALSE(screen.revealLetterShow);
+  EXPECT_TRUE(screen.BoosterShown(BoosterType::Skip));
+  EXPECT_FALSE(screen.BoosterShown(BoosterType::RevealLetter));
   game.Settle(0.4);
   screen.OnInstantResolvedPressed();  // skip and resolve share the right panel
-  EXPECT_TRUE(screen.instantResolveShow);
-  EXPECT_FALSE(screen.skipShow);
+  EXPECT_TRUE(screen.BoosterShown(BoosterType::InstantResolve));
+  EXPECT_FALSE(screen.BoosterShown(BoosterType::Skip));
   game.Settle(0.5);
   EXPECT_EQ(PanelState(screen, "RightPanel"), "ResolveShown");
   game.Settle(4.7);  // five seconds after it opened, it closes by itself
@@ -84,7 +84,7 @@ TEST(QuizPanels, TheBackKeyClosesOpenPanelsBeforeItLeavesTheQuestion) {
   screen.OnInstantResolvedPressed();
   game.Settle(0.4);
   game.Do("back");
-  EXPECT_FALSE(screen.instantResolveShow);
+  EXPECT_FALSE(screen.BoosterShown(BoosterType::InstantResolve));
   EXPECT_EQ(game.main().gameStateManager.currentState, GameState::Gameplay);
   // While a booster runs the back key is ignored.
   game.Board().OnBoosterPressed(BoosterType::RevealLetter, false);

@@ -176,8 +176,12 @@ inline void Walk(const Visit& visit, const Options& more, std::map<std::string, 
   quiz("a wrong answer");
   game.Do("answer");  // takes the wrong letters back and fills the right ones: the next question
   game.Settle(3);
-  for (const char* panel : {"LeftPanel/Reveal", "LeftPanel/Ask", "RightPanel/Skip", "RightPanel/Resolve"}) {
-    game.Do(std::string("tap UI/MainCanvas/AnswerViewController/Screen/") + panel);
+  // Each booster's panel (every row of the booster table) and ask friends.
+  std::vector<std::string> panels;
+  for (const Booster& b : AnswerViewController::Boosters()) panels.push_back(std::string(b.panel) + "/" + b.toggle);
+  panels.push_back("LeftPanel/Ask");
+  for (const std::string& panel : panels) {
+    game.Do("tap UI/MainCanvas/AnswerViewController/Screen/" + panel);
     game.Settle(1);
     const GameState top = game.main().gameStateManager.GetCurrentPopUpState();
     if (top != GameState::None) {
@@ -185,14 +189,14 @@ inline void Walk(const Visit& visit, const Options& more, std::map<std::string, 
       ++(*seen)["gameplay_view"];
       GameView* popup = game.main().uiManager->ViewFor(top);
       ASSERT_NE(popup, nullptr);
-      Scrolled(quizCanvas, popup->GetNode(), quizSettle, "gameplay_view (" + std::string(panel) + ": a popup)", visit);
+      Scrolled(quizCanvas, popup->GetNode(), quizSettle, "gameplay_view (" + panel + ": a popup)", visit);
       game.Do("back");
       game.Settle(1.5);
       EXPECT_EQ(game.PopUps().size(), 0u) << "the ask-friends popup stays after the back key";
       continue;
     }
-    quiz(std::string(panel) + " open");
-    game.Do(std::string("tap UI/MainCanvas/AnswerViewController/Screen/") + panel);  // closes it again
+    quiz(panel + " open");
+    game.Do("tap UI/MainCanvas/AnswerViewController/Screen/" + panel);  // closes it again
     game.Settle(1.5);
   }
 

@@ -43,6 +43,12 @@ struct BuiltBundle {
 
 std::string Count(int n, const std::string& what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
+// A step that cannot go on: why, and false.
+bool Refuse(std::string* why, std::string what) {
+  *why = std::move(what);
+  return false;
+}
+
 std::string Join(const std::vector<std::string>& lines) {
   std::string s;
   for (const auto& l : lines) s += (s.empty() ? "" : "\n") + l;
@@ -59,109 +65,23 @@ class Builder {
       if (error) *error = what;
       return false;
     };
-    std::string baseUrl = o_.baseUrl;
-    while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();
-    if (baseUrl.rfind("http://", 0) != 0 && baseUrl.rfind("https://", 0) != 0)
-      return fail("--base-url: expected an http:// or https:// address, not '" + o_.baseUrl + "'");
-    base_ = baseUrl;
-    for (auto [what, size] : {std::pair{"picture size", o_.pictureSize}, {"icon size", o_.iconSize},
-                              {"preview size", o_.previewSize}, {"sticker size", o_.stickerSize}, {"promotion size", o_.promoSize}})
-      if (size < kMinPictureSize || size > kMaxPictureSize)
-        return fail(std::string(what) + ": expected " + std::to_string(kMinPictureSize) + " to " +
-                    std::to_string(kMaxPictureSize) + " pixels, not " + std::to_string(size));
-    if (platform::PublicKeyOf(o_.signingKey).empty())
-      return fail("signing key: expected a secret key of 128 hexadecimal digits (--signing-key FILE)");
-    std::error_code ec;
-    if (fs::exists(o_.out, ec) && !fs::is_directory(o_.out, ec)) return fail(o_.out.string() + ": not a folder");
-    if (!fs::is_directory(o_.source, ec)) return fail(o_.source.string() + ": no such source folder");
-    // Files are removed from these folders: they must be OUT's own, not a link to a folder
-    // holding files of someone else's.
-    for (const char* sub : kOutputFolders) {
-      const fs::path folder = o_.out / sub;
-      const fs::file_status st = fs::symlink_status(folder, ec);
-      if (fs::is_symlink(st))
-        return fail(folder.string() + ": a link; the builder writes only into folders of OUT's own");
-      if (fs::exists(st) && !fs::is_directory(st)) return fail(folder.string() + ": not a folder");
-    }
-    // The catalogue OUT holds sets the version floor; read first, so that nothing is drawn or
-    // cached for a build that could not be written.
     std::string why;
-    const fs::path heldCatalogue = o_.out / kCataloguePath;
-    switch (ReadInputFile(heldCatalogue, ContentLimits::CATALOGUE_BYTES.value, &held_, &why)) {
-      case InputStatus::Ok:
-      case InputStatus::Missing: break;
-      case InputStatus::Refused: return fail(heldCatalogue.string() + ": " + why);
-    }
+    if (!CheckOptions(&why) || !ReadHeldCatalogue(&why)) return fail(why);
     if (Stopped()) return fail(kStopped);
 
     if (!painter_.Open(o_.source, o_.fontPath, &why)) return fail(why);
     const PictureCache cache(o_.useCache ? (o_.cacheDir.empty() ? o_.out / ".picture-cache" : o_.cacheDir) : fs::path(),
                              o_.fontPath);
-    // A first look at the source finds the pictures it uses; they are checked and drawn
-    // together (or taken from the cache) on several threads, then the source is read for good
-    // with each picture's check already known.
-    // Content the game would refuse is not drawn at all, only checked, so that the problems
-    // reported are the ones `check` reports.
-    {
-      ContentSource first;
-      std::vector<std::string> named, firstProblems;
-      ReadSource(o_.source, [&](const std::string& e) { return named.push_back(e), std::string(); }, first, firstProblems);
-      const bool draw = firstProblems.empty() && GameLimitProblems(first, o_.source, base_).empty();
-      PreparePictures(cache, named, draw ? PictureUses(first) : std::vector<Use>{});
-    }
-    if (Stopped()) return fail(kStopped);
-    std::vector<std::string> problems;
-    auto problem = [&](const std::string& e) {
-      auto it = problems_.find(e);
-      return it != problems_.end() ? it->second : painter_.Problem(e);
-    };
-    ReadSource(o_.source, problem, src_, problems);
-    if (!problems.empty()) return fail(Join(problems));
-    if (auto refused = GameLimitProblems(src_, o_.source, base_); !refused.empty()) return fail(Join(refused));
+    if (!ReadSourceWithPictures(cache, &why)) return fail(why);
 
     // Everything is made in memory first: a failure here leaves OUT as it was.
-    if (!TakePictures(cache, &why)) return fail(why);
     std::vector<BuiltBundle> bundles;
-    for (const SourcePack& p : src_.packs) {
-      if (Stopped()) return fail(kStopped);
-      BuiltBundle b;
-      if (!MakePackBundle(p, b, &why)) return fail(p.file + ": " + why);
-      Progress("pack " + std::to_string(p.id) + " " + p.name + ": " + std::to_string(b.questions) + " questions");
-      bundles.push_back(std::move(b));
-    }
-    BuiltBundle icons, promos;
-    if (!MakeIconsBundle(icons, &why) || !MakePromosBundle(promos, &why)) return fail(why);
-    bundles.push_back(std::move(icons));
-    bundles.push_back(std::move(promos));
-    std::string version = src_.version;
-    const std::string body = RisingCatalogue(bundles, &version);
-    const std::string catalogue = SignedCatalogue::Sign(body, o_.signingKey);
-    // The game's own measure of what is about to be served, as a last word.
-    if (std::string refused = ContentLimits::CheckCatalogueSize(catalogue.size()); !refused.empty())
-      return fail((o_.source / "catalogue.json").string() + ": " + refused);
-    if (Stopped()) return fail(kStopped);
+    std::string version, catalogue;
+    if (!MakeBundlesAndCatalogue(cache, &bundles, &version, &catalogue, &why)) return fail(why);
 
-    // Bundles before the catalogue that names them, so the served catalogue never points at
-    // a bundle that is not there yet.
     BuildSummary s;
-    std::set<std::string> servedNames;
-    const std::vector<std::string> shippedList = ShippedFileNames(src_.shipped);
-    const std::set<std::string> shippedNames(shippedList.begin(), shippedList.end());
-    const fs::path served = o_.out / kBundlesDir, shipped = o_.out / kStreamingDir;
-    for (const BuiltBundle& b : bundles) {
-      const std::string manifestName = b.name + ".manifest";
-      servedNames.insert(b.name), servedNames.insert(manifestName);
-      if (!Write(served / b.name, b.zip, s, &why) || !Write(served / manifestName, b.manifest, s, &why)) return fail(why);
-      if (shippedNames.count(b.name)) {
-        if (!Write(shipped / b.name, b.zip, s, &why) || !Write(shipped / manifestName, b.manifest, s, &why))
-          return fail(why);
-      }
-    }
-    if (!Write(shipped / kShippedCatalogueName, catalogue, s, &why) || !Write(o_.out / kCataloguePath, catalogue, s, &why))
-      return fail(why);
-    why.clear();
-    s.staleRemoved = RemoveStaleOutputs(served, servedNames, false, &why) + RemoveStaleOutputs(shipped, shippedNames, true, &why);
-    if (!why.empty()) return fail(why);
+    int shippedFiles = 0;
+    if (!WriteOutputs(bundles, catalogue, s, &shippedFiles, &why)) return fail(why);
 
     s.packs = static_cast<int>(src_.packs.size());
     for (const auto& p : src_.packs) {
@@ -178,14 +98,130 @@ class Builder {
     Progress("built " + Count(s.packs, "pack") + " (" + Count(s.questions, "question") + ", " +
              Count(s.stickers, "sticker") + "), " + Count(s.promos, "promotion") + ", " +
              Count(s.missions, "daily mission") + ": " + Count(s.bundles, "bundle") + ", " +
-             Count(static_cast<int>(shippedNames.size()), "shipped file") + "; " + Count(s.filesWritten, "file") +
-             " written, " + std::to_string(s.staleRemoved) + " stale removed; content version " + version +
-             ", signed; in " + took);
+             Count(shippedFiles, "shipped file") + "; " + Count(s.filesWritten, "file") + " written, " +
+             std::to_string(s.staleRemoved) + " stale removed; content version " + version + ", signed; in " + took);
     if (summary) *summary = s;
     return true;
   }
 
  private:
+  // The base address, the picture sizes, the signing key, the source folder and OUT's own
+  // folders; false with the first that is wrong.
+  bool CheckOptions(std::string* why) {
+    std::string baseUrl = o_.baseUrl;
+    while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();
+    if (baseUrl.rfind("http://", 0) != 0 && baseUrl.rfind("https://", 0) != 0)
+      return Refuse(why, "--base-url: expected an http:// or https:// address, not '" + o_.baseUrl + "'");
+    base_ = baseUrl;
+    for (auto [what, size] : {std::pair{"picture size", o_.pictureSize}, {"icon size", o_.iconSize},
+                              {"preview size", o_.previewSize}, {"sticker size", o_.stickerSize}, {"promotion size", o_.promoSize}})
+      if (size < kMinPictureSize || size > kMaxPictureSize)
+        return Refuse(why, std::string(what) + ": expected " + std::to_string(kMinPictureSize) + " to " +
+                      std::to_string(kMaxPictureSize) + " pixels, not " + std::to_string(size));
+    if (platform::PublicKeyOf(o_.signingKey).empty())
+      return Refuse(why, "signing key: expected a secret key of 128 hexadecimal digits (--signing-key FILE)");
+    std::error_code ec;
+    if (fs::exists(o_.out, ec) && !fs::is_directory(o_.out, ec)) return Refuse(why, o_.out.string() + ": not a folder");
+    if (!fs::is_directory(o_.source, ec)) return Refuse(why, o_.source.string() + ": no such source folder");
+    // Files are removed from these folders: they must be OUT's own, not a link to a folder
+    // holding files of someone else's.
+    for (const char* sub : kOutputFolders) {
+      const fs::path folder = o_.out / sub;
+      const fs::file_status st = fs::symlink_status(folder, ec);
+      if (fs::is_symlink(st))
+        return Refuse(why, folder.string() + ": a link; the builder writes only into folders of OUT's own");
+      if (fs::exists(st) && !fs::is_directory(st)) return Refuse(why, folder.string() + ": not a folder");
+    }
+    return true;
+  }
+
+  // The catalogue OUT holds sets the version floor; read first, so that nothing is drawn or
+  // cached for a build that could not be written.
+  bool ReadHeldCatalogue(std::string* why) {
+    const fs::path heldCatalogue = o_.out / kCataloguePath;
+    switch (ReadInputFile(heldCatalogue, ContentLimits::CATALOGUE_BYTES.value, &held_, why)) {
+      case InputStatus::Ok:
+      case InputStatus::Missing: return true;
+      case InputStatus::Refused: *why = heldCatalogue.string() + ": " + *why; return false;
+    }
+    return true;
+  }
+
+  // A first look at the source finds the pictures it uses; they are checked and drawn
+  // together (or taken from the cache) on several threads, then the source is read for good
+  // with each picture's check already known. Content the game would refuse is not drawn at
+  // all, only checked, so that the problems reported are the ones `check` reports.
+  bool ReadSourceWithPictures(const PictureCache& cache, std::string* why) {
+    {
+      ContentSource first;
+      std::vector<std::string> named, firstProblems;
+      ReadSource(o_.source, [&](const std::string& e) { return named.push_back(e), std::string(); }, first, firstProblems);
+      const bool draw = firstProblems.empty() && GameLimitProblems(first, o_.source, base_).empty();
+      PreparePictures(cache, named, draw ? PictureUses(first) : std::vector<Use>{});
+    }
+    if (Stopped()) return Refuse(why, kStopped);
+    std::vector<std::string> problems;
+    auto problem = [&](const std::string& e) {
+      auto it = problems_.find(e);
+      return it != problems_.end() ? it->second : painter_.Problem(e);
+    };
+    ReadSource(o_.source, problem, src_, problems);
+    if (!problems.empty()) return Refuse(why, Join(problems));
+    if (auto refused = GameLimitProblems(src_, o_.source, base_); !refused.empty()) return Refuse(why, Join(refused));
+    return true;
+  }
+
+  // Each pack's bundle, the icons' and the promotions', and the signed catalogue naming them
+  // at a version above the one OUT holds.
+  bool MakeBundlesAndCatalogue(const PictureCache& cache, std::vector<BuiltBundle>* bundles, std::string* version,
+                               std::string* catalogue, std::string* why) {
+    if (!TakePictures(cache, why)) return false;
+    for (const SourcePack& p : src_.packs) {
+      if (Stopped()) return Refuse(why, kStopped);
+      BuiltBundle b;
+      if (!MakePackBundle(p, b, why)) return Refuse(why, p.file + ": " + *why);
+      Progress("pack " + std::to_string(p.id) + " " + p.name + ": " + std::to_string(b.questions) + " questions");
+      bundles->push_back(std::move(b));
+    }
+    BuiltBundle icons, promos;
+    if (!MakeIconsBundle(icons, why) || !MakePromosBundle(promos, why)) return false;
+    bundles->push_back(std::move(icons));
+    bundles->push_back(std::move(promos));
+    *version = src_.version;
+    const std::string body = RisingCatalogue(*bundles, version);
+    *catalogue = SignedCatalogue::Sign(body, o_.signingKey);
+    // The game's own measure of what is about to be served, as a last word.
+    if (std::string refused = ContentLimits::CheckCatalogueSize(catalogue->size()); !refused.empty())
+      return Refuse(why, (o_.source / "catalogue.json").string() + ": " + refused);
+    if (Stopped()) return Refuse(why, kStopped);
+    return true;
+  }
+
+  // Bundles before the catalogue that names them, so the served catalogue never points at a
+  // bundle that is not there yet; the shipped ones and the catalogue in the streaming folder
+  // too; then the stale files of both go.
+  bool WriteOutputs(const std::vector<BuiltBundle>& bundles, const std::string& catalogue, BuildSummary& s,
+                    int* shippedFiles, std::string* why) {
+    std::set<std::string> servedNames;
+    const std::vector<std::string> shippedList = ShippedFileNames(src_.shipped);
+    const std::set<std::string> shippedNames(shippedList.begin(), shippedList.end());
+    *shippedFiles = static_cast<int>(shippedNames.size());
+    const fs::path served = o_.out / kBundlesDir, shipped = o_.out / kStreamingDir;
+    for (const BuiltBundle& b : bundles) {
+      const std::string manifestName = b.name + ".manifest";
+      servedNames.insert(b.name), servedNames.insert(manifestName);
+      if (!Write(served / b.name, b.zip, s, why) || !Write(served / manifestName, b.manifest, s, why)) return false;
+      if (shippedNames.count(b.name)) {
+        if (!Write(shipped / b.name, b.zip, s, why) || !Write(shipped / manifestName, b.manifest, s, why)) return false;
+      }
+    }
+    if (!Write(shipped / kShippedCatalogueName, catalogue, s, why) || !Write(o_.out / kCataloguePath, catalogue, s, why))
+      return false;
+    why->clear();
+    s.staleRemoved = RemoveStaleOutputs(served, servedNames, false, why) + RemoveStaleOutputs(shipped, shippedNames, true, why);
+    return why->empty();
+  }
+
   void Progress(const std::string& line) const {
     if (o_.progress) o_.progress(line);
   }

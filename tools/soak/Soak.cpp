@@ -322,268 +322,340 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, const Unde
   return failure;
 }
 
-}  // namespace
+// One command of a start: its text, what it may change when the game dies under it, and what
+// its answer teaches the model.
+struct Command {
+  std::string text;
+  UnderWay step;
+  bool answering = false;
+  bool claiming = false;
+  bool online = true;  // the network as the command leaves it
+};
 
-SoakResult RunSoak(const SoakOptions& o) {
-  SoakResult r;
-  const auto started = std::chrono::steady_clock::now();
-  signal(SIGPIPE, SIG_IGN);
-  auto say = [&](const std::string& line) {
-    if (o.progress) o.progress(line);
-  };
-  fs::path work = o.workDir;
-  const bool ownWork = work.empty();
-  if (ownWork) {
-    std::string tmpl = (fs::temp_directory_path() / "pellumo-soak-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) {
-      r.failure = "cannot make a work folder";
-      return r;
+// A whole soak: the content served, then the starts, each checked as it left the data folder.
+class Soak {
+ public:
+  explicit Soak(const SoakOptions& o) : o_(o), random_(o.seed) {}
+
+  SoakResult Run() {
+    const auto started = std::chrono::steady_clock::now();
+    signal(SIGPIPE, SIG_IGN);
+    if (!Prepare()) return r_;
+    for (int i = 0; i < o_.iterations && r_.failure.empty(); ++i)
+      if (!Iterate(i)) break;
+    if (r_.failure.empty()) LastCleanStart();
+    r_.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    server_.reset();
+    if (ownWork_ && r_.failure.empty()) fs::remove_all(work_);
+    else if (!r_.failure.empty()) Say("the data folder is kept: " + data_.string());
+    return r_;
+  }
+
+ private:
+  void Say(const std::string& line) {
+    if (o_.progress) o_.progress(line);
+  }
+  int Pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+
+  // The work folder; the sample content, served from this process on an ephemeral loopback
+  // port; its packs and prices; the game's command line. False (the failure said) when any fails.
+  bool Prepare() {
+    work_ = o_.workDir;
+    ownWork_ = work_.empty();
+    if (ownWork_) {
+      std::string tmpl = (fs::temp_directory_path() / "pellumo-soak-XXXXXX").string();
+      if (!mkdtemp(tmpl.data())) {
+        r_.failure = "cannot make a work folder";
+        return false;
+      }
+      work_ = tmpl;
     }
-    work = tmpl;
+    std::string error, key;
+    fs::create_directories(work_ / "content/www");
+    server_ = pellumo::tools::DevServer::Start({(work_ / "content/www").string(), 0, {}}, &error);
+    if (!server_ ||
+        !pellumo::content::ReadKeyFile(fs::path(PELLUMO_SOURCE_DIR) / "config/catalogue.dev.key", &key, &error) ||
+        !pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", work_ / "content",
+                                        server_->BaseUrl(), key, &error)) {
+      r_.failure = "cannot serve the sample content: " + error;
+      return false;
+    }
+    ReadPacks();
+    data_ = work_ / "data";
+    args_ = {o_.game,
+             "--headless",
+             "--drive",
+             "--data-dir",
+             data_.string(),
+             "--streaming-dir",
+             (work_ / "content/streaming").string(),
+             "--content-url",
+             server_->BaseUrl() + "/vexo/android/live/apiAmazon2.txt",
+             "--time-url",
+             server_->BaseUrl() + "/time"};
+    return true;
   }
-  // The sample content, served from this process on an ephemeral loopback port.
-  std::string error, key;
-  fs::create_directories(work / "content/www");
-  auto server = pellumo::tools::DevServer::Start({(work / "content/www").string(), 0, {}}, &error);
-  if (!server || !pellumo::content::ReadKeyFile(fs::path(PELLUMO_SOURCE_DIR) / "config/catalogue.dev.key", &key, &error) ||
-      !pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", work / "content", server->BaseUrl(), key,
-                                      &error)) {
-    r.failure = "cannot serve the sample content: " + error;
-    return r;
-  }
-  std::vector<int64_t> packIds;
-  std::map<int64_t, int> coinPrice;  // what taking each pack costs, at most (a promotion may lower it)
-  {
-    std::ifstream in(work / "content" / pellumo::content::kCataloguePath);
+
+  // The catalogue's packs and what taking each costs, at most (a promotion may lower it).
+  void ReadPacks() {
+    std::ifstream in(work_ / "content" / pellumo::content::kCataloguePath);
     std::stringstream text;
     text << in.rdbuf();
     if (auto doc = ADVFramework::Json::FromJson<BootupData>(text.str()))
       for (const auto& h : doc->packHeaders) {
-        packIds.push_back(h.packId);
-        coinPrice[h.packId] = h.GetCurrency() == PackCurrency::Coin && !h.isFree() ? h.price : 0;
+        packIds_.push_back(h.packId);
+        coinPrice_[h.packId] = h.GetCurrency() == PackCurrency::Coin && !h.isFree() ? h.price : 0;
       }
   }
-  const fs::path data = work / "data";
-  const std::vector<std::string> args = {o.game,
-                                         "--headless",
-                                         "--drive",
-                                         "--data-dir",
-                                         data.string(),
-                                         "--streaming-dir",
-                                         (work / "content/streaming").string(),
-                                         "--content-url",
-                                         server->BaseUrl() + "/vexo/android/live/apiAmazon2.txt",
-                                         "--time-url",
-                                         server->BaseUrl() + "/time"};
 
-  std::mt19937 random(o.seed);
-  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
-  Model model;
-  for (int i = 0; i < o.iterations && r.failure.empty(); ++i) {
+  // One start of the game: its commands, a quit or a kill, then the check of the data folder.
+  // False when the game could not be started.
+  bool Iterate(int i) {
     // Now and then a new player: the first run's copy of the shipped files and the first
     // downloads are killed too, and packs can be bought again.
-    if (i % o.freshEvery == 0) {
-      fs::remove_all(data);
-      model = Model{};
-      ++r.freshStarts;
+    if (i % o_.freshEvery == 0) {
+      fs::remove_all(data_);
+      model_ = Model{};
+      ++r_.freshStarts;
     }
     Child child;
-    if (!child.Start(args, &error)) {
-      r.failure = error;
-      break;
+    std::string error;
+    if (!child.Start(args_, &error)) {
+      r_.failure = error;
+      return false;
     }
-    const int commands = 1 + pick(o.maxCommands);
-    const bool quits = pick(8) == 0;
-    const int killAt = quits ? -1 : pick(commands);
     UnderWay under;
-    bool killed = false;
-    // Each start is online, on Home, with no push waiting (the queue lives in memory).
-    model.online = true;
-    model.board = -1;
-    model.giftWaiting.clear();
-    for (int k = 0; k < commands && r.failure.empty(); ++k) {
-      std::string command;
-      UnderWay step;
-      bool answering = false, claiming = false, online = model.online;
-      const int roll = k == 0 ? 100 : pick(100);
-      auto anyPack = [&] { return packIds[static_cast<size_t>(pick(static_cast<int>(packIds.size())))]; };
-      if (k == 0) command = "state";  // the boot runs in its frames
-      else if (roll < 20 && !packIds.empty()) {
-        const int64_t id = anyPack();
-        step.buy = step.reset = id;
-        command = "buy " + std::to_string(id);
-      } else if (roll < 50 && model.board < 0 && !packIds.empty() && model.online) {
-        // Off the question screen, a play first (online only: offline it would wait out a download).
-        const int64_t id = anyPack();
-        if (!model.bought.count(id)) {
-          // Taken on the way as a player takes it, from level 1, paying its price.
-          step.buy = step.reset = id;
-          step.spend = coinPrice[id];
-        }
-        command = "play " + std::to_string(id);
-      } else if (roll < 50 && model.board >= 0) {
-        answering = true;
-        step.answer = model.board;
-        command = "answer";
-      } else if (roll < 50) {
-        command = "state";
-      } else if (roll < 54) {
-        // The popups a right answer may bring up, answered as a player would.
-        static const char* const kPopups[] = {"tap UI/PopUpCanvas/PopUpAllowNotification/Panel/NotNow",
-                                              "tap UI/PopUpCanvas/PopUpStickerRewardView/Panel/Close",
-                                              "tap UI/PopUpCanvas/PopUpRateView/Panel/Later"};
-        command = kPopups[pick(3)];
-      } else if (roll < 68) command = "frames " + std::to_string(1 + pick(40));
-      else if (roll < 74) command = "wait " + std::to_string(1 + pick(3));
-      else if (roll < 80) command = "pause";
-      else if (roll < 86) command = "resume";
-      else if (roll < 97 && !model.giftWaiting.empty()) {
-        // The CLAIM of the gift pushed, when its popup is up: the id and the coins land together
-        // or not at all.
-        claiming = true;
-        step.gift = model.giftWaiting;
-        command = kClaim;
-      } else if (roll < 88) online = pick(2), command = std::string("internet ") + (online ? "1" : "0");
-      else if (roll < 90) command = "downloads";
-      else if (roll < 97) {
-        // A gift, shown at the game's next once-a-second look at its pushes.
-        model.giftWaiting = "soak-" + std::to_string(i) + "-" + std::to_string(k);
-        command = "push {\"giftID\":\"" + model.giftWaiting + "\",\"gift\":\"" + std::to_string(kGiftCoins) +
-                  "\",\"title\":\"A gift\"}";
-      } else command = "state";
-      if (!child.Send(command)) {
-        r.failure = "the game went away before \"" + command + "\"";
-        break;
-      }
-      ++r.commands;
-      if (k == killAt) {
-        std::this_thread::sleep_for(std::chrono::microseconds(pick(o.maxKillDelayUs + 1)));
-        child.Kill();
-        killed = true;
-        under = step;
-        ++r.kills;
-        break;
-      }
-      std::string answer;
-      if (!child.ReadLine(&answer, kAnswerTimeoutMs)) {
-        r.failure = "no answer to \"" + command + "\"";
-        break;
-      }
-      if (answer.find("\"ok\":true") == std::string::npos) {
-        // A refused answer may still have typed letters that complete it later: in doubt.
-        if (answering) model.mayAdvance = model.board;
-        // A refused play may have taken and paid for its pack (a download that then failed):
-        // its coins and that pack's level are known again at the next start's check.
-        if (command.starts_with("play ") && step.buy) {
-          model.coins = -1;
-          model.level.erase(*step.buy);
-          model.maybeBought.insert(*step.buy);
-        }
-        continue;
-      }
-      if (command.starts_with("push ")) {
-        // Time for the game's look at its pushes, so that a later claim finds the popup up.
-        if (!child.Send("wait 2") || !child.ReadLine(&answer, kAnswerTimeoutMs)) {
-          r.failure = "no answer to the wait after a push";
-          break;
-        }
-      }
-      if (claiming && answer.find("\"hit\":true") != std::string::npos) {
-        // The popup showed this gift (the only one pushed) and paid it.
-        model.gifts.insert(model.giftWaiting);
-        if (model.coins >= 0) model.coins += kGiftCoins;
-        model.coinsChanged = true;
-        model.giftWaiting.clear();
-        ++r.giftsClaimed;
-      }
-      if (step.buy) model.bought.insert(*step.buy);
-      if (step.reset) {
-        model.level[*step.reset] = 1;
-        // The question screen stays on its pack, whose answers the game's save (of the current
-        // pack) would now leave out: no answers until the next play.
-        model.board = -1;
-      }
-      model.online = online;
-      const std::optional<long long> coins = NumberAfter(answer, "coins");
-      if (answering) {
-        // The finish sequence starts with the answer: the level moved on and the pay is saved.
-        const bool finishing = answer.find("\"finishing\":true") != std::string::npos;
-        if (finishing) {
-          ++r.answers;
-          model.coinsChanged = true;
-          if (coins && model.coins >= 0 && *coins > model.coins) model.reward = static_cast<int>(*coins - model.coins);
-        }
-        model.mayAdvance = finishing ? -1 : model.board;
-        if (auto level = NumberAfter(answer, "level"); level && model.board >= 0) {
-          model.level[model.board] = static_cast<int>(*level);
-          model.finished[model.board] = answer.find("\"finished\":true") != std::string::npos;
-        }
-      } else if (auto pack = NumberAfter(answer, "pack")) {
-        if (command.starts_with("play ")) model.board = *pack;
-        // A play's answer and the state's give that pack's level (a play reaches only a pack not
-        // finished; the state says whether it is).
-        if (auto level = NumberAfter(answer, "level")) {
-          model.level[*pack] = static_cast<int>(*level);
-          model.finished[*pack] = answer.find("\"finished\":true") != std::string::npos;
-        }
-      }
-      if (coins) model.coins = static_cast<int>(*coins);
-    }
-    if (!killed && r.failure.empty()) {
+    const bool killed = RunCommands(i, child, &under);
+    if (!killed && r_.failure.empty()) {
       child.Send("quit");
       std::string answer;
       child.ReadLine(&answer, kAnswerTimeoutMs);
-      if (child.Reap() != 0) r.failure = "the game did not quit cleanly";
-      ++r.quits;
+      if (child.Reap() != 0) r_.failure = "the game did not quit cleanly";
+      ++r_.quits;
     }
-    if (r.failure.empty()) {
-      const int tempsBefore = r.tempFilesSeen;
-      Saved saved;
-      std::string damage = CheckDataFolder(data, model, under, r, &saved);
-      if (r.tempFilesSeen > tempsBefore) ++r.killsMidWrite;
-      if (!damage.empty()) r.failure = "iteration " + std::to_string(i + 1) + ": " + damage;
-      // The next start begins on what was saved (checked just now to be allowed).
-      if (under.answer && saved.level.count(*under.answer) && model.level.count(*under.answer) &&
-          (saved.level[*under.answer] == model.level[*under.answer] + 1 ||
-           (saved.finished[*under.answer] && !model.finished[*under.answer])))
-        ++r.answersUnderWaySaved;
-      if (under.gift && saved.gifts.count(*under.gift) && !model.gifts.count(*under.gift)) ++r.giftsUnderWaySaved;
-      if (saved.coins) model.coins = *saved.coins;
-      for (const auto& [id, level] : saved.level) model.level[id] = level;
-      for (const auto& [id, done] : saved.finished) model.finished[id] = done;
-      model.gifts = saved.gifts;
-      // A buy under way that reached the disk counts from here on; so does a pack that a refused
-      // play may have taken.
-      if (under.buy && saved.purchased.count(*under.buy) && !model.bought.count(*under.buy)) ++r.buysUnderWaySaved;
-      model.bought = saved.purchased;
-      model.mayAdvance = -1;
-    }
-    model.maybeBought.clear();
-    r.iterations = i + 1;
-    if ((i + 1) % 100 == 0) say("iteration " + std::to_string(i + 1) + ": " + std::to_string(r.kills) + " kills, " +
-                                 std::to_string(model.bought.size()) + " packs bought, " + std::to_string(r.answers) +
-                                 " right answers, " + std::to_string(r.giftsClaimed) + " gifts, coins " +
-                                 std::to_string(model.coins));
+    if (r_.failure.empty()) CheckAndCarryOn(i, under);
+    model_.maybeBought.clear();
+    r_.iterations = i + 1;
+    if ((i + 1) % 100 == 0)
+      Say("iteration " + std::to_string(i + 1) + ": " + std::to_string(r_.kills) + " kills, " +
+          std::to_string(model_.bought.size()) + " packs bought, " + std::to_string(r_.answers) + " right answers, " +
+          std::to_string(r_.giftsClaimed) + " gifts, coins " + std::to_string(model_.coins));
+    return true;
   }
+
+  // A random run of commands, each answer teaching the model; or a kill at a random moment of
+  // one of them (true, with what it had under way).
+  bool RunCommands(int i, Child& child, UnderWay* under) {
+    const int commands = 1 + Pick(o_.maxCommands);
+    const bool quits = Pick(8) == 0;
+    const int killAt = quits ? -1 : Pick(commands);
+    // Each start is online, on Home, with no push waiting (the queue lives in memory).
+    model_.online = true;
+    model_.board = -1;
+    model_.giftWaiting.clear();
+    for (int k = 0; k < commands && r_.failure.empty(); ++k) {
+      const Command c = Choose(i, k);
+      if (!child.Send(c.text)) {
+        r_.failure = "the game went away before \"" + c.text + "\"";
+        break;
+      }
+      ++r_.commands;
+      if (k == killAt) {
+        std::this_thread::sleep_for(std::chrono::microseconds(Pick(o_.maxKillDelayUs + 1)));
+        child.Kill();
+        *under = c.step;
+        ++r_.kills;
+        return true;
+      }
+      std::string answer;
+      if (!child.ReadLine(&answer, kAnswerTimeoutMs)) {
+        r_.failure = "no answer to \"" + c.text + "\"";
+        break;
+      }
+      if (answer.find("\"ok\":true") == std::string::npos) {
+        Doubt(c);
+        continue;
+      }
+      if (c.text.starts_with("push ")) {
+        // Time for the game's look at its pushes, so that a later claim finds the popup up.
+        if (!child.Send("wait 2") || !child.ReadLine(&answer, kAnswerTimeoutMs)) {
+          r_.failure = "no answer to the wait after a push";
+          break;
+        }
+      }
+      Learn(c, answer);
+    }
+    return false;
+  }
+
+  // The next command, at random among what the model says can be done now.
+  Command Choose(int i, int k) {
+    Command c;
+    c.online = model_.online;
+    std::string& command = c.text;
+    UnderWay& step = c.step;
+    const int roll = k == 0 ? 100 : Pick(100);
+    auto anyPack = [&] { return packIds_[static_cast<size_t>(Pick(static_cast<int>(packIds_.size())))]; };
+    if (k == 0) command = "state";  // the boot runs in its frames
+    else if (roll < 20 && !packIds_.empty()) {
+      const int64_t id = anyPack();
+      step.buy = step.reset = id;
+      command = "buy " + std::to_string(id);
+    } else if (roll < 50 && model_.board < 0 && !packIds_.empty() && model_.online) {
+      // Off the question screen, a play first (online only: offline it would wait out a download).
+      const int64_t id = anyPack();
+      if (!model_.bought.count(id)) {
+        // Taken on the way as a player takes it, from level 1, paying its price.
+        step.buy = step.reset = id;
+        step.spend = coinPrice_[id];
+      }
+      command = "play " + std::to_string(id);
+    } else if (roll < 50 && model_.board >= 0) {
+      c.answering = true;
+      step.answer = model_.board;
+      command = "answer";
+    } else if (roll < 50) {
+      command = "state";
+    } else if (roll < 54) {
+      // The popups a right answer may bring up, answered as a player would.
+      static const char* const kPopups[] = {"tap UI/PopUpCanvas/PopUpAllowNotification/Panel/NotNow",
+                                            "tap UI/PopUpCanvas/PopUpStickerRewardView/Panel/Close",
+                                            "tap UI/PopUpCanvas/PopUpRateView/Panel/Later"};
+      command = kPopups[Pick(3)];
+    } else if (roll < 68) command = "frames " + std::to_string(1 + Pick(40));
+    else if (roll < 74) command = "wait " + std::to_string(1 + Pick(3));
+    else if (roll < 80) command = "pause";
+    else if (roll < 86) command = "resume";
+    else if (roll < 97 && !model_.giftWaiting.empty()) {
+      // The CLAIM of the gift pushed, when its popup is up: the id and the coins land together
+      // or not at all.
+      c.claiming = true;
+      step.gift = model_.giftWaiting;
+      command = kClaim;
+    } else if (roll < 88) c.online = Pick(2), command = std::string("internet ") + (c.online ? "1" : "0");
+    else if (roll < 90) command = "downloads";
+    else if (roll < 97) {
+      // A gift, shown at the game's next once-a-second look at its pushes.
+      model_.giftWaiting = "soak-" + std::to_string(i) + "-" + std::to_string(k);
+      command = "push {\"giftID\":\"" + model_.giftWaiting + "\",\"gift\":\"" + std::to_string(kGiftCoins) +
+                "\",\"title\":\"A gift\"}";
+    } else command = "state";
+    return c;
+  }
+
+  // A refused command, and what it may have done all the same.
+  void Doubt(const Command& c) {
+    // A refused answer may still have typed letters that complete it later: in doubt.
+    if (c.answering) model_.mayAdvance = model_.board;
+    // A refused play may have taken and paid for its pack (a download that then failed):
+    // its coins and that pack's level are known again at the next start's check.
+    if (c.text.starts_with("play ") && c.step.buy) {
+      model_.coins = -1;
+      model_.level.erase(*c.step.buy);
+      model_.maybeBought.insert(*c.step.buy);
+    }
+  }
+
+  // An acknowledged command: what the game now has, as its answer says.
+  void Learn(const Command& c, const std::string& answer) {
+    Model& model = model_;
+    if (c.claiming && answer.find("\"hit\":true") != std::string::npos) {
+      // The popup showed this gift (the only one pushed) and paid it.
+      model.gifts.insert(model.giftWaiting);
+      if (model.coins >= 0) model.coins += kGiftCoins;
+      model.coinsChanged = true;
+      model.giftWaiting.clear();
+      ++r_.giftsClaimed;
+    }
+    if (c.step.buy) model.bought.insert(*c.step.buy);
+    if (c.step.reset) {
+      model.level[*c.step.reset] = 1;
+      // The question screen stays on its pack, whose answers the game's save (of the current
+      // pack) would now leave out: no answers until the next play.
+      model.board = -1;
+    }
+    model.online = c.online;
+    const std::optional<long long> coins = NumberAfter(answer, "coins");
+    if (c.answering) {
+      // The finish sequence starts with the answer: the level moved on and the pay is saved.
+      const bool finishing = answer.find("\"finishing\":true") != std::string::npos;
+      if (finishing) {
+        ++r_.answers;
+        model.coinsChanged = true;
+        if (coins && model.coins >= 0 && *coins > model.coins) model.reward = static_cast<int>(*coins - model.coins);
+      }
+      model.mayAdvance = finishing ? -1 : model.board;
+      if (auto level = NumberAfter(answer, "level"); level && model.board >= 0) {
+        model.level[model.board] = static_cast<int>(*level);
+        model.finished[model.board] = answer.find("\"finished\":true") != std::string::npos;
+      }
+    } else if (auto pack = NumberAfter(answer, "pack")) {
+      if (c.text.starts_with("play ")) model.board = *pack;
+      // A play's answer and the state's give that pack's level (a play reaches only a pack not
+      // finished; the state says whether it is).
+      if (auto level = NumberAfter(answer, "level")) {
+        model.level[*pack] = static_cast<int>(*level);
+        model.finished[*pack] = answer.find("\"finished\":true") != std::string::npos;
+      }
+    }
+    if (coins) model.coins = static_cast<int>(*coins);
+  }
+
+  // The data folder checked as the start left it; the next start begins on what was saved
+  // (checked just now to be allowed).
+  void CheckAndCarryOn(int i, const UnderWay& under) {
+    Model& model = model_;
+    const int tempsBefore = r_.tempFilesSeen;
+    Saved saved;
+    std::string damage = CheckDataFolder(data_, model, under, r_, &saved);
+    if (r_.tempFilesSeen > tempsBefore) ++r_.killsMidWrite;
+    if (!damage.empty()) r_.failure = "iteration " + std::to_string(i + 1) + ": " + damage;
+    if (under.answer && saved.level.count(*under.answer) && model.level.count(*under.answer) &&
+        (saved.level[*under.answer] == model.level[*under.answer] + 1 ||
+         (saved.finished[*under.answer] && !model.finished[*under.answer])))
+      ++r_.answersUnderWaySaved;
+    if (under.gift && saved.gifts.count(*under.gift) && !model.gifts.count(*under.gift)) ++r_.giftsUnderWaySaved;
+    if (saved.coins) model.coins = *saved.coins;
+    for (const auto& [id, level] : saved.level) model.level[id] = level;
+    for (const auto& [id, done] : saved.finished) model.finished[id] = done;
+    model.gifts = saved.gifts;
+    // A buy under way that reached the disk counts from here on; so does a pack that a refused
+    // play may have taken.
+    if (under.buy && saved.purchased.count(*under.buy) && !model.bought.count(*under.buy)) ++r_.buysUnderWaySaved;
+    model.bought = saved.purchased;
+    model.mayAdvance = -1;
+  }
+
   // At the end a clean start must find nothing left over: the game removes what a crash left.
-  if (r.failure.empty()) {
+  void LastCleanStart() {
     Child child;
-    std::string answer;
-    if (child.Start(args, &error) && child.Send("state") && child.ReadLine(&answer, kAnswerTimeoutMs) &&
+    std::string answer, error;
+    if (child.Start(args_, &error) && child.Send("state") && child.ReadLine(&answer, kAnswerTimeoutMs) &&
         child.Send("quit") && child.ReadLine(&answer, kAnswerTimeoutMs) && child.Reap() == 0) {
       std::error_code ec;
-      for (const auto& e : fs::directory_iterator(data / "content", ec))
+      for (const auto& e : fs::directory_iterator(data_ / "content", ec))
         if (platform::IsAtomicTempName(e.path().filename().string()))
-          r.failure = "a temporary file is still there after a clean start: " + e.path().filename().string();
+          r_.failure = "a temporary file is still there after a clean start: " + e.path().filename().string();
     } else {
-      r.failure = "the last clean start failed";
+      r_.failure = "the last clean start failed";
     }
   }
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  server.reset();
-  if (ownWork && r.failure.empty()) fs::remove_all(work);
-  else if (!r.failure.empty()) say("the data folder is kept: " + data.string());
-  return r;
-}
+
+  const SoakOptions& o_;
+  SoakResult r_;
+  std::mt19937 random_;
+  fs::path work_;
+  bool ownWork_ = false;
+  fs::path data_;
+  std::unique_ptr<pellumo::tools::DevServer> server_;
+  std::vector<int64_t> packIds_;
+  std::map<int64_t, int> coinPrice_;
+  std::vector<std::string> args_;
+  Model model_;
+};
+
+}  // namespace
+
+SoakResult RunSoak(const SoakOptions& o) { return Soak(o).Run(); }
 
 }  // namespace pellumo::soak
