@@ -1,0 +1,55 @@
+# Each layer compiles seeing only its own and lower layers' headers: one file is compiled with the
+# include folders each layer's own sources get, and an include of a higher layer's header must not
+# be found there, while the layer's own and lower headers are.
+# Usage: cmake -DCXX=<compiler> -DWORK_DIR=<dir> -DPLATFORM=<dirs> -DFRAMEWORK=<dirs> -DGAME=<dirs>
+#        -P LayerIncludeRoots.cmake   (each <dirs> the layer's include folders, joined by |)
+foreach(v CXX WORK_DIR PLATFORM FRAMEWORK GAME)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "LayerIncludeRoots: ${v} is not set")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+set(failures "")
+# Compiles `include` as a file of `layer` would; `expect` is "compiles" or "not found".
+function(try_include layer include expect)
+  string(REPLACE "|" ";" dirs "${${layer}}")
+  set(flags)
+  foreach(d ${dirs})
+    list(APPEND flags "-I${d}")
+  endforeach()
+  string(MAKE_C_IDENTIFIER "${layer}_${include}" name)
+  set(file ${WORK_DIR}/${name}.cpp)
+  file(WRITE ${file} "#include ${include}\n")
+  execute_process(COMMAND ${CXX} -std=c++20 -fsyntax-only ${flags} ${file}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(REGEX REPLACE "^[<\"](.*)[>\"]$" "\\1" header "${include}")
+  if(expect STREQUAL "compiles")
+    if(NOT rc EQUAL 0)
+      set(failures "${failures}${layer}: #include ${include} should compile, but:\n${out}\n" PARENT_SCOPE)
+    endif()
+  elseif(rc EQUAL 0)
+    set(failures "${failures}${layer}: #include ${include} compiled; the layer must not see it\n" PARENT_SCOPE)
+  elseif(NOT out MATCHES "${header}: No such file or directory|'${header}' file not found")
+    set(failures "${failures}${layer}: #include ${include} failed, but not for want of the header:\n${out}\n" PARENT_SCOPE)
+  else()
+    message(STATUS "${layer}: #include ${include} is not found, as it should not be")
+  endif()
+endfunction()
+
+try_include(PLATFORM "\"platform/AtomicFile.h\"" compiles)
+try_include(PLATFORM "\"framework/scene/Node.h\"" "not found")
+try_include(PLATFORM "\"core/Main.h\"" "not found")
+try_include(FRAMEWORK "\"framework/scene/Node.h\"" compiles)
+try_include(FRAMEWORK "\"platform/Renderer.h\"" compiles)
+try_include(FRAMEWORK "\"core/Main.h\"" "not found")
+try_include(FRAMEWORK "\"data/UserData.h\"" "not found")
+try_include(GAME "\"core/Main.h\"" compiles)
+# The platform links SDL privately: the game does not even find its headers.
+try_include(GAME "<SDL.h>" "not found")
+
+if(failures)
+  message(FATAL_ERROR "Layer include roots broken:\n${failures}")
+endif()
+message(STATUS "Each layer sees only its own and lower layers' headers")
