@@ -436,11 +436,7 @@ std::string ToJson(const R& record) {
 template <Record R>
 bool FromJsonOverwrite(std::string_view text, R& into, std::string* error = nullptr, ReadNotes* notes = nullptr) {
   Document doc;
-  if (!doc.Parse(text, error)) return false;
-  if (!doc.Root().IsObject()) {
-    if (error) *error = "JSON must represent an object";
-    return false;
-  }
+  if (!doc.ParseObject(text, error)) return false;
   detail::NotesScope scope(notes);
   detail::ReadAnyRecord(doc.Root(), into);
   return true;
