@@ -183,6 +183,14 @@ TEST_F(RecordUpgrades, ARecordOfANewerGameIsReadButNeverSavedOver) {
   EXPECT_FALSE(save_->HasKey("profile.corrupt"));
   EXPECT_EQ(errors_.size(), 1u);  // said once, when read
 
+  // A record that never changed shape here may have in a newer game.
+  const std::string newerTeam = R"({"$version":2,"title":"t","members":[],"badge":"gold"})";
+  ASSERT_TRUE(save_->SetString("team1", newerTeam));
+  ASSERT_TRUE(save_->GetData<Team>("team1"));
+  EXPECT_TRUE(save_->IsHeld("team1"));
+  EXPECT_FALSE(save_->SetData("team1", Team{"u", {}}));
+  EXPECT_EQ(Raw("team1"), newerTeam);
+
   // A newer record nested in one this game knows holds the whole record.
   ASSERT_TRUE(save_->SetString("team", R"({"title":"t","members":[{"$version":5,"coins":2}]})"));
   ASSERT_TRUE(save_->GetData<Team>("team"));

@@ -175,6 +175,16 @@ struct FieldTable {
   static bool Is(size_t i, std::string_view key) { return SameName(key, keys[i], names[i]); }
 };
 
+// The version of R this game knows: 1 for a record that never changed shape.
+template <Record R>
+int KnownVersion() {
+  if constexpr (VersionedRecord<R>) return CurrentVersion<R>();
+  else return 1;
+}
+
+// A "$version" above what the game knows: the text is a newer game's (noted for the reader).
+void NoteStoredVersion(const Value& version, int known);
+
 template <Record R>
 void ReadRecord(const Value& v, R& out) {
   using Table = FieldTable<R>;
@@ -190,7 +200,10 @@ void ReadRecord(const Value& v, R& out) {
     if (i >= Table::size || !Table::Is(i, key)) {
       for (i = 0; i < Table::size && !Table::Is(i, key); ++i) {
       }
-      if (i == Table::size) continue;  // not a field: ignored
+      if (i == Table::size) {  // not a field: ignored, but for a newer game's version
+        if (key == VERSION_KEY) NoteStoredVersion(member, KnownVersion<R>());
+        continue;
+      }
     }
     Table::readers[i](member, out);  // a repeated key overwrites
     expected = i + 1;
@@ -213,15 +226,9 @@ void ReadVersioned(const Value& v, R& out) {
   const Upgrades& steps = R::JsonUpgrades();
   const int current = static_cast<int>(steps.size()) + 1;
   const int stored = StoredVersion(v);
+  // The current shape, or a newer one read as far as its keys are known (and noted as it is read).
+  if (stored >= current) return ReadRecord(v, out);
   ReadNotes* notes = CurrentNotes();
-  if (stored == current) return ReadRecord(v, out);
-  if (stored > current) {
-    if (notes && stored > notes->newerVersion) {
-      notes->newerVersion = stored;
-      notes->knownVersion = current;
-    }
-    return ReadRecord(v, out);
-  }
   std::string why;
   std::optional<std::string> text = ApplyUpgrades(v.ToJsonText(), stored, steps, &why);
   Document upgraded;
