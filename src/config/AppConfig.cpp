@@ -111,9 +111,9 @@ AppSettings ReadSettings(std::string_view text, std::string_view origin) {
   AppSettings out;
   Json::Document doc;
   std::string error;
-  if (!doc.Parse(text, &error) || !doc.Root().IsObject()) {
+  if (!doc.ParseObject(text, &error)) {
     Logger::Error(platform::ErrorCategory::Config, "settings {0} cannot be read ({1}); every setting is empty",
-                  origin, error.empty() ? std::string("not a JSON object") : error);
+                  origin, error);
     return out;
   }
   Json::ReadFrom(doc.Root(), out);

@@ -2,9 +2,11 @@
 // Static access points to the framework services, as the game reaches them: ADV::Log,
 // ADV::Save(), ADV::Copy(), ADV::Audio(), ADV::Input(), ADV::Prefab(). The framework root
 // installs them; they can be torn down and rebuilt, so every run starts from a clean state.
+// Reaching one that is not installed stops the game with a message naming it.
 #include <string_view>
 
 #include "data/SaveDataManager.h"
+#include "framework/log/Check.h"
 #include "framework/log/Format.h"
 #include "framework/log/Logger.h"
 
@@ -39,10 +41,23 @@ class ADV {
   static bool HasSave() { return save_ != nullptr; }
   static void InstallSave(ADVFramework::Utilities::SaveDataManager* save) { save_ = save; }
 
-  static ADVFramework::Copy::CopyManager& Copy() { return *copy_; }
-  static ADVFramework::Audio::AudioManager& Audio() { return *audio_; }
-  static ADVFramework::InputManager& Input() { return *input_; }
-  static ADVFramework::PrefabManager& Prefab() { return *prefab_; }
+  static ADVFramework::Copy::CopyManager& Copy() {
+    ADV_CHECK(copy_ != nullptr, "ADV::Copy() used with no copy texts installed (AppManager::Init installs them)");
+    return *copy_;
+  }
+  static ADVFramework::Audio::AudioManager& Audio() {
+    ADV_CHECK(audio_ != nullptr, "ADV::Audio() used with no audio manager installed (AppManager::Init installs it)");
+    return *audio_;
+  }
+  static ADVFramework::InputManager& Input() {
+    ADV_CHECK(input_ != nullptr, "ADV::Input() used with no input manager installed (AppManager::Init installs it)");
+    return *input_;
+  }
+  static ADVFramework::PrefabManager& Prefab() {
+    ADV_CHECK(prefab_ != nullptr,
+              "ADV::Prefab() used with no view templates installed (AppManager::Init installs them)");
+    return *prefab_;
+  }
   static bool HasInput() { return input_ != nullptr; }
   static bool HasPrefab() { return prefab_ != nullptr; }
   // Null outside a started game (view tests): pictures are then not shown.

@@ -1,8 +1,5 @@
 #include "core/AppManager.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "ads/AdsManager.h"
 #include "notifications/NotificationManager.h"
 #include "config/AppConfig.h"
@@ -33,11 +30,9 @@ void AppManager::Destroy() {
 
 void AppManager::Init() {
   if (initialized) return;
-  if (!platform_.store || !platform_.app || !platform_.folders) {
-    // A programming error of the host, not a player's problem: say what is missing.
-    std::fputs("AppManager::Init: install a platform with a store, app info and folders first\n", stderr);
-    std::abort();
-  }
+  // A programming error of the host, not a player's problem: say what is missing.
+  ADV_CHECK(platform_.store && platform_.app && platform_.folders,
+            "AppManager::Init: install a platform with a store, app info and folders first");
   Config::AppConfig::Instance().Init(*platform_.app, platform_.screen);
   if (!platform_.contentUrl.empty()) Config::AppConfig::Instance().SetPackHeaderURL(platform_.contentUrl);
 

@@ -22,6 +22,7 @@ bool SaveDataManager::Holds(std::string_view key, const Pending& value) const {
 }
 
 bool SaveDataManager::Write(std::string_view key, Pending value) {
+  if (IsHeld(key)) return false;  // said so when it was read
   staged_.insert_or_assign(std::string(key), std::move(value));
   return depth_ > 0 || CommitAll();
 }
@@ -131,6 +132,8 @@ void SaveDataManager::Remove(std::string_view keyword) {
 }
 
 void SaveDataManager::RemoveAll() {
+  // Wiping everything is asked for by name: the records of a newer game go too.
+  held_.clear();
   pending_.clear();
   staged_.clear();
   if (store_->DeleteAll()) store_->Flush();
@@ -138,6 +141,7 @@ void SaveDataManager::RemoveAll() {
 }
 
 void SaveDataManager::ResetAllData() {
+  held_.clear();
   pending_.clear();
   staged_.clear();
   store_->DeleteAll();
@@ -161,6 +165,27 @@ void SaveDataManager::KeepOriginal(std::string_view keyword, const std::string& 
   const bool kept = SetString(side, text);
   Logger::Error(platform::ErrorCategory::Store, "saved record \"{0}\": {1}; {2}", keyword, why,
                 kept ? "its text as it was is kept under \"" + side + "\"" : std::string("its text could not be kept"));
+}
+
+void SaveDataManager::HoldNewer(std::string_view keyword, const Json::ReadNotes& notes) {
+  if (!held_.emplace(keyword).second) return;
+  Logger::Error(platform::ErrorCategory::Store,
+                "saved record \"{0}\" was written by a newer game (version {1}; this one knows {2}): read as far "
+                "as its fields are known, and not saved over while this game runs",
+                keyword, notes.newerVersion, notes.knownVersion);
+}
+
+void SaveDataManager::SaveUpgraded(std::string_view keyword, const std::string& text, const Json::ReadNotes& notes,
+                                   const std::string& upgraded) {
+  Transaction together(*this);
+  if (!notes.failure.empty()) {
+    // What the steps would have moved is lost to this reading; the text as it was is kept.
+    KeepOriginal(keyword, text, "could not be brought up to date (" + notes.failure + "), read as it stood");
+  } else {
+    Logger::Write(ADVLogType::GameDebug,
+                  Format("saved record \"{0}\" brought up to date from version {1}", keyword, notes.upgradedFrom));
+  }
+  SetString(keyword, upgraded);
 }
 
 }  // namespace ADVFramework::Utilities

@@ -13,8 +13,14 @@
 // back, in the same transaction as the next write, at Flush, or when RetryDue finds its time
 // has come. So the game goes on with what it holds, what was saved before is never replaced by
 // less, and what belongs together still lands together.
+//
+// Records that changed shape (see framework/json/Upgrade.h) are brought up to date as they are
+// read and saved back at once in their new shape. A record written by a newer game than this one
+// is read as far as this game knows its fields and is never saved over (nor removed) while the
+// game runs: playing an older build for a while must not throw away what the newer one saved.
 #include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,7 +67,7 @@ class SaveDataManager {
   };
 
   // Each Set/Remove returns false when the value did not reach the store; the store has logged
-  // why. Inside a transaction they hold the value and answer true; the commit tells. Callers that
+  // why (or the key holds a newer game's record, see IsHeld). Inside a transaction they hold the value and answer true; the commit tells. Callers that
   // cannot act on it may ignore the result.
   bool SetInteger(std::string_view keyword, int val);
   int GetInteger(std::string_view keyword) const;
@@ -77,16 +83,23 @@ class SaveDataManager {
   // The record stored under `keyword`, or no record when the key is absent or holds "{}".
   // A text that cannot be read is no record too: it is logged and moved under the key
   // followed by ".corrupt", so that nothing is lost and the next start is not stopped by it.
+  // An older shape is brought up to date and saved back; a newer one is held (see above).
   template <Json::Record T>
   std::optional<T> GetData(std::string_view keyword) {
     if (!HasKey(keyword)) return std::nullopt;
     std::string text = GetString(keyword);
     if (text == "{}") return std::nullopt;
     std::string error;
-    std::optional<T> out = Json::FromJson<T>(text, &error);
+    Json::ReadNotes notes;
+    std::optional<T> out = Json::FromJson<T>(text, &error, &notes);
     if (!out) KeepUnreadable(keyword, text, error);
+    else if (notes.newerVersion > 0) HoldNewer(keyword, notes);
+    else if (notes.upgraded || !notes.failure.empty()) SaveUpgraded(keyword, text, notes, Json::ToJson(*out));
     return out;
   }
+
+  // Whether the record under `keyword` was written by a newer game and is not saved over.
+  bool IsHeld(std::string_view keyword) const { return held_.find(keyword) != held_.end(); }
 
   // Keeps `text` under the key followed by ".corrupt" and logs why, leaving the record itself
   // in place: for a record that was read, but only after a value of it was mended.
@@ -129,6 +142,9 @@ class SaveDataManager {
   void UpdateProblem();
   const Pending* FindPending(std::string_view key) const;
   void KeepUnreadable(std::string_view keyword, const std::string& text, const std::string& error);
+  void HoldNewer(std::string_view keyword, const Json::ReadNotes& notes);
+  void SaveUpgraded(std::string_view keyword, const std::string& text, const Json::ReadNotes& notes,
+                    const std::string& upgraded);
 
   platform::IPreferenceStore* store_;
   std::map<std::string, Pending, std::less<>> pending_;  // failed before: written first, again
@@ -136,6 +152,7 @@ class SaveDataManager {
   int depth_ = 0;
   platform::StoreProblem problem_ = platform::StoreProblem::None;
   double nextRetry_ = -1;  // < 0: at the first RetryDue
+  std::set<std::string, std::less<>> held_;  // records of a newer game: never written over
 };
 
 }  // namespace ADVFramework::Utilities

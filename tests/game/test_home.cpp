@@ -59,6 +59,30 @@ TEST(HomeTiles, SixOwnedPacksGiveFiveTilesAndASeventhComesFirstDroppingTheLast) 
   EXPECT_EQ(HomeGame::Ids(h.home().StripTiles()), (std::vector<int64_t>{7, 1, 2, 3, 4}));
 }
 
+TEST(HomeTiles, BelowTheCapEachPurchaseAddsATileFirstUntilFiveThenTheLastMadeGoes) {
+  HomeGame h(Catalogue(Plain(1, 7)), {1, 2});
+  HomeView& home = h.home();
+  ASSERT_EQ(HomeGame::Ids(home.StripTiles()), (std::vector<int64_t>{1, 2}));
+  struct Step {
+    int64_t bought;
+    std::vector<int64_t> strip;
+  };
+  const std::vector<Step> steps = {
+      {3, {3, 1, 2}},
+      {4, {4, 3, 1, 2}},
+      {5, {5, 4, 3, 1, 2}},  // the cap reached: nothing goes
+      {6, {6, 5, 4, 3, 1}},  // one past it: the tile made last of the first start goes
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.bought);
+    h.Buy(step.bought);
+    EXPECT_EQ(HomeGame::Ids(home.StripTiles()), step.strip);
+    EXPECT_EQ(HomeGame::Ids(home.myPacks), step.strip);
+  }
+  h.Restart();
+  EXPECT_EQ(HomeGame::Ids(h.home().StripTiles()), (std::vector<int64_t>{6, 5, 4, 3, 1}));
+}
+
 TEST(HomeTiles, TheStoredOrderPutsItsPacksAfterTheOthersAndAPlayedPackMovesFirst) {
   // 9 is no pack at all and is skipped.
   HomeGame h(Catalogue(Plain(1, 4)), {1, 2, 3}, {3, 9, 1});

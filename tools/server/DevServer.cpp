@@ -1,6 +1,7 @@
 #include "DevServer.h"
 
 #include "platform/devkit/LocalEngagementService.h"
+#include "platform/JsonInput.h"
 
 #include <simdjson.h>
 
@@ -788,13 +789,16 @@ std::optional<Fault> DevServer::FaultFromJson(std::string_view body, std::string
     if (error) *error = std::move(why);
     return std::nullopt;
   };
+  constexpr std::string_view kExpected = "expected {\"fault\":\"kind:prefix[:value][:xN]\"}";
   simdjson::dom::parser parser;
-  simdjson::padded_string text(body);
   simdjson::dom::element root;
-  if (auto err = parser.parse(text).get(root); err != simdjson::SUCCESS)
-    return fail(std::string("not JSON: ") + simdjson::error_message(err) + "; expected {\"fault\":\"kind:prefix[:value][:xN]\"}");
-  simdjson::dom::object object;
-  if (root.get_object().get(object) != simdjson::SUCCESS) return fail("expected {\"fault\":\"kind:prefix[:value][:xN]\"}");
+  std::string why;
+  switch (platform::ParseJson(parser, body, platform::JsonTop::Object, root, &why)) {
+    case platform::JsonFault::None: break;
+    case platform::JsonFault::NotJson: return fail("not JSON: " + why + "; " + std::string(kExpected));
+    case platform::JsonFault::WrongTop: return fail(std::string(kExpected));
+  }
+  const simdjson::dom::object object = root.get_object().value_unsafe();  // an object: checked above
   std::optional<std::string_view> spec;
   for (auto [key, value] : object) {
     std::string_view v;
@@ -802,7 +806,7 @@ std::optional<Fault> DevServer::FaultFromJson(std::string_view body, std::string
     if (spec || value.get_string().get(v) != simdjson::SUCCESS) return fail("\"fault\" must be one text");
     spec = v;
   }
-  if (!spec) return fail("expected {\"fault\":\"kind:prefix[:value][:xN]\"}");
+  if (!spec) return fail(std::string(kExpected));
   return ParseFault(*spec, error);
 }
 

@@ -5,6 +5,8 @@
 
 #include <simdjson.h>
 
+#include "platform/JsonInput.h"
+
 namespace ADVFramework {
 
 const AnimatorState* AnimatorController::FindState(std::string_view name) const {
@@ -271,10 +273,10 @@ std::optional<AnimatorController> AnimatorController::FromJson(const simdjson::d
 
 std::optional<AnimatorController> AnimatorController::FromJson(std::string_view json, std::string* error) {
   simdjson::dom::parser parser;
-  simdjson::padded_string text(json);
   simdjson::dom::element root;
-  if (auto code = parser.parse(text).get(root); code != SUCCESS) {
-    Fail(error, "", std::string("not valid JSON: ") + simdjson::error_message(code));
+  std::string why;
+  if (platform::ParseJson(parser, json, platform::JsonTop::Any, root, &why) != platform::JsonFault::None) {
+    Fail(error, "", "not valid JSON: " + why);
     return std::nullopt;
   }
   return FromJson(root, error);

@@ -31,6 +31,14 @@ bool ParseInteger(std::string_view s, int64_t& out) {
   return true;
 }
 
+void NoteStoredVersion(const Value& version, int known) {
+  int64_t stored = 0;
+  ReadNotes* notes = CurrentNotes();
+  if (!notes || !version.GetInt64(stored) || stored <= known || stored <= notes->newerVersion) return;
+  notes->newerVersion = stored > INT32_MAX ? INT32_MAX : static_cast<int>(stored);
+  notes->knownVersion = known;
+}
+
 bool ParseBool(std::string_view s, bool& out) {
   s = Trim(s);
   auto eq = [&](std::string_view w) {

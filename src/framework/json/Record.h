@@ -9,6 +9,7 @@
 // the field at its default, and a text holding a number or a boolean ("75", "true") is read
 // into a numeric or boolean field. Only text that is not JSON at all, or whose top level is not
 // an object, is an error.
+// Records that changed shape carry a version and the steps from older ones (see Upgrade.h).
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "framework/json/Fields.h"
+#include "framework/json/Upgrade.h"
 #include "framework/json/Value.h"
 #include "framework/json/Writer.h"
 
@@ -173,6 +175,16 @@ struct FieldTable {
   static bool Is(size_t i, std::string_view key) { return SameName(key, keys[i], names[i]); }
 };
 
+// The version of R this game knows: 1 for a record that never changed shape.
+template <Record R>
+int KnownVersion() {
+  if constexpr (VersionedRecord<R>) return CurrentVersion<R>();
+  else return 1;
+}
+
+// A "$version" above what the game knows: the text is a newer game's (noted for the reader).
+void NoteStoredVersion(const Value& version, int known);
+
 template <Record R>
 void ReadRecord(const Value& v, R& out) {
   using Table = FieldTable<R>;
@@ -188,11 +200,54 @@ void ReadRecord(const Value& v, R& out) {
     if (i >= Table::size || !Table::Is(i, key)) {
       for (i = 0; i < Table::size && !Table::Is(i, key); ++i) {
       }
-      if (i == Table::size) continue;  // not a field: ignored
+      if (i == Table::size) {  // not a field: ignored, but for a newer game's version
+        if (key == VERSION_KEY) NoteStoredVersion(member, KnownVersion<R>());
+        continue;
+      }
     }
     Table::readers[i](member, out);  // a repeated key overwrites
     expected = i + 1;
   }
+}
+
+// The version an object was written at: its "$version", or 1 without one (or with one that is
+// not a whole number from 1 up).
+inline int StoredVersion(const Value& v) {
+  int64_t version = 0;
+  if (!v[VERSION_KEY].GetInt64(version) || version < 1) return 1;
+  return version > INT32_MAX ? INT32_MAX : static_cast<int>(version);
+}
+
+// A record that changed shape: an older object is brought up to date before it is read; a newer
+// one is read as far as its keys are known. Either is noted for whoever reads the text.
+template <VersionedRecord R>
+void ReadVersioned(const Value& v, R& out) {
+  if (!v.IsObject()) return;
+  const Upgrades& steps = R::JsonUpgrades();
+  const int current = static_cast<int>(steps.size()) + 1;
+  const int stored = StoredVersion(v);
+  // The current shape, or a newer one read as far as its keys are known (and noted as it is read).
+  if (stored >= current) return ReadRecord(v, out);
+  ReadNotes* notes = CurrentNotes();
+  std::string why;
+  std::optional<std::string> text = ApplyUpgrades(v.ToJsonText(), stored, steps, &why);
+  Document upgraded;
+  if (!text || !upgraded.Parse(*text, &why)) {
+    // Read as it stands: what the steps would have moved keeps its default.
+    if (notes && notes->failure.empty()) notes->failure = why;
+    return ReadRecord(v, out);
+  }
+  ReadRecord(upgraded.Root(), out);
+  if (notes) {
+    if (!notes->upgraded || stored < notes->upgradedFrom) notes->upgradedFrom = stored;
+    notes->upgraded = true;
+  }
+}
+
+template <Record R>
+void ReadAnyRecord(const Value& v, R& out) {
+  if constexpr (VersionedRecord<R>) ReadVersioned(v, out);
+  else ReadRecord(v, out);
 }
 
 template <class T>
@@ -273,7 +328,7 @@ void ReadValue(const Value& v, T& out) {
     Value e;
     for (size_t i = 0; i < out.size() && v.NextElement(c, e); ++i) ReadValue(e, out[i]);
   } else if constexpr (Record<T>) {
-    ReadRecord(v, out);
+    ReadAnyRecord(v, out);
   } else {
     static_assert(sizeof(T) == 0, "this field type has no JSON form");
   }
@@ -327,6 +382,13 @@ void WriteRecord(Writer& w, const R& r) {
   // Field names are identifiers, so they are written as they stand.
   static_assert(HasPlainNames<R>(), "a field name needs no escaping");
   w.BeginObject();
+  if constexpr (VersionedRecord<R>) {
+    // Version 1 is written without it, as records always were.
+    if (const int version = CurrentVersion<R>(); version > 1) {
+      w.Key(VERSION_KEY);
+      w.Integer(version);
+    }
+  }
   WriteFields(w, r, std::make_index_sequence<std::tuple_size_v<std::remove_const_t<decltype(R::JsonFields())>>>{});
   w.EndObject();
 }
@@ -377,30 +439,28 @@ std::string ToJson(const R& record) {
 
 // Reads `text` over `into`: fields the text names are replaced, others keep their values.
 // False (with a message) when the text is not JSON or its top level is not an object.
+// `notes`, when given, learns of objects brought up to date or newer than the game knows.
 template <Record R>
-bool FromJsonOverwrite(std::string_view text, R& into, std::string* error = nullptr) {
+bool FromJsonOverwrite(std::string_view text, R& into, std::string* error = nullptr, ReadNotes* notes = nullptr) {
   Document doc;
-  if (!doc.Parse(text, error)) return false;
-  if (!doc.Root().IsObject()) {
-    if (error) *error = "JSON must represent an object";
-    return false;
-  }
-  detail::ReadRecord(doc.Root(), into);
+  if (!doc.ParseObject(text, error)) return false;
+  detail::NotesScope scope(notes);
+  detail::ReadAnyRecord(doc.Root(), into);
   return true;
 }
 
 // A new record read from `text`; nullopt (with a message) when the text cannot be read.
 template <Record R>
-std::optional<R> FromJson(std::string_view text, std::string* error = nullptr) {
+std::optional<R> FromJson(std::string_view text, std::string* error = nullptr, ReadNotes* notes = nullptr) {
   R out{};
-  if (!FromJsonOverwrite(text, out, error)) return std::nullopt;
+  if (!FromJsonOverwrite(text, out, error, notes)) return std::nullopt;
   return out;
 }
 
 // Reads a record from an already parsed value (for documents that embed records).
 template <Record R>
 void ReadFrom(const Value& v, R& into) {
-  detail::ReadRecord(v, into);
+  detail::ReadAnyRecord(v, into);
 }
 
 }  // namespace ADVFramework::Json

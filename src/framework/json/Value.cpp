@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/json/Writer.h"
+#include "platform/JsonInput.h"
 
 namespace ADVFramework::Json {
 
@@ -108,15 +109,17 @@ Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 
-bool Document::Parse(std::string_view text, std::string* error) {
+bool Document::Parse(std::string_view text, std::string* error) { return ParseAs(text, platform::JsonTop::Any, error); }
+
+bool Document::ParseObject(std::string_view text, std::string* error) {
+  return ParseAs(text, platform::JsonTop::Object, error);
+}
+
+bool Document::ParseAs(std::string_view text, platform::JsonTop top, std::string* error) {
   root_ = Value{};
   if (!impl_->parser) impl_->parser = t_pool.Take();
   dom::element root;
-  auto err = impl_->parser->parse(text.data(), text.size(), true).get(root);
-  if (err != simdjson::SUCCESS) {
-    if (error) *error = simdjson::error_message(err);
-    return false;
-  }
+  if (!platform::ParseJson(*impl_->parser, text, top, root, error, "", "not a JSON object")) return false;
   // The parsed document lives in the parser; its root is the tape's second word.
   const dom::document& doc = impl_->parser->doc;
   root_.tape_ = doc.tape.get();

@@ -16,6 +16,13 @@
 namespace ADVFramework::Json {
 
 class Document;
+}  // namespace ADVFramework::Json
+
+namespace platform {
+enum class JsonTop;
+}
+
+namespace ADVFramework::Json {
 
 class Value {
  public:
@@ -192,9 +199,12 @@ class Document {
   Document& operator=(Document&&) noexcept;
   // Parses `text`; false with a message (position included where known) when it is not JSON.
   bool Parse(std::string_view text, std::string* error);
+  // The same, and false (with a message) as well when its top level is not an object.
+  bool ParseObject(std::string_view text, std::string* error);
   Value Root() const { return root_; }
 
  private:
+  bool ParseAs(std::string_view text, platform::JsonTop top, std::string* error);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   Value root_;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/JsonInput.h"
+
 namespace ADVFramework {
 
 using simdjson::SUCCESS;
@@ -27,12 +29,10 @@ std::optional<Color> Palette::ParseHex(std::string_view s) {
 
 std::shared_ptr<const Palette> Palette::Parse(std::string_view json, const std::string& file, std::string* error) {
   simdjson::dom::parser parser;
-  simdjson::padded_string text(json);
   element root;
-  if (auto code = parser.parse(text).get(root); code != SUCCESS) {
-    if (error) *error = file + ": not valid JSON: " + simdjson::error_message(code);
+  // Its shape is checked below, with the others' paths.
+  if (!platform::ParseJson(parser, json, platform::JsonTop::Any, root, error, file + ": not valid JSON: ", ""))
     return nullptr;
-  }
   auto out = std::make_shared<Palette>();
   out->file = file;
   std::vector<std::string> errors;

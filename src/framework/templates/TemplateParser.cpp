@@ -25,6 +25,7 @@
 #include "framework/widgets/ParticleSystem.h"
 #include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
+#include "platform/JsonInput.h"
 
 namespace ADVFramework {
 
@@ -563,12 +564,9 @@ std::shared_ptr<ViewTemplate> TemplateParser::Parse(std::string_view json, const
                                                     const std::string& file, const Resolver& resolve,
                                                     std::string* error, const PaletteSource& palette) {
   simdjson::dom::parser parser;
-  simdjson::padded_string text(json);
   element root;
-  if (auto code = parser.parse(text).get(root); code != SUCCESS) {
-    if (error) *error = file + ": not valid JSON: " + simdjson::error_message(code);
+  if (!platform::ParseJson(parser, json, platform::JsonTop::Any, root, error, file + ": not valid JSON: ", ""))
     return nullptr;
-  }
   auto out = std::make_shared<ViewTemplate>();
   out->name = name;
   out->file = file;

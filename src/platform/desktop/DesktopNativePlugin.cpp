@@ -22,6 +22,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Diagnostics.h"
+#include "platform/JsonInput.h"
 #include "platform/JsonText.h"
 #include "platform/LocalFiles.h"
 
@@ -276,13 +277,9 @@ std::string DesktopNativePlugin::ScheduleToJson(const std::map<int, DesktopRemin
 std::optional<std::map<int, DesktopReminder>> DesktopNativePlugin::ScheduleFromJson(std::string_view json,
                                                                                   std::string* error) {
   simdjson::dom::parser parser;
-  simdjson::padded_string text(json);
   simdjson::dom::element root;
   simdjson::dom::array list;
-  if (auto err = parser.parse(text).get(root); err != simdjson::SUCCESS) {
-    if (error) *error = simdjson::error_message(err);
-    return std::nullopt;
-  }
+  if (!ParseJson(parser, json, JsonTop::Object, root, error, "", "no list of notifications")) return std::nullopt;
   if (root["notifications"].get_array().get(list) != simdjson::SUCCESS) {
     if (error) *error = "no list of notifications";
     return std::nullopt;

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "platform/Diagnostics.h"
+#include "platform/JsonInput.h"
 #include "platform/JsonText.h"
 #include "platform/LocalFiles.h"
 
@@ -71,17 +72,10 @@ double LocalEngagementService::Now() const {
 std::optional<RemoteResources> LocalEngagementService::ParseResources(std::string_view json,
                                                                       std::string* error) {
   simdjson::dom::parser parser;
-  simdjson::padded_string text(json);
   simdjson::dom::element root;
-  if (auto err = parser.parse(text).get(root); err != simdjson::SUCCESS) {
-    if (error) *error = simdjson::error_message(err);
+  if (!ParseJson(parser, json, JsonTop::Object, root, error, "", "the top level is not an object of resources"))
     return std::nullopt;
-  }
-  simdjson::dom::object top;
-  if (root.get_object().get(top) != simdjson::SUCCESS) {
-    if (error) *error = "the top level is not an object of resources";
-    return std::nullopt;
-  }
+  const simdjson::dom::object top = root.get_object().value_unsafe();  // an object: checked above
   RemoteResources out;
   for (auto [id, value] : top) {
     simdjson::dom::object attributes;
@@ -268,28 +262,16 @@ bool ReadDelivery(simdjson::dom::element item, EngagementDelivery& out, std::str
 
 std::optional<PushPayload> LocalEngagementService::ParsePushPayload(std::string_view json, std::string* error) {
   simdjson::dom::parser parser;
-  simdjson::padded_string text(json);
   simdjson::dom::element root;
-  if (auto err = parser.parse(text).get(root); err != simdjson::SUCCESS) {
-    if (error) *error = simdjson::error_message(err);
-    return std::nullopt;
-  }
-  simdjson::dom::object object;
-  if (root.get_object().get(object) != simdjson::SUCCESS) {
-    if (error) *error = "a push is a JSON object";
-    return std::nullopt;
-  }
+  if (!ParseJson(parser, json, JsonTop::Object, root, error, "", "a push is a JSON object")) return std::nullopt;
+  const simdjson::dom::object object = root.get_object().value_unsafe();  // an object: checked above
   return PayloadOf(object);
 }
 
 std::optional<EngagementDelivery> LocalEngagementService::ParseDelivery(std::string_view json, std::string* error) {
   simdjson::dom::parser parser;
-  simdjson::padded_string text(json);
   simdjson::dom::element root;
-  if (auto err = parser.parse(text).get(root); err != simdjson::SUCCESS) {
-    if (error) *error = simdjson::error_message(err);
-    return std::nullopt;
-  }
+  if (!ParseJson(parser, json, JsonTop::Any, root, error, "", "")) return std::nullopt;
   EngagementDelivery out;
   simdjson::dom::array list;
   if (root.get_array().get(list) == simdjson::SUCCESS) {
