@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
               "src/misc/Orphan.h: no floor (no placement of the table matches it)"},
         Plant{"LibraryOutsideItsFloor", "src/data/Draw.cpp", "#include <vector>\n#include <SDL_image.h>\n",
               "src/data/Draw.cpp:2: includes <SDL_image.h> (floor records -> SDL*, a library kept to floor platform)"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& tp) { return std::string(tp.param.what); });
 
 TEST(Layers, TheLargestKnotIsPrintedAndHeldToItsBound) {
   testsupport::TempDir dir;
