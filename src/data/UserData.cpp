@@ -11,7 +11,7 @@
 #include "framework/json/Value.h"
 #include "core/GameStateManager.h"
 #include "core/GameSupport.h"
-#include "home/CrossPromo.h"
+#include "home/records/CrossPromo.h"
 
 void UserData::Init(const GeneralConfig& general, bool firstTimePlaying, const std::string& currentVersion) {
   if (firstTimePlaying) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/json/Fields.h"
-#include "home/TutorialState.h"
+#include "home/records/TutorialState.h"
 
 class GameSupport;
 class GameStateManager;

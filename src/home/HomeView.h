@@ -13,7 +13,7 @@
 
 #include "core/GameView.h"
 #include "framework/tasks/FrameTask.h"
-#include "home/TutorialState.h"
+#include "home/records/TutorialState.h"
 
 struct PackHeaderData;
 class CrossPromoBanner;

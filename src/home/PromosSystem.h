@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "home/CrossPromo.h"
+#include "home/records/CrossPromo.h"
 
 class Main;
 class PromoViewItem;

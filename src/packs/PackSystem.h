@@ -10,7 +10,7 @@
 
 #include "packs/Pack.h"
 #include "packs/PackHeaderData.h"
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 
 class PackHost;
 class PackViewItem;

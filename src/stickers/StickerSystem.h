@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 
 class Main;
 

@@ -7,7 +7,7 @@
 #include "platform/PreferenceStore.h"
 #include "core/GameSupport.h"
 #include "framework/json/Record.h"
-#include "home/CrossPromo.h"
+#include "home/records/CrossPromo.h"
 #include "support/GameHarness.h"
 
 using testsupport::GameHarness;

@@ -9,7 +9,7 @@
 #include "config/CopyManager.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
-#include "home/TutorialState.h"
+#include "home/records/TutorialState.h"
 #include "platform/PreferenceStore.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "popups/PopUpGenericView.h"
