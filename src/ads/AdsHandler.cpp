@@ -6,7 +6,9 @@
 #include "core/ADV.h"
 #include "core/GameEvents.h"
 #include "core/GameSupport.h"
-#include "core/Main.h"
+#include "config/GameConfig.h"
+#include "core/SystemHost.h"
+#include "data/UserData.h"
 
 using ADVFramework::Advertising::AdsManager;
 
@@ -20,15 +22,15 @@ std::string Redacted(const std::string& id) {
 
 }  // namespace
 
-void AdsHandler::Init(Main& main) {
+void AdsHandler::Init(SystemHost& main) {
   ADV::Log(ADVLogType::GameDebug, "Initializing adshandler");
   this->main = &main;
-  gameSupport = main.gameSupport.get();
-  userData = &main.userData;
-  gameConfig = main.gameConfig.get();
+  gameSupport = main.Support();
+  userData = &main.Player();
+  gameConfig = main.Settings();
   dtBuff = 0;
   requestTimeLimit = 60;
-  AdsManager::Instance().Init(main.GetNode(), [this](bool loaded, AdsType type) { OnAdsComplete(loaded, type); });
+  AdsManager::Instance().Init(main.HostNode(), [this](bool loaded, AdsType type) { OnAdsComplete(loaded, type); });
 }
 
 void AdsHandler::InitAds() {
@@ -129,7 +131,7 @@ AdsHandler::FreeCoinsRefusal AdsHandler::FreeCoinsVideoRefusal() const {
   if (!userData->isQuestionForVideoAchieved) return FreeCoinsRefusal::TooFewAnswers;
   if (userData->freeCoinUsedPerDay >= ads.watchVideoQuantityInOneDay) return FreeCoinsRefusal::DailyLimit;
   if (userData->currentDelayRewardedVideo > 0) return FreeCoinsRefusal::CoolingDown;
-  if (!main->internetAvailable) return FreeCoinsRefusal::Offline;
+  if (!main->InternetAvailable()) return FreeCoinsRefusal::Offline;
   if (!IsAdsAvailable(AdsType::RewardedVideo)) return FreeCoinsRefusal::NoVideo;
   return FreeCoinsRefusal::None;
 }

@@ -9,7 +9,7 @@
 
 #include "ads/AdsManager.h"
 
-class Main;
+class SystemHost;
 class GameSupport;
 namespace ADVFramework {
 class Node;
@@ -21,7 +21,7 @@ class AdsHandler {
  public:
   using AdsType = ADVFramework::Advertising::AdsType;
 
-  void Init(Main& main);
+  void Init(SystemHost& main);
   // Starts the ad kinds with the configuration in force now; the service container calls it
   // once a run, after the configuration is settled.
   void InitAds();
@@ -78,7 +78,7 @@ class AdsHandler {
   std::function<void()> onRewardedVideoReceivedReward;
   std::function<void()> onRewardedVideoClosed;
   std::function<void()> onRewardedVideoFailedToPlay;
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
   GameSupport* gameSupport = nullptr;
   UserData* userData = nullptr;
   GameConfig* gameConfig = nullptr;

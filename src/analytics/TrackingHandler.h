@@ -1,6 +1,8 @@
 #pragma once
 // Analytics: game events go to the engagement service (when tracking is on) and to a local
 // analytics log, one JSON object a line.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -11,13 +13,13 @@ struct PackHeaderData;
 // Virtual items whose spending is tracked (coins spent on boosters).
 enum class TrackingType : int { VirtualSkip = 28, VirtualInstantResolve = 29, VirtualRevealLetter = 30 };
 
-class Main;
-
 class TrackingHandler {
  public:
   TrackingData trackingData;
 
-  void Init(Main& inMain);
+  // Takes the game clock's "now" (Unix seconds, the online time once known), the time
+  // the records carry.
+  void Init(std::function<int64_t()> inRealTime);
   void Update(float dtSec) {}
   void TrackGameplayReady();
   // Once per player: the first session reached the point of going to the background.
@@ -38,5 +40,5 @@ class TrackingHandler {
   static std::string ReleaseDateText(const PackHeaderData& header);
 
  private:
-  Main* main = nullptr;
+  std::function<int64_t()> realTime;
 };

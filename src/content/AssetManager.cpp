@@ -8,7 +8,7 @@
 #include "framework/log/Logger.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
-#include "core/Main.h"
+#include "core/SystemHost.h"
 #include "packs/PackSystem.h"
 
 namespace {
@@ -17,7 +17,7 @@ platform::IBundleLoader* Loader() { return ADVFramework::AppManager::Platform().
 
 }  // namespace
 
-void AssetManager::Init(Main& inMain) { main = &inMain; }
+void AssetManager::Init(SystemHost& inMain) { main = &inMain; }
 
 std::string AssetManager::ContentFolder() {
   return (std::filesystem::path(ADVFramework::AppManager::Platform().folders->PersistentDataPath()) /

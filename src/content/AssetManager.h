@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
-class Main;
+#include "content/SpriteSource.h"
+
+class SystemHost;
 class PackSystem;
 
-class AssetManager {
+class AssetManager : public SpriteSource {
  public:
   static constexpr const char* iconsBundleName = "icons";
   static constexpr const char* promosBundleName = "promos";
 
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   // The folder of the shipped and downloaded content, and a file in it.
   static std::string ContentFolder();
   static std::string ContentPath(const std::string& fileName);
@@ -27,7 +29,7 @@ class AssetManager {
   std::optional<std::vector<uint8_t>> GetIcon(const std::string& spriteName) const;
   std::optional<std::vector<uint8_t>> GetCrossPromoImage(const std::string& spriteName) const;
   std::optional<std::vector<uint8_t>> GetSprite(const std::string& bundleName, const std::string& spriteName) const;
-  bool HasSprite(const std::string& bundleName, const std::string& spriteName) const;
+  bool HasSprite(const std::string& bundleName, const std::string& spriteName) const override;
   // The texture key an Image shows a bundle's picture by ("bundle:icons/pack_1"); the renderer
   // asks SpriteForKey for its bytes when it first draws it.
   static std::string SpriteKey(const std::string& bundleName, const std::string& spriteName);
@@ -43,5 +45,5 @@ class AssetManager {
   void UnloadBundle(const std::string& bundleName);
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
 };

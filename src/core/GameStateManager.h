@@ -6,10 +6,8 @@
 
 #include "core/GameState.h"
 
-class Main;
-class GameSupport;
-class UserData;
-class UIManager;
+class SystemHost;
+class StateViews;
 
 class GameStateManager {
  public:
@@ -17,8 +15,9 @@ class GameStateManager {
 
   GameState currentState = GameState::None;
 
-  // Takes the references of the root object and empties the stack; runs no exit or enter action.
-  void Init(Main& inMain);
+  // Takes the game's references (the views among them) and empties the stack; runs no exit or
+  // enter action.
+  void Init(SystemHost& inMain);
   // Changes the full-screen state, or replaces the top popup when both it and the new state
   // are at most PopUpStickerDesc (the pack popup handing over to the sticker popups). A mode
   // of the pack popup changes the pack popup's own entry wherever it is on the stack, and
@@ -47,8 +46,6 @@ class GameStateManager {
 
   std::array<GameState, maxPopUp> popupState{};
   int currentPopUp = 0;
-  Main* main = nullptr;
-  GameSupport* gameSupport = nullptr;
-  UserData* userData = nullptr;
-  UIManager* uiManager = nullptr;
+  SystemHost* main = nullptr;
+  StateViews* uiManager = nullptr;
 };

@@ -22,6 +22,7 @@
 #include "home/PromosSystem.h"
 #include "content/AssetManager.h"
 #include "content/ContentHost.h"
+#include "core/SystemHost.h"
 
 class UIManager;
 class DownloadManager;
@@ -39,7 +40,7 @@ class Node;
 class ObjectPoolUtility;
 }
 
-class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost {
+class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost, public SystemHost {
  public:
   Main();
   ~Main() override;
@@ -77,7 +78,7 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   void Initialize();
   void InitGameplay();
   void Save() override;
-  void SaveUserData();
+  void SaveUserData() override;
   void SaveAllPack();
   void SaveStickerForPack(const Pack& pack);
   void Reset(bool val);
@@ -126,6 +127,18 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   DownloadManager* Downloads() override { return downloadManager; }
   int Coins() const override { return userData.coin; }
   bool InternetAvailable() const override { return internetAvailable; }
+  const PackHeaderData* PackHeader(int64_t packId) override { return packSystem.GetPackHeader(packId); }
+  std::string RealDateText() const override { return timeManager.GetRealDateText(); }
+  TrackingData& Tracked() override;
+
+  // What the systems and the service handlers use of the game.
+  UserData& Player() override { return userData; }
+  GameConfig* Settings() override { return gameConfig.get(); }
+  GameSupport* Support() override { return gameSupport.get(); }
+  StateViews* Views() override;  // the view registry (MainViews.cpp)
+  ADVFramework::Node& HostNode() override { return GetNode(); }
+  bool GameReady() const override { return gameReady; }
+  bool SetUpNotificationPopUp(const PushNotifData& data) override;
 
   const std::string& UrlScheme() const { return urlScheme; }
   DebugManager& Debug() { return *debugManager; }

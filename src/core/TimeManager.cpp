@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "core/AppManager.h"
-#include "core/Main.h"
+#include "core/SystemHost.h"
 #include "platform/WallClock.h"
 
-void TimeManager::Init(Main& inMain) { Init(ADVFramework::AppManager::Platform().wallClock, inMain.userData); }
+void TimeManager::Init(SystemHost& inMain) { Init(ADVFramework::AppManager::Platform().wallClock, inMain.Player()); }
 
 void TimeManager::Init(const platform::IWallClock* clock, UserData& user) {
   wallClock = clock;

@@ -7,7 +7,7 @@
 
 #include "data/UserData.h"
 
-class Main;
+class SystemHost;
 namespace platform {
 class IWallClock;
 }
@@ -15,7 +15,7 @@ class IWallClock;
 class TimeManager {
  public:
   // Takes the platform's wall clock and the player record.
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   // The same with the clock and the record given (a clock alone in a test).
   void Init(const platform::IWallClock* wallClock, UserData& user);
   // The time service's answer. Consumes the player record's offline time: when there is one,

@@ -1,3 +1,5 @@
+// The rows of the view table: the one place that names every view type. It belongs with the
+// composition that builds the game, so the registry and the state machine never include a view.
 #include "core/ViewTable.h"
 
 #include "framework/scene/Node.h"
@@ -72,17 +74,3 @@ const ViewEntry kViews[] = {
 }  // namespace
 
 std::span<const ViewEntry> ViewTable() { return kViews; }
-
-const ViewEntry* FindViewEntry(const std::type_info& type) {
-  for (const ViewEntry& e : kViews)
-    if (*e.type == type) return &e;
-  return nullptr;
-}
-
-const ViewEntry* ViewEntryFor(GameState state) {
-  for (const ViewEntry& e : kViews)
-    if (e.Shows(state)) return &e;
-  return nullptr;
-}
-
-std::size_t RowOf(const ViewEntry& entry) { return static_cast<std::size_t>(&entry - kViews); }

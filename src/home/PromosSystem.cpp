@@ -3,16 +3,18 @@
 #include "analytics/TrackingHandler.h"
 #include "content/AssetManager.h"
 #include "core/GameSupport.h"
-#include "core/Main.h"
+#include "core/SystemHost.h"
+#include "data/UserData.h"
+#include "packs/PackSystem.h"
 
-void PromosSystem::Init(Main& inMain) {
+void PromosSystem::Init(SystemHost& inMain) {
   main = &inMain;
   promos.clear();
 }
 
 void PromosSystem::InitLocal(const std::vector<CrossPromo>& catalogue) {
-  if (main && !main->assetManager.IsAssetLoaded(AssetManager::promosBundleName))
-    main->assetManager.ProcessBundle(AssetManager::promosBundleName, true);
+  if (main && !main->Assets().IsAssetLoaded(AssetManager::promosBundleName))
+    main->Assets().ProcessBundle(AssetManager::promosBundleName, true);
   promos = catalogue;
 }
 
@@ -26,29 +28,29 @@ int PromosSystem::GetPromoPriceForPack(const PackHeaderData& header) const {
 bool PromosSystem::IsCrossPromoAvailable() const {
   if (!main) return false;
   for (const CrossPromo& p : promos)
-    if (!p.IsPackPromo() && !main->userData.IsPromoClaimed(p)) return true;
+    if (!p.IsPackPromo() && !main->Player().IsPromoClaimed(p)) return true;
   return false;
 }
 
 bool PromosSystem::ShouldDisplayOnHomePage(const CrossPromo& promo) const {
   if (!main) return false;
-  if (!promo.IsPackPromo()) return !main->userData.IsPromoClaimed(promo);
-  const PackSystem& packs = main->packSystem;
+  if (!promo.IsPackPromo()) return !main->Player().IsPromoClaimed(promo);
+  const PackSystem& packs = main->Packs();
   const Pack* pack = packs.GetPack(promo.packId);
   return pack && !pack->isPurchased && !packs.IsPackIgnored(promo.packId);
 }
 
-void PromosSystem::CrossPromoAction(Main& game, const CrossPromo& promo, ADVFramework::Node* from,
+void PromosSystem::CrossPromoAction(SystemHost& game, const CrossPromo& promo, ADVFramework::Node* from,
                                     std::function<void()> done) {
   if (promo.IsPackPromo()) {
-    game.packSystem.SetPack(promo.packId);
-    game.packSystem.OpenPack();
+    game.Packs().SetPack(promo.packId);
+    game.Packs().OpenPack();
     return;
   }
-  game.gameSupport->trackingHandler->TrackEvent("CrossPromo.pressed", {{"promoId", std::to_string(promo.promoId)}});
-  if (!promo.url.empty()) game.gameSupport->nativeWrapper->OpenURL(promo.url);
-  if (!game.userData.IsPromoClaimed(promo)) {
-    game.userData.RedeemCrossPromo(promo);
+  game.Support()->trackingHandler->TrackEvent("CrossPromo.pressed", {{"promoId", std::to_string(promo.promoId)}});
+  if (!promo.url.empty()) game.Support()->nativeWrapper->OpenURL(promo.url);
+  if (!game.Player().IsPromoClaimed(promo)) {
+    game.Player().RedeemCrossPromo(promo);
     if (promo.rewardCoin > 0) game.AddCoin(promo.rewardCoin, from);  // saves the redeemed id too
     else game.SaveUserData();
   }

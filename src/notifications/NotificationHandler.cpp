@@ -9,10 +9,12 @@
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/GameSupport.h"
-#include "core/Main.h"
-#include "core/UIManager.h"
+#include "config/GameConfig.h"
+#include "core/GameStateManager.h"
+#include "core/SystemHost.h"
+#include "data/UserData.h"
+#include "packs/PackSystem.h"
 #include "notifications/NotificationManager.h"
-#include "popups/PopUpNotificationView.h"
 
 using ADVFramework::Notification::NotificationManager;
 
@@ -39,10 +41,10 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-void NotificationHandler::Init(Main& inMain) {
+void NotificationHandler::Init(SystemHost& inMain) {
   ADV::Log(ADVLogType::GameDebug, "Initializing notificationhandler");
   main = &inMain;
-  gameSupport = inMain.gameSupport.get();
+  gameSupport = inMain.Support();
   updateTick = 1;
   dtBuff = 0;
   packLink = std::string(packLinkPrefix);
@@ -60,7 +62,7 @@ void NotificationHandler::Update(float dtSec) {
 
 void NotificationHandler::ScheduleLocalNotification() {
   CancelAllLocalNotification();
-  if (main->userData.notifOff) return;
+  if (main->Player().notifOff) return;
   const std::string title = ADVFramework::AppManager::Platform().app->ProductName();
   std::string texts[std::size(kReminders)];
   for (size_t i = 0; i < std::size(kReminders); ++i) texts[i] = ADV::Copy().GetCopy(kReminders[i].copyKey);
@@ -74,24 +76,22 @@ void NotificationHandler::CancelAllLocalNotification() { NotificationManager::In
 
 bool NotificationHandler::OnReceiveData(const PushNotifData& data) {
   ADV::Log(ADVLogType::GameNotif, "OnReceiveData");
-  const GameStateManager& states = main->gameStateManager;
-  if (gameSupport->HasAnyProcess() || !main->gameReady) return false;
+  const GameStateManager& states = main->States();
+  if (gameSupport->HasAnyProcess() || !main->GameReady()) return false;
   if (states.currentState == GameState::None || states.currentState == GameState::Loading) return false;
   const GameState top = states.GetCurrentPopUpState();
   // One notification at a time: a second one waits until the first is closed.
   if (top == GameState::PopUpLoading || top == GameState::PopUpNotification) return false;
-  PopUpNotificationView* popup = main->uiManager ? main->uiManager->Get<PopUpNotificationView>() : nullptr;
-  if (!popup) return false;
-  popup->SetUp(data);
-  main->gameStateManager.PushStatePopUp(GameState::PopUpNotification);
+  if (!main->SetUpNotificationPopUp(data)) return false;
+  main->States().PushStatePopUp(GameState::PopUpNotification);
   // A full stack (8 popups) takes no more; the record then waits for room.
-  return main->gameStateManager.GetCurrentPopUpState() == GameState::PopUpNotification;
+  return main->States().GetCurrentPopUpState() == GameState::PopUpNotification;
 }
 
 void NotificationHandler::ClaimGift(const std::string& giftID) { NotificationManager::Instance().ClaimGiftID(giftID); }
 
 void NotificationHandler::PayGift(const PushNotifData& data) {
-  const int limit = main->gameConfig->rewardConfig.GiftCoinLimit();
+  const int limit = main->Settings()->rewardConfig.GiftCoinLimit();
   const std::optional<int> coins = GiftCoins(data.gift, limit);
   if (!coins) {
     ADV::Log(ADVLogType::GameNotif, "gift {0} is not a whole number of coins ({1}): nothing paid",
@@ -144,17 +144,17 @@ void NotificationHandler::ParseDeepLinkData(const std::string& url, bool fromPus
     ADV::Log(ADVLogType::GameNotif, "pack link ignored: {0} is not a whole number", Printable(link.rest));
     return;
   }
-  PackSystem& packs = main->packSystem;
+  PackSystem& packs = main->Packs();
   if (!packs.GetPack(*link.packId) || !packs.GetPackHeader(*link.packId)) {
     ADV::Log(ADVLogType::GameNotif, "pack link ignored: no pack {0}", *link.packId);
     return;
   }
   // Before the home screen exists there is nothing to open the pack on.
-  if (!main->gameReady) {
+  if (!main->GameReady()) {
     ADV::Log(ADVLogType::GameNotif, "pack link ignored: the game is not ready");
     return;
   }
-  GameStateManager& states = main->gameStateManager;
+  GameStateManager& states = main->States();
   const GameState top = states.GetCurrentPopUpState();
   if (fromPushNotification) {
     if (states.currentState == GameState::Gameplay) {

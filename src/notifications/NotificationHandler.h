@@ -9,7 +9,7 @@
 
 #include "notifications/PushNotifData.h"
 
-class Main;
+class SystemHost;
 class GameSupport;
 
 class NotificationHandler {
@@ -23,7 +23,7 @@ class NotificationHandler {
 
   static constexpr std::string_view packLinkPrefix = "vexo://openPack:";
 
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   void Update(float dtSec);
   // The app is suspended while the game is ready: the listed reminders are cancelled and, unless
   // the player switched notifications off, six new ones scheduled.
@@ -52,7 +52,7 @@ class NotificationHandler {
   // The popups over which a pack link does nothing (the pack popup's own modes and the coins one).
   static bool BlocksPackLink(int popUpState);
 
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
   GameSupport* gameSupport = nullptr;
   float updateTick = 1;
   float dtBuff = 0;

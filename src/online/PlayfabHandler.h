@@ -1,17 +1,17 @@
 #pragma once
 // The hosted game backend's profile (login by device id or Facebook).
-class Main;
+class SystemHost;
 
 class PlayfabHandler {
  public:
   bool isLoggedIn = false;
 
-  void Init(Main& inMain) { main = &inMain; }
+  void Init(SystemHost& inMain) { main = &inMain; }
   // Logs in with the connected Facebook account; counted so the caller's rule can be checked.
   void LoginWithFB() { ++loginWithFBCount; }
   int LoginWithFBCount() const { return loginWithFBCount; }
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
   int loginWithFBCount = 0;
 };

@@ -7,7 +7,7 @@
 #include "framework/json/Fields.h"
 
 class PackHost;
-class AssetManager;
+class SpriteSource;
 namespace ADVFramework {
 class Node;
 }
@@ -52,8 +52,8 @@ struct Pack {
   bool OnLastQuestion() const { return currentLevel == GetQuestionLength(); }
   int GetQuestionLength() const { return static_cast<int>(questions.data.size()); }
   // At least two questions, and the first one's picture is in the bundle named after the pack.
-  bool IsPackValid(const AssetManager& assets) const;
-  bool IsPackFilled(const AssetManager& assets) const;
+  bool IsPackValid(const SpriteSource& assets) const;
+  bool IsPackFilled(const SpriteSource& assets) const;
   // A skipped question moves back behind the next eight (or to the end near the end).
   void RearrangeAfterSkip();
   // A question was answered right: marks it, moves on (or finishes the pack), pays the reward

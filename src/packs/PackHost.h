@@ -1,7 +1,11 @@
 #pragma once
 // What the pack records and the pack system use of the running game: the managers they work
 // with and the game actions they take (save, pay coins). Main implements it and hands
-// itself to PackSystem::Init, so the packs never see the root object.
+// itself to PackSystem::Init, so the packs never see the root object. A record uses only the
+// part below the managers (a header, the date, the tracking record, coins).
+#include <cstdint>
+#include <string>
+
 class AssetManager;
 class DownloadManager;
 class GameStateManager;
@@ -10,6 +14,8 @@ class StickerSystem;
 class TimeManager;
 class TrackingHandler;
 struct GameConfig;
+struct PackHeaderData;
+class TrackingData;
 namespace ADVFramework {
 class Node;
 }
@@ -33,6 +39,13 @@ class PackHost {
   virtual int Coins() const = 0;
   // The device reports a connection (a download can be tried).
   virtual bool InternetAvailable() const = 0;
+
+  // The catalogue's header of a pack; null for a pack it does not list.
+  virtual const PackHeaderData* PackHeader(int64_t packId) = 0;
+  // Today's date, "dd-MM-yyyy", by the game's clock.
+  virtual std::string RealDateText() const = 0;
+  // The tracking record the coins earned are counted in.
+  virtual TrackingData& Tracked() = 0;
 
  protected:
   ~PackHost() = default;

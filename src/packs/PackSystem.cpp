@@ -16,8 +16,6 @@
 #include "stickers/StickerSystem.h"
 #include "framework/json/Record.h"
 #include "framework/scene/Node.h"
-#include "framework/templates/PrefabManager.h"
-#include "home/PackViewItem.h"
 
 void PackSystem::Init(PackHost& inGame) {
   game = &inGame;
@@ -280,22 +278,6 @@ void PackSystem::SetStickerUnlocked(Sticker& sticker) {
   sticker.isUnlocked = true;
   sticker.isNew = true;
   sticker.timeUnlocked = game->Clock().GetRealDateText();
-}
-
-PackViewItem* PackSystem::CreatePackItem(const PackHeaderData& data, ADVFramework::Node& parent,
-                                         const std::string& templateName,
-                                         std::function<void(PackViewItem&)> inOnSelectPack) {
-  std::string error;
-  ADVFramework::Node* node = ADV::Prefab().Library().Instantiate(templateName, parent, &error);
-  if (!node) {
-    ADVFramework::Logger::Error(platform::ErrorCategory::View, "pack tile {0}: {1}", data.packId, error);
-    return nullptr;
-  }
-  node->SetName("Pack" + std::to_string(data.packId));
-  auto* item = node->AddBehaviour<PackViewItem>();
-  item->onSelect = std::move(inOnSelectPack);
-  item->SetData(*this, data, AssetManager::SpriteKey(AssetManager::iconsBundleName, data.iconName));
-  return item;
 }
 
 int PackSystem::GetPurchasedPackCount() const {

@@ -13,7 +13,6 @@
 #include "stickers/records/StickerRecords.h"
 
 class PackHost;
-class PackViewItem;
 namespace ADVFramework {
 class Node;
 }
@@ -93,11 +92,6 @@ class PackSystem {
   // Awards the current pack's next sticker; none when there is no pack or no sticker left.
   std::optional<Sticker> UnlockSticker();
   void SetStickerUnlocked(Sticker& sticker);
-
-  // A pack tile from the view template under `parent`, showing the pack with its icon from the
-  // icons bundle; a press runs `inOnSelectPack`. Null (reported) when the template fails.
-  PackViewItem* CreatePackItem(const PackHeaderData& data, ADVFramework::Node& parent, const std::string& templateName,
-                               std::function<void(PackViewItem&)> inOnSelectPack);
 
   int GetPurchasedPackCount() const;
   int GetFinishedPackCount() const;

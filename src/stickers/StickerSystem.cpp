@@ -5,9 +5,9 @@
 #include "content/AssetManager.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
-#include "core/Main.h"
+#include "core/SystemHost.h"
 
-void StickerSystem::Init(Main& inMain) {
+void StickerSystem::Init(SystemHost& inMain) {
   main = &inMain;
   stickerHeaders.clear();
   stickers.clear();
@@ -34,8 +34,8 @@ void StickerSystem::Merge(const std::vector<StickerHeaderData>& headers, bool fr
 }
 
 void StickerSystem::InitLocal(const std::vector<StickerHeaderData>& headers) {
-  if (main && !main->assetManager.IsAssetLoaded(AssetManager::iconsBundleName))
-    main->assetManager.ProcessBundle(AssetManager::iconsBundleName, true);
+  if (main && !main->Assets().IsAssetLoaded(AssetManager::iconsBundleName))
+    main->Assets().ProcessBundle(AssetManager::iconsBundleName, true);
   Merge(headers, true);
 }
 

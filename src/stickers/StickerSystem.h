@@ -6,14 +6,14 @@
 
 #include "stickers/records/StickerRecords.h"
 
-class Main;
+class SystemHost;
 
 class StickerSystem {
  public:
   std::vector<StickerHeaderData> stickerHeaders;
   std::vector<Sticker> stickers;
 
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   // The catalogue's stickers with the icons bundle loaded; saved records are read, the
   // others start locked.
   void InitLocal(const std::vector<StickerHeaderData>& headers);
@@ -30,5 +30,5 @@ class StickerSystem {
 
  private:
   void Merge(const std::vector<StickerHeaderData>& headers, bool fromStore);
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
 };

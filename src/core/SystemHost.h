@@ -1,0 +1,46 @@
+#pragma once
+// What the game's systems and service handlers use of the running game: the records and
+// managers they work with and the few game actions they take (pay coins, save the player).
+// Main implements it and hands itself to their Init, so no system sees the root object.
+class AssetManager;
+class GameStateManager;
+class GameSupport;
+class PackSystem;
+class StateViews;
+class TimeManager;
+class UserData;
+struct GameConfig;
+struct PushNotifData;
+namespace ADVFramework {
+class Node;
+}
+
+class SystemHost {
+ public:
+  virtual UserData& Player() = 0;
+  // Null until start-up has made them (a test may run a system without).
+  virtual GameConfig* Settings() = 0;
+  virtual GameSupport* Support() = 0;
+  virtual GameStateManager& States() = 0;
+  virtual AssetManager& Assets() = 0;
+  virtual TimeManager& Clock() = 0;
+  virtual PackSystem& Packs() = 0;
+  // The views the states show; null before the first scene has a view registry.
+  virtual StateViews* Views() = 0;
+  // The root object's node (what lives as long as the game, such as the ads' callbacks).
+  virtual ADVFramework::Node& HostNode() = 0;
+
+  // Pays (or, negative, spends) coins: tracked, shown at `objPos`, saved.
+  virtual void AddCoin(int val, ADVFramework::Node* objPos) = 0;
+  // Saves the player record under "userData".
+  virtual void SaveUserData() = 0;
+  // The device reports a connection.
+  virtual bool InternetAvailable() const = 0;
+  // The first home (or force-update) screen has been entered.
+  virtual bool GameReady() const = 0;
+  // Puts a notification's text and gift on the notification popup; false when there is none.
+  virtual bool SetUpNotificationPopUp(const PushNotifData& data) = 0;
+
+ protected:
+  ~SystemHost() = default;
+};
