@@ -5,7 +5,6 @@
 #include "analytics/TrackingHandler.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
-#include "core/GameSupport.h"
 #include "config/GameConfig.h"
 #include "core/SystemHost.h"
 #include "data/UserData.h"
@@ -25,7 +24,6 @@ std::string Redacted(const std::string& id) {
 void AdsHandler::Init(SystemHost& main) {
   ADV::Log(ADVLogType::GameDebug, "Initializing adshandler");
   this->main = &main;
-  gameSupport = main.Support();
   userData = &main.Player();
   gameConfig = main.Settings();
   dtBuff = 0;
@@ -140,7 +138,7 @@ bool AdsHandler::WatchFreeCoinsVideo(ADVFramework::Node* coinStart, const std::s
                                      std::function<void(VideoEnd)> done) {
   if (FreeCoinsVideoRefusal() != FreeCoinsRefusal::None) return false;
   playingFreeCoins = true;
-  gameSupport->trackingHandler->TrackEvent("Video.watch", {{"placement", placement}});
+  main->Tracker()->TrackEvent("Video.watch", {{"placement", placement}});
   // The reward and the close both come for a watched video: `done` runs once, at the close.
   auto rewarded = std::make_shared<bool>(false);
   auto finish = [this, done](VideoEnd end) {
@@ -152,7 +150,7 @@ bool AdsHandler::WatchFreeCoinsVideo(ADVFramework::Node* coinStart, const std::s
       [this, rewarded, coinStart] {
         *rewarded = true;
         const AdsConfig& ads = gameConfig->adsConfig;
-        gameSupport->trackingHandler->trackingData.AddCoinFromVideo(ads.watchVideoReward);
+        main->Tracker()->trackingData.AddCoinFromVideo(ads.watchVideoReward);
         userData->FinishWatchVideoRewardedVideo(ads);
         main->AddCoin(ads.watchVideoReward, coinStart);  // saves the game
       },

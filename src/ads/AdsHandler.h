@@ -79,7 +79,6 @@ class AdsHandler {
   std::function<void()> onRewardedVideoClosed;
   std::function<void()> onRewardedVideoFailedToPlay;
   SystemHost* main = nullptr;
-  GameSupport* gameSupport = nullptr;
   UserData* userData = nullptr;
   GameConfig* gameConfig = nullptr;
   bool withInterstitial = false;

@@ -4,7 +4,7 @@
 #include "config/AppConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "core/GameSupport.h"
+#include "notifications/NotificationHandler.h"
 #include "config/GameConfig.h"
 #include "core/SystemHost.h"
 #include "framework/json/Record.h"
@@ -46,8 +46,8 @@ void SwrveHandler::Init(SystemHost& inMain) {
   });
   // An in-app message's button hands the game its link.
   sdk->SetMessageActionListener([this](const std::string& action) {
-    if (main->Support() && main->Support()->notificationHandler)
-      main->Support()->notificationHandler->ParseDeepLinkData(action, false);
+    if (main->Notifications())
+      main->Notifications()->ParseDeepLinkData(action, false);
   });
   sdk->Start(settings);
 }
@@ -102,7 +102,7 @@ void SwrveHandler::LoadCachedResources() {
 
 void SwrveHandler::InitOnlineConfigs() {
   if (onlineConfigInitialized) return;
-  AdsHandler& ads = *main->Support()->adsHandler;
+  AdsHandler& ads = *main->Ads();
   if (main->Settings()->adsConfig.footerBannerAdsEnabled) {
     ADV::Log(ADVLogType::GameSwrve, "GameConfig footerBannerAdsEnabled true");
     ads.SetBannerVisibility(true);

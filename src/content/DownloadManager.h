@@ -21,7 +21,6 @@
 #include "framework/tasks/FrameTask.h"
 #include "platform/WebRequests.h"
 
-class Main;
 
 
 // One slot of the request pool.
@@ -64,7 +63,7 @@ class DownloadManager : public ADVFramework::Behaviour {
 
   // Keeps the links, moves the files of an older install into the content folder, empties the
   // boot list and the pool, and starts InitializeData and the boot deadline.
-  void Init(Main& inMain);
+  // The host is the root object in the game (it implements ContentHost).
   void Init(ContentHost& inHost);
   // The bundle and its manifest, each in a free slot; with `isBootupRequest` the boot waits.
   // `requestType` names the files: Icons "icons", Promos "promos", Asset the pack id (which it

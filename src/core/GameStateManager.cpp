@@ -1,6 +1,5 @@
 #include "core/GameStateManager.h"
 
-#include "core/GameSupport.h"
 #include "core/StateViews.h"
 #include "core/SystemHost.h"
 #include "data/UserData.h"
@@ -82,7 +81,7 @@ void GameStateManager::OnExitState(GameState state) {
 }
 
 void GameStateManager::RequestStoragePermission() {
-  NativeWrapper& native = *main->Support()->nativeWrapper;
+  NativeWrapper& native = *main->Native();
   UserData& player = main->Player();
   if (!native.CheckStoragePermission() && player.requestStorageCount <= 2) {
     native.RequestStoragePermission();

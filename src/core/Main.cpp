@@ -176,6 +176,13 @@ TrackingHandler& Main::Tracking() { return *gameSupport->trackingHandler; }
 
 TrackingData& Main::Tracked() { return gameSupport->trackingHandler->trackingData; }
 
+NativeWrapper* Main::Native() { return gameSupport ? gameSupport->nativeWrapper.get() : nullptr; }
+TrackingHandler* Main::Tracker() { return gameSupport ? gameSupport->trackingHandler.get() : nullptr; }
+AdsHandler* Main::Ads() { return gameSupport ? gameSupport->adsHandler.get() : nullptr; }
+NotificationHandler* Main::Notifications() { return gameSupport ? gameSupport->notificationHandler.get() : nullptr; }
+PlayfabHandler* Main::Backend() { return gameSupport ? gameSupport->playfabHandler.get() : nullptr; }
+bool Main::HasAnyProcess() const { return gameSupport && gameSupport->HasAnyProcess(); }
+
 void Main::UpdateRewardedVideo(float seconds) {
   if (userData.UpdateRewardedVideo(seconds)) GameEvents::OnFreeCoinsVideoUpdated();
 }

@@ -134,7 +134,12 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   // What the systems and the service handlers use of the game.
   UserData& Player() override { return userData; }
   GameConfig* Settings() override { return gameConfig.get(); }
-  GameSupport* Support() override { return gameSupport.get(); }
+  NativeWrapper* Native() override;
+  TrackingHandler* Tracker() override;
+  AdsHandler* Ads() override;
+  NotificationHandler* Notifications() override;
+  PlayfabHandler* Backend() override;
+  bool HasAnyProcess() const override;
   StateViews* Views() override;  // the view registry (MainViews.cpp)
   ADVFramework::Node& HostNode() override { return GetNode(); }
   bool GameReady() const override { return gameReady; }

@@ -4,7 +4,11 @@
 // Main implements it and hands itself to their Init, so no system sees the root object.
 class AssetManager;
 class GameStateManager;
-class GameSupport;
+class AdsHandler;
+class NativeWrapper;
+class NotificationHandler;
+class PlayfabHandler;
+class TrackingHandler;
 class PackSystem;
 class StateViews;
 class TimeManager;
@@ -20,7 +24,14 @@ class SystemHost {
   virtual UserData& Player() = 0;
   // Null until start-up has made them (a test may run a system without).
   virtual GameConfig* Settings() = 0;
-  virtual GameSupport* Support() = 0;
+  // The service handlers a system or another handler uses (the service container owns them).
+  virtual NativeWrapper* Native() = 0;
+  virtual TrackingHandler* Tracker() = 0;
+  virtual AdsHandler* Ads() = 0;
+  virtual NotificationHandler* Notifications() = 0;
+  virtual PlayfabHandler* Backend() = 0;
+  // A native alert, an ad, a Facebook operation or a share is in progress.
+  virtual bool HasAnyProcess() const = 0;
   virtual GameStateManager& States() = 0;
   virtual AssetManager& Assets() = 0;
   virtual TimeManager& Clock() = 0;

@@ -8,7 +8,6 @@
 #include "analytics/TrackingHandler.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
-#include "core/GameSupport.h"
 #include "core/SystemHost.h"
 #include "core/TimeManager.h"
 #include "packs/PackSystem.h"
@@ -126,8 +125,8 @@ void DailyMissionSystem::Refresh() {
   if (ADV::HasSave()) together.emplace(ADV::Save());
   auto pay = [&](const DailyMissionData& m) {
     main_->AddCoin(m.rewardedCoin, rewardFrom);
-    if (main_->Support() && main_->Support()->trackingHandler)
-      main_->Support()->trackingHandler->TrackEvent(
+    if (main_->Tracker())
+      main_->Tracker()->TrackEvent(
           "DailyMission.cleared", {{"day", std::to_string(m.day)}, {"packId", std::to_string(m.packId)}});
   };
   // Decides an undecided day of the record's pass: won or, its day being over, missed.

@@ -2,7 +2,7 @@
 
 #include "analytics/TrackingHandler.h"
 #include "content/AssetManager.h"
-#include "core/GameSupport.h"
+#include "social/NativeWrapper.h"
 #include "core/SystemHost.h"
 #include "data/UserData.h"
 #include "packs/PackSystem.h"
@@ -47,8 +47,8 @@ void PromosSystem::CrossPromoAction(SystemHost& game, const CrossPromo& promo, A
     game.Packs().OpenPack();
     return;
   }
-  game.Support()->trackingHandler->TrackEvent("CrossPromo.pressed", {{"promoId", std::to_string(promo.promoId)}});
-  if (!promo.url.empty()) game.Support()->nativeWrapper->OpenURL(promo.url);
+  game.Tracker()->TrackEvent("CrossPromo.pressed", {{"promoId", std::to_string(promo.promoId)}});
+  if (!promo.url.empty()) game.Native()->OpenURL(promo.url);
   if (!game.Player().IsPromoClaimed(promo)) {
     game.Player().RedeemCrossPromo(promo);
     if (promo.rewardCoin > 0) game.AddCoin(promo.rewardCoin, from);  // saves the redeemed id too

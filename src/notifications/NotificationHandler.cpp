@@ -8,7 +8,7 @@
 #include "config/CopyManager.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "core/GameSupport.h"
+#include "social/NativeWrapper.h"
 #include "config/GameConfig.h"
 #include "core/GameStateManager.h"
 #include "core/SystemHost.h"
@@ -44,12 +44,11 @@ std::string Printable(std::string_view text) {
 void NotificationHandler::Init(SystemHost& inMain) {
   ADV::Log(ADVLogType::GameDebug, "Initializing notificationhandler");
   main = &inMain;
-  gameSupport = inMain.Support();
   updateTick = 1;
   dtBuff = 0;
   packLink = std::string(packLinkPrefix);
   NotificationManager::Instance().Initialize(
-      *gameSupport->nativeWrapper, [this](const PushNotifData& data) { return OnReceiveData(data); },
+      *inMain.Native(), [this](const PushNotifData& data) { return OnReceiveData(data); },
       ADVFramework::Config::AppConfig::Instance().GetNotificationBackgroundColor());
 }
 
@@ -77,7 +76,7 @@ void NotificationHandler::CancelAllLocalNotification() { NotificationManager::In
 bool NotificationHandler::OnReceiveData(const PushNotifData& data) {
   ADV::Log(ADVLogType::GameNotif, "OnReceiveData");
   const GameStateManager& states = main->States();
-  if (gameSupport->HasAnyProcess() || !main->GameReady()) return false;
+  if (main->HasAnyProcess() || !main->GameReady()) return false;
   if (states.currentState == GameState::None || states.currentState == GameState::Loading) return false;
   const GameState top = states.GetCurrentPopUpState();
   // One notification at a time: a second one waits until the first is closed.
@@ -120,7 +119,7 @@ void NotificationHandler::OpenWebLink(const std::string& url) {
              Printable(url));
     return;
   }
-  gameSupport->nativeWrapper->OpenURL(url);
+  main->Native()->OpenURL(url);
 }
 
 bool NotificationHandler::BlocksPackLink(int popUpState) {

@@ -53,7 +53,6 @@ class NotificationHandler {
   static bool BlocksPackLink(int popUpState);
 
   SystemHost* main = nullptr;
-  GameSupport* gameSupport = nullptr;
   float updateTick = 1;
   float dtBuff = 0;
   std::string packLink = std::string(packLinkPrefix);

@@ -6,7 +6,8 @@
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/GameStateManager.h"
-#include "core/GameSupport.h"
+#include "analytics/TrackingHandler.h"
+#include "online/PlayfabHandler.h"
 #include "data/UserData.h"
 #include "core/SystemHost.h"
 #include "platform/SocialSdk.h"
@@ -35,10 +36,10 @@ void FBHandler::Login(std::function<void(bool)> done) {
     if (ok) {
       userId = r.token.userId;
       main->Player().CheckFacebookConnect(
-          [this](const std::string& event) { main->Support()->trackingHandler->TrackEvent(event); },
+          [this](const std::string& event) { main->Tracker()->TrackEvent(event); },
           [this](GameState popUp) { main->States().PushStatePopUp(popUp); });
-      if (main->InternetAvailable() && !main->Support()->playfabHandler->isLoggedIn)
-        main->Support()->playfabHandler->LoginWithFB();
+      if (main->InternetAvailable() && !main->Backend()->isLoggedIn)
+        main->Backend()->LoginWithFB();
     }
     if (done) done(ok);
   });

@@ -4,7 +4,7 @@
 #include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "core/GameSupport.h"
+#include "social/NativeWrapper.h"
 #include "core/SystemHost.h"
 #include "platform/NativePlugin.h"
 
@@ -16,7 +16,7 @@ void ShareHandler::ShareAskFriend(const std::string& imagePath, const std::strin
   if (auto old = std::exchange(pending, nullptr)) old(false, "replaced");
   processingShare = true;
   pending = std::move(done);
-  if (!main->Support()->nativeWrapper->Share(text, "Pellumo", imagePath)) OnShareFailed("no share sheet");
+  if (!main->Native()->Share(text, "Pellumo", imagePath)) OnShareFailed("no share sheet");
 }
 
 void ShareHandler::OnShareSuccess(std::string_view result) {
