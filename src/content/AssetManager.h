@@ -11,7 +11,7 @@
 #include "content/SpriteSource.h"
 
 class SystemHost;
-class PackSystem;
+struct PackHeaderData;
 
 class AssetManager : public SpriteSource {
  public:
@@ -22,8 +22,9 @@ class AssetManager : public SpriteSource {
   // The folder of the shipped and downloaded content, and a file in it.
   static std::string ContentFolder();
   static std::string ContentPath(const std::string& fileName);
-  // Loads the bundle of every pack that has a saved record or is an initial pack.
-  void LoadAllPacks(const PackSystem& packSystem);
+  // Loads the bundle of every pack of the catalogue's headers that has a saved record or is an
+  // initial pack.
+  void LoadAllPacks(const std::vector<PackHeaderData>& packHeaders);
   // The text "questions.txt" of that bundle; none when the bundle or the entry is missing.
   std::optional<std::string> GetQuestionJSON(const std::string& bundleName) const;
   std::optional<std::vector<uint8_t>> GetIcon(const std::string& spriteName) const;

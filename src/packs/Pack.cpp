@@ -5,8 +5,11 @@
 #include "analytics/TrackingData.h"
 #include "config/GameConfig.h"
 #include "content/SpriteSource.h"
+#include "core/GameParameter.h"
 #include "packs/PackHeaderData.h"
 #include "packs/PackHost.h"
+
+std::string Pack::SaveKey(int64_t packId) { return std::string(GameParameter::PACK_KEY_PREFIX) + std::to_string(packId); }
 
 const Question* Pack::GetQuestion(int index) const {
   if (index < 1 || index > GetQuestionLength()) return nullptr;

@@ -60,6 +60,8 @@ struct Pack {
   // (which saves the game). Returns whether a sticker is due.
   bool FinishQuestion(PackHost& game, ADVFramework::Node* coinPos);
   int GetUnlockStickerIndex(int stickerCount, const std::vector<int>& stickerPositions) const;
+  // The key a pack's record is stored under: "pack_" and the id.
+  static std::string SaveKey(int64_t packId);
 
   ADV_FIELDS(Pack, packId, currentLevel, unlockedStickerCount, isPurchased, isFinished, isOpened, purchaseDate,
              completedDate, watchedVideoCount, shareCount, invitedUsersCount, questions, coinsEarned)

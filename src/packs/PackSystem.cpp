@@ -28,7 +28,7 @@ void PackSystem::Init(PackHost& inGame) {
 
 void PackSystem::InitWithData(const std::vector<PackHeaderData>& data, bool firstTimePlaying) {
   packHeaders.data = data;
-  game->Assets().LoadAllPacks(*this);
+  game->Assets().LoadAllPacks(packHeaders.data);
   ignoredPacks.clear();
   // Saved records of packs the catalogue no longer lists are not loaded.
   std::vector<Pack> merged(packHeaders.data.size());
@@ -85,9 +85,7 @@ std::string PackSystem::GetPackNameForId(int64_t packId) const {
   return h ? h->packName : "";
 }
 
-std::string PackSystem::GetSerializedPackName(int64_t packId) {
-  return std::string(GameParameter::PACK_KEY_PREFIX) + std::to_string(packId);
-}
+std::string PackSystem::GetSerializedPackName(int64_t packId) { return Pack::SaveKey(packId); }
 
 bool PackSystem::IsPackIgnored(int64_t packId) const {
   return std::find(ignoredPacks.begin(), ignoredPacks.end(), packId) != ignoredPacks.end();
