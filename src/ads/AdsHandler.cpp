@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "analytics/TrackingHandler.h"
+#include "analytics/EventTracker.h"
+#include "analytics/TrackingData.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
 #include "config/GameConfig.h"
@@ -150,7 +151,7 @@ bool AdsHandler::WatchFreeCoinsVideo(ADVFramework::Node* coinStart, const std::s
       [this, rewarded, coinStart] {
         *rewarded = true;
         const AdsConfig& ads = gameConfig->adsConfig;
-        main->Tracker()->trackingData.AddCoinFromVideo(ads.watchVideoReward);
+        main->Tracker()->Data().AddCoinFromVideo(ads.watchVideoReward);
         userData->FinishWatchVideoRewardedVideo(ads);
         main->AddCoin(ads.watchVideoReward, coinStart);  // saves the game
       },

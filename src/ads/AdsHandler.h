@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ads/AdsManager.h"
+#include "ads/BannerControl.h"
 
 class SystemHost;
 class GameSupport;
@@ -17,7 +18,7 @@ class Node;
 class UserData;
 struct GameConfig;
 
-class AdsHandler {
+class AdsHandler : public BannerControl {
  public:
   using AdsType = ADVFramework::Advertising::AdsType;
 
@@ -33,7 +34,7 @@ class AdsHandler {
   bool IsShowingAds() const;
   // The availability of a banner, interstitial or rewarded video; false for other kinds.
   bool IsAdsAvailable(AdsType type) const;
-  void SetBannerVisibility(bool val);
+  void SetBannerVisibility(bool val) override;
   // Shows a loaded interstitial when interstitials are enabled; false when it did not.
   // `onClosed` runs when the player closes it.
   bool ShowInterstitial(std::function<void()> onClosed);

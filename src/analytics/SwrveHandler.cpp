@@ -1,10 +1,10 @@
 #include "analytics/SwrveHandler.h"
 
-#include "ads/AdsHandler.h"
+#include "ads/BannerControl.h"
 #include "config/AppConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "notifications/NotificationHandler.h"
+#include "notifications/DeepLinks.h"
 #include "config/GameConfig.h"
 #include "core/SystemHost.h"
 #include "framework/json/Record.h"
@@ -102,7 +102,7 @@ void SwrveHandler::LoadCachedResources() {
 
 void SwrveHandler::InitOnlineConfigs() {
   if (onlineConfigInitialized) return;
-  AdsHandler& ads = *main->Ads();
+  BannerControl& ads = *main->Ads();
   if (main->Settings()->adsConfig.footerBannerAdsEnabled) {
     ADV::Log(ADVLogType::GameSwrve, "GameConfig footerBannerAdsEnabled true");
     ads.SetBannerVisibility(true);

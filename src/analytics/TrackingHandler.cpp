@@ -9,7 +9,7 @@
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
-#include "core/TimeManager.h"
+#include "core/GameClock.h"
 #include "framework/json/Writer.h"
 #include "packs/PackHeaderData.h"
 
@@ -92,7 +92,7 @@ void TrackingHandler::TrackFinishPack(int64_t packId, const std::string& packNam
 
 std::string TrackingHandler::ReleaseDateText(const PackHeaderData& header) {
   if (header.releaseDate == ADVFramework::DateTime{}) return "0001-01-01";
-  const CalendarDate d = TimeManager::DateOf(
+  const CalendarDate d = GameClock::DateOf(
       std::chrono::duration_cast<std::chrono::seconds>(header.releaseDate.time_since_epoch()).count());
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "analytics/EventTracker.h"
 #include "analytics/TrackingData.h"
 
 struct PackHeaderData;
@@ -13,7 +14,7 @@ struct PackHeaderData;
 // Virtual items whose spending is tracked (coins spent on boosters).
 enum class TrackingType : int { VirtualSkip = 28, VirtualInstantResolve = 29, VirtualRevealLetter = 30 };
 
-class TrackingHandler {
+class TrackingHandler : public EventTracker {
  public:
   TrackingData trackingData;
 
@@ -24,7 +25,8 @@ class TrackingHandler {
   void TrackGameplayReady();
   // Once per player: the first session reached the point of going to the background.
   void TrackFirstSession();
-  void TrackEvent(const std::string& name, const std::map<std::string, std::string>& payload = {});
+  void TrackEvent(const std::string& name, const std::map<std::string, std::string>& payload = {}) override;
+  TrackingData& Data() override { return trackingData; }
 
   // A question answered right (kept in the tracking data and sent).
   void TrackQuizData(int64_t packId, const std::string& answer, int level);

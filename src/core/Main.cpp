@@ -174,13 +174,15 @@ void Main::AddCoin(int val, ADVFramework::Node* objPos) {
 
 TrackingHandler& Main::Tracking() { return *gameSupport->trackingHandler; }
 
+PackDownloads* Main::Downloads() { return downloadManager; }
+
 TrackingData& Main::Tracked() { return gameSupport->trackingHandler->trackingData; }
 
 NativeWrapper* Main::Native() { return gameSupport ? gameSupport->nativeWrapper.get() : nullptr; }
-TrackingHandler* Main::Tracker() { return gameSupport ? gameSupport->trackingHandler.get() : nullptr; }
-AdsHandler* Main::Ads() { return gameSupport ? gameSupport->adsHandler.get() : nullptr; }
-NotificationHandler* Main::Notifications() { return gameSupport ? gameSupport->notificationHandler.get() : nullptr; }
-PlayfabHandler* Main::Backend() { return gameSupport ? gameSupport->playfabHandler.get() : nullptr; }
+EventTracker* Main::Tracker() { return gameSupport ? gameSupport->trackingHandler.get() : nullptr; }
+BannerControl* Main::Ads() { return gameSupport ? gameSupport->adsHandler.get() : nullptr; }
+DeepLinks* Main::Notifications() { return gameSupport ? gameSupport->notificationHandler.get() : nullptr; }
+BackendProfile* Main::Backend() { return gameSupport ? gameSupport->playfabHandler.get() : nullptr; }
 bool Main::HasAnyProcess() const { return gameSupport && gameSupport->HasAnyProcess(); }
 
 void Main::UpdateRewardedVideo(float seconds) {

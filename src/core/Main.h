@@ -21,6 +21,7 @@
 #include "home/DailyMissionSystem.h"
 #include "home/PromosSystem.h"
 #include "content/AssetManager.h"
+#include "analytics/TrackingHandler.h"
 #include "content/ContentHost.h"
 #include "core/SystemHost.h"
 
@@ -124,7 +125,7 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   StickerSystem& Stickers() override { return stickerSystem; }
   TrackingHandler& Tracking() override;
   const GameConfig& Config() const override { return *gameConfig; }
-  DownloadManager* Downloads() override { return downloadManager; }
+  PackDownloads* Downloads() override;
   int Coins() const override { return userData.coin; }
   bool InternetAvailable() const override { return internetAvailable; }
   const PackHeaderData* PackHeader(int64_t packId) override { return packSystem.GetPackHeader(packId); }
@@ -135,10 +136,10 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   UserData& Player() override { return userData; }
   GameConfig* Settings() override { return gameConfig.get(); }
   NativeWrapper* Native() override;
-  TrackingHandler* Tracker() override;
-  AdsHandler* Ads() override;
-  NotificationHandler* Notifications() override;
-  PlayfabHandler* Backend() override;
+  EventTracker* Tracker() override;
+  BannerControl* Ads() override;
+  DeepLinks* Notifications() override;
+  BackendProfile* Backend() override;
   bool HasAnyProcess() const override;
   StateViews* Views() override;  // the view registry (MainViews.cpp)
   ADVFramework::Node& HostNode() override { return GetNode(); }

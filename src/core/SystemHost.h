@@ -2,16 +2,16 @@
 // What the game's systems and service handlers use of the running game: the records and
 // managers they work with and the few game actions they take (pay coins, save the player).
 // Main implements it and hands itself to their Init, so no system sees the root object.
-class AssetManager;
-class GameStateManager;
-class AdsHandler;
+class BannerControl;
+class BackendProfile;
+class BundleStore;
+class DeepLinks;
+class EventTracker;
+class GameClock;
+class GameStates;
 class NativeWrapper;
-class NotificationHandler;
-class PlayfabHandler;
-class TrackingHandler;
-class PackSystem;
+class PackAccess;
 class StateViews;
-class TimeManager;
 class UserData;
 struct GameConfig;
 struct PushNotifData;
@@ -26,16 +26,16 @@ class SystemHost {
   virtual GameConfig* Settings() = 0;
   // The service handlers a system or another handler uses (the service container owns them).
   virtual NativeWrapper* Native() = 0;
-  virtual TrackingHandler* Tracker() = 0;
-  virtual AdsHandler* Ads() = 0;
-  virtual NotificationHandler* Notifications() = 0;
-  virtual PlayfabHandler* Backend() = 0;
+  virtual EventTracker* Tracker() = 0;
+  virtual BannerControl* Ads() = 0;
+  virtual DeepLinks* Notifications() = 0;
+  virtual BackendProfile* Backend() = 0;
   // A native alert, an ad, a Facebook operation or a share is in progress.
   virtual bool HasAnyProcess() const = 0;
-  virtual GameStateManager& States() = 0;
-  virtual AssetManager& Assets() = 0;
-  virtual TimeManager& Clock() = 0;
-  virtual PackSystem& Packs() = 0;
+  virtual GameStates& States() = 0;
+  virtual BundleStore& Assets() = 0;
+  virtual GameClock& Clock() = 0;
+  virtual PackAccess& Packs() = 0;
   // The views the states show; null before the first scene has a view registry.
   virtual StateViews* Views() = 0;
   // The root object's node (what lives as long as the game, such as the ads' callbacks).

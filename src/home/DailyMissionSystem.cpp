@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <charconv>
 
-#include "analytics/TrackingHandler.h"
+#include "analytics/EventTracker.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
 #include "core/SystemHost.h"
-#include "core/TimeManager.h"
-#include "packs/PackSystem.h"
+#include "core/GameClock.h"
+#include "packs/Pack.h"
+#include "packs/PackAccess.h"
+#include "packs/PackHeaderData.h"
 #include "data/SaveDataManager.h"
 
 namespace {

@@ -1,11 +1,13 @@
 #include "home/PromosSystem.h"
 
-#include "analytics/TrackingHandler.h"
-#include "content/AssetManager.h"
+#include "analytics/EventTracker.h"
+#include "content/BundleStore.h"
 #include "social/NativeWrapper.h"
 #include "core/SystemHost.h"
 #include "data/UserData.h"
-#include "packs/PackSystem.h"
+#include "packs/Pack.h"
+#include "packs/PackAccess.h"
+#include "packs/PackHeaderData.h"
 
 void PromosSystem::Init(SystemHost& inMain) {
   main = &inMain;
@@ -13,8 +15,8 @@ void PromosSystem::Init(SystemHost& inMain) {
 }
 
 void PromosSystem::InitLocal(const std::vector<CrossPromo>& catalogue) {
-  if (main && !main->Assets().IsAssetLoaded(AssetManager::promosBundleName))
-    main->Assets().ProcessBundle(AssetManager::promosBundleName, true);
+  if (main && !main->Assets().IsAssetLoaded(BundleStore::promosBundleName))
+    main->Assets().ProcessBundle(BundleStore::promosBundleName, true);
   promos = catalogue;
 }
 
@@ -35,7 +37,7 @@ bool PromosSystem::IsCrossPromoAvailable() const {
 bool PromosSystem::ShouldDisplayOnHomePage(const CrossPromo& promo) const {
   if (!main) return false;
   if (!promo.IsPackPromo()) return !main->Player().IsPromoClaimed(promo);
-  const PackSystem& packs = main->Packs();
+  const PackAccess& packs = main->Packs();
   const Pack* pack = packs.GetPack(promo.packId);
   return pack && !pack->isPurchased && !packs.IsPackIgnored(promo.packId);
 }

@@ -10,10 +10,12 @@
 #include "core/AppManager.h"
 #include "social/NativeWrapper.h"
 #include "config/GameConfig.h"
-#include "core/GameStateManager.h"
+#include "core/GameStates.h"
 #include "core/SystemHost.h"
 #include "data/UserData.h"
-#include "packs/PackSystem.h"
+#include "packs/Pack.h"
+#include "packs/PackAccess.h"
+#include "packs/PackHeaderData.h"
 #include "notifications/NotificationManager.h"
 
 using ADVFramework::Notification::NotificationManager;
@@ -75,9 +77,9 @@ void NotificationHandler::CancelAllLocalNotification() { NotificationManager::In
 
 bool NotificationHandler::OnReceiveData(const PushNotifData& data) {
   ADV::Log(ADVLogType::GameNotif, "OnReceiveData");
-  const GameStateManager& states = main->States();
+  const GameStates& states = main->States();
   if (main->HasAnyProcess() || !main->GameReady()) return false;
-  if (states.currentState == GameState::None || states.currentState == GameState::Loading) return false;
+  if (states.CurrentState() == GameState::None || states.CurrentState() == GameState::Loading) return false;
   const GameState top = states.GetCurrentPopUpState();
   // One notification at a time: a second one waits until the first is closed.
   if (top == GameState::PopUpLoading || top == GameState::PopUpNotification) return false;
@@ -143,7 +145,7 @@ void NotificationHandler::ParseDeepLinkData(const std::string& url, bool fromPus
     ADV::Log(ADVLogType::GameNotif, "pack link ignored: {0} is not a whole number", Printable(link.rest));
     return;
   }
-  PackSystem& packs = main->Packs();
+  PackAccess& packs = main->Packs();
   if (!packs.GetPack(*link.packId) || !packs.GetPackHeader(*link.packId)) {
     ADV::Log(ADVLogType::GameNotif, "pack link ignored: no pack {0}", *link.packId);
     return;
@@ -153,13 +155,13 @@ void NotificationHandler::ParseDeepLinkData(const std::string& url, bool fromPus
     ADV::Log(ADVLogType::GameNotif, "pack link ignored: the game is not ready");
     return;
   }
-  GameStateManager& states = main->States();
+  GameStates& states = main->States();
   const GameState top = states.GetCurrentPopUpState();
   if (fromPushNotification) {
-    if (states.currentState == GameState::Gameplay) {
+    if (states.CurrentState() == GameState::Gameplay) {
       if (states.PopUpCount() > 0) return;
       states.ChangeState(GameState::Home);
-    } else if (states.currentState == GameState::Home) {
+    } else if (states.CurrentState() == GameState::Home) {
       if (BlocksPackLink(static_cast<int>(top))) return;
       if (states.PopUpCount() > 0) states.PopStatePopUp();
     } else {

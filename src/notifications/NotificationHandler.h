@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "notifications/PushNotifData.h"
+#include "notifications/DeepLinks.h"
 
 class SystemHost;
 class GameSupport;
 
-class NotificationHandler {
+class NotificationHandler : public DeepLinks {
  public:
   // A link as read: its kind and, for a pack link, the pack id when the rest is a whole number.
   struct DeepLink {
@@ -31,7 +32,7 @@ class NotificationHandler {
   // The app returned: every listed reminder is cancelled.
   void CancelAllLocalNotification();
   // From the notification popup (true) or an in-app message's button (false).
-  void ParseDeepLinkData(const std::string& url, bool fromPushNotification);
+  void ParseDeepLinkData(const std::string& url, bool fromPushNotification) override;
   // The manager's offer of a queued push: true when the popup now shows it.
   bool OnReceiveData(const PushNotifData& data);
   void ClaimGift(const std::string& giftID);

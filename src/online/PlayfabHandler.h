@@ -1,14 +1,17 @@
 #pragma once
 // The hosted game backend's profile (login by device id or Facebook).
+#include "online/BackendProfile.h"
+
 class SystemHost;
 
-class PlayfabHandler {
+class PlayfabHandler : public BackendProfile {
  public:
   bool isLoggedIn = false;
 
   void Init(SystemHost& inMain) { main = &inMain; }
   // Logs in with the connected Facebook account; counted so the caller's rule can be checked.
-  void LoginWithFB() { ++loginWithFBCount; }
+  void LoginWithFB() override { ++loginWithFBCount; }
+  bool IsLoggedIn() const override { return isLoggedIn; }
   int LoginWithFBCount() const { return loginWithFBCount; }
 
  private:

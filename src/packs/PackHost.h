@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-class AssetManager;
-class DownloadManager;
-class GameStateManager;
-class PackSystem;
-class StickerSystem;
-class TimeManager;
-class TrackingHandler;
+class BundleStore;
+class EventTracker;
+class GameClock;
+class GameStates;
+class PackAccess;
+class PackDownloads;
+class StickerAccess;
 struct GameConfig;
 struct PackHeaderData;
 class TrackingData;
@@ -22,15 +22,15 @@ class Node;
 
 class PackHost {
  public:
-  virtual AssetManager& Assets() = 0;
-  virtual TimeManager& Clock() = 0;
-  virtual GameStateManager& States() = 0;
-  virtual PackSystem& Packs() = 0;
-  virtual StickerSystem& Stickers() = 0;
-  virtual TrackingHandler& Tracking() = 0;
+  virtual BundleStore& Assets() = 0;
+  virtual GameClock& Clock() = 0;
+  virtual GameStates& States() = 0;
+  virtual PackAccess& Packs() = 0;
+  virtual StickerAccess& Stickers() = 0;
+  virtual EventTracker& Tracking() = 0;
   virtual const GameConfig& Config() const = 0;
   // Null while the first scene has none.
-  virtual DownloadManager* Downloads() = 0;
+  virtual PackDownloads* Downloads() = 0;
   // Saves the player record, the current pack with its stickers, and the tracking data.
   virtual void Save() = 0;
   // Pays (or, negative, spends) coins: tracked, shown at `objPos`, saved.

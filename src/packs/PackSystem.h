@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "packs/Pack.h"
+#include "packs/PackAccess.h"
 #include "packs/PackHeaderData.h"
 #include "stickers/records/StickerRecords.h"
 
@@ -41,7 +42,7 @@ struct PackOffer {
 // catalogue's CRCs, as the shipped packs' are), or the content server.
 enum class PackContentSource { Disk, Download };
 
-class PackSystem {
+class PackSystem : public PackAccess {
  public:
   PackHeaderArray packHeaders;
   std::vector<Pack> packs;  // packs[i] is the player's state of packHeaders.data[i]
@@ -55,20 +56,20 @@ class PackSystem {
   // The merge, then on a first run the initial packs are prepared (not owned).
   void InitWithLocalData(const std::vector<PackHeaderData>& data, bool firstTimePlaying);
 
-  Pack* GetPack(int64_t packId);
-  const Pack* GetPack(int64_t packId) const;
-  const PackHeaderData* GetPackHeader(int64_t packId) const;
+  Pack* GetPack(int64_t packId) override;
+  const Pack* GetPack(int64_t packId) const override;
+  const PackHeaderData* GetPackHeader(int64_t packId) const override;
   std::string GetPackNameForId(int64_t packId) const;
   static std::string GetSerializedPackName(int64_t packId);
-  bool IsPackIgnored(int64_t packId) const;
+  bool IsPackIgnored(int64_t packId) const override;
 
   // The pack the player selected (looked up by id, so it follows a replaced pack array).
   Pack* currentPack();
-  void SetPack(int64_t packId);
+  void SetPack(int64_t packId) override;
   void ClearCurrentPack() { currentPackId.reset(); }
 
   // The pack popup in the mode the current pack calls for.
-  void OpenPack();
+  void OpenPack() override;
   // The current pack becomes the player's; with `shouldDownload` its bundle is brought (from
   // disk when the file there is the catalogue's, else downloaded).
   void BuyPack(bool shouldDownload);

@@ -5,9 +5,9 @@
 #include "config/CopyManager.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "core/GameStateManager.h"
-#include "analytics/TrackingHandler.h"
-#include "online/PlayfabHandler.h"
+#include "core/GameStates.h"
+#include "analytics/EventTracker.h"
+#include "online/BackendProfile.h"
 #include "data/UserData.h"
 #include "core/SystemHost.h"
 #include "platform/SocialSdk.h"
@@ -38,7 +38,7 @@ void FBHandler::Login(std::function<void(bool)> done) {
       main->Player().CheckFacebookConnect(
           [this](const std::string& event) { main->Tracker()->TrackEvent(event); },
           [this](GameState popUp) { main->States().PushStatePopUp(popUp); });
-      if (main->InternetAvailable() && !main->Backend()->isLoggedIn)
+      if (main->InternetAvailable() && !main->Backend()->IsLoggedIn())
         main->Backend()->LoginWithFB();
     }
     if (done) done(ok);

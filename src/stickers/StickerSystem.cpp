@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "content/AssetManager.h"
+#include "content/BundleStore.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
 #include "core/SystemHost.h"
@@ -34,8 +34,8 @@ void StickerSystem::Merge(const std::vector<StickerHeaderData>& headers, bool fr
 }
 
 void StickerSystem::InitLocal(const std::vector<StickerHeaderData>& headers) {
-  if (main && !main->Assets().IsAssetLoaded(AssetManager::iconsBundleName))
-    main->Assets().ProcessBundle(AssetManager::iconsBundleName, true);
+  if (main && !main->Assets().IsAssetLoaded(BundleStore::iconsBundleName))
+    main->Assets().ProcessBundle(BundleStore::iconsBundleName, true);
   Merge(headers, true);
 }
 

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "stickers/StickerAccess.h"
 #include "stickers/records/StickerRecords.h"
 
 class SystemHost;
 
-class StickerSystem {
+class StickerSystem : public StickerAccess {
  public:
   std::vector<StickerHeaderData> stickerHeaders;
   std::vector<Sticker> stickers;
@@ -19,11 +20,11 @@ class StickerSystem {
   void InitLocal(const std::vector<StickerHeaderData>& headers);
   // After a new icons bundle: the same, keeping the records in memory.
   void ReInit(const std::vector<StickerHeaderData>& headers);
-  const StickerHeaderData* GetStickerHeader(int stickerId) const;
+  const StickerHeaderData* GetStickerHeader(int stickerId) const override;
   // The record of that sticker; a locked one when it has none.
   Sticker GetSticker(int stickerId) const;
   // The live record (made, locked, when there is none).
-  Sticker& GetStickerRef(int stickerId);
+  Sticker& GetStickerRef(int stickerId) override;
   static std::string GetSerializedStickerName(int stickerId, int64_t packId);
   // Some sticker was unlocked and not yet seen.
   bool AnyNewSticker() const;
