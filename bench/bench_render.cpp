@@ -17,7 +17,7 @@
 
 #include "GameHost.h"
 #include "core/Main.h"
-#include "home/TutorialState.h"
+#include "home/records/TutorialState.h"
 #include "framework/layout/LayoutSystem.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/scene/Node.h"

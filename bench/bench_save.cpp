@@ -27,7 +27,7 @@
 #include "data/SaveDataManager.h"
 #include "packs/Pack.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 
 namespace {
 

@@ -2,11 +2,13 @@
 
 #include <memory>
 
-#include "analytics/TrackingHandler.h"
+#include "analytics/EventTracker.h"
+#include "analytics/TrackingData.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
-#include "core/GameSupport.h"
-#include "core/Main.h"
+#include "config/GameConfig.h"
+#include "core/SystemHost.h"
+#include "data/UserData.h"
 
 using ADVFramework::Advertising::AdsManager;
 
@@ -20,15 +22,14 @@ std::string Redacted(const std::string& id) {
 
 }  // namespace
 
-void AdsHandler::Init(Main& main) {
+void AdsHandler::Init(SystemHost& main) {
   ADV::Log(ADVLogType::GameDebug, "Initializing adshandler");
   this->main = &main;
-  gameSupport = main.gameSupport.get();
-  userData = &main.userData;
-  gameConfig = main.gameConfig.get();
+  userData = &main.Player();
+  gameConfig = main.Settings();
   dtBuff = 0;
   requestTimeLimit = 60;
-  AdsManager::Instance().Init(main.GetNode(), [this](bool loaded, AdsType type) { OnAdsComplete(loaded, type); });
+  AdsManager::Instance().Init(main.HostNode(), [this](bool loaded, AdsType type) { OnAdsComplete(loaded, type); });
 }
 
 void AdsHandler::InitAds() {
@@ -129,7 +130,7 @@ AdsHandler::FreeCoinsRefusal AdsHandler::FreeCoinsVideoRefusal() const {
   if (!userData->isQuestionForVideoAchieved) return FreeCoinsRefusal::TooFewAnswers;
   if (userData->freeCoinUsedPerDay >= ads.watchVideoQuantityInOneDay) return FreeCoinsRefusal::DailyLimit;
   if (userData->currentDelayRewardedVideo > 0) return FreeCoinsRefusal::CoolingDown;
-  if (!main->internetAvailable) return FreeCoinsRefusal::Offline;
+  if (!main->InternetAvailable()) return FreeCoinsRefusal::Offline;
   if (!IsAdsAvailable(AdsType::RewardedVideo)) return FreeCoinsRefusal::NoVideo;
   return FreeCoinsRefusal::None;
 }
@@ -138,7 +139,7 @@ bool AdsHandler::WatchFreeCoinsVideo(ADVFramework::Node* coinStart, const std::s
                                      std::function<void(VideoEnd)> done) {
   if (FreeCoinsVideoRefusal() != FreeCoinsRefusal::None) return false;
   playingFreeCoins = true;
-  gameSupport->trackingHandler->TrackEvent("Video.watch", {{"placement", placement}});
+  main->Tracker()->TrackEvent("Video.watch", {{"placement", placement}});
   // The reward and the close both come for a watched video: `done` runs once, at the close.
   auto rewarded = std::make_shared<bool>(false);
   auto finish = [this, done](VideoEnd end) {
@@ -150,7 +151,7 @@ bool AdsHandler::WatchFreeCoinsVideo(ADVFramework::Node* coinStart, const std::s
       [this, rewarded, coinStart] {
         *rewarded = true;
         const AdsConfig& ads = gameConfig->adsConfig;
-        gameSupport->trackingHandler->trackingData.AddCoinFromVideo(ads.watchVideoReward);
+        main->Tracker()->Data().AddCoinFromVideo(ads.watchVideoReward);
         userData->FinishWatchVideoRewardedVideo(ads);
         main->AddCoin(ads.watchVideoReward, coinStart);  // saves the game
       },

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "ads/AdsManager.h"
+#include "ads/BannerControl.h"
 
-class Main;
+class SystemHost;
 class GameSupport;
 namespace ADVFramework {
 class Node;
@@ -17,11 +18,11 @@ class Node;
 class UserData;
 struct GameConfig;
 
-class AdsHandler {
+class AdsHandler : public BannerControl {
  public:
   using AdsType = ADVFramework::Advertising::AdsType;
 
-  void Init(Main& main);
+  void Init(SystemHost& main);
   // Starts the ad kinds with the configuration in force now; the service container calls it
   // once a run, after the configuration is settled.
   void InitAds();
@@ -33,7 +34,7 @@ class AdsHandler {
   bool IsShowingAds() const;
   // The availability of a banner, interstitial or rewarded video; false for other kinds.
   bool IsAdsAvailable(AdsType type) const;
-  void SetBannerVisibility(bool val);
+  void SetBannerVisibility(bool val) override;
   // Shows a loaded interstitial when interstitials are enabled; false when it did not.
   // `onClosed` runs when the player closes it.
   bool ShowInterstitial(std::function<void()> onClosed);
@@ -78,8 +79,7 @@ class AdsHandler {
   std::function<void()> onRewardedVideoReceivedReward;
   std::function<void()> onRewardedVideoClosed;
   std::function<void()> onRewardedVideoFailedToPlay;
-  Main* main = nullptr;
-  GameSupport* gameSupport = nullptr;
+  SystemHost* main = nullptr;
   UserData* userData = nullptr;
   GameConfig* gameConfig = nullptr;
   bool withInterstitial = false;

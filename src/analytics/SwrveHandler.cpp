@@ -1,11 +1,12 @@
 #include "analytics/SwrveHandler.h"
 
-#include "ads/AdsHandler.h"
+#include "ads/BannerControl.h"
 #include "config/AppConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "core/GameSupport.h"
-#include "core/Main.h"
+#include "notifications/DeepLinks.h"
+#include "config/GameConfig.h"
+#include "core/SystemHost.h"
 #include "framework/json/Record.h"
 #include "framework/json/Writer.h"
 
@@ -24,7 +25,7 @@ R ReadResource(SwrveHandler& handler, const platform::RemoteResources& resources
 
 }  // namespace
 
-void SwrveHandler::Init(Main& inMain) {
+void SwrveHandler::Init(SystemHost& inMain) {
   main = &inMain;
   onlineConfigInitialized = false;
   onlineConfigRetrieved = false;
@@ -45,8 +46,8 @@ void SwrveHandler::Init(Main& inMain) {
   });
   // An in-app message's button hands the game its link.
   sdk->SetMessageActionListener([this](const std::string& action) {
-    if (main->gameSupport && main->gameSupport->notificationHandler)
-      main->gameSupport->notificationHandler->ParseDeepLinkData(action, false);
+    if (main->Notifications())
+      main->Notifications()->ParseDeepLinkData(action, false);
   });
   sdk->Start(settings);
 }
@@ -57,8 +58,8 @@ void SwrveHandler::ShowPushNotifPermission() {
 }
 
 bool SwrveHandler::OnResourceRetrieved(const platform::RemoteResources* resources) {
-  if (!resources || !main->internetAvailable) return false;
-  GameConfig& config = *main->gameConfig;
+  if (!resources || !main->InternetAvailable()) return false;
+  GameConfig& config = *main->Settings();
   config.adsConfig = ReadResource<AdsConfig>(*this, *resources, "AdsConfig");
   config.boosterConfig = ReadResource<BoosterConfig>(*this, *resources, "BoosterConfig");
   config.rewardConfig = ReadResource<RewardConfig>(*this, *resources, "RewardConfig");
@@ -95,14 +96,14 @@ std::string SwrveHandler::CreateJsonFromDictionary(const std::map<std::string, s
 void SwrveHandler::LoadCachedResources() {
   cachedGameConfig = ADV::Save().GetData<GameConfig>(cachedGameConfigKey);
   if (!cachedGameConfig) return;
-  main->gameConfig->InitFromCachedData(*cachedGameConfig);
+  main->Settings()->InitFromCachedData(*cachedGameConfig);
   InitOnlineConfigs();
 }
 
 void SwrveHandler::InitOnlineConfigs() {
   if (onlineConfigInitialized) return;
-  AdsHandler& ads = *main->gameSupport->adsHandler;
-  if (main->gameConfig->adsConfig.footerBannerAdsEnabled) {
+  BannerControl& ads = *main->Ads();
+  if (main->Settings()->adsConfig.footerBannerAdsEnabled) {
     ADV::Log(ADVLogType::GameSwrve, "GameConfig footerBannerAdsEnabled true");
     ads.SetBannerVisibility(true);
   } else {

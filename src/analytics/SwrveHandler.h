@@ -9,7 +9,7 @@
 #include "config/GameConfig.h"
 #include "platform/EngagementSdk.h"
 
-class Main;
+class SystemHost;
 class GameSupport;
 
 class SwrveHandler {
@@ -18,7 +18,7 @@ class SwrveHandler {
   static constexpr const char* pushPermissionEvent = "Swrve.push_permission_request";
 
   // Resets the hand-off and starts the engagement service.
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   // Applies a resource set once; false (nothing changed) when there is none or the device is
   // offline.
   bool OnResourceRetrieved(const platform::RemoteResources* resources);
@@ -36,7 +36,7 @@ class SwrveHandler {
   int PushPermissionPrompts() const { return pushPermissionPrompts; }
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
   platform::IEngagementSdk* sdk = nullptr;
   bool onlineConfigInitialized = false;
   bool onlineConfigRetrieved = false;

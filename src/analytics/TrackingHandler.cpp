@@ -9,12 +9,12 @@
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
-#include "core/Main.h"
+#include "core/GameClock.h"
 #include "framework/json/Writer.h"
 #include "packs/PackHeaderData.h"
 
-void TrackingHandler::Init(Main& inMain) {
-  main = &inMain;
+void TrackingHandler::Init(std::function<int64_t()> inRealTime) {
+  realTime = std::move(inRealTime);
   if (auto stored = ADV::Save().GetData<TrackingData>(GameParameter::TRACKING_DATA_KEY))
     trackingData = std::move(*stored);
   trackingData.SetStartTime();
@@ -56,14 +56,14 @@ void TrackingHandler::TrackEvent(const std::string& name, const std::map<std::st
 }
 
 void TrackingHandler::TrackQuizData(int64_t packId, const std::string& answer, int level) {
-  QuizRecord record{main->timeManager.GetRealTime(), packId, answer, level};
+  QuizRecord record{realTime ? realTime() : 0, packId, answer, level};
   TrackEvent("Quiz.answered", {{"packId", std::to_string(packId)}, {"question", answer}, {"level", std::to_string(level)}});
   trackingData.AddQuiz(std::move(record));
 }
 
 void TrackingHandler::TrackUseBooster(int type, int64_t packId, const std::string& answer, int coinSpend,
                                       const std::string& mediaShare, int watchVideo) {
-  BoosterRecord record{main->timeManager.GetRealTime(), type, packId, answer, coinSpend, mediaShare, watchVideo};
+  BoosterRecord record{realTime ? realTime() : 0, type, packId, answer, coinSpend, mediaShare, watchVideo};
   TrackEvent("Booster.used", {{"type", std::to_string(type)},
                               {"packId", std::to_string(packId)},
                               {"question", answer},
@@ -92,7 +92,7 @@ void TrackingHandler::TrackFinishPack(int64_t packId, const std::string& packNam
 
 std::string TrackingHandler::ReleaseDateText(const PackHeaderData& header) {
   if (header.releaseDate == ADVFramework::DateTime{}) return "0001-01-01";
-  const CalendarDate d = TimeManager::DateOf(
+  const CalendarDate d = GameClock::DateOf(
       std::chrono::duration_cast<std::chrono::seconds>(header.releaseDate.time_since_epoch()).count());
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);

@@ -1,9 +1,12 @@
 #pragma once
 // Analytics: game events go to the engagement service (when tracking is on) and to a local
 // analytics log, one JSON object a line.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
+#include "analytics/EventTracker.h"
 #include "analytics/TrackingData.h"
 
 struct PackHeaderData;
@@ -11,18 +14,19 @@ struct PackHeaderData;
 // Virtual items whose spending is tracked (coins spent on boosters).
 enum class TrackingType : int { VirtualSkip = 28, VirtualInstantResolve = 29, VirtualRevealLetter = 30 };
 
-class Main;
-
-class TrackingHandler {
+class TrackingHandler : public EventTracker {
  public:
   TrackingData trackingData;
 
-  void Init(Main& inMain);
+  // Takes the game clock's "now" (Unix seconds, the online time once known), the time
+  // the records carry.
+  void Init(std::function<int64_t()> inRealTime);
   void Update(float dtSec) {}
   void TrackGameplayReady();
   // Once per player: the first session reached the point of going to the background.
   void TrackFirstSession();
-  void TrackEvent(const std::string& name, const std::map<std::string, std::string>& payload = {});
+  void TrackEvent(const std::string& name, const std::map<std::string, std::string>& payload = {}) override;
+  TrackingData& Data() override { return trackingData; }
 
   // A question answered right (kept in the tracking data and sent).
   void TrackQuizData(int64_t packId, const std::string& answer, int level);
@@ -38,5 +42,5 @@ class TrackingHandler {
   static std::string ReleaseDateText(const PackHeaderData& header);
 
  private:
-  Main* main = nullptr;
+  std::function<int64_t()> realTime;
 };

@@ -8,8 +8,9 @@
 #include "framework/log/Logger.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
-#include "core/Main.h"
-#include "packs/PackSystem.h"
+#include "core/SystemHost.h"
+#include "packs/Pack.h"
+#include "packs/PackHeaderData.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ platform::IBundleLoader* Loader() { return ADVFramework::AppManager::Platform().
 
 }  // namespace
 
-void AssetManager::Init(Main& inMain) { main = &inMain; }
+void AssetManager::Init(SystemHost& inMain) { main = &inMain; }
 
 std::string AssetManager::ContentFolder() {
   return (std::filesystem::path(ADVFramework::AppManager::Platform().folders->PersistentDataPath()) /
@@ -29,9 +30,9 @@ std::string AssetManager::ContentPath(const std::string& fileName) {
   return (std::filesystem::path(ContentFolder()) / fileName).string();
 }
 
-void AssetManager::LoadAllPacks(const PackSystem& packSystem) {
-  for (const PackHeaderData& header : packSystem.packHeaders.data) {
-    const bool saved = ADV::Save().HasKey(PackSystem::GetSerializedPackName(header.packId));
+void AssetManager::LoadAllPacks(const std::vector<PackHeaderData>& packHeaders) {
+  for (const PackHeaderData& header : packHeaders) {
+    const bool saved = ADV::Save().HasKey(Pack::SaveKey(header.packId));
     if (!saved && !header.isInitialPack()) continue;
     const std::string name = std::to_string(header.packId);
     std::error_code ec;

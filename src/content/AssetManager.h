@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
-class Main;
-class PackSystem;
+#include "content/BundleStore.h"
 
-class AssetManager {
+class SystemHost;
+struct PackHeaderData;
+
+class AssetManager : public BundleStore {
  public:
-  static constexpr const char* iconsBundleName = "icons";
-  static constexpr const char* promosBundleName = "promos";
-
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   // The folder of the shipped and downloaded content, and a file in it.
   static std::string ContentFolder();
   static std::string ContentPath(const std::string& fileName);
-  // Loads the bundle of every pack that has a saved record or is an initial pack.
-  void LoadAllPacks(const PackSystem& packSystem);
+  // Loads the bundle of every pack of the catalogue's headers that has a saved record or is an
+  // initial pack.
+  void LoadAllPacks(const std::vector<PackHeaderData>& packHeaders) override;
   // The text "questions.txt" of that bundle; none when the bundle or the entry is missing.
-  std::optional<std::string> GetQuestionJSON(const std::string& bundleName) const;
+  std::optional<std::string> GetQuestionJSON(const std::string& bundleName) const override;
   std::optional<std::vector<uint8_t>> GetIcon(const std::string& spriteName) const;
   std::optional<std::vector<uint8_t>> GetCrossPromoImage(const std::string& spriteName) const;
   std::optional<std::vector<uint8_t>> GetSprite(const std::string& bundleName, const std::string& spriteName) const;
-  bool HasSprite(const std::string& bundleName, const std::string& spriteName) const;
+  bool HasSprite(const std::string& bundleName, const std::string& spriteName) const override;
   // The texture key an Image shows a bundle's picture by ("bundle:icons/pack_1"); the renderer
   // asks SpriteForKey for its bytes when it first draws it.
   static std::string SpriteKey(const std::string& bundleName, const std::string& spriteName);
@@ -36,12 +36,12 @@ class AssetManager {
   std::optional<std::vector<uint8_t>> SpriteForKey(const std::string& key) const;
   // Loads the file `fileName` of the content folder as the bundle of that name, replacing
   // one loaded before; false (logged) when it is missing or not a readable bundle.
-  bool ProcessBundle(const std::string& fileName, bool local);
+  bool ProcessBundle(const std::string& fileName, bool local) override;
   // Loads the file at `path` as the bundle `bundleName`, replacing one loaded before.
   bool LoadBundleFile(const std::string& bundleName, const std::string& path);
-  bool IsAssetLoaded(const std::string& bundleName) const;
+  bool IsAssetLoaded(const std::string& bundleName) const override;
   void UnloadBundle(const std::string& bundleName);
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
 };

@@ -6,9 +6,9 @@
 
 #include "content/Bundle.h"
 #include "framework/json/Fields.h"
-#include "home/CrossPromo.h"
+#include "home/records/CrossPromo.h"
 #include "packs/PackHeaderData.h"
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 
 struct DailyMissionData {
   int dailyMissionId = 0;

@@ -17,7 +17,6 @@
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
-#include "core/Main.h"
 #include "framework/json/Record.h"
 #include "framework/tasks/FrameContext.h"
 #include "framework/tasks/WorkerJob.h"
@@ -152,8 +151,6 @@ bool DownloadManager::IsContentFileName(const std::string& name) {
   if (base.ends_with(kManifestSuffix)) base.remove_suffix(kManifestSuffix.size());
   return base == AssetManager::iconsBundleName || base == AssetManager::promosBundleName || IsDigits(base);
 }
-
-void DownloadManager::Init(Main& inMain) { Init(static_cast<ContentHost&>(inMain)); }
 
 void DownloadManager::Init(ContentHost& inHost) {
   host = &inHost;

@@ -16,12 +16,12 @@
 #include "content/BootupData.h"
 #include "content/ContentHost.h"
 #include "content/DownloadFailure.h"
+#include "content/PackDownloads.h"
 #include "content/RequestType.h"
 #include "framework/scene/Behaviour.h"
 #include "framework/tasks/FrameTask.h"
 #include "platform/WebRequests.h"
 
-class Main;
 
 
 // One slot of the request pool.
@@ -50,7 +50,7 @@ struct Request {
   }
 };
 
-class DownloadManager : public ADVFramework::Behaviour {
+class DownloadManager : public ADVFramework::Behaviour, public PackDownloads {
  public:
   static constexpr double kPollSeconds = 0.1;
   static constexpr double kRequestLimitSeconds = 30;
@@ -64,14 +64,14 @@ class DownloadManager : public ADVFramework::Behaviour {
 
   // Keeps the links, moves the files of an older install into the content folder, empties the
   // boot list and the pool, and starts InitializeData and the boot deadline.
-  void Init(Main& inMain);
+  // The host is the root object in the game (it implements ContentHost).
   void Init(ContentHost& inHost);
   // The bundle and its manifest, each in a free slot; with `isBootupRequest` the boot waits.
   // `requestType` names the files: Icons "icons", Promos "promos", Asset the pack id (which it
   // needs); each manifest adds ".manifest". An address that is not http or https, or whose last
   // segment is not that name, is refused.
   void Download(const Bundle& bundle, RequestType requestType, bool isBootupRequest,
-                std::optional<int64_t> packId = std::nullopt);
+                std::optional<int64_t> packId = std::nullopt) override;
   Request* FindFreeRequest();
   // A request for the online time; none when every slot is busy.
   Request* GetOnlineTime();
@@ -79,7 +79,7 @@ class DownloadManager : public ADVFramework::Behaviour {
   bool IsAssetValid(std::span<const uint8_t> data, const Request& request) const;
   // The content folder already holds this bundle and its manifest under `name`, each with the
   // CRC the catalogue gives.
-  bool HoldsBundle(const Bundle& bundle, const std::string& name) const;
+  bool HoldsBundle(const Bundle& bundle, const std::string& name) const override;
   float GetDownloadProgress(RequestType type) const;
   bool IsBootUpRequestFinished() const { return bootList.empty() && !initializing; }
   // A first run's shipped copy still being made durable: waits for it and saves what says the

@@ -2,10 +2,11 @@
 
 #include "core/ADV.h"
 #include "core/GameEvents.h"
-#include "core/Main.h"
+#include "core/SystemHost.h"
+#include "data/UserData.h"
 #include "framework/audio/AudioManager.h"
 
-void AudioManager::Init(Main& inMain) { main = &inMain; }
+void AudioManager::Init(SystemHost& inMain) { main = &inMain; }
 
 const char* AudioManager::EffectName(SFXState state) {
   switch (state) {
@@ -39,7 +40,7 @@ const char* AudioManager::EffectName(SFXState state) {
 
 void AudioManager::Play(SFXState state) {
   // The player's sound setting decides at every play, so switching it takes effect at once.
-  if (!main || main->userData.soundOff) return;
+  if (!main || main->Player().soundOff) return;
   ADV::Audio().Play(EffectName(state));
 }
 

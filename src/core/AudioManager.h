@@ -4,11 +4,11 @@
 #include "core/SFXState.h"
 #include "framework/scene/Behaviour.h"
 
-class Main;
+class SystemHost;
 
 class AudioManager : public ADVFramework::Behaviour {
  public:
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   void Play(SFXState state);
   static const char* EffectName(SFXState state);
 
@@ -17,5 +17,5 @@ class AudioManager : public ADVFramework::Behaviour {
   void OnDisable() override;
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
 };

@@ -1,16 +1,13 @@
 #include "core/GameStateManager.h"
 
-#include "core/GameSupport.h"
-#include "core/GameView.h"
-#include "core/Main.h"
-#include "core/UIManager.h"
-#include "core/ViewTable.h"
+#include "core/StateViews.h"
+#include "core/SystemHost.h"
+#include "data/UserData.h"
+#include "social/NativeWrapper.h"
 
-void GameStateManager::Init(Main& inMain) {
+void GameStateManager::Init(SystemHost& inMain) {
   main = &inMain;
-  gameSupport = inMain.gameSupport.get();
-  userData = &inMain.userData;
-  uiManager = inMain.uiManager;
+  uiManager = inMain.Views();
   currentPopUp = 0;
   currentState = GameState::None;
   popupState.fill(GameState::None);
@@ -64,9 +61,8 @@ GameState GameStateManager::GetCurrentPopUpState() const {
 
 void GameStateManager::OnEnterState(GameState state) {
   if (onTransition) onTransition(state, true);
-  const ViewEntry* entry = ViewEntryFor(state);
-  if (GameView* view = entry && uiManager ? uiManager->ViewFor(state) : nullptr) {
-    if (!entry->HasModes()) {
+  if (StateView* view = uiManager ? uiManager->ViewOf(state) : nullptr) {
+    if (!uiManager->HasModes(state)) {
       view->Show();
     } else {
       // A view with modes opens with the first popup and then only changes mode.
@@ -79,17 +75,17 @@ void GameStateManager::OnEnterState(GameState state) {
 
 void GameStateManager::OnExitState(GameState state) {
   if (onTransition) onTransition(state, false);
-  const ViewEntry* entry = ViewEntryFor(state);
-  GameView* view = entry && uiManager ? uiManager->ViewFor(state) : nullptr;
+  StateView* view = uiManager ? uiManager->ViewOf(state) : nullptr;
   // A view with modes stays open until the stack is empty.
-  if (view && (!entry->HasModes() || currentPopUp == 0)) view->Hide();
+  if (view && (!uiManager->HasModes(state) || currentPopUp == 0)) view->Hide();
 }
 
 void GameStateManager::RequestStoragePermission() {
-  NativeWrapper& native = *gameSupport->nativeWrapper;
-  if (!native.CheckStoragePermission() && userData->requestStorageCount <= 2) {
+  NativeWrapper& native = *main->Native();
+  UserData& player = main->Player();
+  if (!native.CheckStoragePermission() && player.requestStorageCount <= 2) {
     native.RequestStoragePermission();
-    ++userData->requestStorageCount;
+    ++player.requestStorageCount;
     main->SaveUserData();
   }
 }

@@ -5,33 +5,34 @@
 #include <functional>
 
 #include "core/GameState.h"
+#include "core/GameStates.h"
 
-class Main;
-class GameSupport;
-class UserData;
-class UIManager;
+class SystemHost;
+class StateViews;
 
-class GameStateManager {
+class GameStateManager : public GameStates {
  public:
   static constexpr int maxPopUp = 8;
 
   GameState currentState = GameState::None;
 
-  // Takes the references of the root object and empties the stack; runs no exit or enter action.
-  void Init(Main& inMain);
+  // Takes the game's references (the views among them) and empties the stack; runs no exit or
+  // enter action.
+  void Init(SystemHost& inMain);
   // Changes the full-screen state, or replaces the top popup when both it and the new state
   // are at most PopUpStickerDesc (the pack popup handing over to the sticker popups). A mode
   // of the pack popup changes the pack popup's own entry wherever it is on the stack, and
   // nothing at all when no pack popup is open.
-  void ChangeState(GameState newGameState);
+  void ChangeState(GameState newGameState) override;
   // Opens a popup above everything; ignored when 8 are open. During the enter action the
   // count still excludes the new popup.
-  void PushStatePopUp(GameState newPopUpState);
+  void PushStatePopUp(GameState newPopUpState) override;
   // Closes the top popup; during the exit action the count already excludes it.
-  void PopStatePopUp();
+  void PopStatePopUp() override;
   // The top popup, None when there is none.
-  GameState GetCurrentPopUpState() const;
-  int PopUpCount() const { return currentPopUp; }
+  GameState GetCurrentPopUpState() const override;
+  int PopUpCount() const override { return currentPopUp; }
+  GameState CurrentState() const override { return currentState; }
   // The open popups, bottom first.
   std::array<GameState, maxPopUp> PopUps() const { return popupState; }
 
@@ -47,8 +48,6 @@ class GameStateManager {
 
   std::array<GameState, maxPopUp> popupState{};
   int currentPopUp = 0;
-  Main* main = nullptr;
-  GameSupport* gameSupport = nullptr;
-  UserData* userData = nullptr;
-  UIManager* uiManager = nullptr;
+  SystemHost* main = nullptr;
+  StateViews* uiManager = nullptr;
 };

@@ -1,9 +1,10 @@
 #include "core/GameSupport.h"
 
 #include "core/ADV.h"
-#include "core/Main.h"
+#include "core/SystemHost.h"
+#include "core/TimeManager.h"
 
-void GameSupport::Init(Main& inMain) {
+void GameSupport::Init(SystemHost& inMain) {
   main = &inMain;
   dtBuff = 0;
   swrveConfigWaitTime = 3;
@@ -21,7 +22,7 @@ void GameSupport::Init(Main& inMain) {
 
   // Tracking starts before the engagement service so the service's first events are counted.
   nativeWrapper->Init();
-  trackingHandler->Init(inMain);
+  trackingHandler->Init([&clock = inMain.Clock()] { return clock.GetRealTime(); });
   ADV::Log(ADVLogType::GameDebug, "Main start: tracking");
   swrveHandler->Init(inMain);
   ADV::Log(ADVLogType::GameDebug, "Main start: engagement");

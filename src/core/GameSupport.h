@@ -14,7 +14,7 @@
 #include "social/NativeWrapper.h"
 #include "social/ShareHandler.h"
 
-class Main;
+class SystemHost;
 
 class GameSupport {
  public:
@@ -28,14 +28,14 @@ class GameSupport {
   std::unique_ptr<OnlineHandler> onlineHandler;
   std::unique_ptr<PlayfabHandler> playfabHandler;
 
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   void Update(float dtSec);
   // A native alert, an ad, a social network operation or a share is in progress: the app leaving
   // the foreground for it is not a suspension.
   bool HasAnyProcess() const;
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
   bool doOnce = false;
   float dtBuff = 0;
   float swrveConfigWaitTime = 3;

@@ -7,24 +7,29 @@
 #include <string>
 
 #include "core/GameState.h"
+#include "core/StateViews.h"
 #include "framework/scene/Behaviour.h"
 
 class Main;
 struct ViewEntry;
 
-class GameView : public ADVFramework::Behaviour {
+class GameView : public ADVFramework::Behaviour, public StateView {
  public:
   // Keeps the root object and binds the template's named children; false (with every missing
   // child named in `error`) when the template lacks one.
   virtual bool Initialize(Main& main, std::string* error);
   // Activates the view and plays its "In" animation when its root animator has one.
-  virtual void Show();
-  virtual void Hide();
+  void Show() override;
+  void Hide() override;
   // Open (active); a view with a closing animation may count as closed while it plays.
   virtual bool IsShown() const;
   // For a view with modes (several states in its row): a mode was entered. The default shows
   // the view.
-  virtual void ShowMode(GameState mode) { Show(); }
+  void ShowMode(GameState mode) override { Show(); }
+
+  // The view registry is about to destroy every view: let go of what outlives them (the home
+  // view's buy-pack listener).
+  virtual void Reset() {}
 
   // The popup state this view belongs to; None for a full screen.
   virtual GameState PopUpState() const;

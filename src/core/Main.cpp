@@ -14,14 +14,8 @@
 #include "core/GameEvents.h"
 #include "core/GameParameter.h"
 #include "core/GameSupport.h"
-#include "core/UIManager.h"
 #include "debug/DebugManager.h"
-#include "framework/pool/ObjectPoolUtility.h"
 #include "framework/scene/Node.h"
-#include "home/HomeView.h"
-#include "popups/BootUpView.h"
-#include "popups/PopUpLoadingView.h"
-#include "quiz/EffectManager.h"
 
 using ADVFramework::AppManager;
 
@@ -128,40 +122,6 @@ void Main::Update(float dt) {
   if (const platform::IFrameClock* clock = AppManager::Platform().clock) ADV::Save().RetryDue(clock->SecondsSinceStartup());
 }
 
-void Main::InitGameplay() {
-  gameSupport->trackingHandler->TrackGameplayReady();
-  debugManager->InitGameDebug();
-  if (!userData.isSetRVCurrentDate) userData.SetRewardedVideoCurrentDate(timeManager.GetRealDateTime());
-  CheckRewardedVideoDay();
-
-  if (uiManager) uiManager->Init(*this);
-  if (poolUtility) poolUtility->Init();
-  if (effectManager) effectManager->Init();
-
-  const std::string& latest = downloadManager->bootupData.androidVersion;
-  if (gameConfig->generalConfig.shouldCheckUpdate && !latest.empty() &&
-      AppManager::Platform().app->Version() != latest) {
-    // Exact text comparison: "1.2" and "1.2.0" differ. The boot view stays behind the popup.
-    gameStateManager.ChangeState(GameState::PopUpForceUpdate);
-  } else {
-    gameStateManager.ChangeState(GameState::Home);
-    if (bootUpView) bootUpView->Hide();
-    currentTimeSinceStartUp = AppManager::Platform().clock->SecondsSinceStartup();
-    if (afterCloudSave) {
-      gameSupport->swrveHandler->ShowPushNotifPermission();
-      afterCloudSave = false;
-    }
-  }
-  gameReady = true;
-}
-
-void Main::SaveOwnedPackOrder() {
-  if (HomeView* home = uiManager ? uiManager->Get<HomeView>() : nullptr) {
-    home->FillPackOrder(ownedPackOrder.packId);
-    ADV::Save().SetData(GameParameter::OWNED_PACK_ORDER_KEY, ownedPackOrder);
-  }
-}
-
 void Main::OnApplicationPause(bool isPause) {
   if (!initialized) return;
   gameSupport->adsHandler->OnPause(isPause);
@@ -202,17 +162,6 @@ void Main::SuspendGame() {
   Save();
 }
 
-void Main::CheckOnlineTime() {
-  const GameState state = gameStateManager.currentState;
-  if (state == GameState::None || state == GameState::Loading) return;
-  downloadManager->GetOnlineTime();
-  PopUpLoadingView* loading = uiManager ? uiManager->Get<PopUpLoadingView>() : nullptr;
-  if (gameStateManager.GetCurrentPopUpState() != GameState::PopUpLoading && loading) {
-    loading->SetMode(PopUpLoadingView::Mode::CheckOnlineTime);
-    gameStateManager.PushStatePopUp(GameState::PopUpLoading);
-  }
-}
-
 void Main::AddCoin(int val, ADVFramework::Node* objPos) {
   // Widened before it is negated: the most negative int has no positive counterpart.
   if (val < 0 && gameSupport)
@@ -224,6 +173,17 @@ void Main::AddCoin(int val, ADVFramework::Node* objPos) {
 }
 
 TrackingHandler& Main::Tracking() { return *gameSupport->trackingHandler; }
+
+PackDownloads* Main::Downloads() { return downloadManager; }
+
+TrackingData& Main::Tracked() { return gameSupport->trackingHandler->trackingData; }
+
+NativeWrapper* Main::Native() { return gameSupport ? gameSupport->nativeWrapper.get() : nullptr; }
+EventTracker* Main::Tracker() { return gameSupport ? gameSupport->trackingHandler.get() : nullptr; }
+BannerControl* Main::Ads() { return gameSupport ? gameSupport->adsHandler.get() : nullptr; }
+DeepLinks* Main::Notifications() { return gameSupport ? gameSupport->notificationHandler.get() : nullptr; }
+BackendProfile* Main::Backend() { return gameSupport ? gameSupport->playfabHandler.get() : nullptr; }
+bool Main::HasAnyProcess() const { return gameSupport && gameSupport->HasAnyProcess(); }
 
 void Main::UpdateRewardedVideo(float seconds) {
   if (userData.UpdateRewardedVideo(seconds)) GameEvents::OnFreeCoinsVideoUpdated();
@@ -296,15 +256,6 @@ void Main::OnCloudSaveDownloaded(const UserData& newData, const PackWrapper& pac
   stickerSystem.stickers = stickerWrapper.ownedStickers;
   SaveAllPack();
   SaveUserData();
-}
-
-void Main::Reset(bool val) {
-  afterCloudSave = val;
-  if (val) timeManager.ResetAfterCloudSave();
-  doOnce = false;
-  if (bootUpView) bootUpView->Show();
-  if (uiManager) uiManager->Reset();
-  Initialize();
 }
 
 void Main::OnInternetAvailabilityChanged(std::string_view val) {

@@ -21,7 +21,9 @@
 #include "home/DailyMissionSystem.h"
 #include "home/PromosSystem.h"
 #include "content/AssetManager.h"
+#include "analytics/TrackingHandler.h"
 #include "content/ContentHost.h"
+#include "core/SystemHost.h"
 
 class UIManager;
 class DownloadManager;
@@ -39,7 +41,7 @@ class Node;
 class ObjectPoolUtility;
 }
 
-class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost {
+class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost, public SystemHost {
  public:
   Main();
   ~Main() override;
@@ -77,7 +79,7 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   void Initialize();
   void InitGameplay();
   void Save() override;
-  void SaveUserData();
+  void SaveUserData() override;
   void SaveAllPack();
   void SaveStickerForPack(const Pack& pack);
   void Reset(bool val);
@@ -123,9 +125,26 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   StickerSystem& Stickers() override { return stickerSystem; }
   TrackingHandler& Tracking() override;
   const GameConfig& Config() const override { return *gameConfig; }
-  DownloadManager* Downloads() override { return downloadManager; }
+  PackDownloads* Downloads() override;
   int Coins() const override { return userData.coin; }
   bool InternetAvailable() const override { return internetAvailable; }
+  const PackHeaderData* PackHeader(int64_t packId) override { return packSystem.GetPackHeader(packId); }
+  std::string RealDateText() const override { return timeManager.GetRealDateText(); }
+  TrackingData& Tracked() override;
+
+  // What the systems and the service handlers use of the game.
+  UserData& Player() override { return userData; }
+  GameConfig* Settings() override { return gameConfig.get(); }
+  NativeWrapper* Native() override;
+  EventTracker* Tracker() override;
+  BannerControl* Ads() override;
+  DeepLinks* Notifications() override;
+  BackendProfile* Backend() override;
+  bool HasAnyProcess() const override;
+  StateViews* Views() override;  // the view registry (MainViews.cpp)
+  ADVFramework::Node& HostNode() override { return GetNode(); }
+  bool GameReady() const override { return gameReady; }
+  bool SetUpNotificationPopUp(const PushNotifData& data) override;
 
   const std::string& UrlScheme() const { return urlScheme; }
   DebugManager& Debug() { return *debugManager; }

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "core/AppManager.h"
-#include "core/Main.h"
+#include "core/SystemHost.h"
 #include "platform/WallClock.h"
 
-void TimeManager::Init(Main& inMain) { Init(ADVFramework::AppManager::Platform().wallClock, inMain.userData); }
+void TimeManager::Init(SystemHost& inMain) { Init(ADVFramework::AppManager::Platform().wallClock, inMain.Player()); }
 
 void TimeManager::Init(const platform::IWallClock* clock, UserData& user) {
   wallClock = clock;
@@ -43,7 +43,7 @@ void TimeManager::ResetAfterCloudSave() {
   hasOnlineTime = false;
 }
 
-CalendarDate TimeManager::DateOf(int64_t unixSeconds) {
+CalendarDate GameClock::DateOf(int64_t unixSeconds) {
   // Days since 1970-01-01 to a civil date (proleptic Gregorian, UTC).
   int64_t days = unixSeconds >= 0 ? unixSeconds / 86400 : -((-unixSeconds + 86399) / 86400);
   days += 719468;
@@ -59,7 +59,7 @@ CalendarDate TimeManager::DateOf(int64_t unixSeconds) {
   return d;
 }
 
-std::string TimeManager::DateText(int64_t unixSeconds) {
+std::string GameClock::DateText(int64_t unixSeconds) {
   const CalendarDate d = DateOf(unixSeconds);
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", d.day, d.month, d.year);

@@ -5,17 +5,18 @@
 #include <functional>
 #include <string>
 
+#include "core/GameClock.h"
 #include "data/UserData.h"
 
-class Main;
+class SystemHost;
 namespace platform {
 class IWallClock;
 }
 
-class TimeManager {
+class TimeManager : public GameClock {
  public:
   // Takes the platform's wall clock and the player record.
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   // The same with the clock and the record given (a clock alone in a test).
   void Init(const platform::IWallClock* wallClock, UserData& user);
   // The time service's answer. Consumes the player record's offline time: when there is one,
@@ -26,19 +27,18 @@ class TimeManager {
   std::function<void(int64_t seconds)> onOfflineSeconds;
   // Now, in Unix seconds: the online time advanced by the device clock since it arrived, or
   // the device clock before that.
-  int64_t GetRealTime() const;
+  int64_t GetRealTime() const override;
   // Today's date (UTC) of GetRealTime.
   CalendarDate GetRealDateTime() const;
   // "dd-MM-yyyy" of GetRealTime.
-  std::string GetRealDateText() const;
+  std::string GetRealDateText() const override;
   bool HasOnlineTime() const { return hasOnlineTime; }
   // Increases each time SetTime runs, so a waiting view can tell a new answer arrived.
   uint64_t OnlineTimeVersion() const { return onlineTimeVersion; }
   // After a cloud-save download: the online time is asked for again.
   void ResetAfterCloudSave();
 
-  static CalendarDate DateOf(int64_t unixSeconds);
-  static std::string DateText(int64_t unixSeconds);
+  // DateOf and DateText are the clock's (GameClock).
 
  private:
   double DeviceNow() const;

@@ -7,7 +7,6 @@
 #include "core/SFXState.h"
 #include "framework/templates/PrefabManager.h"
 #include "framework/widgets/Button.h"
-#include "home/HomeView.h"
 
 using ADVFramework::Node;
 
@@ -78,8 +77,15 @@ GameView* UIManager::ViewFor(GameState state) const {
   return entry && RowOf(*entry) < byRow_.size() ? byRow_[RowOf(*entry)] : nullptr;
 }
 
+StateView* UIManager::ViewOf(GameState state) const { return ViewFor(state); }
+
+bool UIManager::HasModes(GameState state) const {
+  const ViewEntry* entry = ViewEntryFor(state);
+  return entry && entry->HasModes();
+}
+
 void UIManager::Reset() {
-  if (auto* home = Get<HomeView>()) home->Reset();
+  if (GameView* home = ViewFor(GameState::Home)) home->Reset();
   for (GameView* view : views_) view->GetNode().Destroy();
   views_.clear();
   byRow_.assign(ViewTable().size(), nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GameState.h"
+#include "core/StateViews.h"
 #include "core/ViewTable.h"
 #include "framework/scene/Behaviour.h"
 #include "framework/scene/Geometry.h"
@@ -15,7 +16,7 @@
 class Main;
 class GameView;
 
-class UIManager : public ADVFramework::Behaviour {
+class UIManager : public ADVFramework::Behaviour, public StateViews {
  public:
   ADVFramework::Node* mainCanvas = nullptr;
   ADVFramework::Node* popUpCanvas = nullptr;
@@ -39,6 +40,9 @@ class UIManager : public ADVFramework::Behaviour {
   }
   // The view a state shows; null for a state without a view, or one not created.
   GameView* ViewFor(GameState state) const;
+  // The same for the state machine.
+  StateView* ViewOf(GameState state) const override;
+  bool HasModes(GameState state) const override;
   // Takes a view made elsewhere into its table row (a test builds one view alone); false for
   // a view type that is no row.
   bool Add(GameView& view);

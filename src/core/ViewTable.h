@@ -31,7 +31,7 @@ struct ViewEntry {
   bool HasModes() const { return lastState != firstState; }
 };
 
-// The rows, in creation order.
+// The rows, in creation order (ViewRows.cpp, with the views they name).
 std::span<const ViewEntry> ViewTable();
 // The row of a view type; null for a type that is no row (the boot view).
 const ViewEntry* FindViewEntry(const std::type_info& type);

@@ -2,7 +2,7 @@
 // The cloud-save document: the player record with every pack and sticker state.
 #include "data/UserData.h"
 #include "packs/Pack.h"
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 
 struct OnlineData {
   UserData userData;

@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "analytics/TrackingHandler.h"
 #include "config/GameConfig.h"
 #include "framework/json/Record.h"
 #include "framework/json/Value.h"
-#include "core/GameStateManager.h"
-#include "core/GameSupport.h"
-#include "home/CrossPromo.h"
+#include "home/records/CrossPromo.h"
 
 void UserData::Init(const GeneralConfig& general, bool firstTimePlaying, const std::string& currentVersion) {
   if (firstTimePlaying) {
@@ -124,9 +121,10 @@ bool UserData::UpdateRewardedVideo(float dt) {
   return true;
 }
 
-void UserData::CheckFacebookConnect(GameSupport& gameSupport, GameStateManager& states) {
-  gameSupport.trackingHandler->TrackEvent("Facebook.connected");
-  if (!facebookConnectedFirstTime) states.PushStatePopUp(GameState::PopUpFBConnect);
+void UserData::CheckFacebookConnect(const std::function<void(const std::string& event)>& track,
+                                    const std::function<void(GameState popUp)>& pushPopUp) {
+  track("Facebook.connected");
+  if (!facebookConnectedFirstTime) pushPopUp(GameState::PopUpFBConnect);
 }
 
 bool UserData::IsInTutorialState(TutorialState checkState) const {

@@ -3,16 +3,16 @@
 // tutorial progress, redeemed promotions and referral data. Saved under "userData". Its rules
 // take what they need as arguments and neither save nor raise events: the caller does.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "framework/json/Fields.h"
-#include "home/TutorialState.h"
+#include "core/GameState.h"
+#include "home/records/TutorialState.h"
 
-class GameSupport;
-class GameStateManager;
 struct AdsConfig;
 struct GeneralConfig;
 struct CrossPromo;
@@ -94,8 +94,10 @@ class UserData {
   // it (reached 0) (the caller raises OnFreeCoinsVideoUpdated). Nothing for dt <= 0: a clock that went
   // back never lengthens it.
   bool UpdateRewardedVideo(float dt);
-  // Tracks the connection; the first one opens the reward popup.
-  void CheckFacebookConnect(GameSupport& gameSupport, GameStateManager& states);
+  // Tracks the connection (through `track`); the first one opens the reward popup (through
+  // `pushPopUp`). The record acts on nothing itself.
+  void CheckFacebookConnect(const std::function<void(const std::string& event)>& track,
+                            const std::function<void(GameState popUp)>& pushPopUp);
   bool IsInTutorialState(TutorialState checkState) const;
   void SetTutorialState(TutorialState newState);
   void UnsetTutorialState(TutorialState newState);

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <charconv>
 
-#include "analytics/TrackingHandler.h"
+#include "analytics/EventTracker.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
-#include "core/GameSupport.h"
-#include "core/Main.h"
+#include "core/SystemHost.h"
+#include "core/GameClock.h"
+#include "packs/Pack.h"
+#include "packs/PackAccess.h"
+#include "packs/PackHeaderData.h"
 #include "data/SaveDataManager.h"
 
 namespace {
@@ -37,7 +40,7 @@ std::optional<int64_t> DailyMissionSystem::DayNumberOf(const std::string& date) 
   return DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d));
 }
 
-void DailyMissionSystem::Init(Main& inMain) {
+void DailyMissionSystem::Init(SystemHost& inMain) {
   main_ = &inMain;
   record_ = ADV::HasSave() ? ADV::Save().GetData<DailyMissionRecord>(SAVE_KEY).value_or(DailyMissionRecord{})
                            : DailyMissionRecord{};
@@ -50,7 +53,7 @@ void DailyMissionSystem::Init(Main& inMain) {
 void DailyMissionSystem::SetMissions(const std::vector<DailyMissionData>& missions) {
   missions_.clear();
   for (const DailyMissionData& m : missions)
-    if (main_ && main_->packSystem.GetPackHeader(m.packId) && !main_->packSystem.IsPackIgnored(m.packId))
+    if (main_ && main_->Packs().GetPackHeader(m.packId) && !main_->Packs().IsPackIgnored(m.packId))
       missions_.push_back(m);
   std::stable_sort(missions_.begin(), missions_.end(),
                    [](const DailyMissionData& a, const DailyMissionData& b) { return a.day < b.day; });
@@ -61,11 +64,11 @@ void DailyMissionSystem::Save() {
   if (ADV::HasSave()) ADV::Save().SetData(SAVE_KEY, record_);
 }
 
-int64_t DailyMissionSystem::Today() const { return main_->timeManager.GetRealTime() / SECONDS_PER_DAY; }
+int64_t DailyMissionSystem::Today() const { return main_->Clock().GetRealTime() / SECONDS_PER_DAY; }
 
 int DailyMissionSystem::SecondsLeftToday() const {
   if (!main_) return 0;
-  const int64_t now = main_->timeManager.GetRealTime();
+  const int64_t now = main_->Clock().GetRealTime();
   return static_cast<int>(SECONDS_PER_DAY - ((now % SECONDS_PER_DAY) + SECONDS_PER_DAY) % SECONDS_PER_DAY);
 }
 
@@ -92,7 +95,7 @@ DailyState DailyMissionSystem::StateOf(int index) const {
 }
 
 bool DailyMissionSystem::PackFinishedBy(const DailyMissionData& mission, int64_t day) const {
-  const Pack* pack = main_->packSystem.GetPack(mission.packId);
+  const Pack* pack = main_->Packs().GetPack(mission.packId);
   if (!pack || !pack->isFinished) return false;
   const auto finished = DayNumberOf(pack->completedDate);
   return !finished || *finished <= day;
@@ -124,8 +127,8 @@ void DailyMissionSystem::Refresh() {
   if (ADV::HasSave()) together.emplace(ADV::Save());
   auto pay = [&](const DailyMissionData& m) {
     main_->AddCoin(m.rewardedCoin, rewardFrom);
-    if (main_->gameSupport && main_->gameSupport->trackingHandler)
-      main_->gameSupport->trackingHandler->TrackEvent(
+    if (main_->Tracker())
+      main_->Tracker()->TrackEvent(
           "DailyMission.cleared", {{"day", std::to_string(m.day)}, {"packId", std::to_string(m.packId)}});
   };
   // Decides an undecided day of the record's pass: won or, its day being over, missed.

@@ -17,7 +17,7 @@
 #include "content/BootupData.h"
 #include "framework/json/Fields.h"
 
-class Main;
+class SystemHost;
 namespace ADVFramework {
 class Node;
 }
@@ -44,7 +44,7 @@ class DailyMissionSystem {
   static constexpr const char* SAVE_KEY = "dailyMission";
   static constexpr int64_t SECONDS_PER_DAY = 86400;
 
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   // The catalogue's missions; those whose pack the catalogue lacks are left out.
   void SetMissions(const std::vector<DailyMissionData>& missions);
   const std::vector<DailyMissionData>& Missions() const { return missions_; }
@@ -76,7 +76,7 @@ class DailyMissionSystem {
   bool PackFinishedBy(const DailyMissionData& mission, int64_t day) const;
   void Save();
 
-  Main* main_ = nullptr;
+  SystemHost* main_ = nullptr;
   std::vector<DailyMissionData> missions_;
   DailyMissionRecord record_;
   bool loaded_ = false;

@@ -176,7 +176,7 @@ bool HomeView::InTutorialState(TutorialState state) const { return main_->userDa
 
 PackViewItem* HomeView::MakeTile(const PackHeaderData& header, Node& parent, const char* templateName) {
   PackViewItem* tile =
-      main_->packSystem.CreatePackItem(header, parent, templateName, [this](PackViewItem& t) { OnSelectPack(t); });
+      PackViewItem::CreatePackItem(main_->packSystem, header, parent, templateName, [this](PackViewItem& t) { OnSelectPack(t); });
   if (!tile) return nullptr;
   tile->priceFor = [this](const PackHeaderData& h) { return main_->promosSystem.GetPromoPriceForPack(h); };
   tile->Render();

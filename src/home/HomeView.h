@@ -13,7 +13,7 @@
 
 #include "core/GameView.h"
 #include "framework/tasks/FrameTask.h"
-#include "home/TutorialState.h"
+#include "home/records/TutorialState.h"
 
 struct PackHeaderData;
 class CrossPromoBanner;
@@ -71,7 +71,7 @@ class HomeView : public GameView {
   // The player may watch a free-coins video now and one is loaded.
   bool IsAllowedToWatchVideo() const;
   // Stops listening for bought packs (the view is about to go away).
-  void Reset();
+  void Reset() override;
 
   // The footer banner's slot (see HomeLayoutSetting::OnToggleAds).
   void OnToggleAds(bool adsRemoved, bool fakeFooter, bool footer);

@@ -101,7 +101,7 @@ void MyPacksView::Rebuild() {
       page->rect.sizeDelta.x = width;
       bullets_.push_back(dot->AddBehaviour<BulletViewItem>());
     }
-    PackViewItem* tile = packs.CreatePackItem(*header, *page->Find("Grid"), "pack_tile", [this](PackViewItem& t) {
+    PackViewItem* tile = PackViewItem::CreatePackItem(packs, *header, *page->Find("Grid"), "pack_tile", [this](PackViewItem& t) {
       if (t.InTutorial()) t.TutorialOff();
       main_->packSystem.SetPack(t.PackId());
       main_->packSystem.OpenPack();

@@ -10,6 +10,10 @@
 #include "framework/widgets/Text.h"
 #include "packs/Pack.h"
 #include "packs/PackSystem.h"
+#include "content/AssetManager.h"
+#include "core/ADV.h"
+#include "framework/log/Logger.h"
+#include "framework/templates/PrefabManager.h"
 
 using namespace ADVFramework;
 
@@ -208,4 +212,20 @@ void PackViewItem::Update(float) {
   if (!resumeAfterPress_ || !animator_ || !animator_->IsInState("Idle")) return;
   resumeAfterPress_ = false;
   Trigger(animation_);
+}
+
+PackViewItem* PackViewItem::CreatePackItem(PackSystem& packs, const PackHeaderData& data, ADVFramework::Node& parent,
+                                           const std::string& templateName,
+                                           std::function<void(PackViewItem&)> inOnSelectPack) {
+  std::string error;
+  ADVFramework::Node* node = ADV::Prefab().Library().Instantiate(templateName, parent, &error);
+  if (!node) {
+    ADVFramework::Logger::Error(platform::ErrorCategory::View, "pack tile {0}: {1}", data.packId, error);
+    return nullptr;
+  }
+  node->SetName("Pack" + std::to_string(data.packId));
+  auto* item = node->AddBehaviour<PackViewItem>();
+  item->onSelect = std::move(inOnSelectPack);
+  item->SetData(packs, data, AssetManager::SpriteKey(AssetManager::iconsBundleName, data.iconName));
+  return item;
 }

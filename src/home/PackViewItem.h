@@ -34,6 +34,12 @@ class PackViewItem : public ADVFramework::Behaviour {
   // when unset.
   std::function<int(const PackHeaderData&)> priceFor;
 
+  // A pack tile from the view template under `parent`, showing the pack with its icon from the
+  // icons bundle; a press runs `inOnSelectPack`. Null (reported) when the template fails.
+  static PackViewItem* CreatePackItem(PackSystem& packs, const PackHeaderData& data, ADVFramework::Node& parent,
+                                      const std::string& templateName,
+                                      std::function<void(PackViewItem&)> inOnSelectPack);
+
   // The pack, its header and the texture key of its icon; binds the template's children the
   // first time and renders.
   void SetData(PackSystem& packs, const PackHeaderData& header, const std::string& iconKey);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/scene/Behaviour.h"
-#include "home/CrossPromo.h"
+#include "home/records/CrossPromo.h"
 
 namespace ADVFramework {
 class Image;

@@ -1,18 +1,22 @@
 #include "home/PromosSystem.h"
 
-#include "analytics/TrackingHandler.h"
-#include "content/AssetManager.h"
-#include "core/GameSupport.h"
-#include "core/Main.h"
+#include "analytics/EventTracker.h"
+#include "content/BundleStore.h"
+#include "social/NativeWrapper.h"
+#include "core/SystemHost.h"
+#include "data/UserData.h"
+#include "packs/Pack.h"
+#include "packs/PackAccess.h"
+#include "packs/PackHeaderData.h"
 
-void PromosSystem::Init(Main& inMain) {
+void PromosSystem::Init(SystemHost& inMain) {
   main = &inMain;
   promos.clear();
 }
 
 void PromosSystem::InitLocal(const std::vector<CrossPromo>& catalogue) {
-  if (main && !main->assetManager.IsAssetLoaded(AssetManager::promosBundleName))
-    main->assetManager.ProcessBundle(AssetManager::promosBundleName, true);
+  if (main && !main->Assets().IsAssetLoaded(BundleStore::promosBundleName))
+    main->Assets().ProcessBundle(BundleStore::promosBundleName, true);
   promos = catalogue;
 }
 
@@ -26,29 +30,29 @@ int PromosSystem::GetPromoPriceForPack(const PackHeaderData& header) const {
 bool PromosSystem::IsCrossPromoAvailable() const {
   if (!main) return false;
   for (const CrossPromo& p : promos)
-    if (!p.IsPackPromo() && !main->userData.IsPromoClaimed(p)) return true;
+    if (!p.IsPackPromo() && !main->Player().IsPromoClaimed(p)) return true;
   return false;
 }
 
 bool PromosSystem::ShouldDisplayOnHomePage(const CrossPromo& promo) const {
   if (!main) return false;
-  if (!promo.IsPackPromo()) return !main->userData.IsPromoClaimed(promo);
-  const PackSystem& packs = main->packSystem;
+  if (!promo.IsPackPromo()) return !main->Player().IsPromoClaimed(promo);
+  const PackAccess& packs = main->Packs();
   const Pack* pack = packs.GetPack(promo.packId);
   return pack && !pack->isPurchased && !packs.IsPackIgnored(promo.packId);
 }
 
-void PromosSystem::CrossPromoAction(Main& game, const CrossPromo& promo, ADVFramework::Node* from,
+void PromosSystem::CrossPromoAction(SystemHost& game, const CrossPromo& promo, ADVFramework::Node* from,
                                     std::function<void()> done) {
   if (promo.IsPackPromo()) {
-    game.packSystem.SetPack(promo.packId);
-    game.packSystem.OpenPack();
+    game.Packs().SetPack(promo.packId);
+    game.Packs().OpenPack();
     return;
   }
-  game.gameSupport->trackingHandler->TrackEvent("CrossPromo.pressed", {{"promoId", std::to_string(promo.promoId)}});
-  if (!promo.url.empty()) game.gameSupport->nativeWrapper->OpenURL(promo.url);
-  if (!game.userData.IsPromoClaimed(promo)) {
-    game.userData.RedeemCrossPromo(promo);
+  game.Tracker()->TrackEvent("CrossPromo.pressed", {{"promoId", std::to_string(promo.promoId)}});
+  if (!promo.url.empty()) game.Native()->OpenURL(promo.url);
+  if (!game.Player().IsPromoClaimed(promo)) {
+    game.Player().RedeemCrossPromo(promo);
     if (promo.rewardCoin > 0) game.AddCoin(promo.rewardCoin, from);  // saves the redeemed id too
     else game.SaveUserData();
   }

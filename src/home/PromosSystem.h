@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "home/CrossPromo.h"
+#include "home/records/CrossPromo.h"
 
-class Main;
+class SystemHost;
 class PromoViewItem;
 struct PackHeaderData;
 namespace ADVFramework {
@@ -17,7 +17,7 @@ class PromosSystem {
  public:
   std::vector<CrossPromo> promos;
 
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   // The catalogue's promotions (with the promotions bundle loaded at start).
   void InitLocal(const std::vector<CrossPromo>& catalogue);
   // After a new promotions bundle.
@@ -33,8 +33,8 @@ class PromosSystem {
   // What pressing a promotion does. Another app's: its page opens, its reward is paid once
   // (coins fly from `from`) and `done` runs, since it has nothing more to offer. A pack
   // promotion opens its pack's popup; `done` does not run while the pack can still be taken.
-  void CrossPromoAction(Main& main, const CrossPromo& promo, ADVFramework::Node* from, std::function<void()> done);
+  void CrossPromoAction(SystemHost& main, const CrossPromo& promo, ADVFramework::Node* from, std::function<void()> done);
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
 };

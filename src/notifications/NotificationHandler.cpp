@@ -8,11 +8,15 @@
 #include "config/CopyManager.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "core/GameSupport.h"
-#include "core/Main.h"
-#include "core/UIManager.h"
+#include "social/NativeWrapper.h"
+#include "config/GameConfig.h"
+#include "core/GameStates.h"
+#include "core/SystemHost.h"
+#include "data/UserData.h"
+#include "packs/Pack.h"
+#include "packs/PackAccess.h"
+#include "packs/PackHeaderData.h"
 #include "notifications/NotificationManager.h"
-#include "popups/PopUpNotificationView.h"
 
 using ADVFramework::Notification::NotificationManager;
 
@@ -39,15 +43,14 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-void NotificationHandler::Init(Main& inMain) {
+void NotificationHandler::Init(SystemHost& inMain) {
   ADV::Log(ADVLogType::GameDebug, "Initializing notificationhandler");
   main = &inMain;
-  gameSupport = inMain.gameSupport.get();
   updateTick = 1;
   dtBuff = 0;
   packLink = std::string(packLinkPrefix);
   NotificationManager::Instance().Initialize(
-      *gameSupport->nativeWrapper, [this](const PushNotifData& data) { return OnReceiveData(data); },
+      *inMain.Native(), [this](const PushNotifData& data) { return OnReceiveData(data); },
       ADVFramework::Config::AppConfig::Instance().GetNotificationBackgroundColor());
 }
 
@@ -60,7 +63,7 @@ void NotificationHandler::Update(float dtSec) {
 
 void NotificationHandler::ScheduleLocalNotification() {
   CancelAllLocalNotification();
-  if (main->userData.notifOff) return;
+  if (main->Player().notifOff) return;
   const std::string title = ADVFramework::AppManager::Platform().app->ProductName();
   std::string texts[std::size(kReminders)];
   for (size_t i = 0; i < std::size(kReminders); ++i) texts[i] = ADV::Copy().GetCopy(kReminders[i].copyKey);
@@ -74,24 +77,22 @@ void NotificationHandler::CancelAllLocalNotification() { NotificationManager::In
 
 bool NotificationHandler::OnReceiveData(const PushNotifData& data) {
   ADV::Log(ADVLogType::GameNotif, "OnReceiveData");
-  const GameStateManager& states = main->gameStateManager;
-  if (gameSupport->HasAnyProcess() || !main->gameReady) return false;
-  if (states.currentState == GameState::None || states.currentState == GameState::Loading) return false;
+  const GameStates& states = main->States();
+  if (main->HasAnyProcess() || !main->GameReady()) return false;
+  if (states.CurrentState() == GameState::None || states.CurrentState() == GameState::Loading) return false;
   const GameState top = states.GetCurrentPopUpState();
   // One notification at a time: a second one waits until the first is closed.
   if (top == GameState::PopUpLoading || top == GameState::PopUpNotification) return false;
-  PopUpNotificationView* popup = main->uiManager ? main->uiManager->Get<PopUpNotificationView>() : nullptr;
-  if (!popup) return false;
-  popup->SetUp(data);
-  main->gameStateManager.PushStatePopUp(GameState::PopUpNotification);
+  if (!main->SetUpNotificationPopUp(data)) return false;
+  main->States().PushStatePopUp(GameState::PopUpNotification);
   // A full stack (8 popups) takes no more; the record then waits for room.
-  return main->gameStateManager.GetCurrentPopUpState() == GameState::PopUpNotification;
+  return main->States().GetCurrentPopUpState() == GameState::PopUpNotification;
 }
 
 void NotificationHandler::ClaimGift(const std::string& giftID) { NotificationManager::Instance().ClaimGiftID(giftID); }
 
 void NotificationHandler::PayGift(const PushNotifData& data) {
-  const int limit = main->gameConfig->rewardConfig.GiftCoinLimit();
+  const int limit = main->Settings()->rewardConfig.GiftCoinLimit();
   const std::optional<int> coins = GiftCoins(data.gift, limit);
   if (!coins) {
     ADV::Log(ADVLogType::GameNotif, "gift {0} is not a whole number of coins ({1}): nothing paid",
@@ -120,7 +121,7 @@ void NotificationHandler::OpenWebLink(const std::string& url) {
              Printable(url));
     return;
   }
-  gameSupport->nativeWrapper->OpenURL(url);
+  main->Native()->OpenURL(url);
 }
 
 bool NotificationHandler::BlocksPackLink(int popUpState) {
@@ -144,23 +145,23 @@ void NotificationHandler::ParseDeepLinkData(const std::string& url, bool fromPus
     ADV::Log(ADVLogType::GameNotif, "pack link ignored: {0} is not a whole number", Printable(link.rest));
     return;
   }
-  PackSystem& packs = main->packSystem;
+  PackAccess& packs = main->Packs();
   if (!packs.GetPack(*link.packId) || !packs.GetPackHeader(*link.packId)) {
     ADV::Log(ADVLogType::GameNotif, "pack link ignored: no pack {0}", *link.packId);
     return;
   }
   // Before the home screen exists there is nothing to open the pack on.
-  if (!main->gameReady) {
+  if (!main->GameReady()) {
     ADV::Log(ADVLogType::GameNotif, "pack link ignored: the game is not ready");
     return;
   }
-  GameStateManager& states = main->gameStateManager;
+  GameStates& states = main->States();
   const GameState top = states.GetCurrentPopUpState();
   if (fromPushNotification) {
-    if (states.currentState == GameState::Gameplay) {
+    if (states.CurrentState() == GameState::Gameplay) {
       if (states.PopUpCount() > 0) return;
       states.ChangeState(GameState::Home);
-    } else if (states.currentState == GameState::Home) {
+    } else if (states.CurrentState() == GameState::Home) {
       if (BlocksPackLink(static_cast<int>(top))) return;
       if (states.PopUpCount() > 0) states.PopStatePopUp();
     } else {

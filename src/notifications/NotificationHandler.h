@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "notifications/PushNotifData.h"
+#include "notifications/DeepLinks.h"
 
-class Main;
+class SystemHost;
 class GameSupport;
 
-class NotificationHandler {
+class NotificationHandler : public DeepLinks {
  public:
   // A link as read: its kind and, for a pack link, the pack id when the rest is a whole number.
   struct DeepLink {
@@ -23,7 +24,7 @@ class NotificationHandler {
 
   static constexpr std::string_view packLinkPrefix = "vexo://openPack:";
 
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   void Update(float dtSec);
   // The app is suspended while the game is ready: the listed reminders are cancelled and, unless
   // the player switched notifications off, six new ones scheduled.
@@ -31,7 +32,7 @@ class NotificationHandler {
   // The app returned: every listed reminder is cancelled.
   void CancelAllLocalNotification();
   // From the notification popup (true) or an in-app message's button (false).
-  void ParseDeepLinkData(const std::string& url, bool fromPushNotification);
+  void ParseDeepLinkData(const std::string& url, bool fromPushNotification) override;
   // The manager's offer of a queued push: true when the popup now shows it.
   bool OnReceiveData(const PushNotifData& data);
   void ClaimGift(const std::string& giftID);
@@ -52,8 +53,7 @@ class NotificationHandler {
   // The popups over which a pack link does nothing (the pack popup's own modes and the coins one).
   static bool BlocksPackLink(int popUpState);
 
-  Main* main = nullptr;
-  GameSupport* gameSupport = nullptr;
+  SystemHost* main = nullptr;
   float updateTick = 1;
   float dtBuff = 0;
   std::string packLink = std::string(packLinkPrefix);

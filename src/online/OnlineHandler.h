@@ -1,13 +1,13 @@
 #pragma once
 // The client of the game's web API (server time, cloud saves, inbox, promo codes, referral).
 // Still to come: for now, its place in the frame.
-class Main;
+class SystemHost;
 
 class OnlineHandler {
  public:
-  void Init(Main& inMain) { main = &inMain; }
+  void Init(SystemHost& inMain) { main = &inMain; }
   void Update(float dtSec) {}
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
 };

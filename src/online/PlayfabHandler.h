@@ -1,17 +1,20 @@
 #pragma once
 // The hosted game backend's profile (login by device id or the social network's account).
-class Main;
+#include "online/BackendProfile.h"
 
-class PlayfabHandler {
+class SystemHost;
+
+class PlayfabHandler : public BackendProfile {
  public:
   bool isLoggedIn = false;
 
-  void Init(Main& inMain) { main = &inMain; }
+  void Init(SystemHost& inMain) { main = &inMain; }
   // Logs in with the connected social network account; counted so the caller's rule can be checked.
-  void LoginWithFB() { ++loginWithFBCount; }
+  void LoginWithFB() override { ++loginWithFBCount; }
+  bool IsLoggedIn() const override { return isLoggedIn; }
   int LoginWithFBCount() const { return loginWithFBCount; }
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
   int loginWithFBCount = 0;
 };

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-#include "analytics/TrackingHandler.h"
+#include "analytics/TrackingData.h"
 #include "config/GameConfig.h"
-#include "content/AssetManager.h"
-#include "core/TimeManager.h"
+#include "content/SpriteSource.h"
+#include "core/GameParameter.h"
+#include "packs/PackHeaderData.h"
 #include "packs/PackHost.h"
-#include "packs/PackSystem.h"
+
+std::string Pack::SaveKey(int64_t packId) { return std::string(GameParameter::PACK_KEY_PREFIX) + std::to_string(packId); }
 
 const Question* Pack::GetQuestion(int index) const {
   if (index < 1 || index > GetQuestionLength()) return nullptr;
@@ -24,12 +26,12 @@ void Pack::SetQuestion(int index, const Question& question) {
   questions.data[index - 1] = question;
 }
 
-bool Pack::IsPackValid(const AssetManager& assets) const {
+bool Pack::IsPackValid(const SpriteSource& assets) const {
   if (GetQuestionLength() < 2) return false;
   return assets.HasSprite(std::to_string(packId), questions.data[0].imageName);
 }
 
-bool Pack::IsPackFilled(const AssetManager& assets) const { return GetQuestionLength() >= 1 && IsPackValid(assets); }
+bool Pack::IsPackFilled(const SpriteSource& assets) const { return GetQuestionLength() >= 1 && IsPackValid(assets); }
 
 void Pack::RearrangeAfterSkip() {
   const int count = GetQuestionLength();
@@ -44,18 +46,18 @@ bool Pack::FinishQuestion(PackHost& game, ADVFramework::Node* coinPos) {
   if (Question* q = GetCurrentQuestion()) q->isAnswered = true;
   const bool last = OnLastQuestion();
   bool stickerDue = false;
-  if (const PackHeaderData* header = game.Packs().GetPackHeader(packId); header && currentLevel != 1)
+  if (const PackHeaderData* header = game.PackHeader(packId); header && currentLevel != 1)
     stickerDue = std::find(header->stickerPosition.begin(), header->stickerPosition.end(), currentLevel) !=
                  header->stickerPosition.end();
   if (last) {
     isFinished = true;
-    completedDate = game.Clock().GetRealDateText();
+    completedDate = game.RealDateText();
   } else {
     ++currentLevel;
   }
   const int reward = game.Config().rewardConfig.correctAnswerCoinReward;
   coinsEarned += reward;
-  game.Tracking().trackingData.AddCoinFromCorrectAnswer(reward);
+  game.Tracked().AddCoinFromCorrectAnswer(reward);
   game.AddCoin(reward, coinPos);
   return stickerDue;
 }

@@ -7,7 +7,7 @@
 #include "framework/json/Fields.h"
 
 class PackHost;
-class AssetManager;
+class SpriteSource;
 namespace ADVFramework {
 class Node;
 }
@@ -52,14 +52,16 @@ struct Pack {
   bool OnLastQuestion() const { return currentLevel == GetQuestionLength(); }
   int GetQuestionLength() const { return static_cast<int>(questions.data.size()); }
   // At least two questions, and the first one's picture is in the bundle named after the pack.
-  bool IsPackValid(const AssetManager& assets) const;
-  bool IsPackFilled(const AssetManager& assets) const;
+  bool IsPackValid(const SpriteSource& assets) const;
+  bool IsPackFilled(const SpriteSource& assets) const;
   // A skipped question moves back behind the next eight (or to the end near the end).
   void RearrangeAfterSkip();
   // A question was answered right: marks it, moves on (or finishes the pack), pays the reward
   // (which saves the game). Returns whether a sticker is due.
   bool FinishQuestion(PackHost& game, ADVFramework::Node* coinPos);
   int GetUnlockStickerIndex(int stickerCount, const std::vector<int>& stickerPositions) const;
+  // The key a pack's record is stored under: "pack_" and the id.
+  static std::string SaveKey(int64_t packId);
 
   ADV_FIELDS(Pack, packId, currentLevel, unlockedStickerCount, isPurchased, isFinished, isOpened, purchaseDate,
              completedDate, watchedVideoCount, shareCount, invitedUsersCount, questions, coinsEarned)

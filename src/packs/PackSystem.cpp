@@ -3,21 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analytics/TrackingHandler.h"
-#include "content/AssetManager.h"
+#include "analytics/EventTracker.h"
+#include "analytics/TrackingData.h"
+#include "content/BundleStore.h"
 #include "content/ContentLimits.h"
-#include "content/DownloadManager.h"
+#include "content/PackDownloads.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
 #include "core/GameParameter.h"
-#include "core/GameStateManager.h"
-#include "core/TimeManager.h"
+#include "core/GameStates.h"
+#include "core/GameClock.h"
 #include "packs/PackHost.h"
-#include "stickers/StickerSystem.h"
+#include "stickers/StickerAccess.h"
 #include "framework/json/Record.h"
 #include "framework/scene/Node.h"
-#include "framework/templates/PrefabManager.h"
-#include "home/PackViewItem.h"
 
 void PackSystem::Init(PackHost& inGame) {
   game = &inGame;
@@ -30,7 +29,7 @@ void PackSystem::Init(PackHost& inGame) {
 
 void PackSystem::InitWithData(const std::vector<PackHeaderData>& data, bool firstTimePlaying) {
   packHeaders.data = data;
-  game->Assets().LoadAllPacks(*this);
+  game->Assets().LoadAllPacks(packHeaders.data);
   ignoredPacks.clear();
   // Saved records of packs the catalogue no longer lists are not loaded.
   std::vector<Pack> merged(packHeaders.data.size());
@@ -87,9 +86,7 @@ std::string PackSystem::GetPackNameForId(int64_t packId) const {
   return h ? h->packName : "";
 }
 
-std::string PackSystem::GetSerializedPackName(int64_t packId) {
-  return std::string(GameParameter::PACK_KEY_PREFIX) + std::to_string(packId);
-}
+std::string PackSystem::GetSerializedPackName(int64_t packId) { return Pack::SaveKey(packId); }
 
 bool PackSystem::IsPackIgnored(int64_t packId) const {
   return std::find(ignoredPacks.begin(), ignoredPacks.end(), packId) != ignoredPacks.end();
@@ -105,7 +102,7 @@ void PackSystem::SetPack(int64_t packId) {
 void PackSystem::OpenPack() {
   Pack* pack = currentPack();
   if (!pack) return;
-  GameStateManager& states = game->States();
+  GameStates& states = game->States();
   if (pack->isFinished) states.PushStatePopUp(GameState::PopUpCompleted);
   else if (!pack->isPurchased) states.PushStatePopUp(GameState::PopUpGetNow);
   else if (pack->IsPackFilled(game->Assets())) states.PushStatePopUp(GameState::PopUpPlay);
@@ -149,7 +146,7 @@ void PackSystem::BuyPack(bool shouldDownload) {
   }
   const PackHeaderData* header = GetPackHeader(packId);
   if (header) GameEvents::OnBuyPack(*header);
-  game->Tracking().trackingData.AddPackOrder();
+  game->Tracking().Data().AddPackOrder();
   if (!shouldDownload || !header) return;
   // A bundle already on disk is not fetched again: its questions go in now.
   if (RequestContent(packId) == PackContentSource::Disk)
@@ -185,7 +182,7 @@ PackOffer PackSystem::TakePack(int64_t packId, int coinPrice) {
     // The pack and its price are one transaction: a kill leaves both or neither.
     SaveTransaction together(ADV::Save());
     MakeOwned(pack);
-    game->Tracking().trackingData.AddPackOrder();
+    game->Tracking().Data().AddPackOrder();
     if (offer.price > 0) {
       game->Tracking().TrackEvent("VirtualItem", {{"type", "VirtualPack"},
                                                   {"price", std::to_string(offer.price)},
@@ -201,7 +198,7 @@ PackOffer PackSystem::TakePack(int64_t packId, int coinPrice) {
 
 PackContentSource PackSystem::ContentSourceOf(int64_t packId) const {
   const PackHeaderData* header = GetPackHeader(packId);
-  DownloadManager* downloads = game->Downloads();
+  PackDownloads* downloads = game->Downloads();
   if (header && downloads && downloads->HoldsBundle(header->bundle, std::to_string(packId)))
     return PackContentSource::Disk;
   return PackContentSource::Download;
@@ -209,7 +206,7 @@ PackContentSource PackSystem::ContentSourceOf(int64_t packId) const {
 
 PackContentSource PackSystem::RequestContent(int64_t packId) {
   const std::string bundle = std::to_string(packId);
-  AssetManager& assets = game->Assets();
+  BundleStore& assets = game->Assets();
   if (ContentSourceOf(packId) == PackContentSource::Disk &&
       (assets.IsAssetLoaded(bundle) || assets.ProcessBundle(bundle, true)))
     return PackContentSource::Disk;
@@ -240,7 +237,7 @@ void PackSystem::InitQuestions(Pack& pack, bool shouldShowPopUp) {
     if (!current || current->packId != pack.packId) ADV::Save().SetData(GetSerializedPackName(pack.packId), pack);
     game->Save();
   }
-  GameStateManager& states = game->States();
+  GameStates& states = game->States();
   if (GetPurchasedPackCount() == 1) {
     // The player's first pack: its popup closes and the home screen's tutorial points at the
     // pack in the own-pack panel. Only the pack popup is closed: a popup that came up above it
@@ -282,22 +279,6 @@ void PackSystem::SetStickerUnlocked(Sticker& sticker) {
   sticker.isUnlocked = true;
   sticker.isNew = true;
   sticker.timeUnlocked = game->Clock().GetRealDateText();
-}
-
-PackViewItem* PackSystem::CreatePackItem(const PackHeaderData& data, ADVFramework::Node& parent,
-                                         const std::string& templateName,
-                                         std::function<void(PackViewItem&)> inOnSelectPack) {
-  std::string error;
-  ADVFramework::Node* node = ADV::Prefab().Library().Instantiate(templateName, parent, &error);
-  if (!node) {
-    ADVFramework::Logger::Error(platform::ErrorCategory::View, "pack tile {0}: {1}", data.packId, error);
-    return nullptr;
-  }
-  node->SetName("Pack" + std::to_string(data.packId));
-  auto* item = node->AddBehaviour<PackViewItem>();
-  item->onSelect = std::move(inOnSelectPack);
-  item->SetData(*this, data, AssetManager::SpriteKey(AssetManager::iconsBundleName, data.iconName));
-  return item;
 }
 
 int PackSystem::GetPurchasedPackCount() const {

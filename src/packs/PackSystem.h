@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "packs/Pack.h"
+#include "packs/PackAccess.h"
 #include "packs/PackHeaderData.h"
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 
 class PackHost;
-class PackViewItem;
 namespace ADVFramework {
 class Node;
 }
@@ -45,7 +45,7 @@ struct PackOffer {
 // catalogue's CRCs, as the shipped packs' are), or the content server.
 enum class PackContentSource { Disk, Download };
 
-class PackSystem {
+class PackSystem : public PackAccess {
  public:
   PackHeaderArray packHeaders;
   std::vector<Pack> packs;  // packs[i] is the player's state of packHeaders.data[i]
@@ -59,20 +59,20 @@ class PackSystem {
   // The merge, then on a first run the initial packs are prepared (not owned).
   void InitWithLocalData(const std::vector<PackHeaderData>& data, bool firstTimePlaying);
 
-  Pack* GetPack(int64_t packId);
-  const Pack* GetPack(int64_t packId) const;
-  const PackHeaderData* GetPackHeader(int64_t packId) const;
+  Pack* GetPack(int64_t packId) override;
+  const Pack* GetPack(int64_t packId) const override;
+  const PackHeaderData* GetPackHeader(int64_t packId) const override;
   std::string GetPackNameForId(int64_t packId) const;
   static std::string GetSerializedPackName(int64_t packId);
-  bool IsPackIgnored(int64_t packId) const;
+  bool IsPackIgnored(int64_t packId) const override;
 
   // The pack the player selected (looked up by id, so it follows a replaced pack array).
   Pack* currentPack();
-  void SetPack(int64_t packId);
+  void SetPack(int64_t packId) override;
   void ClearCurrentPack() { currentPackId.reset(); }
 
   // The pack popup in the mode the current pack calls for.
-  void OpenPack();
+  void OpenPack() override;
   // The current pack becomes the player's; with `shouldDownload` its bundle is brought (from
   // disk when the file there is the catalogue's, else downloaded).
   void BuyPack(bool shouldDownload);
@@ -96,11 +96,6 @@ class PackSystem {
   // Awards the current pack's next sticker; none when there is no pack or no sticker left.
   std::optional<Sticker> UnlockSticker();
   void SetStickerUnlocked(Sticker& sticker);
-
-  // A pack tile from the view template under `parent`, showing the pack with its icon from the
-  // icons bundle; a press runs `inOnSelectPack`. Null (reported) when the template fails.
-  PackViewItem* CreatePackItem(const PackHeaderData& data, ADVFramework::Node& parent, const std::string& templateName,
-                               std::function<void(PackViewItem&)> inOnSelectPack);
 
   int GetPurchasedPackCount() const;
   int GetFinishedPackCount() const;

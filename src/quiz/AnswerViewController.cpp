@@ -25,7 +25,7 @@
 #include "framework/templates/PrefabManager.h"
 #include "framework/templates/ViewBinding.h"
 #include "framework/widgets/Button.h"
-#include "home/TutorialState.h"
+#include "home/records/TutorialState.h"
 #include "packs/Pack.h"
 #include "popups/PopUpGenericView.h"
 #include "popups/PopUpNotEnoughCoinView.h"

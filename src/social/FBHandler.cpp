@@ -5,11 +5,14 @@
 #include "config/CopyManager.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "core/GameSupport.h"
-#include "core/Main.h"
+#include "core/GameStates.h"
+#include "analytics/EventTracker.h"
+#include "online/BackendProfile.h"
+#include "data/UserData.h"
+#include "core/SystemHost.h"
 #include "platform/SocialSdk.h"
 
-void FBHandler::Init(Main& inMain) {
+void FBHandler::Init(SystemHost& inMain) {
   main = &inMain;
   processing = 0;
   sdk = ADVFramework::AppManager::Platform().social;
@@ -32,9 +35,11 @@ void FBHandler::Login(std::function<void(bool)> done) {
     ADV::Log(ADVLogType::GameFB, "Facebook login {0}", ok ? "success" : r.outcome == platform::SocialOutcome::Cancelled ? "cancelled" : "failed");
     if (ok) {
       userId = r.token.userId;
-      main->userData.CheckFacebookConnect(*main->gameSupport, main->gameStateManager);
-      if (main->internetAvailable && !main->gameSupport->playfabHandler->isLoggedIn)
-        main->gameSupport->playfabHandler->LoginWithFB();
+      main->Player().CheckFacebookConnect(
+          [this](const std::string& event) { main->Tracker()->TrackEvent(event); },
+          [this](GameState popUp) { main->States().PushStatePopUp(popUp); });
+      if (main->InternetAvailable() && !main->Backend()->IsLoggedIn())
+        main->Backend()->LoginWithFB();
     }
     if (done) done(ok);
   });
@@ -71,13 +76,13 @@ void FBHandler::InviteFriends(std::function<void(int)> done) {
   platform::AppInvite invite;
   invite.title = "Pellumo";
   invite.message = ADV::Copy().GetCopy("STR_MISC_INVITE4PACK");
-  invite.excludeIds = main->userData.invitedUsersId;
+  invite.excludeIds = main->Player().invitedUsersId;
   ++processing;
   sdk->InviteFriends(invite, [this, done = std::move(done)](const platform::AppInviteResult& r) {
     --processing;
     int fresh = 0;
     if (r.outcome == platform::SocialOutcome::Success) {
-      std::vector<std::string>& invited = main->userData.invitedUsersId;
+      std::vector<std::string>& invited = main->Player().invitedUsersId;
       // A friend counts once, however often they are picked.
       for (const std::string& id : r.invitedIds)
         if (!id.empty() && std::find(invited.begin(), invited.end(), id) == invited.end()) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-class Main;
+class SystemHost;
 namespace platform {
 class ISocialSdk;
 }
@@ -15,7 +15,7 @@ class ISocialSdk;
 class FBHandler {
  public:
   // Takes the platform's social service and readies it.
-  void Init(Main& inMain);
+  void Init(SystemHost& inMain);
   bool IsProcessingFB() const { return processing > 0; }
   bool IsLoggedIn() const;
   // A social service exists on this platform.
@@ -33,7 +33,7 @@ class FBHandler {
   void InviteFriends(std::function<void(int invited)> done);
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
   platform::ISocialSdk* sdk = nullptr;
   int processing = 0;
   std::string userId;

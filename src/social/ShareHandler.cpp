@@ -4,19 +4,19 @@
 #include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "core/GameSupport.h"
-#include "core/Main.h"
+#include "social/NativeWrapper.h"
+#include "core/SystemHost.h"
 #include "platform/NativePlugin.h"
 
 void ShareHandler::ShareAskFriend(const std::string& imagePath, const std::string& shareId, Done done) {
-  const std::string link = main->gameConfig->generalConfig.shareLink + shareId;
+  const std::string link = main->Settings()->generalConfig.shareLink + shareId;
   const std::string text = "Can you guess this picture? Help me out in Pellumo! " + link;
   ADV::Log(ADVLogType::GameShare, "Share ask friend {0}", shareId);
   // A share still waiting for its answer has lost its caller to this one.
   if (auto old = std::exchange(pending, nullptr)) old(false, "replaced");
   processingShare = true;
   pending = std::move(done);
-  if (!main->gameSupport->nativeWrapper->Share(text, "Pellumo", imagePath)) OnShareFailed("no share sheet");
+  if (!main->Native()->Share(text, "Pellumo", imagePath)) OnShareFailed("no share sheet");
 }
 
 void ShareHandler::OnShareSuccess(std::string_view result) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-class Main;
+class SystemHost;
 
 class ShareHandler {
  public:
@@ -14,7 +14,7 @@ class ShareHandler {
 
   bool processingShare = false;
 
-  void Init(Main& inMain) { main = &inMain; }
+  void Init(SystemHost& inMain) { main = &inMain; }
   // Asks friends for help with a question: its capture at `imagePath` and the share link for
   // the question's `shareId`. `done` runs once with the outcome (false at once when there is no
   // share sheet).
@@ -26,7 +26,7 @@ class ShareHandler {
   void SendSupportMail();
 
  private:
-  Main* main = nullptr;
+  SystemHost* main = nullptr;
   int successes = 0;
   Done pending;
 };

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "popups/TitledPopUpView.h"
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 
 namespace ADVFramework {
 class Image;

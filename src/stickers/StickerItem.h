@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/scene/Behaviour.h"
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 
 namespace ADVFramework {
 class Image;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "content/AssetManager.h"
+#include "content/BundleStore.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
-#include "core/Main.h"
+#include "core/SystemHost.h"
 
-void StickerSystem::Init(Main& inMain) {
+void StickerSystem::Init(SystemHost& inMain) {
   main = &inMain;
   stickerHeaders.clear();
   stickers.clear();
@@ -34,8 +34,8 @@ void StickerSystem::Merge(const std::vector<StickerHeaderData>& headers, bool fr
 }
 
 void StickerSystem::InitLocal(const std::vector<StickerHeaderData>& headers) {
-  if (main && !main->assetManager.IsAssetLoaded(AssetManager::iconsBundleName))
-    main->assetManager.ProcessBundle(AssetManager::iconsBundleName, true);
+  if (main && !main->Assets().IsAssetLoaded(BundleStore::iconsBundleName))
+    main->Assets().ProcessBundle(BundleStore::iconsBundleName, true);
   Merge(headers, true);
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/UserData.h"
-#include "home/TutorialState.h"
-#include "stickers/StickerRecords.h"
+#include "home/records/TutorialState.h"
+#include "stickers/records/StickerRecords.h"
 #include "support/DriverRun.h"
 #include "support/TempDir.h"
 

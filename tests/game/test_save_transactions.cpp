@@ -12,7 +12,7 @@
 #include "notifications/PushNotifData.h"
 #include "packs/Pack.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 
 using hometest::HomeGame;
 using hometest::PackSpec;

@@ -7,7 +7,7 @@
 #include "platform/PreferenceStore.h"
 #include "core/GameSupport.h"
 #include "framework/json/Record.h"
-#include "home/CrossPromo.h"
+#include "home/records/CrossPromo.h"
 #include "support/GameHarness.h"
 
 using testsupport::GameHarness;
@@ -133,7 +133,10 @@ TEST(UserDataOps, TutorialFlagsPromosAndCloudMerge) {
   EXPECT_EQ(user.referralData.userId, "mine");
 
   user.facebookConnectedFirstTime = false;
-  user.CheckFacebookConnect(*g.main().gameSupport, g.states());
+  std::vector<std::string> tracked;
+  user.CheckFacebookConnect([&](const std::string& event) { tracked.push_back(event); },
+                            [&](GameState popUp) { g.states().PushStatePopUp(popUp); });
+  EXPECT_EQ(tracked, (std::vector<std::string>{"Facebook.connected"}));
   EXPECT_EQ(g.states().GetCurrentPopUpState(), GameState::PopUpFBConnect);
 }
 

@@ -19,7 +19,7 @@
 #include "framework/scene/Node.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Text.h"
-#include "home/TutorialState.h"
+#include "home/records/TutorialState.h"
 #include "platform/PreferenceStore.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "popups/PopUpGenericView.h"

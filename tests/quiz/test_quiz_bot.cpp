@@ -10,7 +10,7 @@
 #include "Driver.h"
 #include "content/BootupData.h"
 #include "packs/Pack.h"
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 #include "data/UserData.h"
 #include "support/DriverRun.h"
 #include "support/TempDir.h"

@@ -19,7 +19,7 @@
 #include "framework/scene/Node.h"
 #include "framework/widgets/ScrollView.h"
 #include "game/HomeFixture.h"
-#include "home/TutorialState.h"
+#include "home/records/TutorialState.h"
 #include "quiz/QuizFixture.h"
 
 namespace everyscreen {

@@ -20,7 +20,7 @@
 #include "framework/templates/TemplateLibrary.h"
 #include "framework/widgets/ScrollView.h"
 #include "game/HomeFixture.h"
-#include "home/TutorialState.h"
+#include "home/records/TutorialState.h"
 #include "quiz/QuizFixture.h"
 #include "views/EveryScreen.h"
 

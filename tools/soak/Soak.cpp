@@ -29,7 +29,7 @@
 #include "notifications/PushNotifData.h"
 #include "packs/Pack.h"
 #include "platform/AtomicFile.h"
-#include "stickers/StickerRecords.h"
+#include "stickers/records/StickerRecords.h"
 
 namespace pellumo::soak {
 
