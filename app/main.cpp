@@ -94,7 +94,7 @@ std::string DefaultDataDir() {
 
 // A number in (0, max] (`positive`) or [min, max], written as a number and nothing else: "3s",
 // "abc" and "nan" are refused rather than read as 3 or 0.
-CLI::Validator Number(double min, double max, bool positive, std::string what) {
+CLI::Validator Number(double min, double max, bool positive, const std::string& what) {
   return pellumo::cli::Check("", [=](const std::string& v) -> std::string {
     char* end = nullptr;
     const double d = std::strtod(v.c_str(), &end);

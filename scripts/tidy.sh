@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 [ -f build/default/compile_commands.json ] || cmake --preset default >/dev/null
 root="$(pwd)"
 run-clang-tidy -p build/default -j "$(nproc)" -quiet "^${root}/(src|app|tools)/" >build/default/tidy.log 2>&1 || {
-  grep -E "(warning|error):" build/default/tidy.log | sort -u
+  sed "s/\x1b\[[0-9;]*m//g" build/default/tidy.log | grep -E "(warning|error):" | sort -u
   echo "clang-tidy found the above (whole log: build/default/tidy.log)"
   exit 1
 }

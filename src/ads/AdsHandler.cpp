@@ -22,14 +22,14 @@ std::string Redacted(const std::string& id) {
 
 }  // namespace
 
-void AdsHandler::Init(SystemHost& main) {
+void AdsHandler::Init(SystemHost& host) {
   ADV::Log(ADVLogType::GameDebug, "Initializing adshandler");
-  this->main = &main;
-  userData = &main.Player();
-  gameConfig = main.Settings();
+  main = &host;
+  userData = &host.Player();
+  gameConfig = host.Settings();
   dtBuff = 0;
   requestTimeLimit = 60;
-  AdsManager::Instance().Init(main.HostNode(), [this](bool loaded, AdsType type) { OnAdsComplete(loaded, type); });
+  AdsManager::Instance().Init(host.HostNode(), [this](bool loaded, AdsType type) { OnAdsComplete(loaded, type); });
 }
 
 void AdsHandler::InitAds() {
@@ -136,7 +136,7 @@ AdsHandler::FreeCoinsRefusal AdsHandler::FreeCoinsVideoRefusal() const {
 }
 
 bool AdsHandler::WatchFreeCoinsVideo(ADVFramework::Node* coinStart, const std::string& placement,
-                                     std::function<void(VideoEnd)> done) {
+                                     const std::function<void(VideoEnd)>& done) {
   if (FreeCoinsVideoRefusal() != FreeCoinsRefusal::None) return false;
   playingFreeCoins = true;
   main->Tracker()->TrackEvent("Video.watch", {{"placement", placement}});

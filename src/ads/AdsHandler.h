@@ -22,7 +22,7 @@ class AdsHandler : public BannerControl {
  public:
   using AdsType = ADVFramework::Advertising::AdsType;
 
-  void Init(SystemHost& main);
+  void Init(SystemHost& host);
   // Starts the ad kinds with the configuration in force now; the service container calls it
   // once a run, after the configuration is settled.
   void InitAds();
@@ -65,7 +65,7 @@ class AdsHandler : public BannerControl {
   // OnFreeCoinsVideoUpdated; `done` then runs once with how it ended. `placement` names the
   // screen in the tracked event.
   bool WatchFreeCoinsVideo(ADVFramework::Node* coinStart, const std::string& placement,
-                           std::function<void(VideoEnd)> done);
+                           const std::function<void(VideoEnd)>& done);
 
  private:
   void OnAdsComplete(bool loaded, AdsType adsType);

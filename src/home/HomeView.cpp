@@ -658,7 +658,7 @@ void HomeView::Update(float dt) {
   if (missions.Version() != dailyVersion_) RenderDailyMissions();
 }
 
-#define HOME_EVENT(event, method) GameEvents::event##Handler::Bind<&HomeView::method>(this)
+#define HOME_EVENT(event, method) (GameEvents::event##Handler::Bind<&HomeView::method>(this))
 
 void HomeView::OnEnable() {
   if (listeningWhileEnabled_) return;

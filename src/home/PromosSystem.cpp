@@ -43,7 +43,7 @@ bool PromosSystem::ShouldDisplayOnHomePage(const CrossPromo& promo) const {
 }
 
 void PromosSystem::CrossPromoAction(SystemHost& game, const CrossPromo& promo, ADVFramework::Node* from,
-                                    std::function<void()> done) {
+                                    const std::function<void()>& done) {
   if (promo.IsPackPromo()) {
     game.Packs().SetPack(promo.packId);
     game.Packs().OpenPack();

@@ -33,7 +33,8 @@ class PromosSystem {
   // What pressing a promotion does. Another app's: its page opens, its reward is paid once
   // (coins fly from `from`) and `done` runs, since it has nothing more to offer. A pack
   // promotion opens its pack's popup; `done` does not run while the pack can still be taken.
-  void CrossPromoAction(SystemHost& main, const CrossPromo& promo, ADVFramework::Node* from, std::function<void()> done);
+  void CrossPromoAction(SystemHost& main, const CrossPromo& promo, ADVFramework::Node* from,
+                        const std::function<void()>& done);
 
  private:
   SystemHost* main = nullptr;

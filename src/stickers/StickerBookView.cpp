@@ -316,7 +316,8 @@ void StickerBookView::ShowSeasonBook(int book) {
 void StickerBookView::OnStickerPressed(StickerItem& item) {
   if (main_->gameStateManager.GetCurrentPopUpState() != GameState::None) return;
   hint_->SetActive(false);
-  const StickerHeaderData header = item.Header();
+  // A copy: opening the pack may rebuild the book and its items.
+  const StickerHeaderData header = item.Header();  // NOLINT(performance-unnecessary-copy-initialization)
   if (item.Record().isUnlocked) {
     if (auto* desc = main_->uiManager ? main_->uiManager->Get<PopUpStickerDescView>() : nullptr)
       desc->SetSticker(header, item.Record(), main_->packSystem.GetPackNameForId(header.packId));

@@ -305,6 +305,7 @@ class Builder {
       }
     };
     std::vector<std::thread> pool;
+    pool.reserve(painters.size());
     for (auto& p : painters) pool.emplace_back(work, std::ref(*p));
     work(painter_);
     for (auto& t : pool) t.join();
@@ -488,7 +489,7 @@ bool ReadKeyFile(const fs::path& path, std::string* key, std::string* error) {
 
 std::vector<std::string> ShippedFileNames(const std::vector<int64_t>& shippedPacks) {
   std::vector<std::string> names = {kShippedCatalogueName};
-  for (std::string b : {std::string(kIconsBundle), std::string(kPromosBundle)}) names.push_back(b), names.push_back(b + ".manifest");
+  for (const std::string& b : {std::string(kIconsBundle), std::string(kPromosBundle)}) names.push_back(b), names.push_back(b + ".manifest");
   for (int64_t id : shippedPacks) names.push_back(std::to_string(id)), names.push_back(std::to_string(id) + ".manifest");
   std::sort(names.begin(), names.end());
   return names;

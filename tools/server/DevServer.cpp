@@ -819,7 +819,7 @@ uint64_t DevServer::RequestCount(std::string_view pathPrefix) const {
 }
 
 std::optional<Fault> DevServer::ParseFault(std::string_view faultText, std::string* error) {
-  auto fail = [&](std::string message) -> std::optional<Fault> {
+  auto fail = [&](const std::string& message) -> std::optional<Fault> {
     if (error) *error = "bad fault \"" + std::string(faultText) + "\": " + message;
     return std::nullopt;
   };

@@ -65,6 +65,7 @@ class Child {
       dup2(null, 2);
       for (int fd : {in[0], in[1], out[0], out[1], null}) close(fd);
       std::vector<char*> argv;
+      argv.reserve(args.size() + 1);
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
       execv(argv[0], argv.data());
@@ -177,26 +178,25 @@ bool Parses(const std::string& text, std::string* why) {
   return false;
 }
 
-// The data folder as the killed game left it, against what was acknowledged (and what the command
-// under way would add). Empty when it is sound.
-std::string CheckDataFolder(const fs::path& data, const Model& model, const UnderWay& under, SoakResult& r, Saved* saved) {
-  const std::optional<int64_t> buying = under.buy;
-  const fs::path db = data / "prefs.db";
-  if (!fs::exists(db)) return model.bought.empty() ? "" : "the save store is gone";
-  std::error_code ec;
-  // Measured as the game left it, before this check opens the store.
-  const int64_t wal = fs::exists(data / "prefs.db-wal", ec) ? static_cast<int64_t>(fs::file_size(data / "prefs.db-wal", ec)) : 0;
+// The first problem found; later ones would only repeat it.
+struct Failure {
+  std::string first;
+  void operator()(const std::string& why) {
+    if (first.empty()) first = why;
+  }
+};
+
+enum class StoreRead { Ok, DoesNotOpen, NoTable };
+
+// The store's integrity and its text records, as the killed game left them.
+StoreRead ReadStore(const fs::path& db, std::map<std::string, std::string>& texts, Failure& fail) {
   sqlite3* conn = nullptr;
   if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     sqlite3_close(conn);
-    return "the save store does not open";
+    return StoreRead::DoesNotOpen;
   }
   // The next start must find the log as the killed game left it: no checkpoint at this close.
   sqlite3_db_config(conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  std::string failure;
-  auto fail = [&](const std::string& why) {
-    if (failure.empty()) failure = why;
-  };
   sqlite3_stmt* q = nullptr;
   if (sqlite3_prepare_v2(conn, "PRAGMA integrity_check;", -1, &q, nullptr) != SQLITE_OK || sqlite3_step(q) != SQLITE_ROW)
     fail("integrity check did not run: " + std::string(sqlite3_errmsg(conn)));
@@ -204,7 +204,6 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, const Unde
     fail("integrity check: " + ok);
   sqlite3_finalize(q);
 
-  std::map<std::string, std::string> texts;
   bool hasTable = false;
   if (sqlite3_prepare_v2(conn, "SELECT key, kind, value FROM prefs;", -1, &q, nullptr) == SQLITE_OK) {
     hasTable = true;
@@ -218,9 +217,13 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, const Unde
   }
   sqlite3_finalize(q);
   sqlite3_close(conn);
-  if (!hasTable) return model.bought.empty() ? failure : "the save store has no table";
+  return hasTable ? StoreRead::Ok : StoreRead::NoTable;
+}
 
-  std::set<int64_t> purchased;
+// Every record parses, and the saved packs' progress is the acknowledged one or a step the
+// command under way may have made. The questions the saved packs moved on by.
+int CheckRecords(const std::map<std::string, std::string>& texts, const Model& model, const UnderWay& under,
+                 SoakResult& r, Saved* saved, std::set<int64_t>& purchased, Failure& fail) {
   // Questions the saved packs moved on by since what was acknowledged (a level, or the last
   // question finishing its pack): each one's pay must be in the saved coins, and no more.
   int answered = 0;
@@ -269,6 +272,14 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, const Unde
     ++r.recordsChecked;
     if (!ok) fail("record " + key + " does not parse: " + why);
   }
+  return answered;
+}
+
+// The gifts, the coins and the packs bought: each as acknowledged, or changed by the command
+// under way only.
+void CheckPaidAndClaimed(std::map<std::string, std::string>& texts, const Model& model, const UnderWay& under,
+                         int answered, const std::set<int64_t>& purchased, Saved* saved, Failure& fail) {
+  const std::optional<int64_t> buying = under.buy;
   // Gifts: every acknowledged claim is saved, and a new one only for the claim under way.
   std::set<std::string> newGifts;
   for (const std::string& id : saved->gifts)
@@ -311,6 +322,27 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, const Unde
       fail("pack " + std::to_string(id) + " is bought, but no buy was made");
   saved->purchased = purchased;
 
+}
+
+// The data folder as the killed game left it, against what was acknowledged (and what the command
+// under way would add). Empty when it is sound.
+std::string CheckDataFolder(const fs::path& data, const Model& model, const UnderWay& under, SoakResult& r, Saved* saved) {
+  const fs::path db = data / "prefs.db";
+  if (!fs::exists(db)) return model.bought.empty() ? "" : "the save store is gone";
+  std::error_code ec;
+  // Measured as the game left it, before this check opens the store.
+  const int64_t wal = fs::exists(data / "prefs.db-wal", ec) ? static_cast<int64_t>(fs::file_size(data / "prefs.db-wal", ec)) : 0;
+  Failure fail;
+  std::map<std::string, std::string> texts;
+  switch (ReadStore(db, texts, fail)) {
+    case StoreRead::DoesNotOpen: return "the save store does not open";
+    case StoreRead::NoTable: return model.bought.empty() ? fail.first : "the save store has no table";
+    case StoreRead::Ok: break;
+  }
+  std::set<int64_t> purchased;
+  const int answered = CheckRecords(texts, model, under, r, saved, purchased, fail);
+  CheckPaidAndClaimed(texts, model, under, answered, purchased, saved, fail);
+
   int temps = 0;
   for (const auto& e : fs::directory_iterator(data / "content", ec))
     if (platform::IsAtomicTempName(e.path().filename().string())) ++temps;
@@ -319,7 +351,7 @@ std::string CheckDataFolder(const fs::path& data, const Model& model, const Unde
   if (temps > kRequestSlots + kOtherTempFiles) fail(std::to_string(temps) + " temporary files in the content folder");
   r.maxWalBytes = std::max(r.maxWalBytes, wal);
   if (wal > kMaxWalBytes) fail("the store's log is " + std::to_string(wal) + " bytes");
-  return failure;
+  return fail.first;
 }
 
 // One command of a start: its text, what it may change when the game dies under it, and what

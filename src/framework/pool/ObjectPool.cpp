@@ -16,7 +16,7 @@ ObjectPool::ObjectPool(std::string name, Factory factory)
   container_->SetActive(false);
 }
 
-ObjectPool::ObjectPool(std::string name, TemplateLibrary& library, std::string templateName)
+ObjectPool::ObjectPool(std::string name, TemplateLibrary& library, const std::string& templateName)
     : ObjectPool(std::move(name), [&library, templateName](Node& parent) { return library.Instantiate(templateName, parent); }) {}
 
 ObjectPool::~ObjectPool() {

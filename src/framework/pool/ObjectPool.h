@@ -21,7 +21,7 @@ class ObjectPool {
 
   ObjectPool(std::string name, Factory factory);
   // Instances of a view template.
-  ObjectPool(std::string name, TemplateLibrary& library, std::string templateName);
+  ObjectPool(std::string name, TemplateLibrary& library, const std::string& templateName);
   ~ObjectPool();
   ObjectPool(const ObjectPool&) = delete;
   ObjectPool& operator=(const ObjectPool&) = delete;

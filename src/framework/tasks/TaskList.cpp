@@ -1,6 +1,7 @@
 #include "framework/tasks/TaskList.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/log/Logger.h"
 
@@ -103,7 +104,7 @@ void TaskList::Stamp(Entry& e) const {
 void TaskList::Report(std::exception_ptr error) const {
   std::string what = "an unknown exception";
   try {
-    std::rethrow_exception(error);
+    std::rethrow_exception(std::move(error));
   } catch (const std::exception& x) {
     what = x.what();
   } catch (...) {

@@ -32,7 +32,7 @@ bool OnSoftwareRasteriser(SDL_Renderer* renderer) {
 
 }  // namespace
 
-std::unique_ptr<SdlWindow> SdlWindow::Open(SdlWindowOptions options, std::string* error) {
+std::unique_ptr<SdlWindow> SdlWindow::Open(const SdlWindowOptions& options, std::string* error) {
   auto fail = [&](const std::string& what) {
     if (error) *error = what + ": " + SDL_GetError();
     return nullptr;

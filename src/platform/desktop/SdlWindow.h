@@ -33,7 +33,7 @@ struct SdlWindowOptions {
 
 class SdlWindow final : public IScreen, public IInputEvents {
  public:
-  static std::unique_ptr<SdlWindow> Open(SdlWindowOptions options, std::string* error);
+  static std::unique_ptr<SdlWindow> Open(const SdlWindowOptions& options, std::string* error);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
   SdlWindow& operator=(const SdlWindow&) = delete;
