@@ -17,8 +17,9 @@ ObjectPool& ObjectPoolUtility::Add(std::string name, ObjectPool::Factory factory
   return Insert(std::make_unique<ObjectPool>(std::move(name), std::move(factory)), prewarm);
 }
 
-ObjectPool& ObjectPoolUtility::Add(std::string name, TemplateLibrary& library, std::string templateName, size_t prewarm) {
-  return Insert(std::make_unique<ObjectPool>(std::move(name), library, std::move(templateName)), prewarm);
+ObjectPool& ObjectPoolUtility::Add(std::string name, TemplateLibrary& library, const std::string& templateName,
+                                    size_t prewarm) {
+  return Insert(std::make_unique<ObjectPool>(std::move(name), library, templateName), prewarm);
 }
 
 ObjectPool* ObjectPoolUtility::Find(std::string_view name) const {

@@ -16,7 +16,7 @@ class ObjectPoolUtility {
   bool Initialized() const { return initialized_; }
   // Replaces a pool of the same name.
   ObjectPool& Add(std::string name, ObjectPool::Factory factory, size_t prewarm = 0);
-  ObjectPool& Add(std::string name, TemplateLibrary& library, std::string templateName, size_t prewarm = 0);
+  ObjectPool& Add(std::string name, TemplateLibrary& library, const std::string& templateName, size_t prewarm = 0);
   ObjectPool* Find(std::string_view name) const;
   // nullptr (and logged) when there is no such pool or it could not make an instance.
   Node* Get(std::string_view name, Node& parent);
