@@ -17,7 +17,7 @@
 #include "framework/scene/Node.h"
 #include "framework/video/VideoPlayer.h"
 #include "framework/widgets/Image.h"
-#include "platform/ErrorCapture.h"
+#include "support/ErrorCapture.h"
 #include "platform/desktop/SdlRenderer.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "platform/headless/ManualClock.h"

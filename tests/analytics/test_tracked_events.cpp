@@ -17,7 +17,7 @@
 #include "framework/json/Value.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "platform/devkit/TestSocialNetwork.h"
-#include "quiz/QuizFixture.h"
+#include "support/QuizFixture.h"
 
 using namespace quiztest;
 

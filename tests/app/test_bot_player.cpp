@@ -10,10 +10,10 @@
 
 #include "Driver.h"
 #include "core/UIManager.h"
-#include "game/ContentFixture.h"
 #include "platform/headless/HeadlessScreen.h"
 #include "quiz/AnswerViewController.h"
 #include "quiz/QuizLayout.h"
+#include "support/ContentFixture.h"
 
 namespace {
 

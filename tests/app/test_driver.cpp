@@ -11,7 +11,7 @@
 #include "support/Signing.h"
 #include "Driver.h"
 #include "framework/json/Value.h"
-#include "quiz/QuizFixture.h"
+#include "support/QuizFixture.h"
 #include "support/GameHarness.h"
 #include "support/TempDir.h"
 

@@ -15,7 +15,7 @@
 #include "framework/json/Record.h"
 #include "framework/log/Logger.h"
 #include "platform/Diagnostics.h"
-#include "platform/ErrorCapture.h"
+#include "support/ErrorCapture.h"
 #include "support/Signing.h"
 #include "support/GameHarness.h"
 #include "support/TempDir.h"

@@ -15,9 +15,9 @@
 #include "core/ADV.h"
 #include "core/GameParameter.h"
 #include "framework/json/Record.h"
-#include "game/ContentFixture.h"
+#include "support/ContentFixture.h"
 #include "platform/Checksum.h"
-#include "platform/ErrorCapture.h"
+#include "support/ErrorCapture.h"
 #include "platform/Signature.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
 

@@ -28,7 +28,7 @@
 #include "platform/PreferenceStore.h"
 #include "popups/BootUpView.h"
 #include "popups/PopUpRetryView.h"
-#include "game/ContentFixture.h"
+#include "support/ContentFixture.h"
 #include "support/GameHarness.h"
 
 namespace fs = std::filesystem;

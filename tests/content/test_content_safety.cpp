@@ -10,11 +10,11 @@
 #include "core/ADV.h"
 #include "core/GameParameter.h"
 #include "framework/json/Record.h"
-#include "game/ContentFixture.h"
+#include "support/ContentFixture.h"
 #include "platform/AtomicFile.h"
 #include "platform/Checksum.h"
 #include "platform/Diagnostics.h"
-#include "platform/ErrorCapture.h"
+#include "support/ErrorCapture.h"
 #include "platform/desktop/ZipBundleLoader.h"
 #include "platform/headless/ManualClock.h"
 

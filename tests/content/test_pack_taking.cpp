@@ -12,7 +12,7 @@
 #include "content/DownloadManager.h"
 #include "core/GameSupport.h"
 #include "core/UIManager.h"
-#include "game/ContentFixture.h"
+#include "support/ContentFixture.h"
 #include "home/PopUpPackView.h"
 #include "home/PromosSystem.h"
 #include "packs/Pack.h"

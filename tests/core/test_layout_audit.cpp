@@ -13,7 +13,7 @@
 #include "platform/Screen.h"
 #include "platform/desktop/SdlRenderer.h"
 #include "Driver.h"
-#include "views/EveryScreen.h"
+#include "support/EveryScreen.h"
 
 using namespace ADVFramework;
 

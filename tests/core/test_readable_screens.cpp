@@ -19,10 +19,10 @@
 #include "framework/scene/Node.h"
 #include "framework/templates/TemplateLibrary.h"
 #include "framework/widgets/ScrollView.h"
-#include "game/HomeFixture.h"
+#include "support/HomeFixture.h"
 #include "home/records/TutorialState.h"
-#include "quiz/QuizFixture.h"
-#include "views/EveryScreen.h"
+#include "support/QuizFixture.h"
+#include "support/EveryScreen.h"
 
 using namespace ADVFramework;
 namespace C = ADVFramework::Contrast;

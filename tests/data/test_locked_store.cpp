@@ -11,7 +11,7 @@
 #include <thread>
 #include <string>
 
-#include "HomeFixture.h"
+#include "support/HomeFixture.h"
 #include "core/FirstScene.h"
 #include "data/SaveDataManager.h"
 #include "platform/desktop/SqlitePreferenceStore.h"

@@ -9,7 +9,7 @@
 #include "core/FirstScene.h"
 #include "core/Main.h"
 #include "data/SaveDataManager.h"
-#include "platform/ErrorCapture.h"
+#include "support/ErrorCapture.h"
 #include "popups/SaveNotice.h"
 #include "support/FaultVfs.h"
 #include "support/GameHarness.h"

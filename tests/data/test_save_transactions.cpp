@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "HomeFixture.h"
+#include "support/HomeFixture.h"
 #include "notifications/NotificationHandler.h"
 #include "notifications/PushNotifData.h"
 #include "packs/Pack.h"

@@ -8,7 +8,7 @@
 #include "framework/scene/Node.h"
 #include "framework/templates/TemplateLibrary.h"
 #include "framework/widgets/Text.h"
-#include "game/HomeFixture.h"
+#include "support/HomeFixture.h"
 #include "home/DailyMissionItem.h"
 #include "home/DailyMissionSystem.h"
 #include "platform/headless/ManualWallClock.h"

@@ -6,11 +6,11 @@
 #include "framework/anim/Animator.h"
 #include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
-#include "game/HomeFixture.h"
 #include "home/HomeLayoutSetting.h"
 #include "home/PromoViewItem.h"
 #include "home/SnaptoObject.h"
 #include "platform/headless/HeadlessNativePlugin.h"
+#include "support/HomeFixture.h"
 
 using namespace hometest;
 

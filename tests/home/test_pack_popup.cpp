@@ -11,7 +11,7 @@
 #include "content/DownloadManager.h"
 #include "core/GameParameter.h"
 #include "framework/widgets/Button.h"
-#include "game/HomeFixture.h"
+#include "support/HomeFixture.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "platform/devkit/TestSocialNetwork.h"
 #include "stickers/StickerBookView.h"

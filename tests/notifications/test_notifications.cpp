@@ -23,7 +23,7 @@
 #include "notifications/NotificationManager.h"
 #include "platform/headless/ManualClock.h"
 #include "popups/PopUpNotificationView.h"
-#include "quiz/QuizFixture.h"
+#include "support/QuizFixture.h"
 #include "DevServer.h"
 
 namespace {

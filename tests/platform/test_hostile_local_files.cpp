@@ -22,7 +22,7 @@
 #include "platform/devkit/LocalEngagementService.h"
 #include "framework/scene/Node.h"
 #include "framework/widgets/Text.h"
-#include "platform/ErrorCapture.h"
+#include "support/ErrorCapture.h"
 #include "platform/desktop/DesktopNativePlugin.h"
 #include "platform/devkit/LocalShareSheet.h"
 #include "support/FileTree.h"

@@ -19,7 +19,7 @@
 #include "framework/widgets/Text.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
-#include "quiz/QuizFixture.h"
+#include "support/QuizFixture.h"
 
 using namespace quiztest;
 

@@ -3,9 +3,9 @@
 // first connection's reward, the settings popup's entries and invitations counted once.
 #include <gtest/gtest.h>
 
-#include "game/HomeFixture.h"
 #include "platform/devkit/TestSocialNetwork.h"
 #include "popups/PopUpSettingView.h"
+#include "support/HomeFixture.h"
 
 using namespace hometest;
 using platform::SocialOutcome;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/widgets/Text.h"
-#include "game/HomeFixture.h"
+#include "support/HomeFixture.h"
 #include "stickers/PopUpStickerDescView.h"
 #include "stickers/StickerBookView.h"
 #include "stickers/StickerItem.h"

@@ -18,9 +18,9 @@
 #include "core/ViewTable.h"
 #include "framework/scene/Node.h"
 #include "framework/widgets/ScrollView.h"
-#include "game/HomeFixture.h"
+#include "support/HomeFixture.h"
 #include "home/records/TutorialState.h"
-#include "quiz/QuizFixture.h"
+#include "support/QuizFixture.h"
 
 namespace everyscreen {
 

@@ -14,7 +14,7 @@
 #include "framework/video/VideoManager.h"
 #include "framework/video/VideoPlayer.h"
 #include "framework/widgets/Image.h"
-#include "platform/ErrorCapture.h"
+#include "support/ErrorCapture.h"
 #include "platform/desktop/OggVideoDecoder.h"
 #include "platform/headless/SilentAudio.h"
 #include "support/Clips.h"

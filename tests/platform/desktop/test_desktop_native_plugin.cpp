@@ -18,7 +18,7 @@
 #include "platform/desktop/DesktopNotifier.h"
 #include "platform/desktop/SdlWindow.h"
 #include "platform/devkit/LocalShareSheet.h"
-#include "platform/ErrorCapture.h"
+#include "support/ErrorCapture.h"
 #include "support/TempDir.h"
 
 using platform::DevicePermission;

@@ -2,7 +2,7 @@
 // the renderer before its fast paths (opaque fills and images without blending, cached text,
 // skipped clears) went in, so any of those that changes a pixel fails here.
 //
-// The views are frozen copies of their templates (tests/data/frames/ui), so the references
+// The views are frozen copies of their templates (tests/fixtures/frames/ui), so the references
 // guard the renderer and stay valid while the game's own views change.
 // PELLUMO_UPDATE_REFERENCE_FRAMES=1 rewrites the references from what is drawn now.
 #include <SDL.h>

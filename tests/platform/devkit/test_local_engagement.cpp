@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ErrorCapture.h"
+#include "support/ErrorCapture.h"
 #include "platform/devkit/LocalEngagementService.h"
 #include "support/TempDir.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ErrorCapture.h"
+#include "support/ErrorCapture.h"
 #include "platform/devkit/TestAdNetwork.h"
 
 using namespace platform;
