@@ -13,7 +13,7 @@
 #include "framework/log/Logger.h"
 #include "platform/Diagnostics.h"
 #include "support/TempDir.h"
-#include "ErrorCapture.h"
+#include "support/ErrorCapture.h"
 
 namespace fs = std::filesystem;
 using platform::ErrorCategory;

@@ -14,7 +14,7 @@
 #include "platform/desktop/SdlRenderer.h"
 #include "ads/AdsHandler.h"
 #include "platform/devkit/TestAdNetwork.h"
-#include "quiz/QuizFixture.h"
+#include "support/QuizFixture.h"
 
 using namespace quiztest;
 

@@ -23,7 +23,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "popups/PopUpGenericView.h"
-#include "quiz/QuizFixture.h"
+#include "support/QuizFixture.h"
 #include "stickers/PopUpStickerRewardView.h"
 
 using namespace quiztest;

@@ -24,7 +24,7 @@
 #include "platform/desktop/SdlRenderer.h"
 #include "popups/PopUpGenericView.h"
 #include "quiz/EffectManager.h"
-#include "quiz/QuizFixture.h"
+#include "support/QuizFixture.h"
 
 using namespace quiztest;
 using ADVFramework::Animator;
