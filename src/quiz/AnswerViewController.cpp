@@ -446,7 +446,8 @@ FrameTask AnswerViewController::FinishQuestion(bool isResolved) {
     // Collecting it brings the next question in, when the question screen is still up.
     auto next = [game] {
       if (game->gameStateManager.currentState != GameState::Gameplay) return;
-      if (auto* board = game->uiManager ? game->uiManager->Get<AnswerViewController>() : nullptr) board->ShowNextLevel(true);
+      if (auto* board = game->uiManager ? game->uiManager->Get<AnswerViewController>() : nullptr)
+        board->ShowNextLevel(true);
     };
     prompts.Enqueue({GameState::PopUpStickerReward, [game, stickerId, next] {
                        if (auto* reward = game->uiManager ? game->uiManager->Get<PopUpStickerRewardView>() : nullptr)

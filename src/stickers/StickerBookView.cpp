@@ -326,7 +326,8 @@ void StickerBookView::OnStickerPressed(StickerItem& item) {
   // A missing sticker: its pack's popup, with the sticker marked.
   main_->packSystem.SetPack(header.packId);
   main_->packSystem.OpenPack();
-  GameView* top = main_->uiManager ? main_->uiManager->ViewFor(main_->gameStateManager.GetCurrentPopUpState()) : nullptr;
+  GameView* top =
+      main_->uiManager ? main_->uiManager->ViewFor(main_->gameStateManager.GetCurrentPopUpState()) : nullptr;
   if (auto* popup = dynamic_cast<MissingStickerView*>(top)) popup->RenderMissingSticker(header.stickerId);
 }
 

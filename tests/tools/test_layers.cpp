@@ -187,9 +187,10 @@ TEST(Layers, EveryKnotIsListedWithTheIncludesThatTieIt) {
   EXPECT_THAT(r.knots[1].members, ElementsAre("src/core/Main", "src/home/HomeView"));
   EXPECT_THAT(r.knots[1].ties,
               ElementsAre("src/core/Main.cpp:2 -> src/home/HomeView", "src/home/HomeView.cpp:2 -> src/core/Main"));
-  EXPECT_THAT(Printed(r), HasSubstr("with the includes that tie it:\n  3 components:\n    src/data/A.h:1 -> src/data/B\n"
-                                    "    src/data/B.h:2 -> src/data/C\n    src/data/C.cpp:2 -> src/data/A\n"
-                                    "  2 components:\n    src/core/Main.cpp:2 -> src/home/HomeView\n"));
+  EXPECT_THAT(Printed(r),
+              HasSubstr("with the includes that tie it:\n  3 components:\n    src/data/A.h:1 -> src/data/B\n"
+                        "    src/data/B.h:2 -> src/data/C\n    src/data/C.cpp:2 -> src/data/A\n"
+                        "  2 components:\n    src/core/Main.cpp:2 -> src/home/HomeView\n"));
 
   // Without a loop there is nothing to list.
   Write(dir.Path() / "src/data/C.cpp", "#include \"data/UserData.h\"\n");
