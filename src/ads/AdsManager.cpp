@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "config/AppConfig.h"
-#include "core/AppManager.h"
+#include "core/GamePlatform.h"
 #include "framework/scene/Behaviour.h"
 #include "framework/scene/Node.h"
 #include "platform/AdMediationSdk.h"
@@ -80,7 +80,7 @@ void AdsManager::Init(Node& parentTransform, OnAdsComplete inOnAdsComplete) {
   rewardedVideo = AdsObject(config.GetMoPubRewardedVideoID());
   offerwall = AdsObject(config.GetIronSourceID());
 
-  const GamePlatform& platform = AppManager::Platform();
+  const GamePlatform& platform = GamePlatform::Installed();
   mediation_ = platform.adMediation;
   offerwallSdk_ = platform.offerwall;
   Subscribe();

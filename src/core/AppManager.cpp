@@ -8,9 +8,9 @@
 
 namespace ADVFramework {
 
-void AppManager::InstallPlatform(const GamePlatform& platform) { platform_ = platform; }
+void AppManager::InstallPlatform(const GamePlatform& platform) { GamePlatform::Install(platform); }
 
-const GamePlatform& AppManager::Platform() { return platform_; }
+const GamePlatform& AppManager::Platform() { return GamePlatform::Installed(); }
 
 AppManager& AppManager::Instance() {
   if (!instance_) instance_ = std::make_unique<AppManager>();
@@ -24,19 +24,20 @@ void AppManager::Destroy() {
   ADV::InstallSave(nullptr);
   ADV::InstallServices({});
   instance_.reset();
-  platform_ = GamePlatform{};  // the platform's objects die with their owner
+  GamePlatform::Install({});  // the platform's objects die with their owner
   Config::AppConfig::ResetInstance();
 }
 
 void AppManager::Init() {
   if (initialized) return;
+  const GamePlatform& platform = GamePlatform::Installed();
   // A programming error of the host, not a player's problem: say what is missing.
-  ADV_CHECK(platform_.store && platform_.app && platform_.folders,
+  ADV_CHECK(platform.store && platform.app && platform.folders,
             "AppManager::Init: install a platform with a store, app info and folders first");
-  Config::AppConfig::Instance().Init(*platform_.app, platform_.screen);
-  if (!platform_.contentUrl.empty()) Config::AppConfig::Instance().SetPackHeaderURL(platform_.contentUrl);
+  Config::AppConfig::Instance().Init(*platform.app, platform.screen);
+  if (!platform.contentUrl.empty()) Config::AppConfig::Instance().SetPackHeaderURL(platform.contentUrl);
 
-  saveManager = std::make_unique<Utilities::SaveDataManager>(*platform_.store);
+  saveManager = std::make_unique<Utilities::SaveDataManager>(*platform.store);
   audioManager = std::make_unique<Audio::AudioManager>();
   copyManager = std::make_unique<Copy::CopyManager>();
   videoManager = std::make_unique<VideoManager>();
@@ -47,12 +48,12 @@ void AppManager::Init() {
 
   saveManager->Init();
   ADV::InstallSave(saveManager.get());
-  audioManager->Init(platform_.audio);
-  prefabManager->Init(platform_.assetsDir);
-  copyManager->Init(platform_.folders->PersistentDataPath(), platform_.assetsDir);
-  videoManager->Init(platform_.video, platform_.audio);
-  inputManager->Init(platform_.input);
-  assetBundleManager->Init(platform_.folders->PersistentDataPath() + "/" + std::string(GameParameter::CONTENT_FOLDER));
+  audioManager->Init(platform.audio);
+  prefabManager->Init(platform.assetsDir);
+  copyManager->Init(platform.folders->PersistentDataPath(), platform.assetsDir);
+  videoManager->Init(platform.video, platform.audio);
+  inputManager->Init(platform.input);
+  assetBundleManager->Init(platform.folders->PersistentDataPath() + "/" + std::string(GameParameter::CONTENT_FOLDER));
   ADV::InstallServices({copyManager.get(), audioManager.get(), inputManager.get(), prefabManager.get(), imageBank.get()});
   initialized = true;
 }

@@ -28,7 +28,8 @@ class AppManager {
   std::unique_ptr<AssetBundleManager> assetBundleManager;
   std::unique_ptr<ImageBank> imageBank;
 
-  // The platform the services are made from; must be installed before Init.
+  // The platform the services are made from (GamePlatform::Installed); must be installed
+  // before Init.
   static void InstallPlatform(const GamePlatform& platform);
   static const GamePlatform& Platform();
   static bool HasInstance() { return instance_ != nullptr; }
@@ -43,7 +44,6 @@ class AppManager {
 
  private:
   static inline std::unique_ptr<AppManager> instance_;
-  static inline GamePlatform platform_{};
   bool initialized = false;
 };
 

@@ -41,4 +41,11 @@ struct GamePlatform {
   std::string contentUrl;       // replaces the catalogue address of the settings when not empty
   std::string timeUrl;          // replaces the time service's address of the settings when not empty
   std::string analyticsLogPath; // tracked events, one JSON object a line; empty: not written
+
+  // The platform of this process: empty until the framework root installs one
+  // (AppManager::InstallPlatform), and again once the root is destroyed. The process-wide
+  // services below the root (the ad and notification managers, the native bridge) take their
+  // kits from here, so they need not know the root.
+  static const GamePlatform& Installed();
+  static void Install(const GamePlatform& platform);
 };

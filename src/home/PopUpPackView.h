@@ -15,6 +15,7 @@
 #include "core/GameView.h"
 #include "packs/PackHeaderData.h"
 #include "packs/PackSystem.h"
+#include "stickers/MissingStickerView.h"
 
 class StickerPackView;
 struct Pack;
@@ -38,7 +39,7 @@ class Node;
 class Text;
 }  // namespace ADVFramework
 
-class PopUpPackView : public GameView {
+class PopUpPackView : public GameView, public MissingStickerView {
  public:
   // Take the services, start inactive, measure the bar's full width and empty it.
   bool Initialize(Main& main, std::string* error) override;
@@ -59,7 +60,7 @@ class PopUpPackView : public GameView {
   bool IsShown() const override;
 
   // The sticker book opened this popup for a locked sticker's pack: that sticker is marked.
-  void RenderMissingSticker(int stickerId);
+  void RenderMissingSticker(int stickerId) override;
   // A sticker of the pack was just won.
   void OnUnlockSticker(int index);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/ADV.h"
-#include "core/AppManager.h"
+#include "core/GamePlatform.h"
 #include "framework/json/Record.h"
 #include "social/NativeWrapper.h"
 
@@ -27,7 +27,7 @@ NotificationManager& NotificationManager::Instance() {
 void NotificationManager::ResetInstance() {
   // The engagement service may outlive this run's manager: it must not call into a dead one.
   if (TheInstance() && TheInstance()->initialized)
-    if (platform::IEngagementSdk* sdk = AppManager::Platform().engagement) sdk->SetPushListener({});
+    if (platform::IEngagementSdk* sdk = GamePlatform::Installed().engagement) sdk->SetPushListener({});
   TheInstance().reset();
 }
 
@@ -48,7 +48,7 @@ void NotificationManager::Initialize(NativeWrapper& inNativeWrapper, OnReceiveDa
   if (auto schedule = ADV::Save().GetData<NotificationSchedule>(localNotifIdKey))
     notificationSchedule = std::move(*schedule);
   else notificationSchedule = NotificationSchedule{};
-  if (platform::IEngagementSdk* sdk = AppManager::Platform().engagement)
+  if (platform::IEngagementSdk* sdk = GamePlatform::Installed().engagement)
     sdk->SetPushListener([this](const platform::PushPayload& payload) { ProcessPushNotif(payload); });
 }
 
@@ -82,7 +82,7 @@ void NotificationManager::Update() {
   // Records queued by the callbacks come after the ones that stayed.
   for (size_t i = offered.size(); i < cacheData.size(); ++i) kept.push_back(std::move(cacheData[i]));
   cacheData = std::move(kept);
-  if (platform::IEngagementSdk* sdk = AppManager::Platform().engagement) sdk->SendQueuedEvents();
+  if (platform::IEngagementSdk* sdk = GamePlatform::Installed().engagement) sdk->SendQueuedEvents();
 }
 
 void NotificationManager::ProcessPushNotif(const platform::PushPayload& notificationJson) {

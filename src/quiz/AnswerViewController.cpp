@@ -80,7 +80,7 @@ bool AnswerViewController::Initialize(Main& main, std::string* error) {
   auto* back = bind.Require<Button>("Screen/Header/Back");
   auto* root = GetNode().GetBehaviour<Animator>();
   if (!uiView) uiView = GetNode().AddBehaviour<GameplayUIView>();
-  uiView->Bind(main, *this, bind);
+  uiView->Bind(main, *this, Boosters(), bind);
   if (keys && !keyController) keyController = keys->AddBehaviour<KeyboardViewController>();
   if (!bind.Check(error)) return false;
 
@@ -443,9 +443,15 @@ FrameTask AnswerViewController::FinishQuestion(bool isResolved) {
   PopUpQueue& prompts = main_->popUpQueue;
   if (sticker) {
     const int stickerId = sticker->stickerId;
-    prompts.Enqueue({GameState::PopUpStickerReward, [game, stickerId] {
+    // Collecting it brings the next question in, when the question screen is still up.
+    auto next = [game] {
+      if (game->gameStateManager.currentState != GameState::Gameplay) return;
+      if (auto* board = game->uiManager ? game->uiManager->Get<AnswerViewController>() : nullptr)
+        board->ShowNextLevel(true);
+    };
+    prompts.Enqueue({GameState::PopUpStickerReward, [game, stickerId, next] {
                        if (auto* reward = game->uiManager ? game->uiManager->Get<PopUpStickerRewardView>() : nullptr)
-                         reward->SetSticker(stickerId);
+                         reward->SetSticker(stickerId, next);
                      }, {}});
     if (pack->unlockedStickerCount > 1 && !user.hasAllowNotif)
       prompts.Enqueue({GameState::PopUpAllowNotif, {}, [game] { return !game->userData.hasAllowNotif; }});

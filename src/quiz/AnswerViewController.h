@@ -5,7 +5,7 @@
 // reward, the next question, the rating prompt and the interstitial, the save), and runs the
 // boosters (reveal a letter, skip, instant resolve; paid by coins or by a rewarded video) and
 // the ask-friends share. The screen around it is its GameplayUIView; the keys are its
-// KeyboardViewController.
+// KeyboardViewController. Its parts reach it as their QuestionBoard.
 #include <memory>
 #include <random>
 #include <span>
@@ -15,6 +15,7 @@
 #include "core/GameView.h"
 #include "framework/pool/ObjectPoolUtility.h"
 #include "quiz/BoosterType.h"
+#include "quiz/QuestionBoard.h"
 
 class AnswerViewItem;
 class GameplayUIView;
@@ -29,7 +30,7 @@ class Node;
 class ObjectPool;
 }  // namespace ADVFramework
 
-class AnswerViewController : public GameView {
+class AnswerViewController : public GameView, public QuestionBoard {
  public:
   // What the view is made of (the template's children and the pools of its repeated parts).
   ADVFramework::ObjectPool* AnswerPrefab = nullptr;
@@ -46,8 +47,8 @@ class AnswerViewController : public GameView {
   void Show() override;
 
   void InitQuestion();
-  void OnKeyPressed(KeyboardViewItem& keyItem);
-  void OnRemoveKey();
+  void OnKeyPressed(KeyboardViewItem& keyItem) override;
+  void OnRemoveKey() override;
   void RemoveAllKeys();
   void OnPressedAnswerItem(AnswerViewItem& item);
   void RenderLocked(int revealedLetter);
@@ -55,10 +56,10 @@ class AnswerViewController : public GameView {
   ADVFramework::FrameTask DelayProcess(float delay);
   void ShowNextLevel(bool fromReward);
   void TrackQuizData();
-  void OnBackPressed();
+  void OnBackPressed() override;
   // The pack's end card offers `packId` next: home, then that pack's own popup, as a tap on its
   // tile would open it.
-  void OnNextPackPressed(int64_t packId);
+  void OnNextPackPressed(int64_t packId) override;
 
   // Boosters.
   // The booster table: a row for each booster, in the order open panels close (instant
@@ -66,7 +67,7 @@ class AnswerViewController : public GameView {
   static std::span<const Booster> Boosters();
   static const Booster* BoosterOf(BoosterType type);
   // Its price in coins now, from the configuration.
-  int PriceOf(const Booster& booster) const;
+  int PriceOf(const Booster& booster) const override;
   // Whether a booster can be used now, paid with coins or by a video, and if not why; its
   // price in coins. OnBoosterPressed asks this first: a refusal shows the player why and pays
   // nothing.
@@ -82,7 +83,7 @@ class AnswerViewController : public GameView {
   void OnRewardVideoClosed();
   void OnRewardVideoFailed();
   // The video buttons follow whether a rewarded video is loaded.
-  void OnBoosterVideoHandler();
+  void OnBoosterVideoHandler() override;
   void OnAskFriendsPressed();
 
   // A letter typed on a physical keyboard: the first visible key showing it is tapped;

@@ -19,7 +19,7 @@
 #include "framework/widgets/ParticleSystem.h"
 #include "framework/widgets/Text.h"
 #include "packs/Pack.h"
-#include "quiz/AnswerViewController.h"
+#include "quiz/QuestionBoard.h"
 #include "stickers/StickerPackView.h"
 #include "stickers/StickerSystem.h"
 
@@ -52,7 +52,7 @@ Text* TextAt(Node* n) { return n ? n->GetBehaviour<Text>() : nullptr; }
 
 }  // namespace
 
-void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& bind) {
+void GameplayUIView::Bind(Main& main, QuestionBoard& board, std::span<const Booster> boosters, ViewBinding& bind) {
   main_ = &main;
   board_ = &board;
   title_ = bind.Require<Text>("Screen/Header/Title");
@@ -71,7 +71,7 @@ void GameplayUIView::Bind(Main& main, AnswerViewController& board, ViewBinding& 
   askPanel_ = bind.Require<Animator>("Screen/LeftPanel");
   boosters_.clear();
   std::vector<Button*> toggles;
-  for (const Booster& b : AnswerViewController::Boosters()) {
+  for (const Booster& b : boosters) {
     const std::string panel = std::string("Screen/") + b.panel, flyout = panel + "/" + b.flyout;
     boosters_.push_back({&b, bind.Require<Animator>(panel), bind.RequireChild(flyout),
                          bind.Require<Text>(flyout + "/UseCoins/Price"),

@@ -4,17 +4,19 @@
 // picture; the remove control; the two booster panels that slide out (reveal on the left, skip
 // and instant resolve on the right) with their prices, video buttons and nudges; the pack's
 // end; and the room for the footer banner. It lives on the same node as the board
-// (AnswerViewController), which runs the quiz and calls it.
+// (AnswerViewController), which runs the quiz and calls it; its controls lead back to the board
+// as their QuestionBoard.
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "framework/scene/Behaviour.h"
 #include "quiz/BoosterType.h"
 
-class AnswerViewController;
 class AssetManager;
+class QuestionBoard;
 class StickerPackView;
 class Main;
 struct Pack;
@@ -35,8 +37,9 @@ class GameplayUIView : public ADVFramework::Behaviour {
   float dtBuff = 0;
   int wrongCounter = 0;
 
-  // Binds the screen's children with the board's binding (one message names all missing).
-  void Bind(Main& main, AnswerViewController& board, ADVFramework::ViewBinding& bind);
+  // Binds the screen's children with the board's binding (one message names all missing): a
+  // panel for each row of the board's booster table, its controls leading to the board.
+  void Bind(Main& main, QuestionBoard& board, std::span<const Booster> boosters, ADVFramework::ViewBinding& bind);
 
   // The question now current in `pack`: its title, level, picture (from the pack's bundle) and
   // path.
@@ -116,7 +119,7 @@ class GameplayUIView : public ADVFramework::Behaviour {
   ADVFramework::FrameTask HideNoticeAfter(int serial, float seconds);
 
   Main* main_ = nullptr;
-  AnswerViewController* board_ = nullptr;
+  QuestionBoard* board_ = nullptr;
   ADVFramework::Text* title_ = nullptr;
   ADVFramework::Text* level_ = nullptr;
   ADVFramework::Text* coinAmount_ = nullptr;

@@ -42,7 +42,7 @@ void KeyboardViewController::ClearAll() {
 }
 
 KeyboardViewItem* KeyboardViewController::MakeKey(const std::string& name, char16_t key, bool garbage,
-                                                  AnswerViewController* board) {
+                                                  QuestionBoard* board) {
   Node* node = KeyboardPrefab ? KeyboardPrefab->Get(*keysParent) : nullptr;
   auto* item = node ? node->GetBehaviour<KeyboardViewItem>() : nullptr;
   if (!item) {
@@ -55,7 +55,7 @@ KeyboardViewItem* KeyboardViewController::MakeKey(const std::string& name, char1
   return item;
 }
 
-void KeyboardViewController::InitKeyboard(AnswerViewController* board, const std::u16string& answer,
+void KeyboardViewController::InitKeyboard(QuestionBoard* board, const std::u16string& answer,
                                           const std::u16string& garbage) {
   ClearAll();
   removedGarbage = false;

@@ -10,8 +10,8 @@
 
 #include "framework/scene/Behaviour.h"
 
-class AnswerViewController;
 class KeyboardViewItem;
+class QuestionBoard;
 namespace ADVFramework {
 class GridLayoutGroup;
 class Node;
@@ -31,8 +31,7 @@ class KeyboardViewController : public ADVFramework::Behaviour {
   // The pool the keys come from and the node (with its grid) they go under.
   void Setup(ADVFramework::ObjectPool& keyPool, ADVFramework::Node& parent);
   // Rebuilds the keyboard for `answer` (UTF-16 units) and `garbage`.
-  void InitKeyboard(AnswerViewController* answerViewController, const std::u16string& answer,
-                    const std::u16string& garbage);
+  void InitKeyboard(QuestionBoard* answerViewController, const std::u16string& answer, const std::u16string& garbage);
   // Returns the key that filled the slot `answerId` (the first such pressed key).
   void OnRemoveKey(int answerId);
   // The hub's OnRemoveKey: the most recently pressed key comes back.
@@ -54,7 +53,7 @@ class KeyboardViewController : public ADVFramework::Behaviour {
  private:
   void SetToParents();
   void OnRemoveKeyEvent() { OnRemoveKey(); }
-  KeyboardViewItem* MakeKey(const std::string& name, char16_t key, bool garbage, AnswerViewController* board);
+  KeyboardViewItem* MakeKey(const std::string& name, char16_t key, bool garbage, QuestionBoard* board);
 
   bool removedGarbage = false;
   bool listening_ = false;

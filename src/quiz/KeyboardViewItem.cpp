@@ -4,7 +4,7 @@
 #include "framework/scene/Node.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Text.h"
-#include "quiz/AnswerViewController.h"
+#include "quiz/QuestionBoard.h"
 #include "quiz/QuizLayout.h"
 
 using namespace ADVFramework;
@@ -27,7 +27,7 @@ void KeyboardViewItem::SetKey(char16_t key, bool garbage) {
   labelKey->text = quiz::ToUtf8(key);
 }
 
-void KeyboardViewItem::Init(AnswerViewController* board) {
+void KeyboardViewItem::Init(QuestionBoard* board) {
   answerViewController = board;
   isHidden = false;
   isRemoved = false;

@@ -7,7 +7,7 @@
 
 #include "framework/scene/Behaviour.h"
 
-class AnswerViewController;
+class QuestionBoard;
 namespace ADVFramework {
 class Animator;
 class Button;
@@ -30,7 +30,7 @@ class KeyboardViewItem : public ADVFramework::Behaviour {
   bool Bind();
   void SetKey(char16_t key, bool garbage);
   // Resets every flag (answeredId to 0) and reports taps to `board`.
-  void Init(AnswerViewController* board);
+  void Init(QuestionBoard* board);
   // Pressed into a slot (hidden) or given back (shown, unless removed).
   void RenderPressed(bool pressed);
   // The entry animation's turn: shown unless removed.
@@ -41,5 +41,5 @@ class KeyboardViewItem : public ADVFramework::Behaviour {
   void OnPressed();
 
  private:
-  AnswerViewController* answerViewController = nullptr;
+  QuestionBoard* answerViewController = nullptr;
 };

@@ -1,9 +1,9 @@
 #include "social/NativeWrapper.h"
 
-#include "core/AppManager.h"
+#include "core/GamePlatform.h"
 #include "platform/NativePlugin.h"
 
-void NativeWrapper::Init() { plugin = ADVFramework::AppManager::Platform().native; }
+void NativeWrapper::Init() { plugin = GamePlatform::Installed().native; }
 
 bool NativeWrapper::IsInternetAvailable() const { return plugin && plugin->IsInternetAvailable(); }
 

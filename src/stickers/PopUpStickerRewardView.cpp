@@ -1,17 +1,17 @@
 #include "stickers/PopUpStickerRewardView.h"
 
+#include <utility>
+
 #include "core/ADV.h"
 #include "core/GameEvents.h"
 #include "core/Main.h"
 #include "core/SFXState.h"
-#include "core/UIManager.h"
 #include "framework/render/ImageBank.h"
 #include "framework/scene/Node.h"
 #include "framework/templates/ViewBinding.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Image.h"
 #include "framework/widgets/Text.h"
-#include "quiz/AnswerViewController.h"
 
 using namespace ADVFramework;
 
@@ -57,6 +57,5 @@ void PopUpStickerRewardView::Show() {
 
 void PopUpStickerRewardView::Collect() {
   main_->gameStateManager.PopStatePopUp();
-  if (main_->gameStateManager.currentState != GameState::Gameplay) return;
-  if (auto* board = main_->uiManager ? main_->uiManager->Get<AnswerViewController>() : nullptr) board->ShowNextLevel(true);
+  if (auto then = std::exchange(onCollected_, nullptr)) then();
 }

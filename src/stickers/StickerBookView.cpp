@@ -21,9 +21,9 @@
 #include "framework/widgets/Text.h"
 #include "home/HomeLayoutSetting.h"
 #include "home/PackViewItem.h"
-#include "home/PopUpPackView.h"
 #include "home/SnaptoObject.h"
 #include "stickers/DailyStickerItem.h"
+#include "stickers/MissingStickerView.h"
 #include "stickers/PopUpStickerDescView.h"
 #include "stickers/StickerItem.h"
 
@@ -327,9 +327,9 @@ void StickerBookView::OnStickerPressed(StickerItem& item) {
   // A missing sticker: its pack's popup, with the sticker marked.
   main_->packSystem.SetPack(header.packId);
   main_->packSystem.OpenPack();
-  if (PopUpPackView::IsPackMode(main_->gameStateManager.GetCurrentPopUpState()))
-    if (auto* popup = main_->uiManager ? main_->uiManager->Get<PopUpPackView>() : nullptr)
-      popup->RenderMissingSticker(header.stickerId);
+  GameView* top =
+      main_->uiManager ? main_->uiManager->ViewFor(main_->gameStateManager.GetCurrentPopUpState()) : nullptr;
+  if (auto* popup = dynamic_cast<MissingStickerView*>(top)) popup->RenderMissingSticker(header.stickerId);
 }
 
 void StickerBookView::OnToggleAds(bool adsRemoved) {

@@ -1,7 +1,8 @@
 // The small popups the question screen pushes, each answered the ways a player can: the rating
 // (rate, later, back), allowing notifications (allow, not now, back), not enough coins, the
-// generic message's corner close, and the sticker reward collected with the back key; and the
-// prompts of a right answer coming one at a time through a whole pack.
+// generic message's corner close, and the sticker reward collected with the back key (doing what
+// it was asked to, and only that); and the prompts of a right answer coming one at a time through
+// a whole pack.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,6 +20,8 @@
 #include "framework/widgets/Text.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
+#include "quiz/AnswerViewItem.h"
+#include "stickers/PopUpStickerRewardView.h"
 #include "support/QuizFixture.h"
 
 using namespace quiztest;
@@ -120,6 +123,32 @@ TEST(QuizPopups, TheBackKeyCollectsAStickerAndTheNextQuestionComesIn) {
   EXPECT_TRUE(game.PopUps().empty());
   EXPECT_EQ(game.CurrentQuestion().answer, "OWL");
   EXPECT_EQ(game.Board().Slots()[0]->letter, u'O');
+}
+
+// The reward popup does on collecting what the one who showed it asked, once; shown without
+// that, collecting it leaves the question screen as it is (a letter already placed stays).
+TEST(QuizPopups, TheStickerRewardDoesWhatItWasAskedOnCollecting) {
+  QuizGame game({MakePack(1, {"CAT", "DOG"}, {2})});
+  game.Play(1);
+  game.Board().OnTyped('C');
+  game.Settle(0.5);
+  ASSERT_TRUE(game.Board().Slots()[0]->isAnswered);
+  auto& reward = *game.main().uiManager->Get<PopUpStickerRewardView>();
+  GameStateManager& states = game.main().gameStateManager;
+  int asked = 0;
+  reward.SetSticker(101, [&] { ++asked; });
+  states.PushStatePopUp(GameState::PopUpStickerReward);
+  EXPECT_EQ(reward.ShownSticker(), 101);
+  reward.Collect();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(game.PopUps().empty());
+
+  states.PushStatePopUp(GameState::PopUpStickerReward);
+  game.Do("back");
+  EXPECT_TRUE(game.PopUps().empty());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(game.Board().Slots()[0]->isAnswered);  // the board was not built again
+  EXPECT_EQ(game.CurrentQuestion().answer, "CAT");
 }
 
 // A pack played through: the sticker reward, the question about notifications and the rating

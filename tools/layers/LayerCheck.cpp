@@ -179,13 +179,13 @@ std::vector<SourceFile> ReadSources(const fs::path& root) {
   return files;
 }
 
-// The largest strongly connected set of the graph (Tarjan's, without recursion); ties go to the
-// set whose first member sorts first.
-std::vector<std::string> LargestKnot(const std::map<std::string, std::set<std::string>>& edges) {
+// The strongly connected sets of the graph (Tarjan's, without recursion), each sorted; largest
+// first, and among sets of one size the one whose first member sorts first.
+std::vector<std::vector<std::string>> ConnectedSets(const std::map<std::string, std::set<std::string>>& edges) {
   std::map<std::string, int> index, low;
   std::set<std::string> onStack;
   std::vector<std::string> stack;
-  std::vector<std::string> best;
+  std::vector<std::vector<std::string>> sets;
   int next = 0;
   struct Frame {
     std::string node;
@@ -223,11 +223,13 @@ std::vector<std::string> LargestKnot(const std::map<std::string, std::set<std::s
         set.push_back(w);
       } while (w != v);
       std::sort(set.begin(), set.end());
-      if (set.size() > best.size() || (set.size() == best.size() && !best.empty() && set.front() < best.front()))
-        best = std::move(set);
+      sets.push_back(std::move(set));
     }
   }
-  return best;
+  std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) {
+    return a.size() != b.size() ? a.size() > b.size() : a.front() < b.front();
+  });
+  return sets;
 }
 
 std::string Quote(const Include& inc) { return inc.quoted ? inc.name : "<" + inc.name + ">"; }
@@ -264,6 +266,7 @@ Report Check(const fs::path& root, const Table& table, std::optional<size_t> max
     if (!paths.count(iface)) r.problems.push_back(iface + ": named as an interface, but there is no such file");
 
   std::map<std::string, std::set<std::string>> edges;
+  std::map<std::pair<std::string, std::string>, std::string> firstSite;  // where an edge is first included
   for (const SourceFile& f : files) edges[f.component];
   for (const SourceFile& f : files) {
     const Floor* from = floorOf[f.component];
@@ -297,6 +300,7 @@ Report Check(const fs::path& root, const Table& table, std::optional<size_t> max
       const std::string to = ComponentOf(target);
       if (to == f.component) continue;
       edges[f.component].insert(to);
+      firstSite.emplace(std::make_pair(f.component, to), f.path + ":" + std::to_string(inc.line));
       const Floor* toFloor = floorOf[to];
       if (!from || !toFloor) continue;  // said above, once per file
       const std::string floors = " (floor " + from->name + " -> floor " + toFloor->name + ")";
@@ -309,7 +313,18 @@ Report Check(const fs::path& root, const Table& table, std::optional<size_t> max
     }
   }
   r.components = edges.size();
-  r.knot = LargestKnot(edges);
+  const std::vector<std::vector<std::string>> sets = ConnectedSets(edges);
+  if (!sets.empty()) r.knot = sets.front();
+  for (const std::vector<std::string>& set : sets) {
+    if (set.size() < 2) break;
+    Knot k{set, {}};
+    const std::set<std::string> members(set.begin(), set.end());
+    for (const std::string& from : set)
+      for (const std::string& to : edges.at(from))
+        if (members.count(to)) k.ties.push_back(firstSite.at({from, to}) + " -> " + to);
+    std::sort(k.ties.begin(), k.ties.end());
+    r.knots.push_back(std::move(k));
+  }
   return r;
 }
 
@@ -322,6 +337,11 @@ void Print(const Report& r, std::ostream& out) {
   } else {
     out << "\n";
     for (const std::string& m : r.knot) out << "  " << m << "\n";
+    out << "every strongly connected set of more than one component, with the includes that tie it:\n";
+    for (const Knot& k : r.knots) {
+      out << "  " << k.members.size() << " components:\n";
+      for (const std::string& t : k.ties) out << "    " << t << "\n";
+    }
   }
   if (r.KnotTooLarge())
     out << "the largest strongly connected set has " << r.knot.size() << " components, more than the bound of "

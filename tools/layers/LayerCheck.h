@@ -54,10 +54,19 @@ struct Table {
 // is usable only when there are none.
 Table ParseTable(const std::string& text, const std::string& tableName, std::vector<std::string>& problems);
 
+// A strongly connected set of more than one component, and the includes that tie it: each
+// include from one member to another (the first place a member includes another), any of which
+// a fix may cut.
+struct Knot {
+  std::vector<std::string> members;  // sorted
+  std::vector<std::string> ties;     // "<file>:<line> -> <component>", sorted
+};
+
 struct Report {
   std::vector<std::string> problems;  // each offending include, each file without a floor, ...
   size_t components = 0;
   std::vector<std::string> knot;      // the largest strongly connected set, sorted
+  std::vector<Knot> knots;            // every set of more than one component, largest first
   std::optional<size_t> bound;        // the bound it was held to, if any
   bool KnotTooLarge() const { return bound && knot.size() > *bound; }
   bool Passed() const { return problems.empty() && !KnotTooLarge(); }
@@ -68,7 +77,8 @@ struct Report {
 Report Check(const std::filesystem::path& root, const Table& table, std::optional<size_t> maxKnot = std::nullopt);
 
 // Writes the report as the check's output: the problems, one a line, then the largest strongly
-// connected set (its size, then its members one a line) and the verdict.
+// connected set (its size, then its members one a line), every set of more than one component
+// with the includes that tie it, and the verdict.
 void Print(const Report& report, std::ostream& out);
 
 }  // namespace pellumo::layers

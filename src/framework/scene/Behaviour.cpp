@@ -1,6 +1,5 @@
 #include "framework/scene/Behaviour.h"
 
-#include "framework/scene/Node.h"
 #include "framework/tasks/TaskList.h"
 
 namespace ADVFramework {
@@ -17,12 +16,12 @@ void Behaviour::SetEnabled(bool enabled) {
 
 void Behaviour::Refresh() {
   if (destroyed_ || !node_) return;
-  bool active = node_->ActiveInHierarchy();
+  bool active = nodeActive_;
   if (active && !awoken_) {
     awoken_ = true;
     Awake();
-    // Awake may have deactivated the node.
-    active = node_->ActiveInHierarchy();
+    // Awake may have deactivated the node (which then told this behaviour so).
+    active = nodeActive_;
   }
   bool now = active && enabled_;
   if (now == live_) return;

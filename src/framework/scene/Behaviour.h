@@ -53,6 +53,9 @@ class Behaviour {
   void DestroyNow();       // OnDisable (if live), OnDestroy, tasks stopped
 
   Node* node_ = nullptr;
+  // Whether its node is active in the hierarchy, as the node tells it: on attaching, and before
+  // any of its behaviours hears of a change.
+  bool nodeActive_ = false;
   bool enabled_ = true;
   bool live_ = false;
   bool awoken_ = false;

@@ -117,13 +117,16 @@ void Node::RefreshActive(bool parentActive) {
   bool changed = now != activeInHierarchy_;
   activeInHierarchy_ = now;
   if (!changed && !now) return;  // nothing below can change
-  // Enabling and disabling both run a node's behaviours before its children's.
+  // Every behaviour knows first, so one that reaches another from its OnEnable or OnDisable
+  // finds it told. Enabling and disabling both run a node's behaviours before its children's.
+  for (auto& b : behaviours_) b->nodeActive_ = now;
   for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->Refresh();
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(activeInHierarchy_);
 }
 
 void Node::Attach(std::unique_ptr<Behaviour> b) {
   b->node_ = this;
+  b->nodeActive_ = activeInHierarchy_;
   behaviours_.push_back(std::move(b));
   behaviours_.back()->Refresh();
 }

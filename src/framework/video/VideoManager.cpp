@@ -1,12 +1,11 @@
 #include "framework/video/VideoManager.h"
 
-#include "framework/video/VideoPlayer.h"
 #include "platform/Diagnostics.h"
 
 namespace ADVFramework {
 
 VideoManager::~VideoManager() {
-  for (VideoPlayer* p : players_) p->Orphan();
+  for (ClipPlayer* p : players_) p->Orphan();
 }
 
 void VideoManager::Init(platform::IVideoDecoder* decoder, platform::IAudio* audio) {
@@ -36,13 +35,13 @@ std::string VideoManager::NewTextureKey() { return "video/" + std::to_string(++n
 
 std::vector<VideoManager::Picture> VideoManager::Pictures() const {
   std::vector<Picture> out;
-  for (const VideoPlayer* p : players_)
+  for (const ClipPlayer* p : players_)
     if (p->HasPicture()) out.push_back({&p->TextureKey(), &p->Picture(), p->PictureSerial()});
   return out;
 }
 
 bool VideoManager::AnyPlaying() const {
-  for (const VideoPlayer* p : players_)
+  for (const ClipPlayer* p : players_)
     if (p->Playing()) return true;
   return false;
 }

@@ -1,9 +1,10 @@
 #pragma once
 // Video playback: the framework service over the platform's clip decoder and the audio it plays
-// a clip's sound through. Clips are played by VideoPlayer behaviours (VideoPlayer.h); the
-// manager opens their clips, keeps the ones that failed from being tried (and reported) again,
-// and lists the pictures of those playing, which the host hands to its renderers before it
-// draws (as it does the ImageBank's), each under its player's texture key.
+// a clip's sound through. Clips are played by VideoPlayer behaviours (VideoPlayer.h), which the
+// manager knows only as ClipPlayers: it opens their clips, keeps the ones that failed from
+// being tried (and reported) again, and lists the pictures of those playing, which the host
+// hands to its renderers before it draws (as it does the ImageBank's), each under its player's
+// texture key.
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -15,7 +16,20 @@
 
 namespace ADVFramework {
 
-class VideoPlayer;
+// What the manager asks of a player signed in to it (VideoPlayer is the one kind): the
+// picture it shows and under which key, whether it plays, and that it let go when the manager
+// goes.
+class ClipPlayer {
+ public:
+  virtual ~ClipPlayer() = default;
+
+  virtual bool Playing() const = 0;
+  virtual bool HasPicture() const = 0;
+  virtual const std::string& TextureKey() const = 0;
+  virtual const platform::VideoPicture& Picture() const = 0;
+  virtual uint64_t PictureSerial() const = 0;
+  virtual void Orphan() = 0;
+};
 
 class VideoManager {
  public:
@@ -53,15 +67,15 @@ class VideoManager {
   VideoManager& operator=(const VideoManager&) = delete;
 
   // Every player signs in for its life (VideoPlayer does this itself).
-  void Join(VideoPlayer* player) { players_.insert(player); }
-  void Leave(VideoPlayer* player) { players_.erase(player); }
+  void Join(ClipPlayer* player) { players_.insert(player); }
+  void Leave(ClipPlayer* player) { players_.erase(player); }
 
  private:
   platform::IVideoDecoder* decoder_ = nullptr;
   platform::IAudio* audio_ = nullptr;
   bool initialized_ = false;
   std::set<std::string> broken_;
-  std::set<VideoPlayer*> players_;
+  std::set<ClipPlayer*> players_;
   uint64_t nextKey_ = 0;
 };
 

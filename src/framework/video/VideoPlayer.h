@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "framework/scene/Behaviour.h"
+#include "framework/video/VideoManager.h"
 #include "platform/Audio.h"
 #include "platform/Video.h"
 
 namespace ADVFramework {
 
 class Image;
-class VideoManager;
 
-class VideoPlayer : public Behaviour {
+class VideoPlayer : public Behaviour, public ClipPlayer {
  public:
   static constexpr double kSoundLead = 0.25;  // seconds of sound handed ahead of the picture
   // Seconds of frames decoded at most in one Update; a longer stall skips ahead.
@@ -41,14 +41,14 @@ class VideoPlayer : public Behaviour {
   // Ends playback and sound; the picture goes from the Image.
   void Stop();
 
-  bool Playing() const { return clip_ != nullptr && !ended_; }
+  bool Playing() const override { return clip_ != nullptr && !ended_; }
   bool Ended() const { return ended_; }    // a clip that does not loop reached its end
   bool Failed() const { return failed_; }  // the last Play could not open or decode its clip
-  bool HasPicture() const { return serial_ > 0 && clip_ != nullptr; }
-  const std::string& TextureKey() const { return key_; }
+  bool HasPicture() const override { return serial_ > 0 && clip_ != nullptr; }
+  const std::string& TextureKey() const override { return key_; }
   const std::string& Path() const { return path_; }
-  const platform::VideoPicture& Picture() const { return picture_; }
-  uint64_t PictureSerial() const { return serial_; }
+  const platform::VideoPicture& Picture() const override { return picture_; }
+  uint64_t PictureSerial() const override { return serial_; }
   const platform::VideoClipInfo* Info() const { return clip_ ? &clip_->Info() : nullptr; }
 
   // Since the last Play: frames decoded, sound samples handed to the audio (all channels),
@@ -60,7 +60,7 @@ class VideoPlayer : public Behaviour {
   bool HasSound() const { return sound_ != nullptr; }
 
   // The manager is going: the clip and its sound go now, and nothing plays any more.
-  void Orphan();
+  void Orphan() override;
 
  protected:
   void Update(float dt) override;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/scene/Behaviour.h"
 #include "framework/scene/Node.h"
 
 using namespace ADVFramework;
@@ -56,4 +62,85 @@ TEST(SceneGeometry, ActiveInHierarchyFollowsEveryAncestor) {
   EXPECT_TRUE(b->ActiveInHierarchy());
   EXPECT_EQ(root.Find("A/B"), b);
   EXPECT_EQ(b->Path(), "A/B");
+}
+
+namespace {
+
+// Writes what it hears to a shared log, and may act on its node or another behaviour when it
+// is enabled or disabled.
+class Witness : public Behaviour {
+ public:
+  Witness(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  std::function<void()> onAwake, onEnable, onDisable;
+
+ protected:
+  void Awake() override { Hear("awake", onAwake); }
+  void OnEnable() override { Hear("enable", onEnable); }
+  void OnDisable() override { Hear("disable", onDisable); }
+
+ private:
+  void Hear(const char* what, const std::function<void()>& then) {
+    log_.push_back(name_ + " " + what);
+    if (then) then();
+  }
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+}  // namespace
+
+// A behaviour lives while its node is active in the hierarchy and it is enabled: awoken once,
+// enabled and disabled as either changes, the node's behaviours before its children's. What one
+// behaviour does from its callbacks to its node or to another behaviour takes effect at once.
+TEST(SceneBehaviours, LiveWhileTheirNodeIsActiveAndTheyAreEnabled) {
+  std::vector<std::string> log;
+  Node root("Canvas");
+  Node* panel = root.CreateChild("Panel");
+  panel->SetActive(false);
+  auto* a = panel->AddBehaviour<Witness>("A", log);
+  auto* b = panel->AddBehaviour<Witness>("B", log);
+  auto* c = panel->CreateChild("Child")->AddBehaviour<Witness>("C", log);
+  b->SetEnabled(false);
+  EXPECT_TRUE(log.empty());  // nothing wakes on an inactive node
+
+  // A enables B from its OnEnable: B, already told its node is active, lives at once.
+  a->onEnable = [&] {
+    b->SetEnabled(true);
+    log.push_back(std::string("B live: ") + (b->IsActiveAndEnabled() ? "yes" : "no"));
+  };
+  panel->SetActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"A awake", "A enable", "B awake", "B enable", "B live: yes", "C awake",
+                                           "C enable"}));
+  EXPECT_TRUE(a->IsActiveAndEnabled() && b->IsActiveAndEnabled() && c->IsActiveAndEnabled());
+
+  // A parent going inactive disables all below; A's OnDisable finds B about to go too.
+  log.clear();
+  a->onDisable = [&] { log.push_back(std::string("B enabled: ") + (b->IsActiveAndEnabled() ? "yes" : "no")); };
+  root.SetActive(false);
+  EXPECT_EQ(log, (std::vector<std::string>{"A disable", "B enabled: yes", "B disable", "C disable"}));
+
+  // A behaviour that deactivates its node while waking is never enabled, nor are the others.
+  log.clear();
+  auto* d = root.CreateChild("Late")->AddBehaviour<Witness>("D", log);
+  d->onAwake = [&] { d->GetNode().SetActive(false); };
+  a->onEnable = nullptr;
+  a->onDisable = nullptr;
+  root.SetActive(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"A enable", "B enable", "C enable", "D awake"}));
+  EXPECT_FALSE(d->IsActiveAndEnabled());
+
+  // Attached to an active node, a behaviour lives at once; detached, its subtree is inert.
+  log.clear();
+  auto* e = panel->AddBehaviour<Witness>("E", log);
+  EXPECT_EQ(log, (std::vector<std::string>{"E awake", "E enable"}));
+  log.clear();
+  std::unique_ptr<Node> away = root.DetachChild(panel);
+  EXPECT_EQ(log, (std::vector<std::string>{"A disable", "B disable", "E disable", "C disable"}));
+  log.clear();
+  e->SetEnabled(false);
+  e->SetEnabled(true);
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(e->IsActiveAndEnabled());
+  root.AddChild(std::move(away));
+  EXPECT_EQ(log, (std::vector<std::string>{"A enable", "B enable", "E enable", "C enable"}));
 }

@@ -169,6 +169,39 @@ TEST(Layers, TheLargestKnotIsPrintedAndHeldToItsBound) {
   EXPECT_THAT(Check(dir.Path(), table).knot, ElementsAre("src/core/Main", "src/home/HomeView"));
 }
 
+TEST(Layers, EveryKnotIsListedWithTheIncludesThatTieIt) {
+  testsupport::TempDir dir;
+  WriteCleanTree(dir.Path());
+  // Beside the root and its view: A -> B -> C -> A among the records, C also reaching the
+  // player record (outside the knot); and a loop of one (a header including itself) is no knot.
+  Write(dir.Path() / "src/data/A.h", "#include \"data/B.h\"\n");
+  Write(dir.Path() / "src/data/B.h", "#pragma once\n#include \"data/C.h\"\n");
+  Write(dir.Path() / "src/data/C.h", "#pragma once\n");
+  Write(dir.Path() / "src/data/C.cpp", "#include \"data/UserData.h\"\n#include \"data/A.h\"\n#include \"data/A.h\"\n");
+  Write(dir.Path() / "src/data/Self.h", "#include \"data/Self.h\"\n");
+  const Report r = Check(dir.Path(), ReadTable(kTable));
+  ASSERT_EQ(r.knots.size(), 2u);
+  EXPECT_THAT(r.knots[0].members, ElementsAre("src/data/A", "src/data/B", "src/data/C"));
+  EXPECT_THAT(r.knots[0].ties, ElementsAre("src/data/A.h:1 -> src/data/B", "src/data/B.h:2 -> src/data/C",
+                                           "src/data/C.cpp:2 -> src/data/A"));
+  EXPECT_THAT(r.knots[1].members, ElementsAre("src/core/Main", "src/home/HomeView"));
+  EXPECT_THAT(r.knots[1].ties,
+              ElementsAre("src/core/Main.cpp:2 -> src/home/HomeView", "src/home/HomeView.cpp:2 -> src/core/Main"));
+  EXPECT_THAT(Printed(r),
+              HasSubstr("with the includes that tie it:\n  3 components:\n    src/data/A.h:1 -> src/data/B\n"
+                        "    src/data/B.h:2 -> src/data/C\n    src/data/C.cpp:2 -> src/data/A\n"
+                        "  2 components:\n    src/core/Main.cpp:2 -> src/home/HomeView\n"));
+
+  // Without a loop there is nothing to list.
+  Write(dir.Path() / "src/data/C.cpp", "#include \"data/UserData.h\"\n");
+  Write(dir.Path() / "src/core/Main.cpp", "#include \"core/Main.h\"\n");
+  const Report none = Check(dir.Path(), ReadTable(kTable));
+  EXPECT_THAT(none.knots, IsEmpty());
+  EXPECT_EQ(none.knot.size(), 1u);
+  EXPECT_THAT(Printed(none), HasSubstr(", no cycle\n"));
+  EXPECT_THAT(Printed(none), Not(HasSubstr("tie it")));
+}
+
 TEST(Layers, AComponentsFilesShareOneFloor) {
   testsupport::TempDir dir;
   WriteCleanTree(dir.Path());
