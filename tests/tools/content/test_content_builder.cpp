@@ -723,8 +723,8 @@ void ManyQuestions(const fs::path& src, int count) {
   for (int i = 0; i < count; ++i) {
     std::string answer = i == 0 ? "PPLE" : "";
     for (int n = i; n > 0; n /= 26) answer += static_cast<char>('A' + n % 26);
-    char colour[8];
-    std::snprintf(colour, sizeof colour, "%06x", i * 97 + 1);
+    char colour[16];  // six digits for the counts the tests use; room for any int
+    std::snprintf(colour, sizeof colour, "%06x", (i * 97 + 1) & 0xffffff);
     WriteFile(src / "pictures" / ("q" + std::to_string(i) + ".svg"),
               std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#)") +
                   colour + R"("/></svg>)");
