@@ -12,37 +12,37 @@
 
 #include "GameHost.h"
 #include "TestAdOverlay.h"
-#include "framework/video/VideoPlayer.h"
 #include "ads/AdsHandler.h"
 #include "ads/AdsManager.h"
-#include "core/GameSupport.h"
-#include "platform/devkit/TestAdNetwork.h"
-#include "core/ADV.h"
+#include "content/DownloadFailure.h"
 #include "content/DownloadManager.h"
+#include "core/ADV.h"
 #include "core/GameParameter.h"
+#include "core/GameSupport.h"
+#include "core/GameView.h"
 #include "core/Main.h"
+#include "core/UIManager.h"
 #include "data/SaveDataManager.h"
 #include "framework/json/Writer.h"
 #include "framework/scene/Node.h"
+#include "framework/video/VideoPlayer.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Text.h"
-#include "core/UIManager.h"
-#include "content/DownloadFailure.h"
-#include "core/GameView.h"
 #include "home/HomeView.h"
-#include "home/PopUpPackView.h"
 #include "home/PackViewItem.h"
-#include "platform/PreferenceStore.h"
+#include "home/PopUpPackView.h"
+#include "notifications/NotificationManager.h"
 #include "packs/Pack.h"
+#include "platform/PreferenceStore.h"
+#include "platform/desktop/DesktopNativePlugin.h"
+#include "platform/devkit/LocalEngagementService.h"
+#include "platform/devkit/TestAdNetwork.h"
+#include "platform/headless/HeadlessNativePlugin.h"
 #include "quiz/AnswerViewController.h"
 #include "quiz/AnswerViewItem.h"
 #include "quiz/KeyboardViewController.h"
 #include "quiz/KeyboardViewItem.h"
 #include "quiz/QuizLayout.h"
-#include "notifications/NotificationManager.h"
-#include "platform/desktop/DesktopNativePlugin.h"
-#include "platform/devkit/LocalEngagementService.h"
-#include "platform/headless/HeadlessNativePlugin.h"
 
 namespace pellumo::app {
 
@@ -541,7 +541,8 @@ AnswerViewController* Board(Call& c, std::string* why) {
 void WaitForKeys(Call& c, AnswerViewController& board) {
   for (int i = 0; i < 60; ++i) {
     bool pending = false;
-    for (const KeyboardViewItem* key : board.keyController->allKeys) pending = pending || (!key->isShown && !key->isRemoved);
+    for (const KeyboardViewItem* key : board.keyController->allKeys)
+      pending = pending || (!key->isShown && !key->isRemoved);
     if (!pending) return;
     c.host.Frame();
   }
@@ -618,7 +619,8 @@ bool ReachHome(Call& c, std::string* why) {
 void OpenFromHome(Call& c, int64_t id) {
   HomeView* home = c.main.uiManager ? c.main.uiManager->Get<HomeView>() : nullptr;
   if (home) {
-    for (const std::vector<PackViewItem*>* group : {&home->myPacks, &home->newPacks, &home->popularPacks, &home->allPacks})
+    for (const std::vector<PackViewItem*>* group :
+         {&home->myPacks, &home->newPacks, &home->popularPacks, &home->allPacks})
       for (PackViewItem* tile : *group)
         if (tile->PackId() == id) {
           home->OnSelectPack(*tile);
@@ -667,15 +669,16 @@ Outcome TakePack(Call& c, int64_t id) {
       break;
     case PackCurrency::Share:
     case PackCurrency::Invite:
-      return "pack " + std::to_string(id) + " is taken by " + (currency == PackCurrency::Share ? "sharing" : "inviting friends") +
-             ", which play does not do: tap " + kPackPanel + "PopUpGetNow/" +
-             (currency == PackCurrency::Share ? "BtnShare" : "BtnInvite");
+      return "pack " + std::to_string(id) + " is taken by " +
+             (currency == PackCurrency::Share ? "sharing" : "inviting friends") + ", which play does not do: tap " +
+             kPackPanel + "PopUpGetNow/" + (currency == PackCurrency::Share ? "BtnShare" : "BtnInvite");
   }
   const GameState top = c.main.gameStateManager.GetCurrentPopUpState();
   if (top == GameState::PopUpNotEnoughCoin)
-    return "not enough coins for pack " + std::to_string(id) + ": it costs " + std::to_string(popup->CurrentPackPrice()) +
-           ", the player has " + std::to_string(c.main.userData.coin);
-  if (top == GameState::PopUpNoInternet) return "pack " + std::to_string(id) + " must be downloaded and the device is offline";
+    return "not enough coins for pack " + std::to_string(id) + ": it costs " +
+           std::to_string(popup->CurrentPackPrice()) + ", the player has " + std::to_string(c.main.userData.coin);
+  if (top == GameState::PopUpNoInternet)
+    return "pack " + std::to_string(id) + " must be downloaded and the device is offline";
   if (top == GameState::PopUpGeneric) return "the video for pack " + std::to_string(id) + " failed";
   return {};
 }
@@ -706,7 +709,8 @@ Outcome Play(Call& c) {
     } else if (top == GameState::PopUpDownloadProgress) {
       // A download, or the second of progress of a pack on disk (up to a minute of game time;
       // a frame lasts its real length while a transfer runs).
-      for (int i = 0; i < 3600 && states.GetCurrentPopUpState() == GameState::PopUpDownloadProgress; ++i) c.host.Frame();
+      for (int i = 0; i < 3600 && states.GetCurrentPopUpState() == GameState::PopUpDownloadProgress; ++i)
+        c.host.Frame();
       if (states.GetCurrentPopUpState() == GameState::PopUpDownloadProgress)
         return "pack " + c.words[1] + " is still downloading";
     } else if (top == GameState::PopUpDownloadFailed) {
@@ -732,7 +736,8 @@ Outcome Play(Call& c) {
   if (states.currentState != GameState::Gameplay || states.PopUpCount() > 0)
     return "pack " + c.words[1] + " did not reach its questions";
   Pack* pack = packs.GetPack(id);
-  if (!pack || !pack->IsPackFilled(c.main.assetManager)) return "pack " + c.words[1] + " has no questions that can be played";
+  if (!pack || !pack->IsPackFilled(c.main.assetManager))
+    return "pack " + c.words[1] + " has no questions that can be played";
   // Until the pack popup has gone (its closing covers the screen) and the keys are in.
   PopUpPackView* popup = c.main.uiManager->Get<PopUpPackView>();
   for (int i = 0; i < 120 && popup && popup->GetNode().ActiveSelf(); ++i) c.host.Frame();
@@ -998,7 +1003,8 @@ const Command kCommands[] = {
     {"pause", "", Pause, "the app leaves the foreground"},
     {"resume", "", Resume, "the app returns to the foreground"},
     {"quit", "", Quit, "quits the game (it saves) and ends the session"},
-    {"tree", "[PATH]", Tree, "the node tree below PATH (default: the root): name, active, text, interactable, children"},
+    {"tree", "[PATH]", Tree,
+     "the node tree below PATH (default: the root): name, active, text, interactable, children"},
     {"pref", "KEY", Pref, "the stored text under KEY, or null"},
     {"internet", "0|1", Internet, "the device goes offline / online"},
     {"screen", "WxH [T,R,B,L]", Screen,
@@ -1022,7 +1028,8 @@ const Command kCommands[] = {
     {"type", "LETTERS", Type,
      "taps the keys showing those letters, in order, as a player would (waiting for input); typed, placed (the "
      "letters that went into slots), level, finishing, wrong, coins, finished"},
-    {"answer", "", Answer, "fills the right answer from the keyboard (a bot's move); level, finishing, wrong, coins, finished"},
+    {"answer", "", Answer,
+     "fills the right answer from the keyboard (a bot's move); level, finishing, wrong, coins, finished"},
     {"slots", "", Slots, "the answer's slots: letter, shown, answered, correct, locked, special; rows, box"},
     {"keys", "", Keys, "the keyboard's keys in display order: letter, decoy, hidden, removed"},
     {"ad", "show interstitial|video|offerwall | close | finish | credit", Ad,

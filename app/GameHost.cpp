@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <filesystem>
 #include <set>
+#include <thread>
 
+#include "TestAdOverlay.h"
+#include "TestSocialOverlay.h"
 #include "content/ContentLimits.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
@@ -20,26 +22,24 @@
 #include "framework/render/ImageBank.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/tasks/WorkerPool.h"
-#include "framework/video/VideoManager.h"
 #include "framework/templates/TemplateLibrary.h"
+#include "framework/video/VideoManager.h"
 #include "framework/widgets/Button.h"
 #include "platform/Diagnostics.h"
 #include "platform/desktop/CurlWebRequests.h"
 #include "platform/desktop/DesktopNativePlugin.h"
 #include "platform/desktop/OggVideoDecoder.h"
-#include "platform/desktop/ZipBundleLoader.h"
-#include "platform/desktop/SdlAudio.h"
 #include "platform/desktop/PngFile.h"
+#include "platform/desktop/SdlAudio.h"
 #include "platform/desktop/SdlRenderer.h"
 #include "platform/desktop/SdlWindow.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
 #include "platform/desktop/SteadyClock.h"
 #include "platform/desktop/SystemWallClock.h"
+#include "platform/desktop/ZipBundleLoader.h"
 #include "platform/devkit/LocalEngagementService.h"
 #include "platform/devkit/LocalShareSheet.h"
 #include "platform/devkit/TestAdNetwork.h"
-#include "TestAdOverlay.h"
-#include "TestSocialOverlay.h"
 #include "platform/devkit/TestSocialNetwork.h"
 #include "platform/headless/DirFolders.h"
 #include "platform/headless/HeadlessNativePlugin.h"
@@ -83,7 +83,7 @@ struct GameHost::Parts {
   std::unique_ptr<platform::desktop::DesktopNativePlugin> desktopNative;
   std::unique_ptr<platform::desktop::SdlAudio> sdlAudio;
   std::unique_ptr<ADVFramework::SceneRenderer> sceneRenderer;
-  std::set<std::string> windowImages;  // the game's pictures the window's renderer has
+  std::set<std::string> windowImages;            // the game's pictures the window's renderer has
   std::map<std::string, uint64_t> windowVideos;  // the video frames it has
 
   platform::IFrameClock* clock = nullptr;
@@ -92,7 +92,7 @@ struct GameHost::Parts {
   // The release configuration's sink for ADV::Log lines, and the one it replaced.
   ADVFramework::ReleaseLogSink releaseSink;
   ADVFramework::ILogSink* previousSink = nullptr;
-  std::string errorLogPath;  // the error log this host started
+  std::string errorLogPath;   // the error log this host started
   bool drewLastFrame = true;  // window: false while nothing visible changes
 };
 
@@ -136,8 +136,8 @@ std::unique_ptr<GameHost> GameHost::Start(const HostOptions& o, std::string* err
   host->StartLogs(o);
 
   std::string why;
-  p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), &why,
-                                                          2000, o.storeVfs, /*unsyncedWhenNew=*/true);
+  p.store = platform::desktop::SqlitePreferenceStore::Open((fs::path(o.dataDir) / "prefs.db").string(), &why, 2000,
+                                                           o.storeVfs, /*unsyncedWhenNew=*/true);
   if (!p.store) return fail(platform::ErrorCategory::Store, why);
   p.app = std::make_unique<platform::headless::StaticAppInfo>(o.appVersion, "Pellumo", "com.kestrova.vexo");
   const std::string streaming = o.streamingDir.empty() ? o.assetsDir + "/streaming" : o.streamingDir;
@@ -161,8 +161,7 @@ void GameHost::StartLogs(const HostOptions& o) {
   std::string logError;
   if (platform::SetErrorLogFolder((fs::path(o.dataDir) / "logs").string(), &logError))
     p.errorLogPath = platform::ErrorLogPath();
-  else
-    platform::ReportError(logError);
+  else platform::ReportError(logError);
   if (o.release) {
     p.previousSink = &ADVFramework::Logger::Sink();
     ADVFramework::Logger::SetSink(&p.releaseSink);
@@ -199,9 +198,8 @@ bool GameHost::OpenDesktop(const HostOptions& o, GamePlatform& gp, std::string* 
   const bool* drew = &p.drewLastFrame;
   const platform::desktop::SteadyClock* steady = p.steadyClock.get();
   // A calm frame rate also waits for events, so that a touch starts the next frame at once.
-  p.steadyClock->SetWait([window, drew, steady](double seconds) {
-    return (!*drew || steady->Calm()) && window->WaitForEvent(seconds);
-  });
+  p.steadyClock->SetWait(
+      [window, drew, steady](double seconds) { return (!*drew || steady->Calm()) && window->WaitForEvent(seconds); });
   p.clock = p.steadyClock.get();
   p.native = p.desktopNative.get();
   gp.wallClock = p.systemWall.get();
@@ -297,9 +295,10 @@ void GameHost::BuildScene(const HostOptions& o) {
   Main* main = scene_->main;
   // The test ads draw over the whole game and take their input before it.
   ADVFramework::Node* adNode = root_.CreateChild("AdOverlay");
-  const std::string clip = o.adClipPath.empty() ? (fs::path(o.assetsDir) / "devkit" / "test_ad.ogv").string() : o.adClipPath;
-  p.adOverlay =
-      adNode->AddBehaviour<TestAdOverlay>(*p.adNetwork, *p.offerwall, *ADVFramework::AppManager::Instance().videoManager, clip);
+  const std::string clip =
+      o.adClipPath.empty() ? (fs::path(o.assetsDir) / "devkit" / "test_ad.ogv").string() : o.adClipPath;
+  p.adOverlay = adNode->AddBehaviour<TestAdOverlay>(*p.adNetwork, *p.offerwall,
+                                                    *ADVFramework::AppManager::Instance().videoManager, clip);
   p.adOverlay->Build();
   // The test social network's dialogs draw over the ads, and take their input first.
   ADVFramework::Node* socialNode = root_.CreateChild("SocialOverlay");
@@ -310,7 +309,8 @@ void GameHost::BuildScene(const HostOptions& o) {
   ADV::Input().SetInterceptor(
       [overlay, social](const platform::InputEvent& e) { return social->Take(e) || overlay->Take(e); });
   // The native layer's reports reach "Main" as messages with one string.
-  p.native->SetCallbackReceiver([main](std::string_view method, std::string_view arg) { main->SendMessage(method, arg); });
+  p.native->SetCallbackReceiver(
+      [main](std::string_view method, std::string_view arg) { main->SendMessage(method, arg); });
 }
 
 void GameHost::HookLoop() {
@@ -346,8 +346,8 @@ void GameHost::HookLoop() {
     parts.window->PresentIf(parts.drewLastFrame);
     // A video keeps its frame rate: never calm while one plays.
     const auto& videos = ADVFramework::AppManager::Instance().videoManager;
-    const bool calm = Calm(parts.window->SecondsSinceEvent(), loop_->AnimatorsPlayingOnce()) &&
-                      !(videos && videos->AnyPlaying());
+    const bool calm =
+        Calm(parts.window->SecondsSinceEvent(), loop_->AnimatorsPlayingOnce()) && !(videos && videos->AnyPlaying());
     parts.steadyClock->SetCalm(calm, kCalmFps);
   };
 }
@@ -358,12 +358,10 @@ void GameHost::Frame() {
   // faster than that work (a 30-second limit is 30 real seconds, and a slow answer on a busy
   // machine is not cut short).
   if (parts_->manualClock) {
-    auto busy = [this] {
-      return parts_->web->RunningCount() > 0 || ADVFramework::WorkerPool::Shared().InFlight() > 0;
-    };
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(parts_->manualClock->Step());
-    for (auto now = std::chrono::steady_clock::now(); now < deadline && busy(); now = std::chrono::steady_clock::now()) {
+    auto busy = [this] { return parts_->web->RunningCount() > 0 || ADVFramework::WorkerPool::Shared().InFlight() > 0; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(parts_->manualClock->Step());
+    for (auto now = std::chrono::steady_clock::now(); now < deadline && busy();
+         now = std::chrono::steady_clock::now()) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
       if (parts_->web->RunningCount() > 0) {
         parts_->web->WaitForActivity(static_cast<int>(std::clamp<long long>(left, 1, 4)));
@@ -442,7 +440,7 @@ bool GameHost::Tap(const std::string& path, bool* hit, std::string* error) {
   // The overlays take their taps whatever the game's touch switch says.
   const bool toSocial = parts_->socialOverlay->Takes(centre);
   const bool toOverlay = !toSocial && parts_->adOverlay->Takes(centre);
-  ADVFramework::Button* target = toSocial    ? ADVFramework::InputRouter::HitTest(parts_->socialOverlay->GetNode(), centre)
+  ADVFramework::Button* target = toSocial ? ADVFramework::InputRouter::HitTest(parts_->socialOverlay->GetNode(), centre)
                                  : toOverlay ? ADVFramework::InputRouter::HitTest(parts_->adOverlay->GetNode(), centre)
                                  : input.Router().TouchEnabled() ? ADVFramework::InputRouter::HitTest(root_, centre)
                                                                  : nullptr;
@@ -556,8 +554,8 @@ void GameHost::FitCanvas() {
   root_.SetCanvasSize({canvas.width, canvas.height});
   const float unitsPerPixel = size.height > 0 ? canvas.height / static_cast<float>(size.height) : 1;
   const platform::ScreenInsets in = screen.SafeArea();
-  root_.SetCanvasSafeArea({in.top * unitsPerPixel, in.right * unitsPerPixel, in.bottom * unitsPerPixel,
-                           in.left * unitsPerPixel});
+  root_.SetCanvasSafeArea(
+      {in.top * unitsPerPixel, in.right * unitsPerPixel, in.bottom * unitsPerPixel, in.left * unitsPerPixel});
 }
 
 void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::string>* had) {
@@ -581,7 +579,8 @@ void HandVideoPictures(platform::desktop::SdlRenderer& renderer, std::map<std::s
       (*had)[*p.key] = p.serial;
     }
     std::string error;
-    if (!renderer.UpdatePicture(*p.key, *p.picture, &error)) platform::ReportError(platform::ErrorCategory::View, error);
+    if (!renderer.UpdatePicture(*p.key, *p.picture, &error))
+      platform::ReportError(platform::ErrorCategory::View, error);
   }
 }
 

@@ -23,7 +23,7 @@ class IScreen;
 namespace desktop {
 class SdlRenderer;
 class DesktopNativePlugin;
-}
+}  // namespace desktop
 namespace headless {
 class HeadlessScreen;
 class ManualClock;
@@ -45,12 +45,12 @@ namespace pellumo::app {
 class TestAdOverlay;
 
 struct HostOptions {
-  std::string dataDir;           // the save store, downloads, the logs; must be given
-  std::string assetsDir;         // templates, copy texts, fonts
-  std::string streamingDir;      // files shipped with the app; empty: assetsDir + "/streaming"
+  std::string dataDir;       // the save store, downloads, the logs; must be given
+  std::string assetsDir;     // templates, copy texts, fonts
+  std::string streamingDir;  // files shipped with the app; empty: assetsDir + "/streaming"
   std::string appVersion = "1.0.0";
-  std::string contentUrl;        // replaces the catalogue address of the settings
-  std::string timeUrl;           // replaces the time service's address of the settings
+  std::string contentUrl;           // replaces the catalogue address of the settings
+  std::string timeUrl;              // replaces the time service's address of the settings
   std::string engagementResources;  // remote game values served by the local engagement service
   // The dev server's deliveries of pushes and in-app messages (its /__engagement); empty: none.
   std::string engagementUrl;
@@ -62,14 +62,14 @@ struct HostOptions {
   unsigned adFailures = 0;
   // The clip the test ads' videos play; empty: assetsDir + "/devkit/test_ad.ogv".
   std::string adClipPath;
-  bool window = false;           // a desktop window on the real clock; otherwise headless
+  bool window = false;  // a desktop window on the real clock; otherwise headless
   // The screen in pixels (headless and offscreen frames; a window's first size); 0: the default,
   // 750×1334 headless, 450×800 in a window. Its usable part (a phone's notch, the gesture bar) is
   // the safe area, in pixels from each edge.
   int screenWidth = 0;
   int screenHeight = 0;
   int safeTop = 0, safeRight = 0, safeBottom = 0, safeLeft = 0;
-  std::string storeVfs;          // the SQLite VFS the save store opens through (tests); empty: the default
+  std::string storeVfs;  // the SQLite VFS the save store opens through (tests); empty: the default
   // The release configuration: the game's ADV::Log lines are discarded. Failures still reach the
   // error channel and its log file, dataDir + "/logs/pellumo.log", in every configuration.
   bool release = false;

@@ -23,10 +23,22 @@ inline constexpr int kShowcaseTileCount = 12;
 // Every child the controller binds, relative to the showcase's root.
 inline const std::vector<std::string>& ShowcasePaths() {
   static const std::vector<std::string> paths = {
-      "TitleBar/CoinBadge",      "TitleBar/CoinBadge/Amount", "Picture/EmojiTile/Emoji", "Slots/Slot3",
-      "Slots/Slot3/Letter",      "Tiles",                     "Buttons/Primary",         "Buttons/Primary/Label",
-      "Buttons/Secondary",       "Buttons/Secondary/Label",   "Buttons/Disabled",        "Packs/List",
-      "Packs/List/Content",      "Locked",                    "Picture/Hint",            "Picture/EmojiTile/Sparkles",
+      "TitleBar/CoinBadge",
+      "TitleBar/CoinBadge/Amount",
+      "Picture/EmojiTile/Emoji",
+      "Slots/Slot3",
+      "Slots/Slot3/Letter",
+      "Tiles",
+      "Buttons/Primary",
+      "Buttons/Primary/Label",
+      "Buttons/Secondary",
+      "Buttons/Secondary/Label",
+      "Buttons/Disabled",
+      "Packs/List",
+      "Packs/List/Content",
+      "Locked",
+      "Picture/Hint",
+      "Picture/EmojiTile/Sparkles",
       "CoinBurst",
   };
   return paths;

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <functional>
 
+#include "OverlayParts.h"
 #include "framework/layout/ScreenFit.h"
 #include "framework/scene/Node.h"
 #include "framework/video/VideoPlayer.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Image.h"
 #include "framework/widgets/Text.h"
-#include "OverlayParts.h"
 
 namespace pellumo::app {
 
@@ -41,8 +41,9 @@ struct Creative {
 };
 
 constexpr Creative kCreatives[] = {
-    {"\U0001F680", "Blast off with Test Rocket", "A sample ad from the devkit test network. A release build shows a real ad here.",
-     "Test Rocket: blast off!", Hex(0x3b6fe0), Hex(0xe4ecff)},
+    {"\U0001F680", "Blast off with Test Rocket",
+     "A sample ad from the devkit test network. A release build shows a real ad here.", "Test Rocket: blast off!",
+     Hex(0x3b6fe0), Hex(0xe4ecff)},
     {"\U0001F369", "Donut Dash, the test game", "Tap, stack and dash. Nothing is installed: this is a test ad.",
      "Donut Dash: play free", Hex(0xf0643c), Hex(0xffe8df)},
     {"\U0001F331", "Grow a test garden", "Seeds, sun and a little patience. A sample creative, not a real offer.",
@@ -50,7 +51,9 @@ constexpr Creative kCreatives[] = {
 };
 constexpr int kCreativeCount = static_cast<int>(std::size(kCreatives));
 
-const Creative& CreativeAt(int index) { return kCreatives[((index % kCreativeCount) + kCreativeCount) % kCreativeCount]; }
+const Creative& CreativeAt(int index) {
+  return kCreatives[((index % kCreativeCount) + kCreativeCount) % kCreativeCount];
+}
 
 // The parent's rect less the insets.
 RectTransform Inset(float left, float top, float right, float bottom) {
@@ -123,9 +126,12 @@ bool TestAdOverlay::SyncClip(Clip& clip, bool adUp, int show, bool loop) {
 
 const VideoPlayer* TestAdOverlay::ClipPlayer() const {
   switch (network_.Screen().kind) {
-    case TestAdKind::RewardedVideo: return videoClip_.player;
-    case TestAdKind::Interstitial: return interstitialClip_.player;
-    default: return nullptr;
+    case TestAdKind::RewardedVideo:
+      return videoClip_.player;
+    case TestAdKind::Interstitial:
+      return interstitialClip_.player;
+    default:
+      return nullptr;
   }
 }
 
@@ -157,8 +163,8 @@ void TestAdOverlay::BuildBanner(Node& root) {
   bannerEmoji_ = Label(*icon, "Emoji", RectTransform::Fill(), "", 42, kEmoji);
   bannerTitle_ = Label(*banner_, "Title", {{0, 0}, {1, 0.55f}, {0, 0}, {150, 6}, {-330, 0}, {1, 1}}, "", 28, kInk,
                        "bold", HAlign::Left);
-  Label(*banner_, "Line", {{0, 0.55f}, {1, 1}, {0, 0}, {150, -4}, {-330, -4}, {1, 1}}, "Test banner \u00B7 devkit ad network",
-        22, kInkSoft, "default", HAlign::Left);
+  Label(*banner_, "Line", {{0, 0.55f}, {1, 1}, {0, 0}, {150, -4}, {-330, -4}, {1, 1}},
+        "Test banner \u00B7 devkit ad network", 22, kInkSoft, "default", HAlign::Left);
   Node* cta = Panel(*banner_, "Cta", At({1, 0.5f}, {1, 0.5f}, {-18, 0}, {150, 58}), Hex(0x3b6fe0), 29);
   bannerCta_ = cta->GetBehaviour<Image>();
   Label(*cta, "Label", RectTransform::Fill(), "Open", 28, kWhite, "bold");
@@ -171,7 +177,8 @@ void TestAdOverlay::BuildInterstitial(Node& root) {
   TestBadge(*interstitial_, {32, 50});
   CloseButton(*interstitial_, Hex(0x000000, 0.45f), [this] { network_.Close(nullptr); });
 
-  Node* card = Panel(*interstitial_, "Card", {{0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {48, 10}, {-96, 860}, {1, 1}}, kWhite, 40);
+  Node* card =
+      Panel(*interstitial_, "Card", {{0, 0.5f}, {1, 0.5f}, {0, 0.5f}, {48, 10}, {-96, 860}, {1, 1}}, kWhite, 40);
   Node* art = Panel(*card, "Art", Band(32, 400, 32), Hex(0xe4ecff), 28);
   interstitialArt_ = art->GetBehaviour<Image>();
   interstitialEmoji_ = Label(*art, "Emoji", RectTransform::Fill(), "", 220, kEmoji);
@@ -184,8 +191,8 @@ void TestAdOverlay::BuildInterstitial(Node& root) {
   Label(*cta, "Label", RectTransform::Fill(), "Learn more", 40, kWhite, "bold");
   MakeButton(*cta, [this] { network_.Click(); });
 
-  Label(*interstitial_, "Footer", BandFromBottom(44, 40), "Interstitial \u00B7 devkit test network \u00B7 not a real ad",
-        24, kWhite);
+  Label(*interstitial_, "Footer", BandFromBottom(44, 40),
+        "Interstitial \u00B7 devkit test network \u00B7 not a real ad", 24, kWhite);
 }
 
 void TestAdOverlay::BuildVideo(Node& root) {
@@ -205,12 +212,13 @@ void TestAdOverlay::BuildVideo(Node& root) {
   videoHeadline_ = Label(*screen, "Headline", Band(410, 130, 48), "", 46, kWhite, "bold", HAlign::Center, true);
   videoClip_ = MakeClip(*screen, RectTransform::Fill());
   // Below the screen, above the progress bar.
-  videoCaption_ = Label(*video_, "Caption", {{0, 0.5f}, {1, 0.5f}, {0, 0}, {40, 284}, {-80, 120}, {1, 1}}, "", 42, kWhite,
-                        "bold", HAlign::Center, true);
+  videoCaption_ = Label(*video_, "Caption", {{0, 0.5f}, {1, 0.5f}, {0, 0}, {40, 284}, {-80, 120}, {1, 1}}, "", 42,
+                        kWhite, "bold", HAlign::Center, true);
 
   Node* track = Panel(*video_, "Progress", BandFromBottom(236, 14, 40), Hex(0xffffff, 0.25f), 7);
   videoProgress_ = Panel(*track, "Fill", {{0, 0}, {0, 1}, {0, 0}, {0, 0}, {0, 0}, {1, 1}}, kBadge, 7);
-  videoTime_ = Label(*video_, "Time", BandFromBottom(186, 40, 40), "", 26, Hex(0xffffff, 0.8f), "default", HAlign::Right);
+  videoTime_ =
+      Label(*video_, "Time", BandFromBottom(186, 40, 40), "", 26, Hex(0xffffff, 0.8f), "default", HAlign::Right);
 
   Node* cta = Panel(*video_, "Cta", At({0.5f, 1}, {0.5f, 1}, {0, -84}, {440, 96}), Hex(0x3b6fe0), 48);
   videoCta_ = cta->GetBehaviour<Image>();
@@ -234,7 +242,8 @@ void TestAdOverlay::BuildOfferwall(Node& root) {
   const auto& offers = offerwall_.Offers();
   for (size_t i = 0; i < offers.size(); ++i) {
     OfferRow row;
-    row.node = Panel(*offerwallNode_, "Offer" + std::to_string(i + 1), Band(296 + 176.0f * i, 152, 32), kWhite, 28, true);
+    row.node =
+        Panel(*offerwallNode_, "Offer" + std::to_string(i + 1), Band(296 + 176.0f * i, 152, 32), kWhite, 28, true);
     MakeButton(*row.node, [this, i] { offerwall_.CompleteOffer(i); });
     Node* icon = Panel(*row.node, "Icon", At({0, 0.5f}, {0, 0.5f}, {24, 0}, {104, 104}), Hex(0xefeaff), 24);
     row.icon = Label(*icon, "Emoji", RectTransform::Fill(), "", 64, kEmoji);
@@ -246,8 +255,8 @@ void TestAdOverlay::BuildOfferwall(Node& root) {
   }
   const float below = 296 + 176.0f * offers.size() + 16;
   offerwallWaiting_ = Label(*offerwallNode_, "Waiting", Band(below, 60, 40), "", 30, kInk, "bold");
-  Label(*offerwallNode_, "Footer", BandFromBottom(44, 40), "Offerwall \u00B7 devkit test network \u00B7 no real offers", 24,
-        kInkSoft);
+  Label(*offerwallNode_, "Footer", BandFromBottom(44, 40), "Offerwall \u00B7 devkit test network \u00B7 no real offers",
+        24, kInkSoft);
 }
 
 void TestAdOverlay::Sync() {
@@ -303,7 +312,8 @@ void TestAdOverlay::Sync() {
       videoCountdown_->text = "\U0001F389 Reward earned";
       videoCountdownPill_->color = Hex(0x2ea868);
     } else {
-      videoCountdown_->text = "Reward in " + std::to_string(static_cast<int>(std::ceil(screen.secondsLeft - 1e-9))) + " s";
+      videoCountdown_->text =
+          "Reward in " + std::to_string(static_cast<int>(std::ceil(screen.secondsLeft - 1e-9))) + " s";
       videoCountdownPill_->color = Hex(0x000000, 0.6f);
     }
   }
@@ -322,9 +332,7 @@ void TestAdOverlay::Sync() {
   }
 }
 
-bool TestAdOverlay::FullScreen() const {
-  return network_.Screen().kind != TestAdKind::None || offerwall_.Showing();
-}
+bool TestAdOverlay::FullScreen() const { return network_.Screen().kind != TestAdKind::None || offerwall_.Showing(); }
 
 TestAdKind TestAdOverlay::Showing() const {
   if (offerwall_.Showing()) return TestAdKind::Offerwall;

@@ -3,11 +3,11 @@
 #include <functional>
 #include <string>
 
+#include "OverlayParts.h"
 #include "framework/scene/Node.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Image.h"
 #include "framework/widgets/Text.h"
-#include "OverlayParts.h"
 
 namespace pellumo::app {
 
@@ -26,8 +26,8 @@ constexpr Color kSoft = Hex(0xf0f2f5);
 constexpr Color kLine = Hex(0xdadde1);
 constexpr size_t kMaxFriends = 6;
 
-Image* ButtonNode(Node& parent, const std::string& name, const RectTransform& rect, const std::string& text,
-                  Color fill, Color ink, std::function<void()> onClick) {
+Image* ButtonNode(Node& parent, const std::string& name, const RectTransform& rect, const std::string& text, Color fill,
+                  Color ink, std::function<void()> onClick) {
   Node* node = Panel(parent, name, rect, fill, 12, true);
   Label(*node, "Label", RectTransform::Fill(), text, 30, ink, "bold");
   node->AddBehaviour<Button>()->onClick.AddListener(std::move(onClick));
@@ -93,9 +93,11 @@ void TestSocialOverlay::Build() {
     row.node->AddBehaviour<Button>()->onClick.AddListener([this, i] { network_.ToggleFriend(i); });
     rows_.push_back(row);
   }
-  send_ = ButtonNode(*friends_, "Send", BandFromBottom(96, 84, 36), "Send", kBrand, kWhite, [this] { network_.Accept(); });
+  send_ =
+      ButtonNode(*friends_, "Send", BandFromBottom(96, 84, 36), "Send", kBrand, kWhite, [this] { network_.Accept(); });
   sendLabel_ = send_->GetNode().Find("Label")->GetBehaviour<Text>();
-  ButtonNode(*friends_, "Cancel", BandFromBottom(14, 70, 36), "Cancel", kWhite, kInkSoft, [this] { network_.Cancel(); });
+  ButtonNode(*friends_, "Cancel", BandFromBottom(14, 70, 36), "Cancel", kWhite, kInkSoft,
+             [this] { network_.Cancel(); });
   Sync();
 }
 

@@ -9,32 +9,32 @@
 #include <functional>
 #include <string>
 
-#include "core/ADV.h"
-#include "data/SaveDataManager.h"
-#include "framework/input/InputRouter.h"
-#include "framework/layout/LayoutSystem.h"
-#include "framework/loop/FrameLoop.h"
-#include "framework/scene/Behaviour.h"
-#include "framework/scene/Node.h"
-#include "framework/tasks/FrameTask.h"
-#include "framework/render/SceneRenderer.h"
-#include "framework/templates/TemplateLibrary.h"
-#include "framework/widgets/Image.h"
-#include "framework/widgets/Text.h"
-#include "platform/desktop/SdlRenderer.h"
-#include "platform/desktop/SdlWindow.h"
-#include "platform/desktop/SteadyClock.h"
-#include "platform/desktop/SqlitePreferenceStore.h"
-#include "platform/devkit/TestAdNetwork.h"
-#include "platform/headless/ManualClock.h"
+#include <iostream>
 #include "CommandLine.h"
 #include "Driver.h"
 #include "GameFiles.h"
 #include "GameHost.h"
 #include "Showcase.h"
+#include "core/ADV.h"
 #include "core/GameState.h"
 #include "core/Main.h"
-#include <iostream>
+#include "data/SaveDataManager.h"
+#include "framework/input/InputRouter.h"
+#include "framework/layout/LayoutSystem.h"
+#include "framework/loop/FrameLoop.h"
+#include "framework/render/SceneRenderer.h"
+#include "framework/scene/Behaviour.h"
+#include "framework/scene/Node.h"
+#include "framework/tasks/FrameTask.h"
+#include "framework/templates/TemplateLibrary.h"
+#include "framework/widgets/Image.h"
+#include "framework/widgets/Text.h"
+#include "platform/desktop/SdlRenderer.h"
+#include "platform/desktop/SdlWindow.h"
+#include "platform/desktop/SqlitePreferenceStore.h"
+#include "platform/desktop/SteadyClock.h"
+#include "platform/devkit/TestAdNetwork.h"
+#include "platform/headless/ManualClock.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ struct Options {
   std::string dataDir;
   float seconds = 3.0f;
   std::string screenshot;
-  std::string capture;    // window mode: the last frame, written when the loop ends
-  float quitAfter = 0;    // window mode: seconds of real time, 0 = until closed
+  std::string capture;  // window mode: the last frame, written when the loop ends
+  float quitAfter = 0;  // window mode: seconds of real time, 0 = until closed
   bool headless = false;
   bool untilReady = false;  // headless: stop as soon as the game is ready
   bool showcase = false;
@@ -60,8 +60,8 @@ struct Options {
   double adFill = 1;
   double adDelay = 1;
   unsigned adFailures = 0;
-  int width = 0, height = 0;               // --size; 0: the default of the mode
-  int safe[4] = {0, 0, 0, 0};              // --safe-area: top, right, bottom, left, in pixels
+  int width = 0, height = 0;   // --size; 0: the default of the mode
+  int safe[4] = {0, 0, 0, 0};  // --safe-area: top, right, bottom, left, in pixels
   pellumo::app::GameFiles files;
 };
 
@@ -107,8 +107,7 @@ CLI::Validator Number(double min, double max, bool positive, const std::string& 
 void AddOptions(CLI::App& app, Options& o) {
   pellumo::cli::Configure(app);
   app.add_flag("--headless", o.headless, "no window: boot, run --seconds of simulated time, say what happened");
-  app.add_flag("--drive", o.drive, "the QA driver: commands on standard input, one a line")
-      ->needs("--headless");
+  app.add_flag("--drive", o.drive, "the QA driver: commands on standard input, one a line")->needs("--headless");
   app.add_flag("--until-ready", o.untilReady, "headless: stop as soon as the game is ready (at most --seconds)")
       ->needs("--headless");
   app.add_flag("--showcase", o.showcase, "the UI kit instead of the game");
@@ -161,11 +160,11 @@ void AddOptions(CLI::App& app, Options& o) {
       ->type_name("T,R,B,L")
       ->check(pellumo::cli::Check("", [](const std::string& v) {
         int in[4];
-        return ParseInsets(v, in) ? std::string() : "needs four pixel counts 0 to 2000, top,right,bottom,left, not '" + v + "'";
+        return ParseInsets(v, in) ? std::string()
+                                  : "needs four pixel counts 0 to 2000, top,right,bottom,left, not '" + v + "'";
       }));
   app.add_option_function<std::string>(
-         "--ad-fail",
-         [&o](const std::string& v) { platform::devkit::ParseAdFailures(v, &o.adFailures, nullptr); },
+         "--ad-fail", [&o](const std::string& v) { platform::devkit::ParseAdFailures(v, &o.adFailures, nullptr); },
          "test ads: force failures: " + std::string(platform::devkit::AdFailureNames()))
       ->type_name("KIND[,KIND...]")
       ->check(pellumo::cli::Check("", [](const std::string& v) {
@@ -261,7 +260,6 @@ bool WriteScreenshot(const ADVFramework::Node& root, const std::string& path, co
   std::printf("  screenshot: %s\n", path.c_str());
   return true;
 }
-
 
 // The state of the game in a line: what a person running it wants to know.
 void Report(GameHost& host, const char* how, uint64_t frames) {

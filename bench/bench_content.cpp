@@ -61,9 +61,9 @@ std::string Hex8(uint32_t v) {
 
 // Raw engine output only: distributions differ between standard libraries, the engine does not.
 BootupData MakeBigCatalogue() {
-  static constexpr std::array<const char*, 16> kThemes = {
-      "Animals", "Food", "Sports", "Cities", "Movies", "Music", "Space", "Ocean",
-      "Jobs",    "Tools", "Weather", "Travel", "Fruit", "Birds", "Games", "Flags"};
+  static constexpr std::array<const char*, 16> kThemes = {"Animals", "Food",  "Sports", "Cities", "Movies",  "Music",
+                                                          "Space",   "Ocean", "Jobs",   "Tools",  "Weather", "Travel",
+                                                          "Fruit",   "Birds", "Games",  "Flags"};
   static constexpr std::array<const char*, 8> kWords = {"Classic", "Deluxe", "Junior", "Master",
                                                         "Party",   "Quick",  "Retro",  "World"};
   std::mt19937 rng(20240611u);
@@ -257,9 +257,10 @@ struct ServedContent {
     fs::create_directories(dir.Path() / "out/www");
     server = pellumo::tools::DevServer::Start({(dir.Path() / "out/www").string(), 0, {}}, &error);
     std::string key;  // the development key, which the game's development settings check with
-    if (server && (!pellumo::content::ReadKeyFile(fs::path(PELLUMO_SOURCE_DIR) / "config/catalogue.dev.key", &key, &error) ||
-                   !pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", dir.Path() / "out",
-                                                   server->BaseUrl(), key, &error)))
+    if (server &&
+        (!pellumo::content::ReadKeyFile(fs::path(PELLUMO_SOURCE_DIR) / "config/catalogue.dev.key", &key, &error) ||
+         !pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", dir.Path() / "out",
+                                         server->BaseUrl(), key, &error)))
       server.reset();
   }
   pellumo::app::HostOptions Options(const fs::path& dataDir) const {

@@ -17,11 +17,11 @@
 
 #include "GameHost.h"
 #include "core/Main.h"
-#include "home/records/TutorialState.h"
 #include "framework/layout/LayoutSystem.h"
 #include "framework/render/SceneRenderer.h"
 #include "framework/scene/Node.h"
 #include "framework/templates/TemplateLibrary.h"
+#include "home/records/TutorialState.h"
 #include "platform/desktop/SdlRenderer.h"
 
 namespace {

@@ -34,15 +34,21 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string FilesystemName(const fs::path& dir) {
-  struct statfs s{};
+  struct statfs s {};
   if (statfs(dir.c_str(), &s) != 0) return "unknown filesystem";
   switch (static_cast<unsigned long>(s.f_type)) {
-    case EXT4_SUPER_MAGIC: return "ext4";
-    case TMPFS_MAGIC: return "tmpfs (no disk: the floor is memory)";
-    case XFS_SUPER_MAGIC: return "xfs";
-    case BTRFS_SUPER_MAGIC: return "btrfs";
-    case OVERLAYFS_SUPER_MAGIC: return "overlayfs";
-    case F2FS_SUPER_MAGIC: return "f2fs";
+    case EXT4_SUPER_MAGIC:
+      return "ext4";
+    case TMPFS_MAGIC:
+      return "tmpfs (no disk: the floor is memory)";
+    case XFS_SUPER_MAGIC:
+      return "xfs";
+    case BTRFS_SUPER_MAGIC:
+      return "btrfs";
+    case OVERLAYFS_SUPER_MAGIC:
+      return "overlayfs";
+    case F2FS_SUPER_MAGIC:
+      return "f2fs";
   }
   char other[40];
   std::snprintf(other, sizeof other, "filesystem 0x%lx", static_cast<unsigned long>(s.f_type));
@@ -206,8 +212,8 @@ void BM_SaveAllPack(benchmark::State& state) {
       break;
     }
   }
-  state.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(2 * packs) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["records_per_s"] = benchmark::Counter(
+      static_cast<double>(2 * packs) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.SetLabel(std::string(together ? "one transaction, " : "a transaction per record, ") + FilesystemName(dir));
   store.reset();
   std::error_code ec;

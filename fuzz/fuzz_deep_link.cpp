@@ -31,7 +31,8 @@ std::string Lower(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view url(reinterpret_cast<const char*>(data), size);
   const NotificationHandler::DeepLink link = NotificationHandler::ReadDeepLink(url);
-  const bool prefixed = url.substr(0, NotificationHandler::packLinkPrefix.size()) == NotificationHandler::packLinkPrefix;
+  const bool prefixed =
+      url.substr(0, NotificationHandler::packLinkPrefix.size()) == NotificationHandler::packLinkPrefix;
   if ((link.type == DeepLinkType::Pack) != prefixed) std::abort();
   if (prefixed && link.rest != url.substr(NotificationHandler::packLinkPrefix.size())) std::abort();
   if (link.packId && !Digits(link.rest)) std::abort();
@@ -44,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (prefixed) std::abort();
   }
   constexpr int kLimit = 1000;
-  if (auto coins = NotificationHandler::GiftCoins(url, kLimit); coins && (*coins < 0 || *coins > kLimit || !Digits(url)))
+  if (auto coins = NotificationHandler::GiftCoins(url, kLimit);
+      coins && (*coins < 0 || *coins > kLimit || !Digits(url)))
     std::abort();
   return 0;
 }

@@ -2,6 +2,7 @@
 // JSON that reads back, ok or an error, and the game goes on. One headless game, booted once, takes
 // every line; lines that would end it or take real time (quit, screenshot, wait, long runs of
 // frames) are left out, since they would only slow the search.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "Driver.h"
 #include "GameHost.h"
@@ -29,7 +29,8 @@ pellumo::app::Driver* g_driver = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ADVFramework::Logger::SetErrorSink([](std::string_view) {});
   platform::SetErrorHandler([](std::string_view) {});
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("pellumo-fuzz-driver-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("pellumo-fuzz-driver-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   pellumo::app::HostOptions o;
   o.dataDir = (dir / "data").string();

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(argv[1], ec);
   std::string error;
-  auto store = platform::desktop::SqlitePreferenceStore::Open((std::filesystem::path(argv[1]) / "prefs.db").string(), &error);
+  auto store =
+      platform::desktop::SqlitePreferenceStore::Open((std::filesystem::path(argv[1]) / "prefs.db").string(), &error);
   if (!store) {
     std::fprintf(stderr, "pellumo-bare: %s\n", error.c_str());
     return 1;

@@ -4,9 +4,9 @@
 
 #include "analytics/EventTracker.h"
 #include "analytics/TrackingData.h"
+#include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
-#include "config/GameConfig.h"
 #include "core/SystemHost.h"
 #include "data/UserData.h"
 
@@ -55,10 +55,14 @@ bool AdsHandler::IsShowingAds() const { return AdsManager::Instance().showingAds
 bool AdsHandler::IsAdsAvailable(AdsType type) const {
   const AdsManager& ads = AdsManager::Instance();
   switch (type) {
-    case AdsType::Banner: return ads.banner.available;
-    case AdsType::Interstitial: return ads.interstitial.available;
-    case AdsType::RewardedVideo: return ads.rewardedVideo.available;
-    default: return false;
+    case AdsType::Banner:
+      return ads.banner.available;
+    case AdsType::Interstitial:
+      return ads.interstitial.available;
+    case AdsType::RewardedVideo:
+      return ads.rewardedVideo.available;
+    default:
+      return false;
   }
 }
 

@@ -55,7 +55,7 @@ class AdsHandler : public BannerControl {
     DailyLimit,     // today's free-coins videos are used up
     CoolingDown,    // the delay since the last one is running
     Offline,
-    NoVideo,        // none loaded yet
+    NoVideo,  // none loaded yet
   };
   enum class VideoEnd { Rewarded, Closed, Failed };
   FreeCoinsRefusal FreeCoinsVideoRefusal() const;

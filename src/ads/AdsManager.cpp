@@ -49,10 +49,14 @@ int IntegerAt(const std::map<std::string, std::string>& values, const std::strin
 
 std::string_view AdsTypeName(AdsType type) {
   switch (type) {
-    case AdsType::Banner: return "Banner";
-    case AdsType::Interstitial: return "Interstitial";
-    case AdsType::RewardedVideo: return "RewardedVideo";
-    case AdsType::Offerwall: return "Offerwall";
+    case AdsType::Banner:
+      return "Banner";
+    case AdsType::Interstitial:
+      return "Interstitial";
+    case AdsType::RewardedVideo:
+      return "RewardedVideo";
+    case AdsType::Offerwall:
+      return "Offerwall";
   }
   return "";
 }

@@ -2,13 +2,13 @@
 
 #include "ads/BannerControl.h"
 #include "config/AppConfig.h"
+#include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "notifications/DeepLinks.h"
-#include "config/GameConfig.h"
 #include "core/SystemHost.h"
 #include "framework/json/Record.h"
 #include "framework/json/Writer.h"
+#include "notifications/DeepLinks.h"
 
 namespace {
 
@@ -46,8 +46,7 @@ void SwrveHandler::Init(SystemHost& inMain) {
   });
   // An in-app message's button hands the game its link.
   sdk->SetMessageActionListener([this](const std::string& action) {
-    if (main->Notifications())
-      main->Notifications()->ParseDeepLinkData(action, false);
+    if (main->Notifications()) main->Notifications()->ParseDeepLinkData(action, false);
   });
   sdk->Start(settings);
 }

@@ -37,10 +37,10 @@ class TrackingData {
   int totalCoinFromCorrectAnswer = 0;
   int sessionCount = 0;
   bool firstSessionTracked = false;
-  int64_t startTime = 0;  // real time (Unix seconds) the current session began
-  int packOrder = 0;      // packs obtained so far
-  int totalCoinFromVideo = 0;   // coins paid by free-coins videos
-  std::string lastPackName;     // the pack played last, and its question then
+  int64_t startTime = 0;       // real time (Unix seconds) the current session began
+  int packOrder = 0;           // packs obtained so far
+  int totalCoinFromVideo = 0;  // coins paid by free-coins videos
+  std::string lastPackName;    // the pack played last, and its question then
   int lastQuestionOrder = 0;
   int lastQuizOrder = 0;  // the level the player left the question screen at
   // The latest records, oldest first, at most kMaxRecords of each (also sent as events).
@@ -50,8 +50,9 @@ class TrackingData {
 
   void AddCoinSpent(int amount) {
     // Saturates rather than wrapping round, however much a long life spends.
-    totalCoinSpent = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(totalCoinSpent) + amount,
-                                                          std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    totalCoinSpent =
+        static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(totalCoinSpent) + amount,
+                                             std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     ++spendCount;
   }
   void AddCoinFromCorrectAnswer(int amount) { totalCoinFromCorrectAnswer += amount; }
@@ -62,9 +63,9 @@ class TrackingData {
   // A session begins now (start or return to the foreground).
   void SetStartTime();
 
-  ADV_FIELDS(TrackingData, totalCoinSpent, spendCount, totalCoinFromCorrectAnswer, sessionCount,
-             firstSessionTracked, startTime, packOrder, totalCoinFromVideo, lastPackName, lastQuestionOrder,
-             lastQuizOrder, quizData, boosterData)
+  ADV_FIELDS(TrackingData, totalCoinSpent, spendCount, totalCoinFromCorrectAnswer, sessionCount, firstSessionTracked,
+             startTime, packOrder, totalCoinFromVideo, lastPackName, lastQuestionOrder, lastQuizOrder, quizData,
+             boosterData)
 
  private:
   template <class R>

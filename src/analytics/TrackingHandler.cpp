@@ -8,8 +8,8 @@
 #include "config/AppConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "core/GameParameter.h"
 #include "core/GameClock.h"
+#include "core/GameParameter.h"
 #include "framework/json/Writer.h"
 #include "packs/PackHeaderData.h"
 
@@ -57,7 +57,8 @@ void TrackingHandler::TrackEvent(const std::string& name, const std::map<std::st
 
 void TrackingHandler::TrackQuizData(int64_t packId, const std::string& answer, int level) {
   QuizRecord record{realTime ? realTime() : 0, packId, answer, level};
-  TrackEvent("Quiz.answered", {{"packId", std::to_string(packId)}, {"question", answer}, {"level", std::to_string(level)}});
+  TrackEvent("Quiz.answered",
+             {{"packId", std::to_string(packId)}, {"question", answer}, {"level", std::to_string(level)}});
   trackingData.AddQuiz(std::move(record));
 }
 

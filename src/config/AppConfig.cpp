@@ -60,13 +60,20 @@ constexpr Rule kRules[] = {
 
 bool CharFits(Form form, unsigned char c) {
   switch (form) {
-    case Form::Digits: return std::isdigit(c);
-    case Form::UpperAlnum: return std::isdigit(c) || std::isupper(c);
-    case Form::Alnum: return std::isalnum(c);
-    case Form::UpperHex: return std::isdigit(c) || (c >= 'A' && c <= 'F');
-    case Form::Hex: return std::isxdigit(c);
-    case Form::LowerHex: return std::isdigit(c) || (c >= 'a' && c <= 'f');
-    default: return std::isgraph(c);
+    case Form::Digits:
+      return std::isdigit(c);
+    case Form::UpperAlnum:
+      return std::isdigit(c) || std::isupper(c);
+    case Form::Alnum:
+      return std::isalnum(c);
+    case Form::UpperHex:
+      return std::isdigit(c) || (c >= 'A' && c <= 'F');
+    case Form::Hex:
+      return std::isxdigit(c);
+    case Form::LowerHex:
+      return std::isdigit(c) || (c >= 'a' && c <= 'f');
+    default:
+      return std::isgraph(c);
   }
 }
 
@@ -86,15 +93,31 @@ bool Fits(const Rule& rule, std::string_view v) {
 std::string Describe(const Rule& rule) {
   std::string what;
   switch (rule.form) {
-    case Form::Email: return "an e-mail address";
-    case Form::Url: return "an http:// or https:// address";
-    case Form::Digits: what = "digits"; break;
-    case Form::UpperAlnum: what = "upper-case letters and digits"; break;
-    case Form::Alnum: what = "letters and digits"; break;
-    case Form::UpperHex: what = "upper-case hexadecimal digits"; break;
-    case Form::Hex: what = "hexadecimal digits"; break;
-    case Form::LowerHex: what = "lower-case hexadecimal digits"; break;
-    case Form::Printable: what = "characters without spaces"; break;
+    case Form::Email:
+      return "an e-mail address";
+    case Form::Url:
+      return "an http:// or https:// address";
+    case Form::Digits:
+      what = "digits";
+      break;
+    case Form::UpperAlnum:
+      what = "upper-case letters and digits";
+      break;
+    case Form::Alnum:
+      what = "letters and digits";
+      break;
+    case Form::UpperHex:
+      what = "upper-case hexadecimal digits";
+      break;
+    case Form::Hex:
+      what = "hexadecimal digits";
+      break;
+    case Form::LowerHex:
+      what = "lower-case hexadecimal digits";
+      break;
+    case Form::Printable:
+      what = "characters without spaces";
+      break;
   }
   return std::to_string(rule.length) + " " + what;
 }
@@ -112,8 +135,8 @@ AppSettings ReadSettings(std::string_view text, std::string_view origin) {
   Json::Document doc;
   std::string error;
   if (!doc.ParseObject(text, &error)) {
-    Logger::Error(platform::ErrorCategory::Config, "settings {0} cannot be read ({1}); every setting is empty",
-                  origin, error);
+    Logger::Error(platform::ErrorCategory::Config, "settings {0} cannot be read ({1}); every setting is empty", origin,
+                  error);
     return out;
   }
   Json::ReadFrom(doc.Root(), out);
@@ -131,8 +154,7 @@ AppSettings ReadSettings(std::string_view text, std::string_view origin) {
               bool fits;
               if constexpr (std::is_same_v<std::decay_t<decltype(value)>, int>)
                 fits = value >= 0 && Fits(*rule, std::to_string(value));
-              else
-                fits = Fits(*rule, value);
+              else fits = Fits(*rule, value);
               if (!fits)
                 Logger::Error(platform::ErrorCategory::Config, "settings {0}: {1} should be {2}", origin, f.name,
                               Describe(*rule));
@@ -144,8 +166,7 @@ AppSettings ReadSettings(std::string_view text, std::string_view origin) {
 }
 
 const AppSettings& BuiltInSettings() {
-  static const AppSettings settings =
-      ReadSettings(embedded::settingsText, embedded::settingsTextOrigin);
+  static const AppSettings settings = ReadSettings(embedded::settingsText, embedded::settingsTextOrigin);
   return settings;
 }
 
@@ -180,8 +201,7 @@ AppConfigData::AppConfigData(const AppSettings& s)
       packHeaderURLProduction_Android(s.packHeaderURLProduction_Android),
       packHeaderURLDevelopment_Android(s.packHeaderURLDevelopment_Android) {}
 
-void AppConfigData::Init(const platform::IAppInfo& app, const platform::IScreen* screen,
-                         std::string_view deviceModel) {
+void AppConfigData::Init(const platform::IAppInfo& app, const platform::IScreen* screen, std::string_view deviceModel) {
   mopubBannerTablet = productionMopubBanner_Tablet;
   mopubBannerPhone = productionMopubBanner_Phone;
   mopubInterstitialTablet = productionMopubInterstitial_Tablet;
@@ -206,10 +226,10 @@ void AppConfigData::Init(const platform::IAppInfo& app, const platform::IScreen*
       break;
     case platform::RuntimePlatform::Android:
       // Taller than six inches is a tablet. A screen without a density tells us nothing.
-      if (screen && screen->Dpi() > 0)
-        isTablet = static_cast<double>(screen->Size().height) / screen->Dpi() > 6.0;
+      if (screen && screen->Dpi() > 0) isTablet = static_cast<double>(screen->Size().height) / screen->Dpi() > 6.0;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -220,8 +240,7 @@ AppConfig& AppConfig::Instance() {
 
 void AppConfig::ResetInstance() { instance_.reset(); }
 
-void AppConfig::Init(const platform::IAppInfo& app, const platform::IScreen* screen,
-                     std::string_view deviceModel) {
+void AppConfig::Init(const platform::IAppInfo& app, const platform::IScreen* screen, std::string_view deviceModel) {
   isTrackingEnabled = true;
   isAppsFlyerDebug = false;
   isQADevice = false;
@@ -235,12 +254,10 @@ const std::string& AppConfig::GetMoPubBannerID() const {
   return appConfigData.isTablet ? appConfigData.mopubBannerTablet : appConfigData.mopubBannerPhone;
 }
 const std::string& AppConfig::GetMoPubInterstitialID() const {
-  return appConfigData.isTablet ? appConfigData.mopubInterstitialTablet
-                                : appConfigData.mopubInterstitialPhone;
+  return appConfigData.isTablet ? appConfigData.mopubInterstitialTablet : appConfigData.mopubInterstitialPhone;
 }
 const std::string& AppConfig::GetMoPubRewardedVideoID() const {
-  return appConfigData.isTablet ? appConfigData.mopubRewardedVideoTablet
-                                : appConfigData.mopubRewardedVideoPhone;
+  return appConfigData.isTablet ? appConfigData.mopubRewardedVideoTablet : appConfigData.mopubRewardedVideoPhone;
 }
 
 }  // namespace ADVFramework::Config

@@ -59,15 +59,12 @@ struct AppSettings {
 
   ADV_FIELDS(AppSettings, emailRecepient, awsAccessKey, awsSecretKey, kestrovaAPIKey, appsflyerKey,
              playfabTitleIDProduction, playfabTitleIDDevelopment, productionMopubBanner_Tablet,
-             productionMopubBanner_Phone, productionMopubInterstitial_Tablet,
-             productionMopubInterstitial_Phone, productionMopubRewardedVideo_Tablet,
-             productionMopubRewardedVideo_Phone, developmentMopubBanner_Tablet,
-             developmentMopubBanner_Phone, developmentMopubInterstitial_Tablet,
-             developmentMopubInterstitial_Phone, developmentMopubRewardedVideo_Tablet,
-             developmentMopubRewardedVideo_Phone, productionSwrveID_Android,
-             productionSwrveAPIKey_Android, developmentSwrveID_Android,
-             developmentSwrveAPIKey_Android, ironSourceID, GCMSenderID,
-             packHeaderURLProduction_Android, packHeaderURLDevelopment_Android, generalShareSite,
+             productionMopubBanner_Phone, productionMopubInterstitial_Tablet, productionMopubInterstitial_Phone,
+             productionMopubRewardedVideo_Tablet, productionMopubRewardedVideo_Phone, developmentMopubBanner_Tablet,
+             developmentMopubBanner_Phone, developmentMopubInterstitial_Tablet, developmentMopubInterstitial_Phone,
+             developmentMopubRewardedVideo_Tablet, developmentMopubRewardedVideo_Phone, productionSwrveID_Android,
+             productionSwrveAPIKey_Android, developmentSwrveID_Android, developmentSwrveAPIKey_Android, ironSourceID,
+             GCMSenderID, packHeaderURLProduction_Android, packHeaderURLDevelopment_Android, generalShareSite,
              packShareLink, fbLikeLink, trackHost, timeURL, catalogueKey)
 };
 
@@ -139,8 +136,7 @@ struct AppConfigData {
 
   // Picks the production values, the store links for the app's package and the tablet flag.
   // `deviceModel` is the device's model name, consulted on iOS only.
-  void Init(const platform::IAppInfo& app, const platform::IScreen* screen,
-            std::string_view deviceModel = {});
+  void Init(const platform::IAppInfo& app, const platform::IScreen* screen, std::string_view deviceModel = {});
 };
 
 class AppConfig {
@@ -150,8 +146,7 @@ class AppConfig {
   // Drops the instance, so that the next Instance() starts from nothing (tests, a clean start).
   static void ResetInstance();
 
-  void Init(const platform::IAppInfo& app, const platform::IScreen* screen,
-            std::string_view deviceModel = {});
+  void Init(const platform::IAppInfo& app, const platform::IScreen* screen, std::string_view deviceModel = {});
   // The app's --content-url option points the catalogue elsewhere after Init.
   void SetPackHeaderURL(std::string url);
 

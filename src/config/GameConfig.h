@@ -18,9 +18,9 @@ struct AdsConfig {
   int interstitialAdsCorrectAnswer = 0;  // correct answers between two interstitials
 
   static AdsConfig GetDefault();
-  ADV_FIELDS(AdsConfig, footerBannerAdsEnabled, interstitialAdsEnabled, watchVideoEnabled,
-             fakeFooterBannerAdsEnabled, watchVideoDurationDelay, watchVideoQuantityInOneDay,
-             watchVideoReward, questionLimitForVideoReward, interstitialAdsCorrectAnswer)
+  ADV_FIELDS(AdsConfig, footerBannerAdsEnabled, interstitialAdsEnabled, watchVideoEnabled, fakeFooterBannerAdsEnabled,
+             watchVideoDurationDelay, watchVideoQuantityInOneDay, watchVideoReward, questionLimitForVideoReward,
+             interstitialAdsCorrectAnswer)
 };
 
 struct BoosterConfig {
@@ -57,8 +57,7 @@ struct GeneralConfig {
 
   // The links come from the build's settings, so this works before AppConfig is initialised.
   static GeneralConfig GetDefault();
-  ADV_FIELDS(GeneralConfig, initialCoinValue, shareLink, packShareLink, fbLikeLink, trackLink,
-             shouldCheckUpdate)
+  ADV_FIELDS(GeneralConfig, initialCoinValue, shareLink, packShareLink, fbLikeLink, trackLink, shouldCheckUpdate)
 };
 
 struct GameConfig {

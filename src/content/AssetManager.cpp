@@ -5,10 +5,10 @@
 
 #include "content/ContentLimits.h"
 #include "core/ADV.h"
-#include "framework/log/Logger.h"
 #include "core/AppManager.h"
 #include "core/GameParameter.h"
 #include "core/SystemHost.h"
+#include "framework/log/Logger.h"
 #include "packs/Pack.h"
 #include "packs/PackHeaderData.h"
 
@@ -71,8 +71,10 @@ std::optional<std::string> AssetManager::GetQuestionJSON(const std::string& bund
   std::string error;
   // Looked at before it is read: a bundle on disk may be older than the limits.
   std::optional<std::string> text;
-  if (auto size = bundle->EntrySize("questions.txt"); size && !(error = ContentLimits::CheckQuestionsSize(*size)).empty())
-    ADVFramework::Logger::Error(platform::ErrorCategory::Content, "bundle {0}: questions.txt refused: {1}", bundleName, error);
+  if (auto size = bundle->EntrySize("questions.txt");
+      size && !(error = ContentLimits::CheckQuestionsSize(*size)).empty())
+    ADVFramework::Logger::Error(platform::ErrorCategory::Content, "bundle {0}: questions.txt refused: {1}", bundleName,
+                                error);
   else if (!(text = bundle->ReadText("questions.txt", &error)))
     ADV::Log(ADVLogType::MgrDownload, "AssetManager {0}: questions.txt: {1}", bundleName, error);
   return text;

@@ -29,6 +29,6 @@ struct BootupData {
   std::vector<DailyMissionData> dailyMissions;
   std::vector<CrossPromo> promos;
   Bundle crossPromos;
-  ADV_FIELDS(BootupData, version, iosVersion, androidVersion, packHeaders, stickerHeaders, icons, dailyMissions,
-             promos, crossPromos)
+  ADV_FIELDS(BootupData, version, iosVersion, androidVersion, packHeaders, stickerHeaders, icons, dailyMissions, promos,
+             crossPromos)
 };

@@ -22,9 +22,9 @@ std::string Text(const std::string& s, std::string_view what, const Limit& limit
 }
 
 std::string CheckBundleRecord(const Bundle& b, const std::string& what) {
-  for (const std::string& why : {Text(b.assetURL, what + ".assetURL", URL_LENGTH),
-                                 Text(b.manifestURL, what + ".manifestURL", URL_LENGTH),
-                                 Text(b.assetCRC, what + ".assetCRC"), Text(b.manifestCRC, what + ".manifestCRC")})
+  for (const std::string& why :
+       {Text(b.assetURL, what + ".assetURL", URL_LENGTH), Text(b.manifestURL, what + ".manifestURL", URL_LENGTH),
+        Text(b.assetCRC, what + ".assetCRC"), Text(b.manifestCRC, what + ".manifestCRC")})
     if (!why.empty()) return why;
   return {};
 }
@@ -51,7 +51,9 @@ std::string Exceeds(const Limit& limit, std::uint64_t actual, std::string_view w
          " (" + std::string(limit.name) + ")";
 }
 
-std::string CheckCatalogueSize(std::uint64_t bytes) { return Count(CATALOGUE_BYTES, bytes, "the catalogue's size in bytes"); }
+std::string CheckCatalogueSize(std::uint64_t bytes) {
+  return Count(CATALOGUE_BYTES, bytes, "the catalogue's size in bytes");
+}
 
 std::string CheckCatalogue(const BootupData& doc) {
   std::string why;
@@ -69,7 +71,8 @@ std::string CheckCatalogue(const BootupData& doc) {
     return why;
   for (const PackHeaderData& h : doc.packHeaders) {
     const std::string at = "pack " + std::to_string(h.packId);
-    if (first(Count(PACK_STICKERS, std::max(h.stickerIds.size(), h.stickerPosition.size()), at + ": the number of stickers")) ||
+    if (first(Count(PACK_STICKERS, std::max(h.stickerIds.size(), h.stickerPosition.size()),
+                    at + ": the number of stickers")) ||
         first(Count(PACK_PREVIEWS, h.previewIcons.size(), at + ": the number of previews")) ||
         first(Count(PACK_CHILDREN, h.children.size(), at + ": the number of packs it contains")) ||
         first(Text(h.packName, at + ": packName")) || first(Text(h.iconName, at + ": iconName")) ||
@@ -85,7 +88,8 @@ std::string CheckCatalogue(const BootupData& doc) {
       return why;
   }
   for (const DailyMissionData& m : doc.dailyMissions)
-    if (first(CheckBundleRecord(m.bundle, "daily mission " + std::to_string(m.dailyMissionId) + ": bundle"))) return why;
+    if (first(CheckBundleRecord(m.bundle, "daily mission " + std::to_string(m.dailyMissionId) + ": bundle")))
+      return why;
   for (const CrossPromo& p : doc.promos) {
     const std::string at = "promotion " + std::to_string(p.promoId);
     if (first(Text(p.promoName, at + ": promoName")) || first(Text(p.imageName, at + ": imageName")) ||
@@ -104,8 +108,9 @@ std::string CheckQuestions(const QuestionArray& questions) {
   for (size_t i = 0; i < questions.data.size(); ++i) {
     const Question& q = questions.data[i];
     const std::string at = "question " + std::to_string(i + 1);
-    for (const std::string& why : {Text(q.answer, at + ": answer", ANSWER_LENGTH), Text(q.garbage, at + ": garbage", DECOY_LENGTH),
-                                   Text(q.imageName, at + ": imageName"), Text(q.shareId, at + ": shareId")})
+    for (const std::string& why :
+         {Text(q.answer, at + ": answer", ANSWER_LENGTH), Text(q.garbage, at + ": garbage", DECOY_LENGTH),
+          Text(q.imageName, at + ": imageName"), Text(q.shareId, at + ": shareId")})
       if (!why.empty()) return why;
   }
   return {};

@@ -94,22 +94,32 @@ std::optional<BootupData> ReadCatalogue(const std::string& text, const std::stri
 
 const char* DownloadFailureName(DownloadFailure failure) {
   switch (failure) {
-    case DownloadFailure::Unknown: return "unknown";
-    case DownloadFailure::Offline: return "offline";
-    case DownloadFailure::ServerError: return "server error";
-    case DownloadFailure::BadFile: return "bad file";
-    case DownloadFailure::NotSaved: return "not saved";
+    case DownloadFailure::Unknown:
+      return "unknown";
+    case DownloadFailure::Offline:
+      return "offline";
+    case DownloadFailure::ServerError:
+      return "server error";
+    case DownloadFailure::BadFile:
+      return "bad file";
+    case DownloadFailure::NotSaved:
+      return "not saved";
   }
   return "unknown";
 }
 
 const char* DownloadFailureCopyKey(DownloadFailure failure) {
   switch (failure) {
-    case DownloadFailure::Offline: return "STR_DL_FAILED_OFFLINE";
-    case DownloadFailure::ServerError: return "STR_DL_FAILED_SERVER";
-    case DownloadFailure::BadFile: return "STR_DL_FAILED_BADFILE";
-    case DownloadFailure::NotSaved: return "STR_DL_FAILED_STORAGE";
-    case DownloadFailure::Unknown: break;
+    case DownloadFailure::Offline:
+      return "STR_DL_FAILED_OFFLINE";
+    case DownloadFailure::ServerError:
+      return "STR_DL_FAILED_SERVER";
+    case DownloadFailure::BadFile:
+      return "STR_DL_FAILED_BADFILE";
+    case DownloadFailure::NotSaved:
+      return "STR_DL_FAILED_STORAGE";
+    case DownloadFailure::Unknown:
+      break;
   }
   return "STR_PU_RETRY";
 }
@@ -248,11 +258,9 @@ void DownloadManager::PrepareContentFolder() {
     if (ec)
       Fail("download: cannot move " + name + " into the content folder: " + ec.message(),
            "DownloadManager cannot move {0} into {1}: {2}", name, content.string(), ec.message());
-    else
-      ++moved;
+    else ++moved;
   }
-  if (moved > 0)
-    ADV::Log(ADVLogType::MgrDownload, "DownloadManager moved {0} files into {1}", moved, content.string());
+  if (moved > 0) ADV::Log(ADVLogType::MgrDownload, "DownloadManager moved {0} files into {1}", moved, content.string());
 }
 
 struct DownloadManager::ShippedSeal {
@@ -424,8 +432,8 @@ ADVFramework::FrameTask DownloadManager::BootDeadline() {
   // Without a catalogue on disk there is nothing to play yet: the boot waits for its requests,
   // which end by themselves.
   if (bootList.empty() || !hasLocalCatalogue) co_return;
-  ADV::Log(ADVLogType::MgrDownload, "DownloadManager boot deadline: going on with the content on disk, {0} requests go on",
-           bootList.size());
+  ADV::Log(ADVLogType::MgrDownload,
+           "DownloadManager boot deadline: going on with the content on disk, {0} requests go on", bootList.size());
   bootList.clear();
 }
 
@@ -579,7 +587,8 @@ ADVFramework::FrameTask DownloadManager::DoRequest(Request* request) {
         continue;  // the same slot tries again
       }
       if (!answered) SetOffline(true);
-      if (request->type == RequestType::BootupData) ADV::Log(ADVLogType::MgrDownload, "DownloadManager Error getting bootupdata");
+      if (request->type == RequestType::BootupData)
+        ADV::Log(ADVLogType::MgrDownload, "DownloadManager Error getting bootupdata");
       if (request->type == RequestType::Asset) TellPackFailed(*request);
       else bootList.clear();  // the boot goes on with what is on disk
       ++request->failedCount;
@@ -611,12 +620,18 @@ ADVFramework::FrameTask DownloadManager::DoRequest(Request* request) {
 
 ADVFramework::FrameTask DownloadManager::HandleSuccess(Request* request, bool* ok) {
   switch (request->type) {
-    case RequestType::OnlineTime: *ok = TakeOnlineTime(*request); co_return;
-    case RequestType::BootupData: *ok = TakeCatalogue(*request); co_return;
+    case RequestType::OnlineTime:
+      *ok = TakeOnlineTime(*request);
+      co_return;
+    case RequestType::BootupData:
+      *ok = TakeCatalogue(*request);
+      co_return;
     case RequestType::Asset:
     case RequestType::AssetManifest:
     case RequestType::Icons:
-    case RequestType::Promos: co_await TakeFile(request, ok); co_return;
+    case RequestType::Promos:
+      co_await TakeFile(request, ok);
+      co_return;
   }
 }
 
@@ -662,7 +677,8 @@ bool DownloadManager::TakeCatalogue(const Request& request) {
   }
   bootupData = std::move(*doc);
   host->InstallCatalogue(bootupData);
-  RefreshSharedBundle(bootupData.icons, RequestType::Icons, AssetManager::iconsBundleName, GameParameter::ICONS_CRC_KEY);
+  RefreshSharedBundle(bootupData.icons, RequestType::Icons, AssetManager::iconsBundleName,
+                      GameParameter::ICONS_CRC_KEY);
   RefreshSharedBundle(bootupData.crossPromos, RequestType::Promos, AssetManager::promosBundleName,
                       GameParameter::PROMOS_CRC_KEY);
   SaveCatalogue(bootupData);

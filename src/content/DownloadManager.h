@@ -22,14 +22,12 @@
 #include "framework/tasks/FrameTask.h"
 #include "platform/WebRequests.h"
 
-
-
 // One slot of the request pool.
 struct Request {
   std::shared_ptr<platform::IWebRequest> webRequest;
   RequestType type = RequestType::OnlineTime;
-  std::string data;  // the address
-  std::string crc;   // expected CRC text; empty for time and catalogue requests
+  std::string data;     // the address
+  std::string crc;      // expected CRC text; empty for time and catalogue requests
   int failedCount = 0;  // failures of this slot over its whole life
   bool isActive = false;
   // Files only: the name it is written and loaded by ("icons", "7", "7.manifest"...).
@@ -119,8 +117,7 @@ class DownloadManager : public ADVFramework::Behaviour, public PackDownloads {
   // A free slot set up for one file of a bundle; none (logged) when the address is refused or
   // every slot is busy.
   Request* TakeFileRequest(RequestType type, const std::string& url, const std::string& crc,
-                           const std::string& fileName, std::optional<int64_t> packId,
-                           DownloadFailure* why = nullptr);
+                           const std::string& fileName, std::optional<int64_t> packId, DownloadFailure* why = nullptr);
   // After the boot: what arrives no longer holds it.
   bool BootIsOver() const;
   ADVFramework::FrameTask DoRequest(Request* request);

@@ -11,12 +11,18 @@ constexpr bool SharesBit(RequestType a, RequestType b) { return (static_cast<int
 // The member name ("Asset").
 constexpr const char* RequestTypeName(RequestType t) {
   switch (t) {
-    case RequestType::OnlineTime: return "OnlineTime";
-    case RequestType::BootupData: return "BootupData";
-    case RequestType::Asset: return "Asset";
-    case RequestType::AssetManifest: return "AssetManifest";
-    case RequestType::Icons: return "Icons";
-    case RequestType::Promos: return "Promos";
+    case RequestType::OnlineTime:
+      return "OnlineTime";
+    case RequestType::BootupData:
+      return "BootupData";
+    case RequestType::Asset:
+      return "Asset";
+    case RequestType::AssetManifest:
+      return "AssetManifest";
+    case RequestType::Icons:
+      return "Icons";
+    case RequestType::Promos:
+      return "Promos";
   }
   return "";
 }

@@ -65,8 +65,9 @@ std::optional<std::string> Verify(std::string_view text, std::string_view public
     return std::nullopt;
   }
   if (!platform::VerifySignature(parts->body, parts->signature, publicKeyHex)) {
-    if (why) *why = publicKeyHex.empty() ? "no key to check its signature with (catalogueKey setting)"
-                                         : "its signature does not hold for the catalogue key";
+    if (why)
+      *why = publicKeyHex.empty() ? "no key to check its signature with (catalogueKey setting)"
+                                  : "its signature does not hold for the catalogue key";
     return std::nullopt;
   }
   return std::move(parts->body);
@@ -74,7 +75,8 @@ std::optional<std::string> Verify(std::string_view text, std::string_view public
 
 std::optional<std::uint64_t> ContentVersion(std::string_view version) {
   std::uint64_t v = 0;
-  if (version.empty() || version.size() > 19 || !std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (version.empty() || version.size() > 19 ||
+      !std::all_of(version.begin(), version.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   std::from_chars(version.data(), version.data() + version.size(), v);
   return v;

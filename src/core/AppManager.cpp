@@ -1,10 +1,10 @@
 #include "core/AppManager.h"
 
 #include "ads/AdsManager.h"
-#include "notifications/NotificationManager.h"
 #include "config/AppConfig.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
+#include "notifications/NotificationManager.h"
 
 namespace ADVFramework {
 
@@ -54,7 +54,8 @@ void AppManager::Init() {
   videoManager->Init(platform.video, platform.audio);
   inputManager->Init(platform.input);
   assetBundleManager->Init(platform.folders->PersistentDataPath() + "/" + std::string(GameParameter::CONTENT_FOLDER));
-  ADV::InstallServices({copyManager.get(), audioManager.get(), inputManager.get(), prefabManager.get(), imageBank.get()});
+  ADV::InstallServices(
+      {copyManager.get(), audioManager.get(), inputManager.get(), prefabManager.get(), imageBank.get()});
   initialized = true;
 }
 

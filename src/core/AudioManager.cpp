@@ -10,30 +10,54 @@ void AudioManager::Init(SystemHost& inMain) { main = &inMain; }
 
 const char* AudioManager::EffectName(SFXState state) {
   switch (state) {
-    case SFXState::Tap: return "tap";
-    case SFXState::Key: return "key";
-    case SFXState::Remove: return "remove";
-    case SFXState::Button: return "button";
-    case SFXState::Correct: return "correct";
-    case SFXState::Wrong: return "wrong";
-    case SFXState::Coin: return "coin";
-    case SFXState::Reveal: return "reveal";
-    case SFXState::Unlock: return "unlock";
-    case SFXState::PopUp: return "popup";
-    case SFXState::ScrambleAppear: return "scramble";
-    case SFXState::TileAnswer: return "key";
-    case SFXState::WrongAnswer: return "wrong";
-    case SFXState::CorrectAnswer: return "correct";
-    case SFXState::RemoveAnswer: return "remove";
-    case SFXState::SpendCoins: return "spend";
-    case SFXState::RevealBooster: return "reveal";
-    case SFXState::SkipBooster: return "skip";
-    case SFXState::OpenPopUp: return "popup";
-    case SFXState::ClosePopUp: return "close";
-    case SFXState::CloseButton: return "button";
-    case SFXState::OK: return "button";
-    case SFXState::CoinCollect: return "coin";
-    case SFXState::StickerReward: return "unlock";
+    case SFXState::Tap:
+      return "tap";
+    case SFXState::Key:
+      return "key";
+    case SFXState::Remove:
+      return "remove";
+    case SFXState::Button:
+      return "button";
+    case SFXState::Correct:
+      return "correct";
+    case SFXState::Wrong:
+      return "wrong";
+    case SFXState::Coin:
+      return "coin";
+    case SFXState::Reveal:
+      return "reveal";
+    case SFXState::Unlock:
+      return "unlock";
+    case SFXState::PopUp:
+      return "popup";
+    case SFXState::ScrambleAppear:
+      return "scramble";
+    case SFXState::TileAnswer:
+      return "key";
+    case SFXState::WrongAnswer:
+      return "wrong";
+    case SFXState::CorrectAnswer:
+      return "correct";
+    case SFXState::RemoveAnswer:
+      return "remove";
+    case SFXState::SpendCoins:
+      return "spend";
+    case SFXState::RevealBooster:
+      return "reveal";
+    case SFXState::SkipBooster:
+      return "skip";
+    case SFXState::OpenPopUp:
+      return "popup";
+    case SFXState::ClosePopUp:
+      return "close";
+    case SFXState::CloseButton:
+      return "button";
+    case SFXState::OK:
+      return "button";
+    case SFXState::CoinCollect:
+      return "coin";
+    case SFXState::StickerReward:
+      return "unlock";
   }
   return "";
 }

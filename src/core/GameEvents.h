@@ -13,14 +13,14 @@ enum class TutorialState : int;
 
 // Declares one event: its handler type, its subscribe and unsubscribe operations, and the
 // private list behind them.
-#define GAME_EVENT(field, ...)                                                              \
- public:                                                                                    \
-  using field##Handler = ::ADVFramework::Delegate<__VA_ARGS__>;                             \
-  static void add_##field(field##Handler h) { field.Add(std::move(h)); }                   \
-  static void remove_##field(const field##Handler& h) { field.Remove(h); }                 \
-  static size_t field##Count() { return field.Count(); }                                   \
-                                                                                            \
- private:                                                                                   \
+#define GAME_EVENT(field, ...)                                             \
+ public:                                                                   \
+  using field##Handler = ::ADVFramework::Delegate<__VA_ARGS__>;            \
+  static void add_##field(field##Handler h) { field.Add(std::move(h)); }   \
+  static void remove_##field(const field##Handler& h) { field.Remove(h); } \
+  static size_t field##Count() { return field.Count(); }                   \
+                                                                           \
+ private:                                                                  \
   static inline ::ADVFramework::Event<__VA_ARGS__> field;
 
 class GameEvents {
@@ -62,12 +62,16 @@ class GameEvents {
   static void OnBoosterVideoUpdated() { onBoosterVideoEvent.Raise(); }
   static void OnFreeCoinsVideoUpdated() { onFreeCoinsVideoEvent.Raise(); }
   static void OnChangeTargetParticle(ADVFramework::Node* target) { onChangeTargetParticleEvent.Raise(target); }
-  static void OnShowCoinParticle(int amount, ADVFramework::Node* startPos) { onShowParticleEvent.Raise(amount, startPos); }
+  static void OnShowCoinParticle(int amount, ADVFramework::Node* startPos) {
+    onShowParticleEvent.Raise(amount, startPos);
+  }
   static void OnParticleFinished() { onParticleFinishedEvent.Raise(); }
   static void OnNextTutorial(TutorialState state) { onNextTutorialEvent.Raise(state); }
   static void OnInternetChanged(bool internet) { onInternetChangedEvent.Raise(internet); }
   static void OnDailyMissionTimedOut() { onDailyMissionTimedOutEvent.Raise(); }
-  static void OnTimeRemainingUpdated(int timeRemainingInSeconds) { onTimeRemainingUpdatedEvent.Raise(timeRemainingInSeconds); }
+  static void OnTimeRemainingUpdated(int timeRemainingInSeconds) {
+    onTimeRemainingUpdatedEvent.Raise(timeRemainingInSeconds);
+  }
   static void OnChangeFakeFooterBanner() { onChangeFakeFooterEvent.Raise(); }
   static void OnUpdatedNextMissionTime(int seconds) { onUpdatedNextMissionTimeEvent.Raise(seconds); }
   static void OnNextDailyMissionStarted() { onNextDailyMissionStartedEvent.Raise(); }

@@ -56,9 +56,15 @@ class GameParameter {
   // Concurrent download requests.
   static constexpr int TOTAL_REQUEST_COUNT = 16;
   // The files the app ships in its streaming-assets folder, in the order they are seeded.
-  static constexpr std::string_view SHIPPED_FILES[] = {
-      "icons", "icons.manifest", "promos", "promos.manifest", "bootupData.txt", "1", "1.manifest", "3",
-      "3.manifest", "5", "5.manifest", "32", "32.manifest", "33", "33.manifest", "34", "34.manifest"};
+  static constexpr std::string_view SHIPPED_FILES[] = {"icons",          "icons.manifest",
+                                                       "promos",         "promos.manifest",
+                                                       "bootupData.txt", "1",
+                                                       "1.manifest",     "3",
+                                                       "3.manifest",     "5",
+                                                       "5.manifest",     "32",
+                                                       "32.manifest",    "33",
+                                                       "33.manifest",    "34",
+                                                       "34.manifest"};
   static constexpr std::string_view BOOTUP_DATA_FILE = "bootupData.txt";
   // The persistent folder's subfolder that holds the shipped and downloaded content, apart from
   // the save store and the logs.

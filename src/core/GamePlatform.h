@@ -17,8 +17,8 @@
 #include "platform/Screen.h"
 #include "platform/SocialSdk.h"
 #include "platform/Video.h"
-#include "platform/WebRequests.h"
 #include "platform/WallClock.h"
+#include "platform/WebRequests.h"
 
 struct GamePlatform {
   platform::IFrameClock* clock = nullptr;
@@ -29,18 +29,18 @@ struct GamePlatform {
   platform::IFolders* folders = nullptr;
   platform::IPreferenceStore* store = nullptr;
   platform::INativePlugin* native = nullptr;
-  platform::IEngagementSdk* engagement = nullptr;  // may be null: no engagement service
-  platform::IAdMediationSdk* adMediation = nullptr; // may be null: no banner, interstitial or video
-  platform::IOfferwallSdk* offerwall = nullptr;     // may be null: no offerwall
-  platform::ISocialSdk* social = nullptr;           // may be null: no social network
+  platform::IEngagementSdk* engagement = nullptr;    // may be null: no engagement service
+  platform::IAdMediationSdk* adMediation = nullptr;  // may be null: no banner, interstitial or video
+  platform::IOfferwallSdk* offerwall = nullptr;      // may be null: no offerwall
+  platform::ISocialSdk* social = nullptr;            // may be null: no social network
   platform::IAudio* audio = nullptr;
-  platform::IVideoDecoder* video = nullptr;       // may be null: no clip plays
-  platform::IWebRequests* web = nullptr;          // may be null: every request fails
-  platform::IBundleLoader* bundles = nullptr;     // may be null: no bundle loads
-  std::string assetsDir;        // view templates, copy texts, fonts
-  std::string contentUrl;       // replaces the catalogue address of the settings when not empty
-  std::string timeUrl;          // replaces the time service's address of the settings when not empty
-  std::string analyticsLogPath; // tracked events, one JSON object a line; empty: not written
+  platform::IVideoDecoder* video = nullptr;    // may be null: no clip plays
+  platform::IWebRequests* web = nullptr;       // may be null: every request fails
+  platform::IBundleLoader* bundles = nullptr;  // may be null: no bundle loads
+  std::string assetsDir;                       // view templates, copy texts, fonts
+  std::string contentUrl;                      // replaces the catalogue address of the settings when not empty
+  std::string timeUrl;                         // replaces the time service's address of the settings when not empty
+  std::string analyticsLogPath;                // tracked events, one JSON object a line; empty: not written
 
   // The platform of this process: empty until the framework root installs one
   // (AppManager::InstallPlatform), and again once the root is destroyed. The process-wide

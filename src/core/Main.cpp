@@ -74,8 +74,7 @@ void Main::Load() {
   }
   if (auto order = ADV::Save().GetData<OwnedPackOrder>(GameParameter::OWNED_PACK_ORDER_KEY))
     ownedPackOrder = std::move(*order);
-  else
-    ownedPackOrder = OwnedPackOrder{};
+  else ownedPackOrder = OwnedPackOrder{};
 }
 
 void Main::StartupStep(const char* step) { ADV::Log(ADVLogType::GameDebug, "Main start: {0}", step); }
@@ -119,7 +118,8 @@ void Main::Update(float dt) {
   popUpQueue.Update();
   // Saves kept back (a locked store, a full disk) are tried again now and then, not only at the
   // next change.
-  if (const platform::IFrameClock* clock = AppManager::Platform().clock) ADV::Save().RetryDue(clock->SecondsSinceStartup());
+  if (const platform::IFrameClock* clock = AppManager::Platform().clock)
+    ADV::Save().RetryDue(clock->SecondsSinceStartup());
 }
 
 void Main::OnApplicationPause(bool isPause) {

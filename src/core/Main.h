@@ -8,22 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "analytics/TrackingHandler.h"
 #include "config/GameConfig.h"
+#include "content/AssetManager.h"
+#include "content/ContentHost.h"
 #include "core/GameStateManager.h"
 #include "core/PopUpQueue.h"
+#include "core/SystemHost.h"
 #include "core/TimeManager.h"
 #include "core/Util.h"
 #include "data/UserData.h"
 #include "framework/scene/Behaviour.h"
+#include "home/DailyMissionSystem.h"
+#include "home/PromosSystem.h"
 #include "packs/PackHost.h"
 #include "packs/PackSystem.h"
 #include "stickers/StickerSystem.h"
-#include "home/DailyMissionSystem.h"
-#include "home/PromosSystem.h"
-#include "content/AssetManager.h"
-#include "analytics/TrackingHandler.h"
-#include "content/ContentHost.h"
-#include "core/SystemHost.h"
 
 class UIManager;
 class DownloadManager;
@@ -39,7 +39,7 @@ struct StickerWrapper;
 namespace ADVFramework {
 class Node;
 class ObjectPoolUtility;
-}
+}  // namespace ADVFramework
 
 class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost, public SystemHost {
  public:

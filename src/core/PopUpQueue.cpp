@@ -21,9 +21,7 @@ bool PopUpQueue::IsWaiting(GameState state) const {
   return std::any_of(waiting_.begin(), waiting_.end(), [state](const Prompt& p) { return p.state == state; });
 }
 
-bool PopUpQueue::ScreenFree() const {
-  return states_ && states_->PopUpCount() == 0 && (!screenFree_ || screenFree_());
-}
+bool PopUpQueue::ScreenFree() const { return states_ && states_->PopUpCount() == 0 && (!screenFree_ || screenFree_()); }
 
 void PopUpQueue::Update() {
   while (!waiting_.empty() && ScreenFree()) {

@@ -16,14 +16,14 @@ enum class SFXState : int {
   TileAnswer = 11,      // a letter goes into a slot or comes back
   WrongAnswer = 12,
   CorrectAnswer = 13,
-  RemoveAnswer = 14,    // every letter taken back at once
+  RemoveAnswer = 14,  // every letter taken back at once
   SpendCoins = 15,
   RevealBooster = 16,
   SkipBooster = 17,
-  OpenPopUp = 18,       // a booster panel slides out
-  ClosePopUp = 19,      // a booster panel slides back
-  CloseButton = 20,     // leaving the question screen
+  OpenPopUp = 18,    // a booster panel slides out
+  ClosePopUp = 19,   // a booster panel slides back
+  CloseButton = 20,  // leaving the question screen
   OK = 21,
-  CoinCollect = 22,     // a flying coin lands on the counter
+  CoinCollect = 22,  // a flying coin lands on the counter
   StickerReward = 23,
 };

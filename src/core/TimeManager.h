@@ -46,7 +46,7 @@ class TimeManager : public GameClock {
   const platform::IWallClock* wallClock = nullptr;
   UserData* userData = nullptr;
   bool hasOnlineTime = false;
-  int64_t onlineTime = 0;      // the last answer
-  double deviceAtOnline = 0;   // device clock when it arrived
+  int64_t onlineTime = 0;     // the last answer
+  double deviceAtOnline = 0;  // device clock when it arrived
   uint64_t onlineTimeVersion = 0;
 };

@@ -21,7 +21,7 @@ enum class ViewCanvas { Main, PopUp };
 struct ViewEntry {
   const std::type_info* type;
   GameView* (*attach)(ADVFramework::Node& node);  // adds a view of `type` to a node
-  std::string_view templateName;                   // under assets/ui
+  std::string_view templateName;                  // under assets/ui
   ViewCanvas canvas;
   GameState firstState;
   GameState lastState;  // firstState, or the last of the view's modes

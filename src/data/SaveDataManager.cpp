@@ -14,9 +14,12 @@ const SaveDataManager::Pending* SaveDataManager::FindPending(std::string_view ke
 
 bool SaveDataManager::Holds(std::string_view key, const Pending& value) const {
   switch (value.kind) {
-    case Kind::Text: return store_->GetString(key) == value.text;
-    case Kind::Int: return store_->GetInt(key) == value.number;
-    case Kind::Delete: return !store_->HasKey(key);
+    case Kind::Text:
+      return store_->GetString(key) == value.text;
+    case Kind::Int:
+      return store_->GetInt(key) == value.number;
+    case Kind::Delete:
+      return !store_->HasKey(key);
   }
   return false;
 }
@@ -91,9 +94,9 @@ void SaveDataManager::RetryDue(double nowSeconds) {
   }
   if (nowSeconds < nextRetry_) return;
   Flush();
-  nextRetry_ = pending_.empty() ? -1
-                                : nowSeconds + (problem_ == StoreProblem::Locked ? RETRY_LOCKED_SECONDS
-                                                                                 : RETRY_OTHER_SECONDS);
+  nextRetry_ = pending_.empty()
+                   ? -1
+                   : nowSeconds + (problem_ == StoreProblem::Locked ? RETRY_LOCKED_SECONDS : RETRY_OTHER_SECONDS);
 }
 
 bool SaveDataManager::SetInteger(std::string_view keyword, int val) {
@@ -148,8 +151,7 @@ void SaveDataManager::ResetAllData() {
   UpdateProblem();
 }
 
-void SaveDataManager::KeepUnreadable(std::string_view keyword, const std::string& text,
-                                     const std::string& error) {
+void SaveDataManager::KeepUnreadable(std::string_view keyword, const std::string& text, const std::string& error) {
   std::string side(keyword);
   side += CORRUPT_SUFFIX;
   // Keep the text first; only once it is safe is the damaged record taken away.

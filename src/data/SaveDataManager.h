@@ -20,8 +20,8 @@
 // game runs: playing an older build for a while must not throw away what the newer one saved.
 #include <functional>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -67,8 +67,8 @@ class SaveDataManager {
   };
 
   // Each Set/Remove returns false when the value did not reach the store; the store has logged
-  // why (or the key holds a newer game's record, see IsHeld). Inside a transaction they hold the value and answer true; the commit tells. Callers that
-  // cannot act on it may ignore the result.
+  // why (or the key holds a newer game's record, see IsHeld). Inside a transaction they hold the value and answer true;
+  // the commit tells. Callers that cannot act on it may ignore the result.
   bool SetInteger(std::string_view keyword, int val);
   int GetInteger(std::string_view keyword) const;
   bool HasKey(std::string_view keyword) const;
@@ -151,7 +151,7 @@ class SaveDataManager {
   std::map<std::string, Pending, std::less<>> staged_;   // the open transaction's writes
   int depth_ = 0;
   platform::StoreProblem problem_ = platform::StoreProblem::None;
-  double nextRetry_ = -1;  // < 0: at the first RetryDue
+  double nextRetry_ = -1;                    // < 0: at the first RetryDue
   std::set<std::string, std::less<>> held_;  // records of a newer game: never written over
 };
 

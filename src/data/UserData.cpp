@@ -46,7 +46,9 @@ std::optional<UserData::CoinRepair> UserData::CheckStoredCoins(std::string_view 
   switch (v.type) {
     case Json::Value::Type::Int:
     case Json::Value::Type::UInt:
-    case Json::Value::Type::Double: number = v.d; break;
+    case Json::Value::Type::Double:
+      number = v.d;
+      break;
     case Json::Value::Type::String: {
       int64_t i = 0;
       double d = 0;
@@ -54,7 +56,8 @@ std::optional<UserData::CoinRepair> UserData::CheckStoredCoins(std::string_view 
       else if (Json::detail::ParseDouble(v.s, d) && std::isfinite(d)) number = d;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   CoinRepair repair;
   if (!number) {
@@ -92,7 +95,7 @@ void UserData::SetRewardedVideoCurrentDate(const CalendarDate& currentTime) {
 }
 
 void UserData::CheckResetRewardedVideo(const CalendarDate& currentTime) {
-  const bool later = currentTime.year != rvCurrentYear   ? currentTime.year > rvCurrentYear
+  const bool later = currentTime.year != rvCurrentYear     ? currentTime.year > rvCurrentYear
                      : currentTime.month != rvCurrentMonth ? currentTime.month > rvCurrentMonth
                                                            : currentTime.day > rvCurrentDay;
   if (!later) return;

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/json/Fields.h"
 #include "core/GameState.h"
+#include "framework/json/Fields.h"
 #include "home/records/TutorialState.h"
 
 struct AdsConfig;

@@ -36,21 +36,31 @@ void DailyMissionItem::Bind() {
 
 Node* DailyMissionItem::Group(DailyState state) const {
   switch (state) {
-    case DailyState::DISABLED: return disableState_;
-    case DailyState::CURRENT: return currentStateGroup_;
-    case DailyState::CLEARED: return clearState_;
-    case DailyState::FAILED: return failedState_;
-    default: return nullptr;
+    case DailyState::DISABLED:
+      return disableState_;
+    case DailyState::CURRENT:
+      return currentStateGroup_;
+    case DailyState::CLEARED:
+      return clearState_;
+    case DailyState::FAILED:
+      return failedState_;
+    default:
+      return nullptr;
   }
 }
 
 Text* DailyMissionItem::LevelText(DailyState state) const {
   switch (state) {
-    case DailyState::DISABLED: return levelDisabled_;
-    case DailyState::CURRENT: return levelCurrent_;
-    case DailyState::CLEARED: return levelClear_;
-    case DailyState::FAILED: return levelFailed_;
-    default: return nullptr;
+    case DailyState::DISABLED:
+      return levelDisabled_;
+    case DailyState::CURRENT:
+      return levelCurrent_;
+    case DailyState::CLEARED:
+      return levelClear_;
+    case DailyState::FAILED:
+      return levelFailed_;
+    default:
+      return nullptr;
   }
 }
 

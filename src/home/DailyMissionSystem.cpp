@@ -7,13 +7,13 @@
 
 #include "analytics/EventTracker.h"
 #include "core/ADV.h"
+#include "core/GameClock.h"
 #include "core/GameEvents.h"
 #include "core/SystemHost.h"
-#include "core/GameClock.h"
+#include "data/SaveDataManager.h"
 #include "packs/Pack.h"
 #include "packs/PackAccess.h"
 #include "packs/PackHeaderData.h"
-#include "data/SaveDataManager.h"
 
 namespace {
 
@@ -89,8 +89,8 @@ DailyState DailyMissionSystem::StateOf(int index) const {
   if (currentIndex_ < 0 || index < 0 || index >= static_cast<int>(missions_.size())) return DailyState::NONE;
   const int result = index < static_cast<int>(record_.results.size()) ? record_.results[index] : 0;
   if (index > currentIndex_) return DailyState::DISABLED;
-  if (index == currentIndex_) return result == static_cast<int>(DailyState::CLEARED) ? DailyState::CLEARED
-                                                                                      : DailyState::CURRENT;
+  if (index == currentIndex_)
+    return result == static_cast<int>(DailyState::CLEARED) ? DailyState::CLEARED : DailyState::CURRENT;
   return result == static_cast<int>(DailyState::CLEARED) ? DailyState::CLEARED : DailyState::FAILED;
 }
 
@@ -128,8 +128,8 @@ void DailyMissionSystem::Refresh() {
   auto pay = [&](const DailyMissionData& m) {
     main_->AddCoin(m.rewardedCoin, rewardFrom);
     if (main_->Tracker())
-      main_->Tracker()->TrackEvent(
-          "DailyMission.cleared", {{"day", std::to_string(m.day)}, {"packId", std::to_string(m.packId)}});
+      main_->Tracker()->TrackEvent("DailyMission.cleared",
+                                   {{"day", std::to_string(m.day)}, {"packId", std::to_string(m.packId)}});
   };
   // Decides an undecided day of the record's pass: won or, its day being over, missed.
   auto judge = [&](int i, int64_t day, bool over) {

@@ -36,23 +36,24 @@ void HomeLayoutSetting::RenderScrollSize() {
   GridLayoutGroup& grid = *ScrollContentBrowse;
   // It runs again when the screen changes shape: always from the template's values.
   if (!templateGrid_) {
-    templateGrid_ = TemplateGrid{grid.spacing.x, grid.padding.left,
-                                 ScrollNewContent ? ScrollNewContent->padding.left : 0,
-                                 ScrollPopularContent ? ScrollPopularContent->padding.left : 0};
+    templateGrid_ =
+        TemplateGrid{grid.spacing.x, grid.padding.left, ScrollNewContent ? ScrollNewContent->padding.left : 0,
+                     ScrollPopularContent ? ScrollPopularContent->padding.left : 0};
   }
   const TemplateGrid& t = *templateGrid_;
   // The background's width; on a wide screen, whose column holds two panes, one pane's.
   float width = Background->LocalRect().w;
-  if (auto* column = Content ? Content->GetBehaviour<VerticalLayoutGroup>() : nullptr; column && column->ColumnCount() > 1)
+  if (auto* column = Content ? Content->GetBehaviour<VerticalLayoutGroup>() : nullptr;
+      column && column->ColumnCount() > 1)
     width = column->ColumnWidth(Content->LocalRect().w);
   const float cell = grid.cellSize.x;
   const int columns = std::max(1, static_cast<int>(std::floor(width / (cell + t.spacing))));
   grid.constraint = GridLayoutGroup::Constraint::FixedColumnCount;
   grid.constraintCount = columns;
   // One column has no gap to spread.
-  grid.spacing.x = columns > 1 ? std::clamp((width - columns * cell - 2 * t.gridLeft) / (columns - 1), 0.0f,
-                                            kMaxColumnSpacing)
-                               : 0.0f;
+  grid.spacing.x = columns > 1
+                       ? std::clamp((width - columns * cell - 2 * t.gridLeft) / (columns - 1), 0.0f, kMaxColumnSpacing)
+                       : 0.0f;
   // The background covers the screen, so its sides are the screen's.
   const Rect screen = Background->LocalRect();
   const bool tall = screen.h > 0 && screen.w / screen.h < kTallScreenAspect;
@@ -85,14 +86,15 @@ void HomeLayoutSetting::RenderSizeContent(bool adsRemoved, bool inTutorial) {
     const int rows = GetRow();
     const GridLayoutGroup& grid = *ScrollContentBrowse;
     // Every row with the gap below it but the last, inside the grid's padding.
-    const float browse = rows == 0 ? 0
-                                   : rows * (grid.cellSize.y + grid.spacing.y) - grid.spacing.y + grid.padding.top +
-                                         grid.padding.bottom;
+    const float browse =
+        rows == 0 ? 0
+                  : rows * (grid.cellSize.y + grid.spacing.y) - grid.spacing.y + grid.padding.top + grid.padding.bottom;
     BrowseMoreObj->rect.sizeDelta.y = browse;
   }
   if (Content) {
     // The column's children with their spacing and padding (the taller pane's, side by side).
-    if (auto* column = Content->GetBehaviour<VerticalLayoutGroup>()) Content->rect.sizeDelta.y = column->PreferredSize().y;
+    if (auto* column = Content->GetBehaviour<VerticalLayoutGroup>())
+      Content->rect.sizeDelta.y = column->PreferredSize().y;
   }
   if (ViewPortScroll) {
     const float top = viewportTop_ >= 0 ? viewportTop_ : ViewPortScroll->rect.anchoredPosition.y;

@@ -22,10 +22,10 @@ class VerticalLayoutGroup;
 class HomeLayoutSetting : public ADVFramework::Behaviour {
  public:
   // Set by the home screen from its template.
-  ADVFramework::Node* BrowseMoreObj = nullptr;     // the browse grid's rectangle (holds its tiles)
-  ADVFramework::Node* Content = nullptr;           // the vertical content column
-  ADVFramework::Node* LowerPanel = nullptr;        // the own-pack panel at the bottom
-  ADVFramework::Node* ViewPortScroll = nullptr;    // the scrolling viewport
+  ADVFramework::Node* BrowseMoreObj = nullptr;   // the browse grid's rectangle (holds its tiles)
+  ADVFramework::Node* Content = nullptr;         // the vertical content column
+  ADVFramework::Node* LowerPanel = nullptr;      // the own-pack panel at the bottom
+  ADVFramework::Node* ViewPortScroll = nullptr;  // the scrolling viewport
   ADVFramework::Node* Background = nullptr;
   ADVFramework::GridLayoutGroup* ScrollContentBrowse = nullptr;
   ADVFramework::HorizontalLayoutGroup* ScrollNewContent = nullptr;

@@ -5,8 +5,8 @@
 
 #include "analytics/TrackingHandler.h"
 #include "config/CopyManager.h"
-#include "content/DownloadManager.h"
 #include "content/AssetManager.h"
+#include "content/DownloadManager.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
 #include "core/GameSupport.h"
@@ -175,8 +175,8 @@ bool HomeView::Initialize(Main& main, std::string* error) {
 bool HomeView::InTutorialState(TutorialState state) const { return main_->userData.IsInTutorialState(state); }
 
 PackViewItem* HomeView::MakeTile(const PackHeaderData& header, Node& parent, const char* templateName) {
-  PackViewItem* tile =
-      PackViewItem::CreatePackItem(main_->packSystem, header, parent, templateName, [this](PackViewItem& t) { OnSelectPack(t); });
+  PackViewItem* tile = PackViewItem::CreatePackItem(main_->packSystem, header, parent, templateName,
+                                                    [this](PackViewItem& t) { OnSelectPack(t); });
   if (!tile) return nullptr;
   tile->priceFor = [this](const PackHeaderData& h) { return main_->promosSystem.GetPromoPriceForPack(h); };
   tile->Render();
@@ -252,7 +252,8 @@ void HomeView::BuildPromos() {
       if (!promo.imageName.empty() && main_->assetManager.HasSprite(AssetManager::promosBundleName, promo.imageName))
         picture = AssetManager::SpriteKey(AssetManager::promosBundleName, promo.imageName);
     } else {
-      pitch = promo.rewardCoin > 0 ? "Try it and win \U0001FA99 " + std::to_string(promo.rewardCoin) : "Try it for free!";
+      pitch =
+          promo.rewardCoin > 0 ? "Try it and win \U0001FA99 " + std::to_string(promo.rewardCoin) : "Try it for free!";
       cta = promo.rewardCoin > 0 ? "PLAY +" + std::to_string(promo.rewardCoin) : "PLAY";
       picture = AssetManager::SpriteKey(AssetManager::promosBundleName, promo.imageName);
     }
@@ -502,7 +503,8 @@ FrameTask HomeView::ShowRealLowerPanel() {
   myPackParentTutorial->SetActive(false);
   // The real tile takes over the tutorial's pointing hand until it is played.
   for (PackViewItem* tile : StripTiles())
-    if (tile->PackId() == dummyPackItem->PackId() && tile->GetPack() && !tile->GetPack()->isOpened) tile->BounceTutorial();
+    if (tile->PackId() == dummyPackItem->PackId() && tile->GetPack() && !tile->GetPack()->isOpened)
+      tile->BounceTutorial();
 }
 
 void HomeView::OnSelectPack(PackViewItem& tile) {
@@ -613,8 +615,9 @@ void HomeView::RenderDailyMissions() {
     homeLayout->dailyMissionFinished = cleared;
     homeLayout->nextDaily->SetActive(cleared);
     const std::string name = main_->packSystem.GetPackNameForId(current->packId);
-    dailyReward->text = cleared ? "Well done! Come back tomorrow for the next one."
-                                : "Finish " + name + " today to win \U0001FA99 " + std::to_string(current->rewardedCoin);
+    dailyReward->text = cleared
+                            ? "Well done! Come back tomorrow for the next one."
+                            : "Finish " + name + " today to win \U0001FA99 " + std::to_string(current->rewardedCoin);
   }
 }
 

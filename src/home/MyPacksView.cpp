@@ -77,9 +77,11 @@ void MyPacksView::Rebuild() {
   if (HomeView* home = main_->uiManager ? main_->uiManager->Get<HomeView>() : nullptr) home->FillPackOrder(order);
   std::vector<const Pack*> rest;
   for (const Pack& p : packs.packs)
-    if (p.isPurchased && !packs.IsPackIgnored(p.packId) && std::find(order.begin(), order.end(), p.packId) == order.end())
+    if (p.isPurchased && !packs.IsPackIgnored(p.packId) &&
+        std::find(order.begin(), order.end(), p.packId) == order.end())
       rest.push_back(&p);
-  std::stable_sort(rest.begin(), rest.end(), [](const Pack* a, const Pack* b) { return a->purchaseDate > b->purchaseDate; });
+  std::stable_sort(rest.begin(), rest.end(),
+                   [](const Pack* a, const Pack* b) { return a->purchaseDate > b->purchaseDate; });
   for (const Pack* p : rest) order.push_back(p->packId);
 
   const float width = PageWidth();
@@ -101,11 +103,12 @@ void MyPacksView::Rebuild() {
       page->rect.sizeDelta.x = width;
       bullets_.push_back(dot->AddBehaviour<BulletViewItem>());
     }
-    PackViewItem* tile = PackViewItem::CreatePackItem(packs, *header, *page->Find("Grid"), "pack_tile", [this](PackViewItem& t) {
-      if (t.InTutorial()) t.TutorialOff();
-      main_->packSystem.SetPack(t.PackId());
-      main_->packSystem.OpenPack();
-    });
+    PackViewItem* tile =
+        PackViewItem::CreatePackItem(packs, *header, *page->Find("Grid"), "pack_tile", [this](PackViewItem& t) {
+          if (t.InTutorial()) t.TutorialOff();
+          main_->packSystem.SetPack(t.PackId());
+          main_->packSystem.OpenPack();
+        });
     if (!tile) continue;
     tile->RenderAnimation();
     const Pack* pack = tile->GetPack();
@@ -139,7 +142,8 @@ void MyPacksView::RenderDots(int page) {
 
 void MyPacksView::OnToggleAds(bool adsRemoved) {
   const AdsConfig& ads = main_->gameConfig->adsConfig;
-  const bool room = !adsRemoved && ((ads.footerBannerAdsEnabled && main_->internetAvailable) || ads.fakeFooterBannerAdsEnabled);
+  const bool room =
+      !adsRemoved && ((ads.footerBannerAdsEnabled && main_->internetAvailable) || ads.fakeFooterBannerAdsEnabled);
   const float banner = room ? HomeLayoutSetting::kBannerHeight : 0;
   pages_->rect.sizeDelta.y = -(kPagesTop + kPagesBottom + banner);
   dots_->rect.anchoredPosition.y = -(banner + 24);
@@ -148,7 +152,8 @@ void MyPacksView::OnToggleAds(bool adsRemoved) {
 void MyPacksView::OnEnable() {
   if (listening_) return;
   listening_ = true;
-  GameEvents::add_onInternetChangedEvent(GameEvents::onInternetChangedEventHandler::Bind<&MyPacksView::OnInternetChanged>(this));
+  GameEvents::add_onInternetChangedEvent(
+      GameEvents::onInternetChangedEventHandler::Bind<&MyPacksView::OnInternetChanged>(this));
 }
 
 void MyPacksView::OnDisable() {

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <array>
 
+#include "content/AssetManager.h"
+#include "core/ADV.h"
 #include "framework/anim/Animator.h"
+#include "framework/log/Logger.h"
 #include "framework/scene/Node.h"
+#include "framework/templates/PrefabManager.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Image.h"
 #include "framework/widgets/Text.h"
 #include "packs/Pack.h"
 #include "packs/PackSystem.h"
-#include "content/AssetManager.h"
-#include "core/ADV.h"
-#include "framework/log/Logger.h"
-#include "framework/templates/PrefabManager.h"
 
 using namespace ADVFramework;
 
@@ -112,8 +112,9 @@ void PackViewItem::Render() {
       fill = kDone;
     } else if (owned) {
       const int total = pack->GetQuestionLength();
-      text = total > 0 ? "\u25B6 " + std::to_string(std::clamp(pack->currentLevel, 1, total)) + "/" + std::to_string(total)
-                       : "PLAY \u25B6";
+      text = total > 0
+                 ? "\u25B6 " + std::to_string(std::clamp(pack->currentLevel, 1, total)) + "/" + std::to_string(total)
+                 : "PLAY \u25B6";
     } else if (header_.isFree() || header_.isInitialPack()) {
       text = "FREE";
     } else {

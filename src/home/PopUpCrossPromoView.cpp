@@ -5,8 +5,8 @@
 #include "content/AssetManager.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
-#include "framework/anim/Animator.h"
 #include "core/Main.h"
+#include "framework/anim/Animator.h"
 #include "framework/log/Logger.h"
 #include "framework/scene/Node.h"
 #include "framework/templates/PrefabManager.h"
@@ -51,7 +51,8 @@ void PopUpCrossPromoView::Show() {
   GameView::Show();
   // As a screen of its own it covers home, which can go once it is up; above home it keeps it.
   const GameStateManager& states = main_->gameStateManager;
-  if (!wasShown && states.GetCurrentPopUpState() != GameState::CrossPromo && states.currentState == GameState::CrossPromo)
+  if (!wasShown && states.GetCurrentPopUpState() != GameState::CrossPromo &&
+      states.currentState == GameState::CrossPromo)
     StartTask(AfterShow());
 }
 
@@ -79,8 +80,9 @@ void PopUpCrossPromoView::Rebuild() {
     auto* item = node->AddBehaviour<PromoViewItem>();
     const bool claimed = main_->userData.IsPromoClaimed(promo);
     open += claimed ? 0 : 1;
-    const std::string pitch = claimed || promo.rewardCoin <= 0 ? "Thanks for trying it! Play again any time."
-                                                              : "Try it and win \U0001FA99 " + std::to_string(promo.rewardCoin);
+    const std::string pitch = claimed || promo.rewardCoin <= 0
+                                  ? "Thanks for trying it! Play again any time."
+                                  : "Try it and win \U0001FA99 " + std::to_string(promo.rewardCoin);
     item->Init(promo, AssetManager::SpriteKey(AssetManager::promosBundleName, promo.imageName), pitch,
                claimed || promo.rewardCoin <= 0 ? "PLAY \u2713" : "PLAY +" + std::to_string(promo.rewardCoin));
     item->SetWidth(width);

@@ -54,12 +54,18 @@ void Listen(Node* node, std::function<void()> f) {
 
 std::string_view PopUpPackView::ModeTitle(GameState mode) {
   switch (mode) {
-    case GameState::PopUpPlay: return "Play";
-    case GameState::PopUpGetNow: return "Get it now";
-    case GameState::PopUpDownloadProgress: return "Downloading";
-    case GameState::PopUpDownloadFailed: return "Download failed";
-    case GameState::PopUpCompleted: return "Completed";
-    default: return "";
+    case GameState::PopUpPlay:
+      return "Play";
+    case GameState::PopUpGetNow:
+      return "Get it now";
+    case GameState::PopUpDownloadProgress:
+      return "Downloading";
+    case GameState::PopUpDownloadFailed:
+      return "Download failed";
+    case GameState::PopUpCompleted:
+      return "Completed";
+    default:
+      return "";
   }
 }
 
@@ -220,7 +226,8 @@ void PopUpPackView::Show(GameState state) {
       indicator->SetActive(true);
       ShowIconPreview(true);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -271,9 +278,9 @@ void PopUpPackView::ShowCurrentCurrency(PackCurrency currency) {
       btnWatchtoGet->SetActive(true);
       packWatchPrice->text = "FREE";
       const int watched = pack ? pack->watchedVideoCount : 0;
-      packWatchProgress->text = "WATCH " + std::to_string(currentPackPrice) + (currentPackPrice == 1 ? " VIDEO" : " VIDEOS") +
-                                " \u00B7 " + std::to_string(std::min(watched, currentPackPrice)) + "/" +
-                                std::to_string(currentPackPrice);
+      packWatchProgress->text =
+          "WATCH " + std::to_string(currentPackPrice) + (currentPackPrice == 1 ? " VIDEO" : " VIDEOS") + " \u00B7 " +
+          std::to_string(std::min(watched, currentPackPrice)) + "/" + std::to_string(currentPackPrice);
       const bool available = VideoReady();
       if (auto* b = btnWatchtoGet->GetBehaviour<Button>()) b->interactable = available;
       if (auto* img = btnWatchtoGet->GetBehaviour<Image>()) img->color = available ? kWatchOn : kWatchOff;
@@ -339,10 +346,18 @@ void PopUpPackView::OnBuyPressed() {
     return;
   }
   switch (action.step) {
-    case PackStep::Take: DownloadAndBuyPack(); return;  // paid as it is taken
-    case PackStep::WatchVideo: WatchVideoForPack(); return;
-    case PackStep::Share: ShareForPack(); return;
-    case PackStep::Invite: InviteForPack(); return;
+    case PackStep::Take:
+      DownloadAndBuyPack();
+      return;  // paid as it is taken
+    case PackStep::WatchVideo:
+      WatchVideoForPack();
+      return;
+    case PackStep::Share:
+      ShareForPack();
+      return;
+    case PackStep::Invite:
+      InviteForPack();
+      return;
   }
 }
 
@@ -351,15 +366,21 @@ void PopUpPackView::ShowRefusal(const PackOffer& offer) {
   switch (offer.refusal) {
     case PackRefusal::None:
     case PackRefusal::NoPack:
-    case PackRefusal::Owned: return;  // a second press while the first take goes on
-    case PackRefusal::NoVideo: return;  // the watch button is shown disabled
+    case PackRefusal::Owned:
+      return;  // a second press while the first take goes on
+    case PackRefusal::NoVideo:
+      return;  // the watch button is shown disabled
     case PackRefusal::NotEnoughCoins:
       if (auto* short_ = main_->uiManager ? main_->uiManager->Get<PopUpNotEnoughCoinView>() : nullptr)
         short_->SetNeeded(offer.price, offer.price - offer.missing);
       states.PushStatePopUp(GameState::PopUpNotEnoughCoin);
       return;
-    case PackRefusal::NoInternet: states.PushStatePopUp(GameState::PopUpNoInternet); return;
-    case PackRefusal::NotLoggedIn: main_->gameSupport->fbHandler->Login(); return;
+    case PackRefusal::NoInternet:
+      states.PushStatePopUp(GameState::PopUpNoInternet);
+      return;
+    case PackRefusal::NotLoggedIn:
+      main_->gameSupport->fbHandler->Login();
+      return;
   }
 }
 
@@ -571,7 +592,8 @@ void PopUpPackView::OnVideoEventChanged() { ShowCurrentCurrency(packData.GetCurr
 void PopUpPackView::OnEnable() {
   if (listening_) return;
   listening_ = true;
-  GameEvents::add_onBoosterVideoEvent(GameEvents::onBoosterVideoEventHandler::Bind<&PopUpPackView::OnVideoEventChanged>(this));
+  GameEvents::add_onBoosterVideoEvent(
+      GameEvents::onBoosterVideoEventHandler::Bind<&PopUpPackView::OnVideoEventChanged>(this));
   GameEvents::add_onInternetChangedEvent(
       GameEvents::onInternetChangedEventHandler::Bind<&PopUpPackView::OnInternetChanged>(this));
 }

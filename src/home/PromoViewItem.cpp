@@ -44,7 +44,8 @@ void PromoViewItem::Init(const CrossPromo& promo, const std::string& pictureKey,
   if (auto* label = At<Text>(root, "Card/Cta/Label")) label->text = cta;
   if (!bound_) {
     bound_ = true;
-    if (auto* button = root.GetBehaviour<Button>()) button->onClick.AddListener([this] {
+    if (auto* button = root.GetBehaviour<Button>())
+      button->onClick.AddListener([this] {
         if (onPress) onPress(*this);
       });
   }

@@ -2,12 +2,12 @@
 
 #include "analytics/EventTracker.h"
 #include "content/BundleStore.h"
-#include "social/NativeWrapper.h"
 #include "core/SystemHost.h"
 #include "data/UserData.h"
 #include "packs/Pack.h"
 #include "packs/PackAccess.h"
 #include "packs/PackHeaderData.h"
+#include "social/NativeWrapper.h"
 
 void PromosSystem::Init(SystemHost& inMain) {
   main = &inMain;

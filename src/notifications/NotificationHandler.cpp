@@ -6,17 +6,17 @@
 
 #include "config/AppConfig.h"
 #include "config/CopyManager.h"
+#include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "social/NativeWrapper.h"
-#include "config/GameConfig.h"
 #include "core/GameStates.h"
 #include "core/SystemHost.h"
 #include "data/UserData.h"
+#include "notifications/NotificationManager.h"
 #include "packs/Pack.h"
 #include "packs/PackAccess.h"
 #include "packs/PackHeaderData.h"
-#include "notifications/NotificationManager.h"
+#include "social/NativeWrapper.h"
 
 using ADVFramework::Notification::NotificationManager;
 
@@ -29,8 +29,8 @@ struct Reminder {
 };
 
 constexpr Reminder kReminders[] = {
-    {1, "STR_PN_1DAY(S)", 86400},   {2, "STR_PN_3DAY(S)", 259200},   {3, "STR_PN_5DAY(S)", 432000},
-    {4, "STR_PN_7DAY(S)", 604800},  {5, "STR_PN_14DAY(S)", 1209600}, {6, "STR_PN_30DAY(S)", 2592000},
+    {1, "STR_PN_1DAY(S)", 86400},  {2, "STR_PN_3DAY(S)", 259200},   {3, "STR_PN_5DAY(S)", 432000},
+    {4, "STR_PN_7DAY(S)", 604800}, {5, "STR_PN_14DAY(S)", 1209600}, {6, "STR_PN_30DAY(S)", 2592000},
 };
 
 // For log lines: a link from outside may hold anything.
@@ -73,7 +73,9 @@ void NotificationHandler::ScheduleLocalNotification() {
   notifications.SaveSchedule();
 }
 
-void NotificationHandler::CancelAllLocalNotification() { NotificationManager::Instance().CancelAllLocalNotifications(); }
+void NotificationHandler::CancelAllLocalNotification() {
+  NotificationManager::Instance().CancelAllLocalNotifications();
+}
 
 bool NotificationHandler::OnReceiveData(const PushNotifData& data) {
   ADV::Log(ADVLogType::GameNotif, "OnReceiveData");
@@ -130,8 +132,10 @@ bool NotificationHandler::BlocksPackLink(int popUpState) {
     case GameState::PopUpGetNow:
     case GameState::PopUpDownloadFailed:
     case GameState::PopUpCompleted:
-    case GameState::PopUpNotEnoughCoin: return true;
-    default: return false;
+    case GameState::PopUpNotEnoughCoin:
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "notifications/PushNotifData.h"
 #include "notifications/DeepLinks.h"
+#include "notifications/PushNotifData.h"
 
 class SystemHost;
 class GameSupport;

@@ -9,7 +9,9 @@
 #include "packs/PackHeaderData.h"
 #include "packs/PackHost.h"
 
-std::string Pack::SaveKey(int64_t packId) { return std::string(GameParameter::PACK_KEY_PREFIX) + std::to_string(packId); }
+std::string Pack::SaveKey(int64_t packId) {
+  return std::string(GameParameter::PACK_KEY_PREFIX) + std::to_string(packId);
+}
 
 const Question* Pack::GetQuestion(int index) const {
   if (index < 1 || index > GetQuestionLength()) return nullptr;

@@ -9,14 +9,14 @@
 #include "content/ContentLimits.h"
 #include "content/PackDownloads.h"
 #include "core/ADV.h"
+#include "core/GameClock.h"
 #include "core/GameEvents.h"
 #include "core/GameParameter.h"
 #include "core/GameStates.h"
-#include "core/GameClock.h"
-#include "packs/PackHost.h"
-#include "stickers/StickerAccess.h"
 #include "framework/json/Record.h"
 #include "framework/scene/Node.h"
+#include "packs/PackHost.h"
+#include "stickers/StickerAccess.h"
 
 void PackSystem::Init(PackHost& inGame) {
   game = &inGame;
@@ -118,13 +118,20 @@ void PackSystem::InitPack(Pack& pack, int purchaseDate, bool shouldSetPurchased)
 
 const char* PackRefusalName(PackRefusal refusal) {
   switch (refusal) {
-    case PackRefusal::None: return "None";
-    case PackRefusal::NoPack: return "NoPack";
-    case PackRefusal::Owned: return "Owned";
-    case PackRefusal::NotEnoughCoins: return "NotEnoughCoins";
-    case PackRefusal::NoInternet: return "NoInternet";
-    case PackRefusal::NoVideo: return "NoVideo";
-    case PackRefusal::NotLoggedIn: return "NotLoggedIn";
+    case PackRefusal::None:
+      return "None";
+    case PackRefusal::NoPack:
+      return "NoPack";
+    case PackRefusal::Owned:
+      return "Owned";
+    case PackRefusal::NotEnoughCoins:
+      return "NotEnoughCoins";
+    case PackRefusal::NoInternet:
+      return "NoInternet";
+    case PackRefusal::NoVideo:
+      return "NoVideo";
+    case PackRefusal::NotLoggedIn:
+      return "NotLoggedIn";
   }
   return "";
 }
@@ -184,9 +191,8 @@ PackOffer PackSystem::TakePack(int64_t packId, int coinPrice) {
     MakeOwned(pack);
     game->Tracking().Data().AddPackOrder();
     if (offer.price > 0) {
-      game->Tracking().TrackEvent("VirtualItem", {{"type", "VirtualPack"},
-                                                  {"price", std::to_string(offer.price)},
-                                                  {"quantity", "1"}});
+      game->Tracking().TrackEvent("VirtualItem",
+                                  {{"type", "VirtualPack"}, {"price", std::to_string(offer.price)}, {"quantity", "1"}});
       game->AddCoin(-offer.price, nullptr);  // counted as spent, shown, saved
     } else {
       game->Save();
@@ -265,8 +271,7 @@ std::optional<Sticker> PackSystem::UnlockSticker() {
     SetStickerUnlocked(sticker);
     if (const StickerHeaderData* sh = game->Stickers().GetStickerHeader(stickerId))
       game->Tracking().TrackEvent("Sticker.unlocked",
-                                                     {{"stickerId", std::to_string(stickerId)},
-                                                      {"packId", std::to_string(sh->packId)}});
+                                  {{"stickerId", std::to_string(stickerId)}, {"packId", std::to_string(sh->packId)}});
     ++pack->unlockedStickerCount;
     GameEvents::OnUnlockSticker(k);
     awarded = sticker;

@@ -56,14 +56,12 @@ class IAdMediationSdk {
   virtual void CreateBanner(const std::string& adUnitId, BannerPosition position) = 0;
   // Shows or hides a created banner; nothing for an unknown unit.
   virtual void SetBannerVisible(const std::string& adUnitId, bool visible) = 0;
-  virtual void RequestInterstitial(const std::string& adUnitId,
-                                   const AdRequestOptions& options) = 0;
+  virtual void RequestInterstitial(const std::string& adUnitId, const AdRequestOptions& options) = 0;
   // Shows the loaded interstitial; interstitialShown, then interstitialDismissed (or Failed).
   virtual void ShowInterstitial(const std::string& adUnitId) = 0;
   // Starts the rewarded-video service; once, before the first rewarded request.
   virtual void InitializeRewardedVideo() = 0;
-  virtual void RequestRewardedVideo(const std::string& adUnitId,
-                                    const AdRequestOptions& options) = 0;
+  virtual void RequestRewardedVideo(const std::string& adUnitId, const AdRequestOptions& options) = 0;
   // Plays the loaded video; a completed one gives rewardedReceivedReward then rewardedClosed.
   virtual void ShowRewardedVideo(const std::string& adUnitId) = 0;
   // Runs the events that arrived since the last call; the frame loop calls it once a frame.

@@ -41,7 +41,8 @@ std::string Why(const std::string& what, const std::string& path, int err) {
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath) : target_(std::move(targetPath)) {
   // ".<name>.XXXXXX.tmp": hidden, recognisable, unique per writer.
-  std::string pattern = Folder(target_) + "/." + Name(target_) + "." + std::string(kTempMarker) + std::string(kTempSuffix);
+  std::string pattern =
+      Folder(target_) + "/." + Name(target_) + "." + std::string(kTempMarker) + std::string(kTempSuffix);
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   const int fd = mkostemps(buffer.data(), static_cast<int>(kTempSuffix.size()), O_CLOEXEC);
@@ -173,7 +174,7 @@ struct AtomicFileBatch::Staged {
   int in = -1;
   std::atomic<bool> copyEnded{false};  // `copied` is final from here on
   bool copied = false;
-  int syncError = 0;    // the fsync's errno; 0 when it worked
+  int syncError = 0;     // the fsync's errno; 0 when it worked
   bool renamed = false;  // Place put it over its target (its descriptor stays open for the sync)
   std::string renameError;
   std::thread work;
@@ -308,7 +309,8 @@ std::vector<std::pair<std::string, std::string>> AtomicFileBatch::Seal() {
     std::string why;
     if (SyncFolder(folder, &why)) continue;
     for (const auto& file : staged_)
-      if (file->renamed && Folder(file->writer->TargetPath()) == folder) failed.emplace_back(file->writer->TargetPath(), why);
+      if (file->renamed && Folder(file->writer->TargetPath()) == folder)
+        failed.emplace_back(file->writer->TargetPath(), why);
   }
   staged_.clear();
   return failed;

@@ -7,8 +7,8 @@
 // Safe from any thread; each writer belongs to one thread at a time.
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>

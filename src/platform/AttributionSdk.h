@@ -19,8 +19,7 @@ class IAttributionSdk {
   // Starts the service and reports the launch.
   virtual void Start(const AttributionSettings& settings) = 0;
   // Reports an in-app event with its values (as text).
-  virtual void TrackEvent(const std::string& name,
-                          const std::map<std::string, std::string>& values) = 0;
+  virtual void TrackEvent(const std::string& name, const std::map<std::string, std::string>& values) = 0;
   // Ties later events to the game's own player id.
   virtual void SetCustomerUserId(const std::string& userId) = 0;
 };

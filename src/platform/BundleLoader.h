@@ -26,8 +26,7 @@ class IAssetBundle {
   // The entry's size as its archive states it (checked when it is read); none when missing.
   virtual std::optional<std::uint64_t> EntrySize(std::string_view entry) const = 0;
   // The entry's bytes; nothing (with a reason when asked) when it is missing or unreadable.
-  virtual std::optional<std::vector<std::uint8_t>> ReadBytes(std::string_view entry,
-                                                             std::string* error) const = 0;
+  virtual std::optional<std::vector<std::uint8_t>> ReadBytes(std::string_view entry, std::string* error) const = 0;
   // The entry as text, bytes as they are (a leading UTF-8 byte-order mark removed).
   virtual std::optional<std::string> ReadText(std::string_view entry, std::string* error) const = 0;
 };
@@ -40,8 +39,7 @@ class IBundleLoader {
   virtual std::shared_ptr<IAssetBundle> LoadFromFile(std::string_view name, const std::string& path,
                                                      std::string* error) = 0;
   // The same for an archive already in memory (a download not yet written, a test fixture).
-  virtual std::shared_ptr<IAssetBundle> LoadFromMemory(std::string_view name,
-                                                       std::vector<std::uint8_t> bytes,
+  virtual std::shared_ptr<IAssetBundle> LoadFromMemory(std::string_view name, std::vector<std::uint8_t> bytes,
                                                        std::string* error) = 0;
   // An archive in memory opened for reading only, under no name and not loaded: what a download
   // holds can be checked before it is kept. Safe on any thread (it touches none of the loader's

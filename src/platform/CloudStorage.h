@@ -49,12 +49,10 @@ class ICloudStorage {
   // Sets the account used by every later call; false (with a reason) when it is unusable.
   virtual bool Configure(const CloudCredentials& credentials, std::string* error) = 0;
   // Stores `bytes` as `bucket`/`key`, a new version when the bucket keeps versions.
-  virtual void Upload(const std::string& bucket, const std::string& key,
-                      std::vector<std::uint8_t> bytes, const std::string& contentType,
-                      std::function<void(const CloudUploadResult&)> done) = 0;
+  virtual void Upload(const std::string& bucket, const std::string& key, std::vector<std::uint8_t> bytes,
+                      const std::string& contentType, std::function<void(const CloudUploadResult&)> done) = 0;
   // Fetches a version of the object; an empty versionId fetches the latest.
-  virtual void Download(const std::string& bucket, const std::string& key,
-                        const std::string& versionId,
+  virtual void Download(const std::string& bucket, const std::string& key, const std::string& versionId,
                         std::function<void(const CloudDownloadResult&)> done) = 0;
   // Lists the stored versions of the object; an empty list when there is none.
   virtual void ListVersions(const std::string& bucket, const std::string& key,

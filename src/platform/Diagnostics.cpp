@@ -25,8 +25,8 @@ std::string UtcNow() {
   std::tm tm{};
   gmtime_r(&secs, &tm);
   char buf[64];  // room for any int the compiler can see, not just four-digit years
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
   return buf;
 }
 
@@ -83,14 +83,22 @@ void AppendToLog(const std::string& line) {
 
 std::string_view ErrorCategoryName(ErrorCategory category) {
   switch (category) {
-    case ErrorCategory::General: return "General";
-    case ErrorCategory::Store: return "Store";
-    case ErrorCategory::Content: return "Content";
-    case ErrorCategory::Web: return "Web";
-    case ErrorCategory::View: return "View";
-    case ErrorCategory::Config: return "Config";
-    case ErrorCategory::Device: return "Device";
-    case ErrorCategory::Service: return "Service";
+    case ErrorCategory::General:
+      return "General";
+    case ErrorCategory::Store:
+      return "Store";
+    case ErrorCategory::Content:
+      return "Content";
+    case ErrorCategory::Web:
+      return "Web";
+    case ErrorCategory::View:
+      return "View";
+    case ErrorCategory::Config:
+      return "Config";
+    case ErrorCategory::Device:
+      return "Device";
+    case ErrorCategory::Service:
+      return "Service";
   }
   return "General";
 }

@@ -32,13 +32,11 @@ class IEngagementSdk {
   // Starts the service; resources and pushes may arrive from the next Poll on.
   virtual void Start(const EngagementSettings& settings) = 0;
   // Queues a named event ("Gameplay.ready") with optional payload.
-  virtual void SendEvent(const std::string& name,
-                         const std::map<std::string, std::string>& payload) = 0;
+  virtual void SendEvent(const std::string& name, const std::map<std::string, std::string>& payload) = 0;
   // Sets user properties ("user.QADevice" -> "false"); later values replace earlier ones.
   virtual void SetUserProperties(const std::map<std::string, std::string>& properties) = 0;
   // Records a purchase of a virtual item with in-game currency.
-  virtual void RecordPurchase(const std::string& item, const std::string& currency, int cost,
-                              int quantity) = 0;
+  virtual void RecordPurchase(const std::string& item, const std::string& currency, int cost, int quantity) = 0;
   // Sends the queued events now instead of at the service's next interval.
   virtual void SendQueuedEvents() = 0;
 
@@ -48,8 +46,7 @@ class IEngagementSdk {
   virtual void SetResourcesListener(std::function<void(const RemoteResources&)> listener) = 0;
 
   // Called when the player presses a custom-action button of an in-app message, with its link.
-  virtual void SetMessageActionListener(
-      std::function<void(const std::string& action)> listener) = 0;
+  virtual void SetMessageActionListener(std::function<void(const std::string& action)> listener) = 0;
 
   // Called for every push: arriving while the game runs, or the one that opened the app.
   virtual void SetPushListener(std::function<void(const PushPayload& payload)> listener) = 0;

@@ -10,9 +10,12 @@ JsonFault ParseJson(simdjson::dom::parser& parser, std::string_view text, JsonTo
     return JsonFault::NotJson;
   }
   switch (top) {
-    case JsonTop::Any: return JsonFault::None;
-    case JsonTop::Object: return root.is_object() ? JsonFault::None : JsonFault::WrongTop;
-    case JsonTop::Array: return root.is_array() ? JsonFault::None : JsonFault::WrongTop;
+    case JsonTop::Any:
+      return JsonFault::None;
+    case JsonTop::Object:
+      return root.is_object() ? JsonFault::None : JsonFault::WrongTop;
+    case JsonTop::Array:
+      return root.is_array() ? JsonFault::None : JsonFault::WrongTop;
   }
   return JsonFault::WrongTop;
 }
@@ -21,7 +24,8 @@ bool ParseJson(simdjson::dom::parser& parser, std::string_view text, JsonTop top
                std::string* error, std::string_view notJson, std::string_view wrongTop) {
   std::string reason;
   switch (ParseJson(parser, text, top, root, &reason)) {
-    case JsonFault::None: return true;
+    case JsonFault::None:
+      return true;
     case JsonFault::NotJson:
       if (error) *error = std::string(notJson) + reason;
       return false;

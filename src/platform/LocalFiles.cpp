@@ -95,8 +95,7 @@ int OpenLocalFolder(const std::string& path, std::string* why, int* err) {
     struct stat st {};
     if ((e == ELOOP || e == ENOTDIR) && ::lstat(path.c_str(), &st) == 0)
       *why = S_ISLNK(st.st_mode) ? "a link, not followed" : FileKind(st.st_mode) + ", not a folder";
-    else
-      *why = Errno(e);
+    else *why = Errno(e);
   }
   return -1;
 }

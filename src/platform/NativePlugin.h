@@ -12,12 +12,12 @@ namespace platform {
 // The method names of the reports; each argument as noted.
 namespace native_callback {
 inline constexpr std::string_view kInternetAvailabilityChanged =
-    "OnInternetAvailabilityChanged";  // "1" online, anything else offline
-inline constexpr std::string_view kNativeAlertClicked = "OnNativeAlertClicked";  // "1" closed
-inline constexpr std::string_view kShareSuccess = "OnShareSuccess";  // result text
-inline constexpr std::string_view kShareFailed = "OnShareFailed";    // result text
-inline constexpr std::string_view kReceiveURLScheme = "OnReceiveURLScheme";    // the URL
-inline constexpr std::string_view kBackButtonPressed = "OnBackButtonPressed";  // "1"
+    "OnInternetAvailabilityChanged";                                               // "1" online, anything else offline
+inline constexpr std::string_view kNativeAlertClicked = "OnNativeAlertClicked";    // "1" closed
+inline constexpr std::string_view kShareSuccess = "OnShareSuccess";                // result text
+inline constexpr std::string_view kShareFailed = "OnShareFailed";                  // result text
+inline constexpr std::string_view kReceiveURLScheme = "OnReceiveURLScheme";        // the URL
+inline constexpr std::string_view kBackButtonPressed = "OnBackButtonPressed";      // "1"
 inline constexpr std::string_view kPermissionRequested = "OnPermissionRequested";  // "1" granted
 }  // namespace native_callback
 
@@ -33,21 +33,18 @@ class INativePlugin {
  public:
   virtual ~INativePlugin() = default;
   // Replaces the receiver of the reports above.
-  virtual void SetCallbackReceiver(
-      std::function<void(std::string_view method, std::string_view arg)> receiver) = 0;
+  virtual void SetCallbackReceiver(std::function<void(std::string_view method, std::string_view arg)> receiver) = 0;
   // Shows a system alert with one button; OnNativeAlertClicked "1" when it closes.
-  virtual void ShowAlert(const std::string& title, const std::string& message,
-                         const std::string& button) = 0;
+  virtual void ShowAlert(const std::string& title, const std::string& message, const std::string& button) = 0;
   // Connectivity now; changes come as OnInternetAvailabilityChanged.
   virtual bool IsInternetAvailable() const = 0;
   // Opens the system share sheet; OnShareSuccess or OnShareFailed follows.
   virtual void Share(const NativeShare& share) = 0;
   // Opens the mail app with a prepared message.
-  virtual void SendMail(const std::string& recipient, const std::string& subject,
-                        const std::string& body) = 0;
+  virtual void SendMail(const std::string& recipient, const std::string& subject, const std::string& body) = 0;
   // Schedules a local notification `delaySeconds` from now under `id`, replacing one of that id.
-  virtual void ScheduleLocalNotification(const std::string& title, const std::string& message,
-                                         double delaySeconds, int id, int accentColorRgb) = 0;
+  virtual void ScheduleLocalNotification(const std::string& title, const std::string& message, double delaySeconds,
+                                         int id, int accentColorRgb) = 0;
   // Cancels the notification of that id, shown or pending; nothing when there is none.
   virtual void CancelLocalNotification(int id) = 0;
   virtual bool HasPermission(DevicePermission permission) const = 0;

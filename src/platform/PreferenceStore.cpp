@@ -4,11 +4,16 @@ namespace platform {
 
 const char* StoreProblemText(StoreProblem problem) {
   switch (problem) {
-    case StoreProblem::None: return "ok";
-    case StoreProblem::DiskFull: return "disk full";
-    case StoreProblem::ReadOnly: return "read-only";
-    case StoreProblem::Failed: return "write failed";
-    case StoreProblem::Locked: return "locked";
+    case StoreProblem::None:
+      return "ok";
+    case StoreProblem::DiskFull:
+      return "disk full";
+    case StoreProblem::ReadOnly:
+      return "read-only";
+    case StoreProblem::Failed:
+      return "write failed";
+    case StoreProblem::Locked:
+      return "locked";
   }
   return "write failed";
 }

@@ -70,7 +70,9 @@ using DrawCommand = std::variant<FillRectCmd, ImageCmd, TextCmd, PushClipCmd, Po
 
 class DrawList {
  public:
-  void FillRect(RectF rect, Rgba color, float cornerRadius = 0) { cmds_.emplace_back(std::in_place_type<FillRectCmd>, FillRectCmd{rect, color, cornerRadius}); }
+  void FillRect(RectF rect, Rgba color, float cornerRadius = 0) {
+    cmds_.emplace_back(std::in_place_type<FillRectCmd>, FillRectCmd{rect, color, cornerRadius});
+  }
   void Image(std::string texture, RectF rect, Rgba color = {}, float cornerRadius = 0) {
     cmds_.emplace_back(std::in_place_type<ImageCmd>, ImageCmd{std::move(texture), rect, color, cornerRadius});
   }

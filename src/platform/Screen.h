@@ -33,8 +33,8 @@ inline constexpr float kReferenceCanvasHeight = 1334;
 constexpr CanvasSize CanvasFor(ScreenSize s) {
   if (s.width <= 0 || s.height <= 0) return {kReferenceCanvasWidth, kReferenceCanvasHeight};
   const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
-  const float scale = w / kReferenceCanvasWidth < h / kReferenceCanvasHeight ? w / kReferenceCanvasWidth
-                                                                               : h / kReferenceCanvasHeight;
+  const float scale =
+      w / kReferenceCanvasWidth < h / kReferenceCanvasHeight ? w / kReferenceCanvasWidth : h / kReferenceCanvasHeight;
   return {w / scale, h / scale};
 }
 

@@ -19,8 +19,8 @@ bool FromHex(std::string_view hex, std::size_t size, std::vector<unsigned char>*
   out->assign(size, 0);
   std::size_t written = 0;
   const char* end = nullptr;
-  return sodium_hex2bin(out->data(), size, hex.data(), hex.size(), nullptr, &written, &end) == 0 &&
-         written == size && end == hex.data() + hex.size();
+  return sodium_hex2bin(out->data(), size, hex.data(), hex.size(), nullptr, &written, &end) == 0 && written == size &&
+         end == hex.data() + hex.size();
 }
 
 std::string ToHex(const unsigned char* bytes, std::size_t size) {
@@ -34,7 +34,8 @@ std::string ToHex(const unsigned char* bytes, std::size_t size) {
 
 bool VerifySignature(std::string_view message, std::string_view signatureHex, std::string_view publicKeyHex) {
   std::vector<unsigned char> sig, key;
-  if (!Ready() || !FromHex(signatureHex, crypto_sign_BYTES, &sig) || !FromHex(publicKeyHex, crypto_sign_PUBLICKEYBYTES, &key))
+  if (!Ready() || !FromHex(signatureHex, crypto_sign_BYTES, &sig) ||
+      !FromHex(publicKeyHex, crypto_sign_PUBLICKEYBYTES, &key))
     return false;
   return crypto_sign_verify_detached(sig.data(), reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                                      key.data()) == 0;
@@ -44,7 +45,8 @@ std::string SignMessage(std::string_view message, std::string_view secretKeyHex)
   std::vector<unsigned char> key;
   if (!Ready() || !FromHex(secretKeyHex, crypto_sign_SECRETKEYBYTES, &key)) return {};
   unsigned char sig[crypto_sign_BYTES];
-  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(), key.data());
+  crypto_sign_detached(sig, nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                       key.data());
   sodium_memzero(key.data(), key.size());
   return ToHex(sig, sizeof sig);
 }

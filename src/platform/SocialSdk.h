@@ -70,18 +70,15 @@ class ISocialSdk {
   virtual void Init(std::function<void(bool ok)> done) = 0;
   virtual bool IsInitialized() const = 0;
   // Asks the player to log in granting these read permissions ("public_profile", "user_friends").
-  virtual void LogIn(const std::vector<std::string>& permissions,
-                     std::function<void(const SocialLogin&)> done) = 0;
+  virtual void LogIn(const std::vector<std::string>& permissions, std::function<void(const SocialLogin&)> done) = 0;
   virtual void LogOut() = 0;
   // Logged in with a token that has not expired.
   virtual bool IsLoggedIn() const = 0;
   // The current token; an empty token when logged out.
   virtual SocialToken AccessToken() const = 0;
-  virtual void Graph(const GraphRequest& request,
-                     std::function<void(const GraphResponse&)> done) = 0;
+  virtual void Graph(const GraphRequest& request, std::function<void(const GraphResponse&)> done) = 0;
   // Opens the friend picker to invite friends to the game.
-  virtual void InviteFriends(const AppInvite& invite,
-                             std::function<void(const AppInviteResult&)> done) = 0;
+  virtual void InviteFriends(const AppInvite& invite, std::function<void(const AppInviteResult&)> done) = 0;
   // Opens the share dialog for a link.
   virtual void Share(const ShareLink& link, std::function<void(const ShareResult&)> done) = 0;
   // Runs the callbacks whose answers arrived since the last call; the frame loop calls it once

@@ -10,7 +10,7 @@
 namespace platform {
 
 struct VideoClipInfo {
-  int width = 0;   // the picture, in pixels
+  int width = 0;  // the picture, in pixels
   int height = 0;
   double framesPerSecond = 0;
   int frameCount = 0;

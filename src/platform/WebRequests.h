@@ -60,8 +60,7 @@ class IWebRequests {
   virtual ~IWebRequests() = default;
   // Starts a GET of an http://, https:// or file:// address. Never null: a request that cannot
   // start ends with TransportError at the next Poll. Dropping every handle aborts it.
-  virtual std::shared_ptr<IWebRequest> Get(const std::string& url,
-                                           const RequestOptions& options) = 0;
+  virtual std::shared_ptr<IWebRequest> Get(const std::string& url, const RequestOptions& options) = 0;
   // Starts a POST of `body` with the given headers (the web API sends JSON).
   virtual std::shared_ptr<IWebRequest> Post(const std::string& url, std::string body,
                                             const RequestOptions& options) = 0;

@@ -29,5 +29,6 @@ void PopUpAllowNotification::Answer(bool allow) {
   if (!allow) return;
   GameEvents::OnAudioPlay(SFXState::OK);
   // The engagement service then brings up the platform's own push permission prompt.
-  if (main_->gameSupport && main_->gameSupport->swrveHandler) main_->gameSupport->swrveHandler->ShowPushNotifPermission();
+  if (main_->gameSupport && main_->gameSupport->swrveHandler)
+    main_->gameSupport->swrveHandler->ShowPushNotifPermission();
 }

@@ -8,7 +8,8 @@
 PopUpFBConnectView::PopUpFBConnectView() : TitledPopUpView("Close", "STR_BTN_COLLECT", "STR_PU_FBCONNECT") {}
 
 void PopUpFBConnectView::Show() {
-  if (title_) title_->text = "+" + std::to_string(main_->gameConfig->rewardConfig.facebookConnectCoinReward) + " coins!";
+  if (title_)
+    title_->text = "+" + std::to_string(main_->gameConfig->rewardConfig.facebookConnectCoinReward) + " coins!";
   TitledPopUpView::Show();
 }
 

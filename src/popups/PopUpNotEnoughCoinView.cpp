@@ -57,9 +57,9 @@ void PopUpNotEnoughCoinView::SetNeeded(int price, int coins) {
   price_ = price;
   if (!message_) return;
   const int missing = price - coins;
-  message_->text = missing > 0 ? "You need " + Plural(missing, "more coin", "more coins") +
-                                     " for this. Solve pictures to earn more!"
-                               : "Solve more pictures to earn coins.";
+  message_->text =
+      missing > 0 ? "You need " + Plural(missing, "more coin", "more coins") + " for this. Solve pictures to earn more!"
+                  : "Solve more pictures to earn coins.";
 }
 
 void PopUpNotEnoughCoinView::Show() {
@@ -99,20 +99,29 @@ void PopUpNotEnoughCoinView::Render() {
   const Refusal refusal = ads.FreeCoinsVideoRefusal();
   std::string reason;
   switch (refusal) {
-    case Refusal::None: break;
+    case Refusal::None:
+      break;
     case Refusal::VideosOff:
-    case Refusal::Playing: break;  // nothing the player could act on
+    case Refusal::Playing:
+      break;  // nothing the player could act on
     case Refusal::TooFewAnswers:
-      reason = "Solve " + Plural(std::max(1, config.questionLimitForVideoReward - user.answeredQuestion), "more picture",
-                                 "more pictures") +
+      reason = "Solve " +
+               Plural(std::max(1, config.questionLimitForVideoReward - user.answeredQuestion), "more picture",
+                      "more pictures") +
                " to unlock free coin videos.";
       break;
-    case Refusal::DailyLimit: reason = "You've watched today's free coin videos. More tomorrow!"; break;
+    case Refusal::DailyLimit:
+      reason = "You've watched today's free coin videos. More tomorrow!";
+      break;
     case Refusal::CoolingDown:
       reason = "Your next free coin video is ready in " + Duration(user.currentDelayRewardedVideo) + ".";
       break;
-    case Refusal::Offline: reason = "Connect to the internet to watch a video for free coins."; break;
-    case Refusal::NoVideo: reason = "No video is ready yet. Try again in a moment."; break;
+    case Refusal::Offline:
+      reason = "Connect to the internet to watch a video for free coins.";
+      break;
+    case Refusal::NoVideo:
+      reason = "No video is ready yet. Try again in a moment.";
+      break;
   }
   const bool offered = refusal == Refusal::None;
   offer_->GetNode().SetActive(offered);

@@ -21,10 +21,13 @@ void PopUpNotificationView::BindMore(ViewBinding& bind) {
 
 const char* PopUpNotificationView::ButtonText(PushNotifType type) {
   switch (type) {
-    case PushNotifType::Gift: return "CLAIM";
+    case PushNotifType::Gift:
+      return "CLAIM";
     case PushNotifType::URL:
-    case PushNotifType::GiftURL: return "VIEW";
-    default: return "OK";
+    case PushNotifType::GiftURL:
+      return "VIEW";
+    default:
+      return "OK";
   }
 }
 
@@ -55,12 +58,17 @@ void PopUpNotificationView::OnButton() {
   GameEvents::OnAudioPlay(SFXState::OK);
   NotificationHandler& handler = *main_->gameSupport->notificationHandler;
   switch (data.type) {
-    case PushNotifType::Gift: handler.PayGift(data); break;
-    case PushNotifType::URL: handler.ParseDeepLinkData(data.url, true); break;
+    case PushNotifType::Gift:
+      handler.PayGift(data);
+      break;
+    case PushNotifType::URL:
+      handler.ParseDeepLinkData(data.url, true);
+      break;
     case PushNotifType::GiftURL:
       handler.OpenWebLink(data.url);
       handler.PayGift(data);
       break;
-    default: break;
+    default:
+      break;
   }
 }

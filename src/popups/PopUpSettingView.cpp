@@ -121,7 +121,8 @@ void PopUpSettingView::Refresh() {
   rewardLabel_->text = "+" + std::to_string(main_->gameConfig->rewardConfig.facebookConnectCoinReward);
   ShowAction(cloud_, loggedIn ? "Unavailable" : "Connect", false, available && !loggedIn);
   if (!available) hint_->text = "Facebook is not available on this device.";
-  else if (loggedIn) hint_->text = "Connected as a Facebook player. Cloud saves need the game's online service, which is not running.";
+  else if (loggedIn)
+    hint_->text = "Connected as a Facebook player. Cloud saves need the game's online service, which is not running.";
   else hint_->text = "Connect Facebook to play with friends and win coins!";
 }
 

@@ -13,10 +13,14 @@ namespace {
 
 const char* KeyFor(platform::StoreProblem problem) {
   switch (problem) {
-    case platform::StoreProblem::DiskFull: return "STR_SAVE_DISK_FULL";
-    case platform::StoreProblem::ReadOnly: return "STR_SAVE_READ_ONLY";
-    case platform::StoreProblem::Locked: return "STR_SAVE_LOCKED";
-    default: return "STR_SAVE_FAILED";
+    case platform::StoreProblem::DiskFull:
+      return "STR_SAVE_DISK_FULL";
+    case platform::StoreProblem::ReadOnly:
+      return "STR_SAVE_READ_ONLY";
+    case platform::StoreProblem::Locked:
+      return "STR_SAVE_LOCKED";
+    default:
+      return "STR_SAVE_FAILED";
   }
 }
 

@@ -57,7 +57,8 @@ ObjectPool& PoolOf(ObjectPoolUtility& pools, const char* name, const char* templ
       return nullptr;
     }
     if constexpr (!std::is_same_v<B, void>) {
-      if (!node->AddBehaviour<B>()->Bind()) Logger::Error(std::string("question screen: ") + templateName + " lacks a part");
+      if (!node->AddBehaviour<B>()->Bind())
+        Logger::Error(std::string("question screen: ") + templateName + " lacks a part");
     }
     return node;
   });
@@ -74,7 +75,8 @@ bool AnswerViewController::Initialize(Main& main, std::string* error) {
   payButtons_.clear();
   for (const Booster& b : Boosters()) {
     const std::string flyout = std::string("Screen/") + b.panel + "/" + b.flyout;
-    payButtons_.push_back({bind.Require<Button>(flyout + "/UseCoins"), b.byVideo ? bind.Require<Button>(flyout + "/UseVideo") : nullptr});
+    payButtons_.push_back(
+        {bind.Require<Button>(flyout + "/UseCoins"), b.byVideo ? bind.Require<Button>(flyout + "/UseVideo") : nullptr});
   }
   auto* ask = bind.Require<Button>("Screen/LeftPanel/Ask");
   auto* back = bind.Require<Button>("Screen/Header/Back");
@@ -106,9 +108,7 @@ bool AnswerViewController::Initialize(Main& main, std::string* error) {
   return true;
 }
 
-Pack* AnswerViewController::CurrentPack() const {
-  return main_ ? main_->packSystem.GetPack(currentPackId_) : nullptr;
-}
+Pack* AnswerViewController::CurrentPack() const { return main_ ? main_->packSystem.GetPack(currentPackId_) : nullptr; }
 
 void AnswerViewController::Show() {
   GameView::Show();
@@ -449,10 +449,12 @@ FrameTask AnswerViewController::FinishQuestion(bool isResolved) {
       if (auto* board = game->uiManager ? game->uiManager->Get<AnswerViewController>() : nullptr)
         board->ShowNextLevel(true);
     };
-    prompts.Enqueue({GameState::PopUpStickerReward, [game, stickerId, next] {
+    prompts.Enqueue({GameState::PopUpStickerReward,
+                     [game, stickerId, next] {
                        if (auto* reward = game->uiManager ? game->uiManager->Get<PopUpStickerRewardView>() : nullptr)
                          reward->SetSticker(stickerId, next);
-                     }, {}});
+                     },
+                     {}});
     if (pack->unlockedStickerCount > 1 && !user.hasAllowNotif)
       prompts.Enqueue({GameState::PopUpAllowNotif, {}, [game] { return !game->userData.hasAllowNotif; }});
     showNextLevel = false;
@@ -589,9 +591,10 @@ std::span<const Booster> AnswerViewController::Boosters() {
        .tracked = TrackingType::VirtualSkip,
        .byVideo = true,
        // A skip needs a question after this one.
-       .check = [](const AnswerViewController&, const Pack& pack, const Question&) {
-         return pack.OnLastQuestion() ? BoosterRefusal::LastQuestion : BoosterRefusal::None;
-       },
+       .check =
+           [](const AnswerViewController&, const Pack& pack, const Question&) {
+             return pack.OnLastQuestion() ? BoosterRefusal::LastQuestion : BoosterRefusal::None;
+           },
        .use = [](AnswerViewController& board, bool video) { return board.UseSkipQuestion(video); },
        .panel = "RightPanel",
        .toggle = "Skip",
@@ -605,11 +608,12 @@ std::span<const Booster> AnswerViewController::Boosters() {
        .tracked = TrackingType::VirtualRevealLetter,
        .byVideo = true,
        // A reveal needs a letter left to reveal.
-       .check = [](const AnswerViewController&, const Pack&, const Question& question) {
-         int letters = 0;
-         for (char16_t c : quiz::ToUtf16(question.answer)) letters += quiz::IsFillable(c) ? 1 : 0;
-         return question.revealedLetterUsed >= letters ? BoosterRefusal::NothingToReveal : BoosterRefusal::None;
-       },
+       .check =
+           [](const AnswerViewController&, const Pack&, const Question& question) {
+             int letters = 0;
+             for (char16_t c : quiz::ToUtf16(question.answer)) letters += quiz::IsFillable(c) ? 1 : 0;
+             return question.revealedLetterUsed >= letters ? BoosterRefusal::NothingToReveal : BoosterRefusal::None;
+           },
        .use = [](AnswerViewController& board, bool video) { return board.UseRevealLetter(video); },
        .panel = "LeftPanel",
        .toggle = "Reveal",
@@ -627,7 +631,9 @@ const Booster* AnswerViewController::BoosterOf(BoosterType type) {
   return nullptr;
 }
 
-int AnswerViewController::PriceOf(const Booster& booster) const { return main_->gameConfig->boosterConfig.*booster.price; }
+int AnswerViewController::PriceOf(const Booster& booster) const {
+  return main_->gameConfig->boosterConfig.*booster.price;
+}
 
 Button* AnswerViewController::PayButton(BoosterType type, bool isWatchVideo) const {
   const std::span<const Booster> boosters = Boosters();
@@ -667,7 +673,8 @@ BoosterOffer AnswerViewController::CanUseBooster(BoosterType type, bool isWatchV
   } else if (isWatchVideo) {
     if (!booster->byVideo) offer.refusal = BoosterRefusal::NotForVideo;
     else if (!main_->internetAvailable) offer.refusal = BoosterRefusal::NoInternet;
-    else if (!main_->gameSupport->adsHandler->IsAdsAvailable(AdsType::RewardedVideo)) offer.refusal = BoosterRefusal::NoVideo;
+    else if (!main_->gameSupport->adsHandler->IsAdsAvailable(AdsType::RewardedVideo))
+      offer.refusal = BoosterRefusal::NoVideo;
   } else {
     offer.price = PriceOf(*booster);
     if (main_->userData.coin < offer.price) {
@@ -684,9 +691,14 @@ bool AnswerViewController::ShowRefusal(BoosterType type, const BoosterOffer& off
     case BoosterRefusal::Busy:
     case BoosterRefusal::NoQuestion:
     case BoosterRefusal::NothingToReveal:
-    case BoosterRefusal::NotForVideo: return false;
-    case BoosterRefusal::LastQuestion: ShowGeneric(ADV::Copy().GetCopy("STR_PU_NOSKIP")); return true;
-    case BoosterRefusal::NotEnoughCoins: PushNotEnoughCoins(offer.price); return true;
+    case BoosterRefusal::NotForVideo:
+      return false;
+    case BoosterRefusal::LastQuestion:
+      ShowGeneric(ADV::Copy().GetCopy("STR_PU_NOSKIP"));
+      return true;
+    case BoosterRefusal::NotEnoughCoins:
+      PushNotEnoughCoins(offer.price);
+      return true;
     case BoosterRefusal::NoInternet:
       currentBoosterVideo = type;
       main_->gameStateManager.PushStatePopUp(GameState::PopUpNoInternet);
@@ -756,7 +768,8 @@ bool AnswerViewController::UseRevealLetter(bool isWatchVideo) {
   PayBooster(booster, isWatchVideo);
   RenderLocked(question->revealedLetterUsed - 1);
   main_->Save();  // the revealed count lives in the pack record
-  const bool allCorrect = std::all_of(answerItems.begin(), answerItems.end(), [](const AnswerViewItem* i) { return i->isCorrect; });
+  const bool allCorrect =
+      std::all_of(answerItems.begin(), answerItems.end(), [](const AnswerViewItem* i) { return i->isCorrect; });
   if (allCorrect) StartTask(FinishQuestion(false));
   GameEvents::OnAudioPlay(SFXState::RevealBooster);
   StartTask(DelayProcess(0.5f));
@@ -892,13 +905,14 @@ FrameTask AnswerViewController::CaptureAndAsk() {
   std::weak_ptr<bool> alive = alive_;
   generic->onButton = [this, alive, path, shareId] {
     if (alive.expired()) return;
-    main_->gameSupport->shareHandler->ShareAskFriend(path, shareId, [this, alive](bool shared, const std::string& result) {
-      // A share that a newer one replaced says nothing: the newer one will.
-      if (alive.expired() || (!shared && result == "replaced")) return;
-      if (shared) TrackBooster(BoosterType::None, 0, result, 0);
-      // The player comes back from the share sheet to a word of what happened.
-      if (IsShown()) uiView->ShowNotice(ADV::Copy().GetCopy(shared ? "STR_SHARE_DONE" : "STR_SHARE_FAILED"));
-    });
+    main_->gameSupport->shareHandler->ShareAskFriend(
+        path, shareId, [this, alive](bool shared, const std::string& result) {
+          // A share that a newer one replaced says nothing: the newer one will.
+          if (alive.expired() || (!shared && result == "replaced")) return;
+          if (shared) TrackBooster(BoosterType::None, 0, result, 0);
+          // The player comes back from the share sheet to a word of what happened.
+          if (IsShown()) uiView->ShowNotice(ADV::Copy().GetCopy(shared ? "STR_SHARE_DONE" : "STR_SHARE_FAILED"));
+        });
   };
   main_->gameStateManager.PushStatePopUp(GameState::PopUpGeneric);
 }

@@ -11,7 +11,8 @@ using namespace ADVFramework;
 
 namespace {
 // Every trigger the slot's animator knows.
-constexpr const char* kTriggers[] = {"Appear", "In", "Out", "Right", "Wrong", "Idle", "Lock", "Resolve", "Hide", "Bounce"};
+constexpr const char* kTriggers[] = {"Appear", "In",   "Out",     "Right", "Wrong",
+                                     "Idle",   "Lock", "Resolve", "Hide",  "Bounce"};
 }  // namespace
 
 bool AnswerViewItem::Bind() {
@@ -41,7 +42,8 @@ void AnswerViewItem::OnEnable() {
 
 void AnswerViewItem::OnDisable() {
   if (!listening_) return;
-  GameEvents::remove_onWrongAnswerEvent(GameEvents::onWrongAnswerEventHandler::Bind<&AnswerViewItem::OnWrongAnswer>(this));
+  GameEvents::remove_onWrongAnswerEvent(
+      GameEvents::onWrongAnswerEventHandler::Bind<&AnswerViewItem::OnWrongAnswer>(this));
   listening_ = false;
 }
 

@@ -21,13 +21,13 @@ class Text;
 
 class AnswerViewItem : public ADVFramework::Behaviour {
  public:
-  char16_t letter = 0;        // the answer's character
-  char16_t shownLetter = 0;   // what the slot shows (a key's letter), 0 when empty
-  int answerId = 0;           // index in the board's answerItems
+  char16_t letter = 0;       // the answer's character
+  char16_t shownLetter = 0;  // what the slot shows (a key's letter), 0 when empty
+  int answerId = 0;          // index in the board's answerItems
   bool isAnswered = false;
   bool isCorrect = false;
   bool isSpecial = false;
-  bool isLocked = false;      // revealed by a booster
+  bool isLocked = false;  // revealed by a booster
   std::function<void(AnswerViewItem&)> OnPressed;
   std::function<void()> OnWrongFinish;
 

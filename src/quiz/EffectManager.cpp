@@ -48,7 +48,8 @@ void EffectManager::Init() {
 
 void EffectManager::OnEnable() {
   if (listening_) return;
-  GameEvents::add_onShowParticleEvent(GameEvents::onShowParticleEventHandler::Bind<&EffectManager::OnShowCoinParticle>(this));
+  GameEvents::add_onShowParticleEvent(
+      GameEvents::onShowParticleEventHandler::Bind<&EffectManager::OnShowCoinParticle>(this));
   GameEvents::add_onChangeTargetParticleEvent(
       GameEvents::onChangeTargetParticleEventHandler::Bind<&EffectManager::OnChangeTargetParticle>(this));
   listening_ = true;

@@ -150,7 +150,8 @@ void GameplayUIView::OnEnable() {
     GameEvents::add_onAddCoinsEvent(GameEvents::onAddCoinsEventHandler::Bind<&GameplayUIView::OnAddCoins>(this));
     GameEvents::add_onParticleFinishedEvent(
         GameEvents::onParticleFinishedEventHandler::Bind<&GameplayUIView::OnParticleFinished>(this));
-    GameEvents::add_onWrongAnswerEvent(GameEvents::onWrongAnswerEventHandler::Bind<&GameplayUIView::OnWrongAnswer>(this));
+    GameEvents::add_onWrongAnswerEvent(
+        GameEvents::onWrongAnswerEventHandler::Bind<&GameplayUIView::OnWrongAnswer>(this));
     GameEvents::add_onInternetChangedEvent(
         GameEvents::onInternetChangedEventHandler::Bind<&GameplayUIView::OnInternetChanged>(this));
     GameEvents::add_onAdsRemoveEvent(GameEvents::onAdsRemoveEventHandler::Bind<&GameplayUIView::OnAdsRemoved>(this));
@@ -171,7 +172,8 @@ void GameplayUIView::OnDisable() {
   GameEvents::remove_onAddCoinsEvent(GameEvents::onAddCoinsEventHandler::Bind<&GameplayUIView::OnAddCoins>(this));
   GameEvents::remove_onParticleFinishedEvent(
       GameEvents::onParticleFinishedEventHandler::Bind<&GameplayUIView::OnParticleFinished>(this));
-  GameEvents::remove_onWrongAnswerEvent(GameEvents::onWrongAnswerEventHandler::Bind<&GameplayUIView::OnWrongAnswer>(this));
+  GameEvents::remove_onWrongAnswerEvent(
+      GameEvents::onWrongAnswerEventHandler::Bind<&GameplayUIView::OnWrongAnswer>(this));
   GameEvents::remove_onInternetChangedEvent(
       GameEvents::onInternetChangedEventHandler::Bind<&GameplayUIView::OnInternetChanged>(this));
   GameEvents::remove_onAdsRemoveEvent(GameEvents::onAdsRemoveEventHandler::Bind<&GameplayUIView::OnAdsRemoved>(this));
@@ -285,8 +287,8 @@ void GameplayUIView::ShowPackComplete(const Pack& pack) {
     completeStickerStrip_->Fill(main_->stickerSystem, header->stickerIds);
     int won = 0;
     for (int id : header->stickerIds) won += main_->stickerSystem.GetSticker(id).isUnlocked ? 1 : 0;
-    completeStickersCaption_->text = std::to_string(won) + " OF " + std::to_string(stickers) +
-                                     (stickers == 1 ? " STICKER WON" : " STICKERS WON");
+    completeStickersCaption_->text =
+        std::to_string(won) + " OF " + std::to_string(stickers) + (stickers == 1 ? " STICKER WON" : " STICKERS WON");
   }
   // The next pack not finished, through its own pack popup; with none left, home is the way.
   nextPackId_ = packs.NextPackToPlay(pack.packId);

@@ -21,7 +21,8 @@ void KeyboardViewController::Setup(ObjectPool& keyPool, Node& parent) {
 
 void KeyboardViewController::OnEnable() {
   if (listening_) return;
-  GameEvents::add_onRemoveKeyEvent(GameEvents::onRemoveKeyEventHandler::Bind<&KeyboardViewController::OnRemoveKeyEvent>(this));
+  GameEvents::add_onRemoveKeyEvent(
+      GameEvents::onRemoveKeyEventHandler::Bind<&KeyboardViewController::OnRemoveKeyEvent>(this));
   listening_ = true;
 }
 

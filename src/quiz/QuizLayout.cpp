@@ -86,7 +86,8 @@ BoardPlan PlanBoard(std::u16string_view answer) {
   std::vector<std::u16string_view> words;
   for (size_t start = 0;;) {
     const size_t space = answer.find(u' ', start);
-    words.push_back(answer.substr(start, space == std::u16string_view::npos ? std::u16string_view::npos : space - start));
+    words.push_back(
+        answer.substr(start, space == std::u16string_view::npos ? std::u16string_view::npos : space - start));
     if (space == std::u16string_view::npos) break;
     start = space + 1;
   }
@@ -132,9 +133,7 @@ int BoxSize(int rows, float maxperRow) {
   return P::BoxSizeSmall;
 }
 
-float LetterSize(int box, float screenAspect) {
-  return static_cast<float>(screenAspect < 0.5f ? box - 10 : box);
-}
+float LetterSize(int box, float screenAspect) { return static_cast<float>(screenAspect < 0.5f ? box - 10 : box); }
 
 KeyGrid PlanKeyboard(int keys, float screenAspect) {
   using P = GameParameter;

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "analytics/EventTracker.h"
 #include "config/CopyManager.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
 #include "core/GameStates.h"
-#include "analytics/EventTracker.h"
-#include "online/BackendProfile.h"
-#include "data/UserData.h"
 #include "core/SystemHost.h"
+#include "data/UserData.h"
+#include "online/BackendProfile.h"
 #include "platform/SocialSdk.h"
 
 void FBHandler::Init(SystemHost& inMain) {
@@ -32,14 +32,15 @@ void FBHandler::Login(std::function<void(bool)> done) {
   sdk->LogIn({"public_profile", "user_friends"}, [this, done = std::move(done)](const platform::SocialLogin& r) {
     --processing;
     const bool ok = r.outcome == platform::SocialOutcome::Success;
-    ADV::Log(ADVLogType::GameFB, "Facebook login {0}", ok ? "success" : r.outcome == platform::SocialOutcome::Cancelled ? "cancelled" : "failed");
+    ADV::Log(ADVLogType::GameFB, "Facebook login {0}",
+             ok                                                ? "success"
+             : r.outcome == platform::SocialOutcome::Cancelled ? "cancelled"
+                                                               : "failed");
     if (ok) {
       userId = r.token.userId;
-      main->Player().CheckFacebookConnect(
-          [this](const std::string& event) { main->Tracker()->TrackEvent(event); },
-          [this](GameState popUp) { main->States().PushStatePopUp(popUp); });
-      if (main->InternetAvailable() && !main->Backend()->IsLoggedIn())
-        main->Backend()->LoginWithFB();
+      main->Player().CheckFacebookConnect([this](const std::string& event) { main->Tracker()->TrackEvent(event); },
+                                          [this](GameState popUp) { main->States().PushStatePopUp(popUp); });
+      if (main->InternetAvailable() && !main->Backend()->IsLoggedIn()) main->Backend()->LoginWithFB();
     }
     if (done) done(ok);
   });

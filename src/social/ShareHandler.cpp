@@ -4,9 +4,9 @@
 #include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
-#include "social/NativeWrapper.h"
 #include "core/SystemHost.h"
 #include "platform/NativePlugin.h"
+#include "social/NativeWrapper.h"
 
 void ShareHandler::ShareAskFriend(const std::string& imagePath, const std::string& shareId, Done done) {
   const std::string link = main->Settings()->generalConfig.shareLink + shareId;

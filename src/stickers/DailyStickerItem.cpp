@@ -40,7 +40,9 @@ void DailyStickerItem::Render(DailyState state, int day, const std::string& pack
       colour = Hex(0xe05a3a);  // the title bar's colour
       showPicture = true;
       break;
-    default: mark = "\U0001F512"; break;
+    default:
+      mark = "\U0001F512";
+      break;
   }
   if (back) back->color = colour;
   if (picture) {
@@ -50,7 +52,8 @@ void DailyStickerItem::Render(DailyState state, int day, const std::string& pack
   if (emblem) {
     emblem->text = mark;
     // A missed medal stays a faded shadow of itself.
-    emblem->color = state == DailyState::FAILED ? Hex(0x2e3350, 0.25f) : Hex(0xffffff, state == DailyState::CLEARED ? 1 : 0.7f);
+    emblem->color =
+        state == DailyState::FAILED ? Hex(0x2e3350, 0.25f) : Hex(0xffffff, state == DailyState::CLEARED ? 1 : 0.7f);
     emblem->GetNode().SetActive(!showPicture);
   }
 }

@@ -19,6 +19,6 @@ void PopUpStickerDescView::SetSticker(const StickerHeaderData& header, const Sti
   if (title_) title_->text = header.stickerName;
   if (pack_) pack_->text = packName.empty() ? "" : "From the " + packName + " pack";
   if (message_)
-    message_->text = sticker.timeUnlocked.empty() ? "Solve pictures to collect every sticker."
-                                                   : "Won on " + sticker.timeUnlocked;
+    message_->text =
+        sticker.timeUnlocked.empty() ? "Solve pictures to collect every sticker." : "Won on " + sticker.timeUnlocked;
 }

@@ -180,8 +180,7 @@ void StickerBookView::Render() {
         item->Render(item->Header(), record);
         won += record.isUnlocked ? 1 : 0;
       }
-      if (section.count)
-        section.count->text = std::to_string(won) + "/" + std::to_string(section.items.size());
+      if (section.count) section.count->text = std::to_string(won) + "/" + std::to_string(section.items.size());
     }
   badge_->text = "\u2B50 " + std::to_string(UnlockedCount()) + "/" + std::to_string(TotalCount());
   RenderDaily();

@@ -24,7 +24,8 @@ void StickerItem::Bind() {
   new_ = root.Find("New");
   missingRing_ = root.Find("Missing");
   if (Node* n = root.Find("Name")) name_ = n->GetBehaviour<Text>();
-  if (auto* button = root.GetBehaviour<Button>()) button->onClick.AddListener([this] {
+  if (auto* button = root.GetBehaviour<Button>())
+    button->onClick.AddListener([this] {
       if (onPress) onPress(*this);
     });
 }

@@ -17,11 +17,11 @@
 #include "framework/scene/Node.h"
 #include "framework/video/VideoPlayer.h"
 #include "framework/widgets/Image.h"
-#include "support/ErrorCapture.h"
 #include "platform/desktop/SdlRenderer.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "platform/headless/ManualClock.h"
 #include "platform/headless/SilentAudio.h"
+#include "support/ErrorCapture.h"
 #include "support/GameHarness.h"
 
 using platform::devkit::TestAdKind;
@@ -67,7 +67,8 @@ struct VideoGame {
 
   int rewards = 0, closed = 0, failed = 0;
   void ShowVideo() {
-    g.main().gameSupport->adsHandler->ShowRewardedVideo([this] { ++rewards; }, [this] { ++closed; }, [this] { ++failed; });
+    g.main().gameSupport->adsHandler->ShowRewardedVideo([this] { ++rewards; }, [this] { ++closed; },
+                                                        [this] { ++failed; });
     g.host->Frame();
   }
 
@@ -212,6 +213,7 @@ TEST(AdVideo, AClipThatCannotBePlayedLeavesTheStillCardReportedOnceAndTheRulesHo
   }
   EXPECT_EQ(a.audio().StreamsOpened(), 0);
   int reports = 0;
-  for (const auto& m : errors.messages) reports += m.find("video " + cut + " not played: cut short") != std::string::npos;
+  for (const auto& m : errors.messages)
+    reports += m.find("video " + cut + " not played: cut short") != std::string::npos;
   EXPECT_EQ(reports, 1);
 }

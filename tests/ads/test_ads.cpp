@@ -16,9 +16,9 @@
 #include "framework/log/Logger.h"
 #include "home/HomeView.h"
 #include "platform/PreferenceStore.h"
-#include "platform/headless/ManualClock.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "platform/headless/HeadlessNativePlugin.h"
+#include "platform/headless/ManualClock.h"
 #include "support/GameHarness.h"
 
 using ADVFramework::Advertising::AdsManager;
@@ -78,7 +78,8 @@ struct LogCapture {
 };
 
 UserData StoredUser(GameHarness& g) {
-  return ADVFramework::Json::FromJson<UserData>(g.host->Store().GetString("userData").value_or("")).value_or(UserData{});
+  return ADVFramework::Json::FromJson<UserData>(g.host->Store().GetString("userData").value_or(""))
+      .value_or(UserData{});
 }
 
 }  // namespace
@@ -188,8 +189,10 @@ TEST(Ads, ACompletedVideoPaysOnceClosesOnceAndTheNextLoadRaisesBothVideoEvents) 
   AdsGame a;
   a.Start();
   int freeCoins = 0, booster = 0;
-  GameEvents::add_onFreeCoinsVideoEvent(GameEvents::onFreeCoinsVideoEventHandler::FromCallable(&freeCoins, [&] { ++freeCoins; }));
-  GameEvents::add_onBoosterVideoEvent(GameEvents::onBoosterVideoEventHandler::FromCallable(&booster, [&] { ++booster; }));
+  GameEvents::add_onFreeCoinsVideoEvent(
+      GameEvents::onFreeCoinsVideoEventHandler::FromCallable(&freeCoins, [&] { ++freeCoins; }));
+  GameEvents::add_onBoosterVideoEvent(
+      GameEvents::onBoosterVideoEventHandler::FromCallable(&booster, [&] { ++booster; }));
   a.network().SetVideoSeconds(2);
   VideoCalls v;
   v.Play(a.ads());

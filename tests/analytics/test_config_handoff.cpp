@@ -42,8 +42,8 @@ TEST(ConfigHandoff, OfflineFreshInstallKeepsTheDefaultsAndStartsAdsAfterThreeSec
   EXPECT_FALSE(AdsStarted(g));
   g.host->Wait(0.2);
   EXPECT_TRUE(AdsStarted(g));
-  g.host->Wait(1.1);  // the test network's answer
-  EXPECT_TRUE(BannerOnScreen(g));  // no cache: the defaults
+  g.host->Wait(1.1);                                                        // the test network's answer
+  EXPECT_TRUE(BannerOnScreen(g));                                           // no cache: the defaults
   EXPECT_FALSE(main.gameSupport->swrveHandler->IsOnlineConfigRetrieved());  // offline: not applied
   EXPECT_EQ(main.gameConfig->adsConfig.interstitialAdsCorrectAnswer, 10);
   EXPECT_EQ(main.gameConfig->boosterConfig.revealLetterCoinValue, 30);
@@ -70,7 +70,7 @@ TEST(ConfigHandoff, RemoteValuesAfterTheCacheReplaceItButKeepTheBannerDecision) 
   EXPECT_TRUE(main.gameSupport->swrveHandler->IsOnlineConfigRetrieved());
   EXPECT_TRUE(main.gameConfig->adsConfig.footerBannerAdsEnabled);
   EXPECT_EQ(main.gameConfig->boosterConfig.revealLetterCoinValue, 45);
-  g.host->Wait(31);  // past the banner's retry too
+  g.host->Wait(31);                 // past the banner's retry too
   EXPECT_FALSE(BannerOnScreen(g));  // decided at 3 s, kept for the run
   int decisions = 0;
   for (const auto& e : log.sink.Entries()) decisions += e.line.rfind("GameConfig footerBannerAdsEnabled", 0) == 0;

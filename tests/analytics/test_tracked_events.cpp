@@ -49,7 +49,8 @@ std::vector<Logged> NewLines(const std::string& path, std::streamoff* offset) {
     ADVFramework::Json::Value value;
     const ADVFramework::Json::Value payload = doc.Root()["payload"];
     if (payload.BeginObject(c))
-      while (payload.NextMember(c, key, value)) l.payload[std::string(key)] = value.GetString(text) ? std::string(text) : "?";
+      while (payload.NextMember(c, key, value))
+        l.payload[std::string(key)] = value.GetString(text) ? std::string(text) : "?";
     out.push_back(std::move(l));
   }
   in.clear();
@@ -159,12 +160,8 @@ TEST(TrackedEvents, EachEventCarriesEveryFieldAsTheGameSawIt) {
                   {"coins", std::to_string(coinsPaid)}};
   };
   auto booster = [](QuizGame& g, int type, int spent, const std::string& media, int video) {
-    return Fields{{"type", std::to_string(type)},
-                  {"packId", "1"},
-                  {"question", g.CurrentQuestion().answer},
-                  {"coinSpend", std::to_string(spent)},
-                  {"mediaShare", media},
-                  {"watchVideo", std::to_string(video)}};
+    return Fields{{"type", std::to_string(type)},       {"packId", "1"},       {"question", g.CurrentQuestion().answer},
+                  {"coinSpend", std::to_string(spent)}, {"mediaShare", media}, {"watchVideo", std::to_string(video)}};
   };
   auto spent = [](int item, int amount) {
     return Fields{{"item", std::to_string(item)}, {"amount", std::to_string(amount)}, {"quantity", "1"}};
@@ -189,10 +186,14 @@ TEST(TrackedEvents, EachEventCarriesEveryFieldAsTheGameSawIt) {
        },
        [&](QuizGame& g) { TakeFromPopup(g, 12, "BtnCoin"); }},
       {"FreePack",
-       [&](QuizGame&) -> std::map<std::string, Fields> { return {{"Pack.taken", taken(13, 0, "0001-01-01", 0)}}; },
+       [&](QuizGame&) -> std::map<std::string, Fields> {
+         return {{"Pack.taken", taken(13, 0, "0001-01-01", 0)}};
+       },
        [&](QuizGame& g) { TakeFromPopup(g, 13, "BtnCoin"); }},
       {"PackForVideos",
-       [&](QuizGame&) -> std::map<std::string, Fields> { return {{"Pack.taken", taken(14, 0, "0001-01-01", 0)}}; },
+       [&](QuizGame&) -> std::map<std::string, Fields> {
+         return {{"Pack.taken", taken(14, 0, "0001-01-01", 0)}};
+       },
        [&](QuizGame& g) {
          main.packSystem.GetPack(14)->watchedVideoCount = 2;  // both watched earlier
          TakeFromPopup(g, 14, "BtnWatch");
@@ -210,7 +211,9 @@ TEST(TrackedEvents, EachEventCarriesEveryFieldAsTheGameSawIt) {
          TakeFromPopup(g, 15, "BtnShare");
        }},
       {"PackForInvitations",
-       [&](QuizGame&) -> std::map<std::string, Fields> { return {{"Pack.taken", taken(16, 0, "0001-01-01", 0)}}; },
+       [&](QuizGame&) -> std::map<std::string, Fields> {
+         return {{"Pack.taken", taken(16, 0, "0001-01-01", 0)}};
+       },
        [&](QuizGame& g) {
          main.packSystem.GetPack(16)->invitedUsersCount = 2;
          TakeFromPopup(g, 16, "BtnInvite");
@@ -222,7 +225,9 @@ TEST(TrackedEvents, EachEventCarriesEveryFieldAsTheGameSawIt) {
        },
        [&](QuizGame& g) { TakeFromPopup(g, 17, "BtnCoin"); }},
       {"PlayedPackTakenForNothing",
-       [&](QuizGame&) -> std::map<std::string, Fields> { return {{"Pack.taken", taken(1, 2, "0001-01-01", 0)}}; },
+       [&](QuizGame&) -> std::map<std::string, Fields> {
+         return {{"Pack.taken", taken(1, 2, "0001-01-01", 0)}};
+       },
        [&](QuizGame& g) { g.Play(1); }},
       {"RevealForCoins",
        [&](QuizGame& g) -> std::map<std::string, Fields> {
@@ -231,7 +236,9 @@ TEST(TrackedEvents, EachEventCarriesEveryFieldAsTheGameSawIt) {
        },
        [&](QuizGame& g) { UseBooster(g, "LeftPanel/Reveal", "LeftPanel/RevealFlyout/UseCoins"); }},
       {"RevealForAVideo",
-       [&](QuizGame& g) -> std::map<std::string, Fields> { return {{"Booster.used", booster(g, 2, 0, "null", 1)}}; },
+       [&](QuizGame& g) -> std::map<std::string, Fields> {
+         return {{"Booster.used", booster(g, 2, 0, "null", 1)}};
+       },
        [&](QuizGame& g) {
          UseBooster(g, "LeftPanel/Reveal", "LeftPanel/RevealFlyout/UseVideo");
          WatchVideo(g);
@@ -246,7 +253,9 @@ TEST(TrackedEvents, EachEventCarriesEveryFieldAsTheGameSawIt) {
          g.Settle(2);
        }},
       {"SkipForAVideo",
-       [&](QuizGame& g) -> std::map<std::string, Fields> { return {{"Booster.used", booster(g, 1, 0, "null", 1)}}; },
+       [&](QuizGame& g) -> std::map<std::string, Fields> {
+         return {{"Booster.used", booster(g, 1, 0, "null", 1)}};
+       },
        [&](QuizGame& g) {
          g.Settle(4);  // a new video loads
          UseBooster(g, "RightPanel/Skip", "RightPanel/SkipFlyout/UseVideo");
@@ -264,7 +273,9 @@ TEST(TrackedEvents, EachEventCarriesEveryFieldAsTheGameSawIt) {
          g.Settle(3);
        }},
       {"AskFriends",
-       [&](QuizGame& g) -> std::map<std::string, Fields> { return {{"Booster.used", booster(g, 3, 0, "shared", 0)}}; },
+       [&](QuizGame& g) -> std::map<std::string, Fields> {
+         return {{"Booster.used", booster(g, 3, 0, "shared", 0)}};
+       },
        [&](QuizGame& g) {
          g.Do("tap " + std::string(kScreen) + "LeftPanel/Ask");
          g.g->host->Frame();
@@ -301,7 +312,9 @@ TEST(TrackedEvents, EachEventCarriesEveryFieldAsTheGameSawIt) {
          }
        }},
       {"TheFreeCoinsVideo",
-       [&](QuizGame&) -> std::map<std::string, Fields> { return {{"Video.watch", {{"placement", "freeCoins"}}}}; },
+       [&](QuizGame&) -> std::map<std::string, Fields> {
+         return {{"Video.watch", {{"placement", "freeCoins"}}}};
+       },
        [&](QuizGame& g) {
          // Home again, once enough questions are answered to be offered the video.
          main.userData.isQuestionForVideoAchieved = true;

@@ -46,11 +46,10 @@ TEST_P(DataDirRefusal, ExitsWithStatusTwoAndWritesNothingAnywhere) {
   EXPECT_FALSE(fs::exists(dir.Path() / "logs"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, DataDirRefusal,
-    ::testing::Values(Refused{"Empty", "", "--data-dir needs a folder name"},
-                      Refused{"UnderAFile", "plain/data", "cannot create the data folder"},
-                      Refused{"AFile", "plain", "cannot create the data folder"}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folders, DataDirRefusal,
+                         ::testing::Values(Refused{"Empty", "", "--data-dir needs a folder name"},
+                                           Refused{"UnderAFile", "plain/data", "cannot create the data folder"},
+                                           Refused{"AFile", "plain", "cannot create the data folder"}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

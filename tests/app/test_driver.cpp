@@ -8,11 +8,11 @@
 #include <regex>
 #include <sstream>
 
-#include "support/Signing.h"
 #include "Driver.h"
 #include "framework/json/Value.h"
-#include "support/QuizFixture.h"
 #include "support/GameHarness.h"
+#include "support/QuizFixture.h"
+#include "support/Signing.h"
 #include "support/TempDir.h"
 
 using testsupport::GameHarness;
@@ -60,9 +60,9 @@ TEST(Driver, CommandsAnswerOneJsonLineEach) {
   EXPECT_NE(d.Execute("internet 0").find(R"("internet":false)"), std::string::npos);
   EXPECT_NE(d.Execute("wait 0.5").find(R"("frames":30)"), std::string::npos);
 
-  for (const char* bad : {"jump", "frames", "frames x", "frames -1", "wait soon", "tap", "tap Nowhere/At/All",
-                          "internet 2", "pref", "tree Missing", "ad", "ad show", "ad show banner", "ad close",
-                          "ad finish", "ad close now", "ad spin"}) {
+  for (const char* bad :
+       {"jump", "frames", "frames x", "frames -1", "wait soon", "tap", "tap Nowhere/At/All", "internet 2", "pref",
+        "tree Missing", "ad", "ad show", "ad show banner", "ad close", "ad finish", "ad close now", "ad spin"}) {
     const std::string answer = d.Execute(bad);
     EXPECT_EQ(answer.rfind(R"({"ok":false,"error":")", 0), 0u) << bad << " -> " << answer;
   }
@@ -142,9 +142,11 @@ TEST(Driver, ATestInterstitialAndARewardedVideoFromStartToEndWithTheirScreenshot
   auto lines = RunDriver(args,
                          "wait 4\nstate\nscreenshot " + shots[0] +
                              "\n"
-                             "ad show interstitial\nscreenshot " + shots[1] + "\ntap AdOverlay/Interstitial/Close\nstate\n"
-                             "ad show video\nwait 3\nscreenshot " + shots[2] +
-                             "\nad close\nback\nstate\nad finish\nwait 2\nad close\nstate\nquit\n",
+                             "ad show interstitial\nscreenshot " +
+                             shots[1] +
+                             "\ntap AdOverlay/Interstitial/Close\nstate\n"
+                             "ad show video\nwait 3\nscreenshot " +
+                             shots[2] + "\nad close\nback\nstate\nad finish\nwait 2\nad close\nstate\nquit\n",
                          dir);
   ASSERT_EQ(lines.size(), 18u);
   EXPECT_NE(lines[1].find(R"("ad":null,"adsLoaded":["Banner","Interstitial","RewardedVideo","Offerwall"])"),
@@ -161,8 +163,8 @@ TEST(Driver, ATestInterstitialAndARewardedVideoFromStartToEndWithTheirScreenshot
   EXPECT_NE(lines[12].find(R"("ad":"RewardedVideo")"), std::string::npos) << lines[12];
   // Its clip has played for those 3 s: the frames decoded (24 a second) and its sound counted.
   std::smatch video;
-  ASSERT_TRUE(std::regex_search(lines[12], video,
-                                std::regex(R"("video":\{"playing":true,"failed":false,"frames":(\d+),"soundSamples":(\d+))")))
+  ASSERT_TRUE(std::regex_search(
+      lines[12], video, std::regex(R"("video":\{"playing":true,"failed":false,"frames":(\d+),"soundSamples":(\d+))")))
       << lines[12];
   EXPECT_GE(std::stoi(video[1]), 72);
   EXPECT_GE(std::stoi(video[2]), 3 * 22050);
@@ -213,8 +215,9 @@ TEST(Driver, PacksListsTheTileGroupsAndOpenSelectsAPack) {
   });
   ASSERT_TRUE(g.BootToGame());
   pellumo::app::Driver d(*g.host);
-  EXPECT_EQ(d.Execute("packs"),
-            R"({"ok":true,"new":[1],"popular":[1],"browse":[1,2],"mine":[],"haveAllPacks":false,"seeMore":false,"tutorial":1})");
+  EXPECT_EQ(
+      d.Execute("packs"),
+      R"({"ok":true,"new":[1],"popular":[1],"browse":[1,2],"mine":[],"haveAllPacks":false,"seeMore":false,"tutorial":1})");
   EXPECT_EQ(d.Execute("open 2"), R"({"ok":true,"popups":["PopUpGetNow"]})");
   EXPECT_EQ(g.main().packSystem.currentPack()->packId, 2);
   EXPECT_EQ(d.Execute("open 1").rfind(R"({"ok":false,"error":"a popup is open)", 0), 0u);

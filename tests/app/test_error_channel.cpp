@@ -1,6 +1,6 @@
 // The failures a player or a support person needs (a template, a store, a pack's questions) reach
-// logs/pellumo.log in the data folder from the running game, in the release configuration (which discards the game's log lines) as in
-// the development one.
+// logs/pellumo.log in the data folder from the running game, in the release configuration (which discards the game's
+// log lines) as in the development one.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -16,8 +16,8 @@
 #include "framework/log/Logger.h"
 #include "platform/Diagnostics.h"
 #include "support/ErrorCapture.h"
-#include "support/Signing.h"
 #include "support/GameHarness.h"
+#include "support/Signing.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -86,9 +86,10 @@ TEST_P(ErrorChannel, AStoreThatCannotBeOpenedIsInTheLogFile) {
   fs::create_directories(dir.Path() / "data");
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(dir.File("data/prefs.db").c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "PRAGMA journal_mode=WAL; PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE t(x); BEGIN EXCLUSIVE;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(other, "PRAGMA journal_mode=WAL; PRAGMA locking_mode=EXCLUSIVE; CREATE TABLE t(x); BEGIN EXCLUSIVE;",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   struct Closer {
     sqlite3* db;
     ~Closer() { sqlite3_close(db); }

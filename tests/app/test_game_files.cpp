@@ -41,7 +41,8 @@ TEST_P(GameFilesLookup, FindsTheShareFolderBesideTheExecutable) {
   if (!*l.found) {
     EXPECT_FALSE(files);
     // Says where it looked.
-    EXPECT_NE(error.find((exe.parent_path().parent_path() / "share/games/pellumo/assets/ui").string()), std::string::npos)
+    EXPECT_NE(error.find((exe.parent_path().parent_path() / "share/games/pellumo/assets/ui").string()),
+              std::string::npos)
         << error;
     return;
   }
@@ -53,17 +54,19 @@ TEST_P(GameFilesLookup, FindsTheShareFolderBesideTheExecutable) {
   EXPECT_EQ(files->sampleContent, share / "content");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, GameFilesLookup,
-    ::testing::Values(Layout{"BuildTree", "build/app/pellumo", "build/share/games/pellumo", "", "build/share/games/pellumo"},
-                      Layout{"InstallPrefix", "usr/games/pellumo", "usr/share/games/pellumo", "", "usr/share/games/pellumo"},
-                      Layout{"LinkToTheExecutable", "opt/pellumo/games/pellumo", "opt/pellumo/share/games/pellumo",
-                             "home/player/bin/pellumo", "opt/pellumo/share/games/pellumo"},
-                      Layout{"NothingBesideIt", "usr/games/pellumo", "", "", ""},
-                      Layout{"OlderShapeOnly", "usr/games/pellumo", "usr/share/pellumo", "", ""},
-                      Layout{"FilesBesideTheLinkOnly", "opt/pellumo/games/pellumo", "home/player/share/games/pellumo",
-                             "home/player/bin/pellumo", ""}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, GameFilesLookup,
+                         ::testing::Values(Layout{"BuildTree", "build/app/pellumo", "build/share/games/pellumo", "",
+                                                  "build/share/games/pellumo"},
+                                           Layout{"InstallPrefix", "usr/games/pellumo", "usr/share/games/pellumo", "",
+                                                  "usr/share/games/pellumo"},
+                                           Layout{"LinkToTheExecutable", "opt/pellumo/games/pellumo",
+                                                  "opt/pellumo/share/games/pellumo", "home/player/bin/pellumo",
+                                                  "opt/pellumo/share/games/pellumo"},
+                                           Layout{"NothingBesideIt", "usr/games/pellumo", "", "", ""},
+                                           Layout{"OlderShapeOnly", "usr/games/pellumo", "usr/share/pellumo", "", ""},
+                                           Layout{"FilesBesideTheLinkOnly", "opt/pellumo/games/pellumo",
+                                                  "home/player/share/games/pellumo", "home/player/bin/pellumo", ""}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(GameFilesBuildTree, MirrorsTheInstall) {
   std::string error;

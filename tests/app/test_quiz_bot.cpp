@@ -9,9 +9,9 @@
 
 #include "Driver.h"
 #include "content/BootupData.h"
+#include "data/UserData.h"
 #include "packs/Pack.h"
 #include "stickers/records/StickerRecords.h"
-#include "data/UserData.h"
 #include "support/DriverRun.h"
 #include "support/TempDir.h"
 
@@ -57,7 +57,7 @@ TEST(QuizBot, PlaysTheShippedPackFromTheFirstQuestionToTheLast) {
   EXPECT_EQ(user->coin, 1080);
   EXPECT_EQ(user->answeredQuestion, 24);
   EXPECT_TRUE(user->isQuestionForVideoAchieved);
-  EXPECT_TRUE(user->hasAllowNotif);  // asked at the second sticker
+  EXPECT_TRUE(user->hasAllowNotif);              // asked at the second sticker
   EXPECT_EQ(user->currentCounterParameter, 30);  // the rating was put off once, at the 20th answer
   for (size_t i = 0; i < 3; ++i) {
     auto sticker = StoredRecord<Sticker>(out[end + 3 + i]);

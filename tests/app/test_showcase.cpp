@@ -69,7 +69,6 @@ TEST_F(ShowcaseView, TileGridPlacesTilesInFixedColumns) {
 }
 
 TEST_F(ShowcaseView, TappingButtonsChangesTheView) {
-
   auto* letter = view->Find("Slots/Slot3/Letter")->GetBehaviour<Text>();
   ASSERT_TRUE(view->Find("Tiles/Tile3")->GetBehaviour<Button>()->Click());
   EXPECT_EQ(letter->text, "T");
@@ -87,8 +86,8 @@ TEST_F(ShowcaseView, PointerTapOnATileFillsTheSlot) {
   Rect tile = view->Find("Tiles/Tile8")->WorldRect();  // "E"
   float cx = tile.x + tile.w / 2, cy = tile.y + tile.h / 2;
   InputRouter router;
-  router.Dispatch({{platform::InputEvent::Kind::PointerDown, cx, cy, 1}, {platform::InputEvent::Kind::PointerUp, cx, cy, 1}},
-                  root);
+  router.Dispatch(
+      {{platform::InputEvent::Kind::PointerDown, cx, cy, 1}, {platform::InputEvent::Kind::PointerUp, cx, cy, 1}}, root);
   EXPECT_EQ(view->Find("Slots/Slot3/Letter")->GetBehaviour<Text>()->text, "E");
 }
 

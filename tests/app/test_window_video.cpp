@@ -30,9 +30,12 @@ TEST(WindowVideo, TheWindowsFrameShowsTheDecodedClip) {
     o.engagementDelaySeconds = 0;
   });
   ASSERT_TRUE(g.host->Windowed());
-  ASSERT_TRUE(g.RunUntil([&] { return g.main().gameReady && g.main().gameSupport->adsHandler->IsAdsAvailable(
-                                                               ADVFramework::Advertising::AdsType::RewardedVideo); },
-                         600));
+  ASSERT_TRUE(g.RunUntil(
+      [&] {
+        return g.main().gameReady &&
+               g.main().gameSupport->adsHandler->IsAdsAvailable(ADVFramework::Advertising::AdsType::RewardedVideo);
+      },
+      600));
   g.main().gameSupport->adsHandler->ShowRewardedVideo([] {}, [] {}, [] {});
   ASSERT_TRUE(g.RunUntil([&] { return g.host->AdOverlay().Showing() == TestAdKind::RewardedVideo; }, 60));
   const ADVFramework::VideoPlayer* clip = g.host->AdOverlay().ClipPlayer();

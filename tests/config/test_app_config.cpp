@@ -86,8 +86,12 @@ TEST_F(ConfigLogTest, ConfigBrokenSettingIsReportedByNameAndNoSecretIsLogged) {
   const std::string dev = ReadFile(kDevSettingsPath);
   const AppSettings good = ReadSettings(dev, "dev");
   ASSERT_TRUE(sink.Entries().empty());
-  const std::string secrets[] = {good.awsAccessKey, good.awsSecretKey, good.kestrovaAPIKey, good.appsflyerKey,
-                                 good.productionSwrveAPIKey_Android, good.developmentSwrveAPIKey_Android};
+  const std::string secrets[] = {good.awsAccessKey,
+                                 good.awsSecretKey,
+                                 good.kestrovaAPIKey,
+                                 good.appsflyerKey,
+                                 good.productionSwrveAPIKey_Android,
+                                 good.developmentSwrveAPIKey_Android};
   struct Case {
     std::string field;
     std::optional<std::string> raw;  // nullopt: left out
@@ -189,8 +193,7 @@ TEST(ConfigAppConfigData, TabletIsDecidedByPlatform) {
   for (const Case& c : cases) {
     AppConfigData d{AppSettings{}};
     d.isTablet = !c.tablet;
-    d.Init(StaticAppInfo("1.0.0", "Pellumo", "com.pellumo.game", c.platform), c.screen ? &*c.screen : nullptr,
-           c.model);
+    d.Init(StaticAppInfo("1.0.0", "Pellumo", "com.pellumo.game", c.platform), c.screen ? &*c.screen : nullptr, c.model);
     EXPECT_EQ(d.isTablet, c.tablet) << c.name;
   }
 }

@@ -67,12 +67,30 @@ TEST(CopyFiles, BothLanguagesHoldTheSameKeysOnceWithText) {
     }
   }
   EXPECT_EQ(keys["ENG"], keys["IDN"]);
-  const char* required[] = {
-      "STR_PU_VIDEOFAILED", "STR_PU_NOSKIP", "STR_MISC_SHARE4PACK_TITLE", "STR_MISC_SHARE4PACK_DESC",
-      "STR_MISC_INVITE4PACK", "STR_PN_1DAY(S)", "STR_PN_3DAY(S)", "STR_PN_5DAY(S)", "STR_PN_7DAY(S)",
-      "STR_PN_14DAY(S)", "STR_PN_30DAY(S)", "STR_PU_NOINTERNET", "STR_PU_TIMEOUT", "STR_PU_RETRY",
-      "STR_PU_FORCEUPDATE", "STR_PU_QUIT", "STR_PU_LOADING", "STR_BOOT_LOADING", "STR_BTN_OK",
-      "STR_BTN_RETRY", "STR_BTN_UPDATE", "STR_BTN_YES", "STR_BTN_NO", "STR_BTN_CLOSE"};
+  const char* required[] = {"STR_PU_VIDEOFAILED",
+                            "STR_PU_NOSKIP",
+                            "STR_MISC_SHARE4PACK_TITLE",
+                            "STR_MISC_SHARE4PACK_DESC",
+                            "STR_MISC_INVITE4PACK",
+                            "STR_PN_1DAY(S)",
+                            "STR_PN_3DAY(S)",
+                            "STR_PN_5DAY(S)",
+                            "STR_PN_7DAY(S)",
+                            "STR_PN_14DAY(S)",
+                            "STR_PN_30DAY(S)",
+                            "STR_PU_NOINTERNET",
+                            "STR_PU_TIMEOUT",
+                            "STR_PU_RETRY",
+                            "STR_PU_FORCEUPDATE",
+                            "STR_PU_QUIT",
+                            "STR_PU_LOADING",
+                            "STR_BOOT_LOADING",
+                            "STR_BTN_OK",
+                            "STR_BTN_RETRY",
+                            "STR_BTN_UPDATE",
+                            "STR_BTN_YES",
+                            "STR_BTN_NO",
+                            "STR_BTN_CLOSE"};
   for (const char* key : required) EXPECT_TRUE(keys["ENG"].count(key)) << key;
 }
 

@@ -15,11 +15,11 @@
 #include "core/ADV.h"
 #include "core/GameParameter.h"
 #include "framework/json/Record.h"
-#include "support/ContentFixture.h"
 #include "platform/Checksum.h"
-#include "support/ErrorCapture.h"
 #include "platform/Signature.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
+#include "support/ContentFixture.h"
+#include "support/ErrorCapture.h"
 
 namespace {
 
@@ -81,46 +81,46 @@ TEST_P(CatalogueRefusals, RefusedAndTheGamePlaysOnWhatItHas) {
   EXPECT_TRUE(Mentions(errors.messages, GetParam().said));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Served, CatalogueRefusals,
-    ::testing::Values(
-        // Signed, then one pack's price changed on the way.
-        Refusal{"Forged",
-                [](BootupData doc) {
-                  doc.version = "9";
-                  std::string text = testsupport::SignedCatalogueText(doc);
-                  const auto at = text.find("\"price\":");
-                  text.replace(at, 9, "\"price\":9");
-                  return text;
-                },
-                "signature does not hold"},
-        Refusal{"SignedWithAnotherKey",
-                [](BootupData doc) {
-                  doc.version = "9";
-                  return SignedCatalogue::Sign(ADVFramework::Json::ToJson(doc),
-                                               platform::MakeSigningKeyPair().secretKeyHex);
-                },
-                "signature does not hold"},
-        Refusal{"NotSigned",
-                [](BootupData doc) {
-                  doc.version = "9";
-                  return ADVFramework::Json::ToJson(doc);
-                },
-                "not signed"},
-        Refusal{"OverALimit",
-                [](BootupData doc) {
-                  doc.version = "9";
-                  doc.packHeaders.resize(ContentLimits::CATALOGUE_PACKS.value + 1, doc.packHeaders[0]);
-                  return testsupport::SignedCatalogueText(doc);
-                },
-                "(CATALOGUE_PACKS)"},
-        Refusal{"NoContentVersion",
-                [](BootupData doc) {
-                  doc.version = "9b";
-                  return testsupport::SignedCatalogueText(doc);
-                },
-                "not a whole number"}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Served, CatalogueRefusals,
+                         ::testing::Values(
+                             // Signed, then one pack's price changed on the way.
+                             Refusal{"Forged",
+                                     [](BootupData doc) {
+                                       doc.version = "9";
+                                       std::string text = testsupport::SignedCatalogueText(doc);
+                                       const auto at = text.find("\"price\":");
+                                       text.replace(at, 9, "\"price\":9");
+                                       return text;
+                                     },
+                                     "signature does not hold"},
+                             Refusal{"SignedWithAnotherKey",
+                                     [](BootupData doc) {
+                                       doc.version = "9";
+                                       return SignedCatalogue::Sign(ADVFramework::Json::ToJson(doc),
+                                                                    platform::MakeSigningKeyPair().secretKeyHex);
+                                     },
+                                     "signature does not hold"},
+                             Refusal{"NotSigned",
+                                     [](BootupData doc) {
+                                       doc.version = "9";
+                                       return ADVFramework::Json::ToJson(doc);
+                                     },
+                                     "not signed"},
+                             Refusal{"OverALimit",
+                                     [](BootupData doc) {
+                                       doc.version = "9";
+                                       doc.packHeaders.resize(ContentLimits::CATALOGUE_PACKS.value + 1,
+                                                              doc.packHeaders[0]);
+                                       return testsupport::SignedCatalogueText(doc);
+                                     },
+                                     "(CATALOGUE_PACKS)"},
+                             Refusal{"NoContentVersion",
+                                     [](BootupData doc) {
+                                       doc.version = "9b";
+                                       return testsupport::SignedCatalogueText(doc);
+                                     },
+                                     "not a whole number"}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // A validly signed catalogue older than the one the game holds is a replay: refused.
 TEST_F(CatalogueTrust, ARolledBackCatalogueIsRefused) {
@@ -194,14 +194,17 @@ TEST_P(VersionFloor, AReplayedOlderCatalogueIsRefusedWhicheverPlaceIsLost) {
   EXPECT_NE(Stored()->version, "4");
   // The file holds the floor again (where it can be written).
   g->host->Quit();
-  if (GetParam().fileMended) { EXPECT_EQ(ReadFile(data / "content" / DownloadManager::VERSION_FLOOR_FILE), "5\n"); }
+  if (GetParam().fileMended) {
+    EXPECT_EQ(ReadFile(data / "content" / DownloadManager::VERSION_FLOOR_FILE), "5\n");
+  }
 }
 
 void SetStoredCatalogueVersion(const fs::path& data, const std::string& version) {
   std::string error;
   auto store = platform::desktop::SqlitePreferenceStore::Open((data / "prefs.db").string(), &error);
   ASSERT_TRUE(store) << error;
-  auto doc = ADVFramework::Json::FromJson<BootupData>(store->GetString(std::string(GameParameter::BOOTUP_DATA_KEY)).value_or(""));
+  auto doc = ADVFramework::Json::FromJson<BootupData>(
+      store->GetString(std::string(GameParameter::BOOTUP_DATA_KEY)).value_or(""));
   ASSERT_TRUE(doc);
   doc->version = version;
   ASSERT_TRUE(store->SetString(std::string(GameParameter::BOOTUP_DATA_KEY), ADVFramework::Json::ToJson(*doc)));
@@ -209,26 +212,22 @@ void SetStoredCatalogueVersion(const fs::path& data, const std::string& version)
 
 INSTANTIATE_TEST_SUITE_P(
     Losses, VersionFloor,
-    ::testing::Values(FloorLoss{"TheSaveStoreIsLost",
-                                [](const fs::path& data) {
-                                  for (const char* f : {"prefs.db", "prefs.db-wal", "prefs.db-shm"}) fs::remove(data / f);
-                                }},
-                      FloorLoss{"TheFloorFileIsLost",
-                                [](const fs::path& data) {
-                                  fs::remove(data / "content" / DownloadManager::VERSION_FLOOR_FILE);
-                                }},
-                      FloorLoss{"TheStoreHoldsAnOlderCatalogue",
-                                [](const fs::path& data) { SetStoredCatalogueVersion(data, "3"); }},
-                      FloorLoss{"TheFloorFileIsBehind",
-                                [](const fs::path& data) {
-                                  Put(data / "content" / DownloadManager::VERSION_FLOOR_FILE, "3\n");
-                                }},
-                      FloorLoss{"TheFloorFileIsAFolderAndTheStoreHolds",
-                                [](const fs::path& data) {
-                                  fs::remove(data / "content" / DownloadManager::VERSION_FLOOR_FILE);
-                                  fs::create_directories(data / "content" / DownloadManager::VERSION_FLOOR_FILE / "x");
-                                },
-                                false}),
+    ::testing::Values(
+        FloorLoss{"TheSaveStoreIsLost",
+                  [](const fs::path& data) {
+                    for (const char* f : {"prefs.db", "prefs.db-wal", "prefs.db-shm"}) fs::remove(data / f);
+                  }},
+        FloorLoss{"TheFloorFileIsLost",
+                  [](const fs::path& data) { fs::remove(data / "content" / DownloadManager::VERSION_FLOOR_FILE); }},
+        FloorLoss{"TheStoreHoldsAnOlderCatalogue", [](const fs::path& data) { SetStoredCatalogueVersion(data, "3"); }},
+        FloorLoss{"TheFloorFileIsBehind",
+                  [](const fs::path& data) { Put(data / "content" / DownloadManager::VERSION_FLOOR_FILE, "3\n"); }},
+        FloorLoss{"TheFloorFileIsAFolderAndTheStoreHolds",
+                  [](const fs::path& data) {
+                    fs::remove(data / "content" / DownloadManager::VERSION_FLOOR_FILE);
+                    fs::create_directories(data / "content" / DownloadManager::VERSION_FLOOR_FILE / "x");
+                  },
+                  false}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // The catalogue shipped in the app is checked too: a forged one is not read, and the game plays
@@ -238,8 +237,9 @@ TEST_F(CatalogueTrust, AForgedShippedCatalogueIsRefused) {
   fs::copy(Out() / "streaming", streaming.Path(), fs::copy_options::recursive);
   BootupData forged = Shipped();
   forged.packHeaders[0].price = 1;
-  std::string text = SignedCatalogue::Attach(ADVFramework::Json::ToJson(forged),
-                                             SignedCatalogue::Split(ReadFile(Out() / "streaming/bootupData.txt"))->signature);
+  std::string text =
+      SignedCatalogue::Attach(ADVFramework::Json::ToJson(forged),
+                              SignedCatalogue::Split(ReadFile(Out() / "streaming/bootupData.txt"))->signature);
   Put(streaming.Path() / "bootupData.txt", text);
   testsupport::ErrorCapture errors;
   auto g = Game([&](pellumo::app::HostOptions& o) { o.streamingDir = streaming.Path().string(); });

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "ContentBuilder.h"
-#include "Driver.h"
 #include "DevServer.h"
+#include "Driver.h"
 #include "config/CopyManager.h"
 #include "content/DownloadManager.h"
 #include "core/ADV.h"
@@ -32,11 +32,11 @@
 #include "support/GameHarness.h"
 
 namespace fs = std::filesystem;
+using contenttest::ContentDelivery;
+using contenttest::ReadFile;
 using pellumo::tools::DevServer;
 using pellumo::tools::Fault;
 using testsupport::GameHarness;
-using contenttest::ContentDelivery;
-using contenttest::ReadFile;
 
 namespace {
 
@@ -47,7 +47,6 @@ std::string TextOf(GameHarness& g, const std::string& path) {
 }
 
 }  // namespace
-
 
 TEST_F(ContentDelivery, AFirstRunCopiesTheShippedFilesBeforeAskingTheTimeThenDownloads) {
   const uint64_t timeBefore = server_->RequestCount("/time");
@@ -153,7 +152,8 @@ TEST_F(ContentDelivery, AnAssetIsWrittenUnderItsPackIdAndLoadedOnlyForAPackOfThe
   renamed.assetURL = Url("/bundles/777");
   renamed.manifestURL = Url("/bundles/777.manifest");
   main.downloadManager->Download(renamed, RequestType::Asset, false, 777);
-  ASSERT_TRUE(g->RunUntil([&] { return fs::exists(ContentDir() / "777") && fs::exists(ContentDir() / "777.manifest"); }));
+  ASSERT_TRUE(
+      g->RunUntil([&] { return fs::exists(ContentDir() / "777") && fs::exists(ContentDir() / "777.manifest"); }));
   g->host->Wait(0.5);
   EXPECT_FALSE(main.assetManager.IsAssetLoaded("777"));
 
@@ -216,8 +216,8 @@ TEST_F(ContentDelivery, APackThatCannotDownloadSaysWhyAndItsRetryBringsIt) {
     main.packSystem.OpenPack();
     ASSERT_EQ(popup->Mode(), GameState::PopUpGetNow);
     popup->DownloadAndBuyPack();
-    ASSERT_TRUE(g->RunUntil(
-        [&] { return main.gameStateManager.GetCurrentPopUpState() == GameState::PopUpDownloadFailed; }));
+    ASSERT_TRUE(
+        g->RunUntil([&] { return main.gameStateManager.GetCurrentPopUpState() == GameState::PopUpDownloadFailed; }));
     EXPECT_EQ(popup->ShownFailure(), c.why);
     EXPECT_EQ(TextOf(*g, failed + "Description"), ADV::Copy().GetCopy(DownloadFailureCopyKey(c.why)));
     EXPECT_TRUE(g->host->FindNode(failed + "Retry")->ActiveInHierarchy());

@@ -136,17 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
              "CATALOGUE_PROMOS"},
         Case{"APackWithTooManyStickers",
              [] {
-               return CatalogueWith([](BootupData& d) { d.packHeaders[0].stickerPosition.resize(L::PACK_STICKERS.value + 1); });
+               return CatalogueWith(
+                   [](BootupData& d) { d.packHeaders[0].stickerPosition.resize(L::PACK_STICKERS.value + 1); });
              },
              "PACK_STICKERS"},
         Case{"APackWithTooManyPreviews",
              [] {
-               return CatalogueWith([](BootupData& d) { d.packHeaders[0].previewIcons.resize(L::PACK_PREVIEWS.value + 1); });
+               return CatalogueWith(
+                   [](BootupData& d) { d.packHeaders[0].previewIcons.resize(L::PACK_PREVIEWS.value + 1); });
              },
              "PACK_PREVIEWS"},
         Case{"APackContainingTooMany",
              [] {
-               return CatalogueWith([](BootupData& d) { d.packHeaders[0].children.resize(L::PACK_CHILDREN.value + 1); });
+               return CatalogueWith(
+                   [](BootupData& d) { d.packHeaders[0].children.resize(L::PACK_CHILDREN.value + 1); });
              },
              "PACK_CHILDREN"},
         Case{"ALongPackName",
@@ -168,13 +171,19 @@ INSTANTIATE_TEST_SUITE_P(
                });
              },
              "URL_LENGTH"},
-        Case{"ALargeCatalogueText", [] { return L::CheckCatalogueSize(L::CATALOGUE_BYTES.value + 1); }, "CATALOGUE_BYTES"},
+        Case{"ALargeCatalogueText", [] { return L::CheckCatalogueSize(L::CATALOGUE_BYTES.value + 1); },
+             "CATALOGUE_BYTES"},
         Case{"QuestionsAtTheLimit",
-             [] { return PackBundle({{"cat.png", kPicture}, {"questions.txt", QuestionsText(L::PACK_QUESTIONS.value)}}); },
+             [] {
+               return PackBundle({{"cat.png", kPicture}, {"questions.txt", QuestionsText(L::PACK_QUESTIONS.value)}});
+             },
              ""},
-        Case{"TooManyQuestions",
-             [] { return PackBundle({{"cat.png", kPicture}, {"questions.txt", QuestionsText(L::PACK_QUESTIONS.value + 1)}}); },
-             "PACK_QUESTIONS"},
+        Case{
+            "TooManyQuestions",
+            [] {
+              return PackBundle({{"cat.png", kPicture}, {"questions.txt", QuestionsText(L::PACK_QUESTIONS.value + 1)}});
+            },
+            "PACK_QUESTIONS"},
         Case{"ALongAnswer",
              [] {
                return PackBundle({{"cat.png", kPicture},
@@ -205,11 +214,20 @@ INSTANTIATE_TEST_SUITE_P(
                return PackBundle(entries);
              },
              "PACK_BUNDLE_PICTURES"},
-        Case{"AWidePicture", [] { return PackBundle({{"wide.png", PngHead(L::PICTURE_PIXELS.value + 1, 16)}}); },
+        Case{"AWidePicture",
+             [] {
+               return PackBundle({{"wide.png", PngHead(L::PICTURE_PIXELS.value + 1, 16)}});
+             },
              "PICTURE_PIXELS"},
-        Case{"ATallPicture", [] { return PackBundle({{"tall.png", PngHead(16, 1u << 30)}}); }, "PICTURE_PIXELS"},
+        Case{"ATallPicture",
+             [] {
+               return PackBundle({{"tall.png", PngHead(16, 1u << 30)}});
+             },
+             "PICTURE_PIXELS"},
         Case{"ALargePicture",
-             [] { return PackBundle({{"big.png", kPicture + std::string(L::PICTURE_BYTES.value, '\0')}}, true); },
+             [] {
+               return PackBundle({{"big.png", kPicture + std::string(L::PICTURE_BYTES.value, '\0')}}, true);
+             },
              "PICTURE_BYTES"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 

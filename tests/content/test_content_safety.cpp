@@ -10,13 +10,13 @@
 #include "core/ADV.h"
 #include "core/GameParameter.h"
 #include "framework/json/Record.h"
-#include "support/ContentFixture.h"
 #include "platform/AtomicFile.h"
 #include "platform/Checksum.h"
 #include "platform/Diagnostics.h"
-#include "support/ErrorCapture.h"
 #include "platform/desktop/ZipBundleLoader.h"
 #include "platform/headless/ManualClock.h"
+#include "support/ContentFixture.h"
+#include "support/ErrorCapture.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ std::vector<std::string> Temps(const fs::path& folder) {
 }
 
 bool AnyMentions(const std::vector<std::string>& messages, const std::string& part) {
-  return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(part) != std::string::npos; });
+  return std::any_of(messages.begin(), messages.end(),
+                     [&](const std::string& m) { return m.find(part) != std::string::npos; });
 }
 
 // Lines of the error log file in the data folder with that category and text.
@@ -49,7 +50,8 @@ std::vector<std::string> ErrorLogLines(const fs::path& dataDir, const std::strin
   std::vector<std::string> found;
   std::ifstream in(dataDir / "logs" / platform::kErrorLogName);
   for (std::string line; std::getline(in, line);)
-    if (line.find(" [" + category + "] ") != std::string::npos && line.find(part) != std::string::npos) found.push_back(line);
+    if (line.find(" [" + category + "] ") != std::string::npos && line.find(part) != std::string::npos)
+      found.push_back(line);
   return found;
 }
 
@@ -156,7 +158,8 @@ TEST_F(ContentSafety, HostileCatalogueAddressesAreRefusedAndTouchNothing) {
       EXPECT_EQ(main.gameStateManager.GetCurrentPopUpState(), GameState::PopUpRetry);
     }
     g->host->Wait(0.5);
-    EXPECT_TRUE(AnyMentions(errors.messages, "refused " + c.url)) << (errors.messages.empty() ? "" : errors.messages[0]);
+    EXPECT_TRUE(AnyMentions(errors.messages, "refused " + c.url))
+        << (errors.messages.empty() ? "" : errors.messages[0]);
     EXPECT_FALSE(IsRequested(main, c.url));
     // The bytes are nowhere in the data folder, and what was there is as it was.
     for (const auto& e : fs::recursive_directory_iterator(DataDir()))
@@ -215,7 +218,8 @@ TEST_F(ContentSafety, AHangingServerNeverHoldsTheBootPastItsDeadline) {
     EXPECT_TRUE(main.assetManager.IsAssetLoaded("icons"));
     // The request goes on behind the home screen.
     const auto& rs = main.downloadManager->Requests();
-    EXPECT_TRUE(std::any_of(rs.begin(), rs.end(), [&](const Request& r) { return r.isActive && r.type == c.stillRunning; }));
+    EXPECT_TRUE(
+        std::any_of(rs.begin(), rs.end(), [&](const Request& r) { return r.isActive && r.type == c.stillRunning; }));
     g.reset();
   }
 }
@@ -231,10 +235,12 @@ TEST_F(ContentSafety, ACatalogueThatArrivesAfterTheBootIsTakenAtTheNextStart) {
   const std::string bootVersion = main.ContentVersion();
   ASSERT_NE(bootVersion, "2");
   const size_t packs = main.packSystem.packs.size();
-  ASSERT_TRUE(g->RunUntil([&] {
-    auto stored = ADV::Save().GetData<BootupData>(GameParameter::BOOTUP_DATA_KEY);
-    return stored && stored->version == "2";
-  }, 600));
+  ASSERT_TRUE(g->RunUntil(
+      [&] {
+        auto stored = ADV::Save().GetData<BootupData>(GameParameter::BOOTUP_DATA_KEY);
+        return stored && stored->version == "2";
+      },
+      600));
   // Kept, not swapped in under the running game.
   EXPECT_EQ(main.ContentVersion(), bootVersion);
   EXPECT_EQ(main.packSystem.packs.size(), packs);

@@ -12,10 +12,10 @@
 #include "content/DownloadManager.h"
 #include "core/GameSupport.h"
 #include "core/UIManager.h"
-#include "support/ContentFixture.h"
 #include "home/PopUpPackView.h"
 #include "home/PromosSystem.h"
 #include "packs/Pack.h"
+#include "support/ContentFixture.h"
 
 // The states by name in failure messages.
 [[maybe_unused]] static void PrintTo(GameState state, std::ostream* os) { *os << GameStateName(state); }
@@ -115,9 +115,9 @@ TEST_F(ContentDelivery, APaidPackWhoseDownloadFailedStaysOwnedAndComesAgainForNo
 TEST_F(ContentDelivery, QuestionsArrivingUnderAnotherPopupKeepThePackPopupOnTheStack) {
   struct Case {
     const char* name;
-    GameState top;        // pushed while the download runs
-    bool packPopupOpen;   // the pack was taken from its popup (else by `buy`)
-    bool firstPack;       // the player owns no other pack
+    GameState top;       // pushed while the download runs
+    bool packPopupOpen;  // the pack was taken from its popup (else by `buy`)
+    bool firstPack;      // the player owns no other pack
   } cases[] = {
       {"RetryAfterAFailedDownload", GameState::PopUpRetry, false, false},
       {"RetryOverThePackPopup", GameState::PopUpRetry, true, false},

@@ -49,7 +49,8 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 INSTANTIATE_TEST_SUITE_P(
     Tampered, SignedCatalogueRefusals,
     ::testing::Values(
-        Tamper{"PriceChanged", [](std::string text) { return Replace(text, "\"price\":50", "\"price\":0"); }, "does not hold"},
+        Tamper{"PriceChanged", [](std::string text) { return Replace(text, "\"price\":50", "\"price\":0"); },
+               "does not hold"},
         Tamper{"SignatureChanged",
                [](std::string text) {
                  char& c = text[text.size() - 3];
@@ -68,12 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
         Tamper{"NotSigned", [](std::string) { return kBody; }, "not signed"},
         // Found by the fuzzer: a tail of the right form after something that is not an object.
         Tamper{"NotAnObject", [](std::string) { return std::string(R"(],"signature":"00"})"); }, "not signed"},
-        Tamper{"ACommaInAnEmptyObject", [](std::string) { return std::string("{ \n,\"signature\":\"00\"}"); }, "not signed"},
+        Tamper{"ACommaInAnEmptyObject", [](std::string) { return std::string("{ \n,\"signature\":\"00\"}"); },
+               "not signed"},
         Tamper{"SignedWithAnotherKey",
                [](std::string) { return SignedCatalogue::Sign(kBody, platform::MakeSigningKeyPair().secretKeyHex); },
                "does not hold"},
         Tamper{"ShortSignature",
-               [](std::string text) { return Replace(text, SignedCatalogue::Split(text)->signature, "abcd"); }, "does not hold"}),
+               [](std::string text) { return Replace(text, SignedCatalogue::Split(text)->signature, "abcd"); },
+               "does not hold"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(SignedCatalogue, ContentVersionsAreWholeNumbers) {

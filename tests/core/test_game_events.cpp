@@ -14,7 +14,9 @@ struct Listener {
   std::vector<std::string>& calls;
   void OnAddCoin(int coin) { calls.push_back(name + ":" + std::to_string(coin)); }
   void OnWrongAnswer() { calls.push_back(name + ":wrong"); }
-  GameEvents::onAddCoinsEventHandler Handler() { return GameEvents::onAddCoinsEventHandler::Bind<&Listener::OnAddCoin>(this); }
+  GameEvents::onAddCoinsEventHandler Handler() {
+    return GameEvents::onAddCoinsEventHandler::Bind<&Listener::OnAddCoin>(this);
+  }
 };
 
 class GameEventsTest : public ::testing::Test {
@@ -85,7 +87,8 @@ TEST_F(GameEventsTest, UnsubscribingDuringARaiseDoesNotBreakIt) {
     calls.push_back("self");
     GameEvents::remove_onWrongAnswerEvent(self);
     GameEvents::remove_onWrongAnswerEvent(GameEvents::onWrongAnswerEventHandler::Bind<&Listener::OnWrongAnswer>(&late));
-    GameEvents::add_onWrongAnswerEvent(GameEvents::onWrongAnswerEventHandler::FromCallable(&late, [&] { calls.push_back("added"); }));
+    GameEvents::add_onWrongAnswerEvent(
+        GameEvents::onWrongAnswerEventHandler::FromCallable(&late, [&] { calls.push_back("added"); }));
   });
   GameEvents::add_onWrongAnswerEvent(self);
   GameEvents::add_onWrongAnswerEvent(GameEvents::onWrongAnswerEventHandler::Bind<&Listener::OnWrongAnswer>(&late));

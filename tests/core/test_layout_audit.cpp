@@ -7,12 +7,12 @@
 #include <set>
 #include <string>
 
+#include "Driver.h"
 #include "framework/layout/LayoutSystem.h"
 #include "framework/render/ContrastAudit.h"
 #include "framework/render/LayoutAudit.h"
 #include "platform/Screen.h"
 #include "platform/desktop/SdlRenderer.h"
-#include "Driver.h"
 #include "support/EveryScreen.h"
 
 using namespace ADVFramework;

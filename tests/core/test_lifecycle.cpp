@@ -8,19 +8,19 @@
 #include "analytics/SwrveHandler.h"
 #include "config/AppConfig.h"
 #include "config/CopyManager.h"
+#include "content/DownloadManager.h"
 #include "core/ADV.h"
-#include "framework/widgets/Text.h"
 #include "core/GameEvents.h"
 #include "core/GameParameter.h"
-#include "content/DownloadManager.h"
-#include "popups/BootUpView.h"
 #include "core/GameSupport.h"
 #include "core/UIManager.h"
 #include "framework/json/Record.h"
 #include "framework/log/Logger.h"
+#include "framework/widgets/Text.h"
 #include "platform/PreferenceStore.h"
-#include "platform/headless/HeadlessNativePlugin.h"
 #include "platform/devkit/TestAdNetwork.h"
+#include "platform/headless/HeadlessNativePlugin.h"
+#include "popups/BootUpView.h"
 #include "support/GameHarness.h"
 #include "support/Signing.h"
 
@@ -226,7 +226,8 @@ TEST(GameLifecycle, TheFreeCoinsCooldownTicksOnlyAfterTheBootAboutOnceASecond) {
   EXPECT_FLOAT_EQ(main.userData.currentDelayRewardedVideo, 3.5f);
   ASSERT_TRUE(g.BootToGame());
   int events = 0;
-  GameEvents::add_onFreeCoinsVideoEvent(GameEvents::onFreeCoinsVideoEventHandler::FromCallable(&events, [&] { ++events; }));
+  GameEvents::add_onFreeCoinsVideoEvent(
+      GameEvents::onFreeCoinsVideoEventHandler::FromCallable(&events, [&] { ++events; }));
   g.host->Wait(0.95);
   EXPECT_FLOAT_EQ(main.userData.currentDelayRewardedVideo, 3.5f);  // not yet more than 1 s
   g.host->Wait(0.1);
@@ -243,7 +244,8 @@ TEST(GameLifecycle, TheOnlineTimeCreditsTimeSpentOfflineToTheCoolDownAndSaves) {
   ASSERT_TRUE(g.BootToGame());
   Main& main = g.main();
   int events = 0;
-  GameEvents::add_onFreeCoinsVideoEvent(GameEvents::onFreeCoinsVideoEventHandler::FromCallable(&events, [&] { ++events; }));
+  GameEvents::add_onFreeCoinsVideoEvent(
+      GameEvents::onFreeCoinsVideoEventHandler::FromCallable(&events, [&] { ++events; }));
   main.userData.currentDelayRewardedVideo = 7200;
   main.userData.offlineTime = 1'800'000'000 - 3000;
   main.timeManager.SetTime(1'800'000'000);

@@ -19,10 +19,10 @@
 #include "framework/scene/Node.h"
 #include "framework/templates/TemplateLibrary.h"
 #include "framework/widgets/ScrollView.h"
-#include "support/HomeFixture.h"
 #include "home/records/TutorialState.h"
-#include "support/QuizFixture.h"
 #include "support/EveryScreen.h"
+#include "support/HomeFixture.h"
+#include "support/QuizFixture.h"
 
 using namespace ADVFramework;
 namespace C = ADVFramework::Contrast;
@@ -52,11 +52,9 @@ TEST(ReadableScreens, EveryViewPassesWcagAA) {
   Failures failures;
   std::map<std::string, int> checked;  // by where
   std::map<std::string, int> seen;     // visits by view template
-  everyscreen::Walk(
-      [&](const std::string& where, Node& canvas, Node& view) {
-        failures.Add(where, C::Audit(canvas, view), &checked[where]);
-      },
-      {}, &seen);
+  everyscreen::Walk([&](const std::string& where, Node& canvas,
+                        Node& view) { failures.Add(where, C::Audit(canvas, view), &checked[where]); },
+                    {}, &seen);
   EXPECT_TRUE(failures.lines.empty()) << failures.lines.size() << " below WCAG AA:" << failures.Text();
   // Each view was seen with something in it to check.
   for (const ViewEntry& row : ViewTable()) EXPECT_GT(seen[std::string(row.templateName)], 0) << row.templateName;
@@ -111,9 +109,8 @@ TEST(ReadableScreens, TheFirstSessionsPromptsAndTheEndCardPassWcagAA) {
   int checked = 0;
   auto audit = [&](Node& view, const std::string& where) {
     const int before = checked;
-    everyscreen::Scrolled(canvas, view, settle, where, [&](const std::string& w, Node& c, Node& v) {
-      failures.Add(w, C::Audit(c, v), &checked);
-    });
+    everyscreen::Scrolled(canvas, view, settle, where,
+                          [&](const std::string& w, Node& c, Node& v) { failures.Add(w, C::Audit(c, v), &checked); });
     EXPECT_GT(checked, before) << where;
   };
   Node& shortOfCoins = main.uiManager->ViewFor(GameState::PopUpNotEnoughCoin)->GetNode();

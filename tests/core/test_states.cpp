@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "core/GameEvents.h"
+#include "core/GameParameter.h"
 #include "core/GameSupport.h"
 #include "core/UIManager.h"
-#include "core/GameParameter.h"
-#include "core/GameEvents.h"
 #include "home/HomeView.h"
 #include "home/PopUpPackView.h"
 #include "platform/headless/HeadlessNativePlugin.h"
@@ -27,7 +27,7 @@ struct Booted : ::testing::Test {
 }  // namespace
 
 TEST_F(Booted, ANinthPushIsIgnoredAndALaterPopClosesTheEighth) {
-  const GameState popups[] = {GameState::PopUpGeneric, GameState::PopUpRate, GameState::PopUpTimeOut,
+  const GameState popups[] = {GameState::PopUpGeneric,    GameState::PopUpRate,         GameState::PopUpTimeOut,
                               GameState::PopUpNoInternet, GameState::PopUpNotification, GameState::PopUpRetry,
                               GameState::PopUpAllowNotif, GameState::PopUpCloudFB};
   for (GameState s : popups) gsm().PushStatePopUp(s);
@@ -42,7 +42,9 @@ TEST_F(Booted, ANinthPushIsIgnoredAndALaterPopClosesTheEighth) {
 
 TEST_F(Booted, EnterSeesTheCountWithoutTheNewPopupAndExitWithoutTheOldOne) {
   std::vector<std::pair<GameState, int>> seen;
-  gsm().onTransition = [&](GameState s, bool enter) { seen.push_back({s, enter ? gsm().PopUpCount() : -gsm().PopUpCount() - 1}); };
+  gsm().onTransition = [&](GameState s, bool enter) {
+    seen.push_back({s, enter ? gsm().PopUpCount() : -gsm().PopUpCount() - 1});
+  };
   gsm().PushStatePopUp(GameState::PopUpGeneric);
   gsm().PushStatePopUp(GameState::PopUpRate);
   gsm().PopStatePopUp();
@@ -61,7 +63,7 @@ TEST_F(Booted, ThePackPopupChangesModeWithoutHidingAndHidesOnTheLastPop) {
   gsm().onTransition = [&](GameState, bool enter) { hides += enter ? 0 : 1; };
   gsm().ChangeState(GameState::PopUpDownloadProgress);
   gsm().onTransition = nullptr;
-  EXPECT_EQ(hides, 1);  // the old mode's exit ran ...
+  EXPECT_EQ(hides, 1);          // the old mode's exit ran ...
   EXPECT_TRUE(pack.IsShown());  // ... but the popup stayed
   EXPECT_EQ(pack.PopUpState(), GameState::PopUpDownloadProgress);
   EXPECT_EQ(gsm().currentState, GameState::Home);
@@ -70,7 +72,7 @@ TEST_F(Booted, ThePackPopupChangesModeWithoutHidingAndHidesOnTheLastPop) {
   EXPECT_FALSE(pack.IsShown());
   EXPECT_EQ(gsm().GetCurrentPopUpState(), GameState::None);
   EXPECT_EQ(gsm().PopUps()[0], GameState::PopUpDownloadProgress);  // the old entry stays in the array
-  gsm().PopStatePopUp();  // an empty stack: nothing
+  gsm().PopStatePopUp();                                           // an empty stack: nothing
   EXPECT_EQ(gsm().PopUpCount(), 0);
 }
 

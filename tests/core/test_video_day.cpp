@@ -27,7 +27,8 @@ void QuickAds(pellumo::app::HostOptions& o) { o.adDelaySeconds = 0; }
 // A minute before midnight (UTC) of a day after the device's today: the online time differs
 // from the device clock, so only it can be what the day follows.
 int64_t MinuteBeforeMidnight() {
-  const double device = std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const double device =
+      std::floor(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
   return (static_cast<int64_t>(device) / 86400 + 3) * 86400 - 60;
 }
 
@@ -44,7 +45,9 @@ void UsedUpToday(Main& main) {
   main.SaveUserData();
 }
 
-bool ButtonShown(GameHarness& g) { return g.main().uiManager->Get<HomeView>()->GetNode().Find("VideoIcon")->ActiveSelf(); }
+bool ButtonShown(GameHarness& g) {
+  return g.main().uiManager->Get<HomeView>()->GetNode().Find("VideoIcon")->ActiveSelf();
+}
 
 int SavedUsed() { return ADV::Save().GetData<UserData>("userData").value_or(UserData{}).freeCoinUsedPerDay; }
 
@@ -57,7 +60,7 @@ TEST(FreeCoinsVideoDay, TheDaysCountStartsAgainWhenTheOnlineTimeGivesALaterDate)
   const int perDay = main.gameConfig->adsConfig.watchVideoQuantityInOneDay;
   ASSERT_GT(perDay, 0);
   main.SetOnlineTime(MinuteBeforeMidnight());  // the time service's answer
-  g.host->Wait(3.5);                            // a video loads
+  g.host->Wait(3.5);                           // a video loads
   UsedUpToday(main);
   main.uiManager->Get<HomeView>()->OnFreeCoinsVideoHandler();
   EXPECT_FALSE(ButtonShown(g));

@@ -8,14 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 
-#include "support/HomeFixture.h"
 #include "core/FirstScene.h"
 #include "data/SaveDataManager.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
 #include "popups/SaveNotice.h"
+#include "support/HomeFixture.h"
 
 using hometest::HomeGame;
 
@@ -27,7 +27,6 @@ namespace {
 // take the store while the game has it open: the game's own shared lock keeps it out.)
 class LockHolder {
  public:
-
   LockHolder() {
     int toChild[2], fromChild[2];
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
@@ -73,7 +72,8 @@ class LockHolder {
       }
       char reply = '?';
       if (line[0] == 'W' && sqlite3_open(line.c_str() + 1, &db) == SQLITE_OK) {
-        if (sqlite3_exec(db, "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS other(x);", nullptr, nullptr, nullptr) == SQLITE_OK)
+        if (sqlite3_exec(db, "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS other(x);", nullptr, nullptr, nullptr) ==
+            SQLITE_OK)
           reply = 'l';
       } else if (line[0] == 'R' && db) {
         sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);

@@ -98,18 +98,18 @@ TEST_P(SaveDataManagerTest, DamagedRecordIsNoRecordAndItsTextIsKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, SaveDataManagerTest,
-    ::testing::Values(
-        StoreFactory{"Memory",
-                     [](const testsupport::TempDir&) -> std::unique_ptr<platform::IPreferenceStore> {
-                       return std::make_unique<platform::headless::MemoryPreferenceStore>();
-                     }},
-        StoreFactory{"Sqlite",
-                     [](const testsupport::TempDir& d) -> std::unique_ptr<platform::IPreferenceStore> {
-                       std::string error;
-                       auto s = platform::desktop::SqlitePreferenceStore::Open(d.File("prefs.db"), &error);
-                       EXPECT_TRUE(s) << error;
-                       return s;
-                     }}),
+    ::testing::Values(StoreFactory{"Memory",
+                                   [](const testsupport::TempDir&) -> std::unique_ptr<platform::IPreferenceStore> {
+                                     return std::make_unique<platform::headless::MemoryPreferenceStore>();
+                                   }},
+                      StoreFactory{"Sqlite",
+                                   [](const testsupport::TempDir& d) -> std::unique_ptr<platform::IPreferenceStore> {
+                                     std::string error;
+                                     auto s =
+                                         platform::desktop::SqlitePreferenceStore::Open(d.File("prefs.db"), &error);
+                                     EXPECT_TRUE(s) << error;
+                                     return s;
+                                   }}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(SaveDataManagerFlush, EveryWriteFlushesAndNothingElseDoes) {
@@ -185,8 +185,8 @@ TEST(SaveDataManagerRetry, AFailedSaveWaitsInMemoryAndGoesFirstAtTheNextWrite) {
   EXPECT_EQ(store.GetInt("n"), 3);
   EXPECT_FALSE(store.HasKey("gone"));
   EXPECT_EQ(save.PendingCount(), 0u);
-  EXPECT_EQ(heard, (std::vector<platform::StoreProblem>{platform::StoreProblem::DiskFull,
-                                                        platform::StoreProblem::None}));
+  EXPECT_EQ(heard,
+            (std::vector<platform::StoreProblem>{platform::StoreProblem::DiskFull, platform::StoreProblem::None}));
 
   // A new run of failures is heard again, once.
   store.SetFailWrites(true, platform::StoreProblem::ReadOnly);

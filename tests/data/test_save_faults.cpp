@@ -9,8 +9,8 @@
 #include "core/FirstScene.h"
 #include "core/Main.h"
 #include "data/SaveDataManager.h"
-#include "support/ErrorCapture.h"
 #include "popups/SaveNotice.h"
+#include "support/ErrorCapture.h"
 #include "support/FaultVfs.h"
 #include "support/GameHarness.h"
 
@@ -77,11 +77,10 @@ TEST_P(GameSaveFaults, TheNoticeIsShownOnceAndTheNextChangeSavesWhatWasMissed) {
 }
 
 using Op = FaultVfs::Op;
-INSTANTIATE_TEST_SUITE_P(
-    Injected, GameSaveFaults,
-    ::testing::Values(GameFault{"EveryWrite", {Op::Write, 1, true}, "STR_SAVE_DISK_FULL"},
-                      GameFault{"EverySync", {Op::Sync, 1, true}, "STR_SAVE_FAILED"}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Injected, GameSaveFaults,
+                         ::testing::Values(GameFault{"EveryWrite", {Op::Write, 1, true}, "STR_SAVE_DISK_FULL"},
+                                           GameFault{"EverySync", {Op::Sync, 1, true}, "STR_SAVE_FAILED"}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 // One failed write is mended by the next write of the same save (the game saves several records
 // at once): nothing waits, and the player is not bothered.

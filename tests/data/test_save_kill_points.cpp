@@ -86,11 +86,20 @@ Counts SaveInAChild(const std::string& path, Where where, const Counts& commit, 
     if (where == Where::Staged) stopHere();
     FaultVfs::Get().Clear();
     switch (where) {
-      case Where::FirstWrite: FaultVfs::Get().StopAt(FaultVfs::Op::Write, 1, stopHere); break;
-      case Where::HalfwayWrite: FaultVfs::Get().StopAt(FaultVfs::Op::Write, commit.writes / 2, stopHere); break;
-      case Where::LastWrite: FaultVfs::Get().StopAt(FaultVfs::Op::Write, commit.writes, stopHere); break;
-      case Where::LastSync: FaultVfs::Get().StopAt(FaultVfs::Op::Sync, commit.syncs, stopHere); break;
-      default: break;
+      case Where::FirstWrite:
+        FaultVfs::Get().StopAt(FaultVfs::Op::Write, 1, stopHere);
+        break;
+      case Where::HalfwayWrite:
+        FaultVfs::Get().StopAt(FaultVfs::Op::Write, commit.writes / 2, stopHere);
+        break;
+      case Where::LastWrite:
+        FaultVfs::Get().StopAt(FaultVfs::Op::Write, commit.writes, stopHere);
+        break;
+      case Where::LastSync:
+        FaultVfs::Get().StopAt(FaultVfs::Op::Sync, commit.syncs, stopHere);
+        break;
+      default:
+        break;
     }
     if (!together.Commit()) _exit(4);
     if (where == Where::Returned) stopHere();
@@ -153,14 +162,13 @@ TEST_P(SaveKillPoints, AKilledSaveLeavesAllOfItsRecordsOrNone) {
   EXPECT_EQ(IntegrityCheck(path), "ok");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, SaveKillPoints,
-    ::testing::Values(KillPoint{"BeforeTheCommitWithEverySaveHeld", Where::Staged, false},
-                      KillPoint{"AtTheFirstWriteOfTheLog", Where::FirstWrite, false},
-                      KillPoint{"HalfwayThroughTheLog", Where::HalfwayWrite, false},
-                      KillPoint{"AtTheLastWriteTheCommitFrame", Where::LastWrite, false},
-                      KillPoint{"AllWrittenBeforeTheSync", Where::LastSync, true},
-                      KillPoint{"AfterTheCommitReturned", Where::Returned, true}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, SaveKillPoints,
+                         ::testing::Values(KillPoint{"BeforeTheCommitWithEverySaveHeld", Where::Staged, false},
+                                           KillPoint{"AtTheFirstWriteOfTheLog", Where::FirstWrite, false},
+                                           KillPoint{"HalfwayThroughTheLog", Where::HalfwayWrite, false},
+                                           KillPoint{"AtTheLastWriteTheCommitFrame", Where::LastWrite, false},
+                                           KillPoint{"AllWrittenBeforeTheSync", Where::LastSync, true},
+                                           KillPoint{"AfterTheCommitReturned", Where::Returned, true}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

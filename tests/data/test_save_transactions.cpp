@@ -7,12 +7,12 @@
 #include <map>
 #include <set>
 
-#include "support/HomeFixture.h"
 #include "notifications/NotificationHandler.h"
 #include "notifications/PushNotifData.h"
 #include "packs/Pack.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
 #include "stickers/records/StickerRecords.h"
+#include "support/HomeFixture.h"
 
 using hometest::HomeGame;
 using hometest::PackSpec;
@@ -38,8 +38,9 @@ class SaveTransactions : public ::testing::TestWithParam<MultiRecordSave> {};
 
 TEST_P(SaveTransactions, IsOneCommitOfEveryRecordItChanges) {
   // Packs 2 and 3 owned; 4 for sale at 150 coins.
-  HomeGame game(hometest::Catalogue({{1, hometest::Initial | hometest::Free}, {2}, {3}, {4, 0, PackCurrency::Coin, 150}}),
-                {2, 3}, {2, 3});
+  HomeGame game(
+      hometest::Catalogue({{1, hometest::Initial | hometest::Free}, {2}, {3}, {4, 0, PackCurrency::Coin, 150}}), {2, 3},
+      {2, 3});
   Main& main = game.main();
   for (int64_t id : {2, 3}) {
     Pack& pack = *main.packSystem.GetPack(id);
@@ -70,37 +71,37 @@ TEST_P(SaveTransactions, IsOneCommitOfEveryRecordItChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Saves, SaveTransactions,
-    ::testing::Values(
-        MultiRecordSave{"AQuestionAnswered",
-                        [](Main& main) { main.packSystem.currentPack()->FinishQuestion(main, nullptr); },
-                        {"userData", "pack_2", "trackingData"}},
-        MultiRecordSave{"APackBoughtWithCoins",
-                        [](Main& main) { ASSERT_TRUE(main.packSystem.TakePack(4, 150).Allowed()); },
-                        {"userData", "pack_4", "trackingData"}},
-        MultiRecordSave{"AGiftClaimedWithItsCoins",
-                        [](Main& main) { main.gameSupport->notificationHandler->PayGift(Gift("g-41", "40")); },
-                        {"userData", "PushNotifKey"}},
-        MultiRecordSave{"EveryPackSaved",
-                        [](Main& main) {
-                          for (Pack& pack : main.packSystem.packs) pack.shareCount += 1;
-                          main.SaveAllPack();
-                        },
-                        {"pack_1", "pack_2", "pack_3", "pack_4"}},
-        MultiRecordSave{"ACloudSaveWithFewerPacks",
-                        [](Main& main) {
-                          UserData cloud = main.userData;
-                          cloud.coin = 4321;
-                          PackWrapper fewer;
-                          Pack only;
-                          only.packId = 3;
-                          only.isPurchased = true;
-                          only.currentLevel = 7;
-                          fewer.ownedPacks = {only};
-                          main.OnCloudSaveDownloaded(cloud, fewer, StickerWrapper{});
-                        },
-                        // The owned packs wiped (1, the first one, 2) or replaced (3); 4 was never
-                        // owned and its record stays as it was.
-                        {"userData", "pack_1", "pack_2", "pack_3"}}),
+    ::testing::Values(MultiRecordSave{"AQuestionAnswered",
+                                      [](Main& main) { main.packSystem.currentPack()->FinishQuestion(main, nullptr); },
+                                      {"userData", "pack_2", "trackingData"}},
+                      MultiRecordSave{"APackBoughtWithCoins",
+                                      [](Main& main) { ASSERT_TRUE(main.packSystem.TakePack(4, 150).Allowed()); },
+                                      {"userData", "pack_4", "trackingData"}},
+                      MultiRecordSave{
+                          "AGiftClaimedWithItsCoins",
+                          [](Main& main) { main.gameSupport->notificationHandler->PayGift(Gift("g-41", "40")); },
+                          {"userData", "PushNotifKey"}},
+                      MultiRecordSave{"EveryPackSaved",
+                                      [](Main& main) {
+                                        for (Pack& pack : main.packSystem.packs) pack.shareCount += 1;
+                                        main.SaveAllPack();
+                                      },
+                                      {"pack_1", "pack_2", "pack_3", "pack_4"}},
+                      MultiRecordSave{"ACloudSaveWithFewerPacks",
+                                      [](Main& main) {
+                                        UserData cloud = main.userData;
+                                        cloud.coin = 4321;
+                                        PackWrapper fewer;
+                                        Pack only;
+                                        only.packId = 3;
+                                        only.isPurchased = true;
+                                        only.currentLevel = 7;
+                                        fewer.ownedPacks = {only};
+                                        main.OnCloudSaveDownloaded(cloud, fewer, StickerWrapper{});
+                                      },
+                                      // The owned packs wiped (1, the first one, 2) or replaced (3); 4 was never
+                                      // owned and its record stays as it was.
+                                      {"userData", "pack_1", "pack_2", "pack_3"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

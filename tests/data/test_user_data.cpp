@@ -4,10 +4,10 @@
 #include "config/GameConfig.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
-#include "platform/PreferenceStore.h"
 #include "core/GameSupport.h"
 #include "framework/json/Record.h"
 #include "home/records/CrossPromo.h"
+#include "platform/PreferenceStore.h"
 #include "support/GameHarness.h"
 
 using testsupport::GameHarness;
@@ -84,8 +84,11 @@ TEST(UserDataOps, VideoDayCountsOnlyForLaterDates) {
   struct Case {
     CalendarDate date;
     bool resets;
-  } cases[] = {{{2026, 12, 29}, false}, {{2026, 12, 30}, false}, {{2025, 12, 31}, false},
-               {{2026, 12, 31}, true},  {{2027, 1, 1}, true}};
+  } cases[] = {{{2026, 12, 29}, false},
+               {{2026, 12, 30}, false},
+               {{2025, 12, 31}, false},
+               {{2026, 12, 31}, true},
+               {{2027, 1, 1}, true}};
   for (const auto& c : cases) {
     UserData u = user;
     u.CheckResetRewardedVideo(c.date);

@@ -8,10 +8,10 @@
 #include "framework/scene/Node.h"
 #include "framework/templates/TemplateLibrary.h"
 #include "framework/widgets/Text.h"
-#include "support/HomeFixture.h"
 #include "home/DailyMissionItem.h"
 #include "home/DailyMissionSystem.h"
 #include "platform/headless/ManualWallClock.h"
+#include "support/HomeFixture.h"
 
 using namespace ADVFramework;
 using namespace hometest;
@@ -38,7 +38,9 @@ struct Tile {
     item = node->AddBehaviour<DailyMissionItem>();
   }
   bool Shown(const char* group) { return node->Find(group)->ActiveSelf(); }
-  std::string Number(const char* group) { return node->Find(std::string(group) + "/Level")->GetBehaviour<Text>()->text; }
+  std::string Number(const char* group) {
+    return node->Find(std::string(group) + "/Level")->GetBehaviour<Text>()->text;
+  }
 
   TemplateLibrary library{std::string(PELLUMO_ASSETS_DIR) + "/ui"};
   Node root{"Canvas"};
@@ -99,10 +101,10 @@ class DailySchedule : public ::testing::Test {
  protected:
   DailySchedule()
       : h(Catalogue({{1}, {2}, {3}}, {}, {Mission(2, 2, 25), Mission(1, 1, 20), Mission(3, 3, 30)}), {1, 2, 3}) {
-    GameEvents::add_onDailyMissionTimedOutEvent(GameEvents::onDailyMissionTimedOutEventHandler::FromCallable(
-        this, [this] { ++timedOut; }));
-    GameEvents::add_onNextDailyMissionStartedEvent(GameEvents::onNextDailyMissionStartedEventHandler::FromCallable(
-        this, [this] { ++started; }));
+    GameEvents::add_onDailyMissionTimedOutEvent(
+        GameEvents::onDailyMissionTimedOutEventHandler::FromCallable(this, [this] { ++timedOut; }));
+    GameEvents::add_onNextDailyMissionStartedEvent(
+        GameEvents::onNextDailyMissionStartedEventHandler::FromCallable(this, [this] { ++started; }));
     GameEvents::add_onTimeRemainingUpdatedEvent(
         GameEvents::onTimeRemainingUpdatedEventHandler::FromCallable(this, [this](int s) { left = s; }));
     GameEvents::add_onUpdatedNextMissionTimeEvent(

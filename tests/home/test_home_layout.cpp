@@ -93,12 +93,12 @@ TEST_P(BrowseGridColumns, FitTheWidthAndSpreadTheGap) {
   EXPECT_FLOAT_EQ(s.popularRow->padding.left, c.padding == 60 ? 60 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Widths, BrowseGridColumns,
-    ::testing::Values(WidthCase{750, 3, 45, 30},    // (750 - 600 - 60) / 2
-                      WidthCase{1100, 4, 50, 30},   // (1100 - 800 - 60) / 3 is 80, but the gap is at most 50
-                      WidthCase{615, 2, 50, 60},    // narrower than 1:2: the rows start further in
-                      WidthCase{220, 1, 0, 60}));   // one column has no gap to spread
+INSTANTIATE_TEST_SUITE_P(Widths, BrowseGridColumns,
+                         ::testing::Values(WidthCase{750, 3, 45, 30},  // (750 - 600 - 60) / 2
+                                           WidthCase{1100, 4, 50,
+                                                     30},  // (1100 - 800 - 60) / 3 is 80, but the gap is at most 50
+                                           WidthCase{615, 2, 50, 60},   // narrower than 1:2: the rows start further in
+                                           WidthCase{220, 1, 0, 60}));  // one column has no gap to spread
 
 TEST(HomeLayout, TheGridAndTheColumnAreAsTallAsTheirRowsAndTheViewportEndsOnThePanel) {
   Screen s({750, 1334});
@@ -121,7 +121,8 @@ TEST(HomeLayout, TheGridAndTheColumnAreAsTallAsTheirRowsAndTheViewportEndsOnTheP
 TEST(HomeLayout, TheBannerSlotShowsOnlyOnlineWithTheBannerOnAndLiftsThePanel) {
   struct Case {
     bool removed, footer, online, shown;
-  } cases[] = {{false, true, true, true}, {false, true, false, false}, {false, false, true, false}, {true, true, true, false}};
+  } cases[] = {
+      {false, true, true, true}, {false, true, false, false}, {false, false, true, false}, {true, true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.removed) + std::to_string(c.footer) + std::to_string(c.online));
     Screen s({750, 1334});

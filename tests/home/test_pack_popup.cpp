@@ -11,10 +11,10 @@
 #include "content/DownloadManager.h"
 #include "core/GameParameter.h"
 #include "framework/widgets/Button.h"
-#include "support/HomeFixture.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "platform/devkit/TestSocialNetwork.h"
 #include "stickers/StickerBookView.h"
+#include "support/HomeFixture.h"
 
 using namespace hometest;
 using platform::devkit::TestSocialDialog;
@@ -74,11 +74,10 @@ TEST(PackPopupVideo, APackOfThreeVideosIsTakenAfterTheThirdRewardWithoutAnotherP
 }
 
 TEST(PackPopupVideo, WithoutAVideoOrInternetTheButtonIsOffAndAFailedVideoSaysSo) {
-  HomeGame h(Catalogue({{1}, {5, 0, PackCurrency::Video, 2}}), {1}, {},
-             [](pellumo::app::HostOptions& o) {
-               o.adDelaySeconds = 0;
-               o.adFailures = platform::devkit::kAdFailPlay;
-             });
+  HomeGame h(Catalogue({{1}, {5, 0, PackCurrency::Video, 2}}), {1}, {}, [](pellumo::app::HostOptions& o) {
+    o.adDelaySeconds = 0;
+    o.adFailures = platform::devkit::kAdFailPlay;
+  });
   Open(h, 5);
   EXPECT_FALSE(Interactable(h, Panel("PopUpGetNow/BtnWatch")));  // no video loaded yet
   h.popup().OnBuyPressed();
@@ -259,7 +258,8 @@ TEST(PackPopupRefusals, ARefusedPackCostsNothingAndSaysWhy) {
     EXPECT_EQ(h.states().GetCurrentPopUpState(), c.popup);
     if (c.popup == GameState::PopUpNotEnoughCoin) {
       // It says how many are missing.
-      EXPECT_NE(h.TextAt("UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Message").find(" " + std::to_string(150 - c.coins) + " "),
+      EXPECT_NE(h.TextAt("UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Message")
+                    .find(" " + std::to_string(150 - c.coins) + " "),
                 std::string::npos);
     }
     EXPECT_EQ(h.main().userData.coin, c.coins);
@@ -289,7 +289,7 @@ TEST(PackPopupActions, ThePressDoesWhatTheAnswerSaysOrTellsWhyNot) {
   enum class Then { Taken, Popup, Video, Dialog, Nothing };
   struct Case {
     const char* name;
-    PackSpec pack;  // id 40
+    PackSpec pack;                          // id 40
     std::function<void(HomeGame&)> before;  // with its get-it-now panel up
     PackRefusal why;
     PackStep step;
@@ -311,41 +311,113 @@ TEST(PackPopupActions, ThePressDoesWhatTheAnswerSaysOrTellsWhyNot) {
   auto videoLoaded = [](HomeGame& h) { h.g.host->Wait(3.2); };
   const Case cases[] = {
       {"CoinsEnough", {40, 0, PackCurrency::Coin, 150}, {}, PackRefusal::None, PackStep::Take, 150, Then::Taken},
-      {"CoinsShort", {40, 0, PackCurrency::Coin, 650}, {}, PackRefusal::NotEnoughCoins, PackStep::Take, 650, Then::Popup,
+      {"CoinsShort",
+       {40, 0, PackCurrency::Coin, 650},
+       {},
+       PackRefusal::NotEnoughCoins,
+       PackStep::Take,
+       650,
+       Then::Popup,
        GameState::PopUpNotEnoughCoin},
-      {"FreeWhateverItsCurrency", {40, Free, PackCurrency::Video, 3}, {}, PackRefusal::None, PackStep::Take, 0, Then::Taken},
-      {"FreeOfflineMustDownload", {40, Free, PackCurrency::Coin, 150}, offline, PackRefusal::NoInternet, PackStep::Take, 0,
-       Then::Popup, GameState::PopUpNoInternet},
-      {"VideoOffline", {40, 0, PackCurrency::Video, 2}, offline, PackRefusal::NoInternet, PackStep::Take, 0, Then::Popup,
+      {"FreeWhateverItsCurrency",
+       {40, Free, PackCurrency::Video, 3},
+       {},
+       PackRefusal::None,
+       PackStep::Take,
+       0,
+       Then::Taken},
+      {"FreeOfflineMustDownload",
+       {40, Free, PackCurrency::Coin, 150},
+       offline,
+       PackRefusal::NoInternet,
+       PackStep::Take,
+       0,
+       Then::Popup,
        GameState::PopUpNoInternet},
-      {"VideoNoneLoaded", {40, 0, PackCurrency::Video, 2}, {}, PackRefusal::NoVideo, PackStep::WatchVideo, 0, Then::Nothing},
-      {"VideoToWatch", {40, 0, PackCurrency::Video, 2}, videoLoaded, PackRefusal::None, PackStep::WatchVideo, 0, Then::Video},
+      {"VideoOffline",
+       {40, 0, PackCurrency::Video, 2},
+       offline,
+       PackRefusal::NoInternet,
+       PackStep::Take,
+       0,
+       Then::Popup,
+       GameState::PopUpNoInternet},
+      {"VideoNoneLoaded",
+       {40, 0, PackCurrency::Video, 2},
+       {},
+       PackRefusal::NoVideo,
+       PackStep::WatchVideo,
+       0,
+       Then::Nothing},
+      {"VideoToWatch",
+       {40, 0, PackCurrency::Video, 2},
+       videoLoaded,
+       PackRefusal::None,
+       PackStep::WatchVideo,
+       0,
+       Then::Video},
       {"VideosWatched",
        {40, 0, PackCurrency::Video, 2},
        [&](HomeGame& h) {
          videoLoaded(h);
          h.main().packSystem.GetPack(40)->watchedVideoCount = 2;
        },
-       PackRefusal::None, PackStep::Take, 0, Then::Taken},
-      {"ShareNotLoggedIn", {40, 0, PackCurrency::Share, 1}, {}, PackRefusal::NotLoggedIn, PackStep::Share, 0, Then::Dialog,
-       GameState::None, TestSocialDialog::Login},
-      {"ShareToPost", {40, 0, PackCurrency::Share, 1}, loggedIn, PackRefusal::None, PackStep::Share, 0, Then::Dialog,
-       GameState::None, TestSocialDialog::Share},
-      {"InviteOffline", {40, 0, PackCurrency::Invite, 2}, offline, PackRefusal::NoInternet, PackStep::Take, 0, Then::Popup,
+       PackRefusal::None,
+       PackStep::Take,
+       0,
+       Then::Taken},
+      {"ShareNotLoggedIn",
+       {40, 0, PackCurrency::Share, 1},
+       {},
+       PackRefusal::NotLoggedIn,
+       PackStep::Share,
+       0,
+       Then::Dialog,
+       GameState::None,
+       TestSocialDialog::Login},
+      {"ShareToPost",
+       {40, 0, PackCurrency::Share, 1},
+       loggedIn,
+       PackRefusal::None,
+       PackStep::Share,
+       0,
+       Then::Dialog,
+       GameState::None,
+       TestSocialDialog::Share},
+      {"InviteOffline",
+       {40, 0, PackCurrency::Invite, 2},
+       offline,
+       PackRefusal::NoInternet,
+       PackStep::Take,
+       0,
+       Then::Popup,
        GameState::PopUpNoInternet},
-      {"InviteToSend", {40, 0, PackCurrency::Invite, 2}, loggedIn, PackRefusal::None, PackStep::Invite, 0, Then::Dialog,
-       GameState::None, TestSocialDialog::FriendPicker},
+      {"InviteToSend",
+       {40, 0, PackCurrency::Invite, 2},
+       loggedIn,
+       PackRefusal::None,
+       PackStep::Invite,
+       0,
+       Then::Dialog,
+       GameState::None,
+       TestSocialDialog::FriendPicker},
       {"FriendsInvited",
        {40, 0, PackCurrency::Invite, 2},
        [&](HomeGame& h) {
          loggedIn(h);
          h.main().packSystem.GetPack(40)->invitedUsersCount = 2;
        },
-       PackRefusal::None, PackStep::Take, 0, Then::Taken},
+       PackRefusal::None,
+       PackStep::Take,
+       0,
+       Then::Taken},
       {"OwnedMeanwhile",
        {40, 0, PackCurrency::Coin, 150},
        [](HomeGame& h) { h.main().packSystem.GetPack(40)->isPurchased = true; },
-       PackRefusal::Owned, PackStep::Take, 150, Then::Nothing},
+       PackRefusal::Owned,
+       PackStep::Take,
+       150,
+       Then::Nothing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

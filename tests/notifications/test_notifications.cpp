@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "DevServer.h"
 #include "analytics/SwrveHandler.h"
 #include "config/AppConfig.h"
 #include "config/CopyManager.h"
@@ -24,7 +25,6 @@
 #include "platform/headless/ManualClock.h"
 #include "popups/PopUpNotificationView.h"
 #include "support/QuizFixture.h"
-#include "DevServer.h"
 
 namespace {
 
@@ -48,7 +48,9 @@ class Notifications : public ::testing::Test {
 
   static NotificationManager& Manager() { return NotificationManager::Instance(); }
   static NotificationHandler& Handler(QuizGame& game) { return *game.main().gameSupport->notificationHandler; }
-  static void Deliver(QuizGame& game, PushPayload payload) { game.g->host->Engagement()->InjectPush(std::move(payload)); }
+  static void Deliver(QuizGame& game, PushPayload payload) {
+    game.g->host->Engagement()->InjectPush(std::move(payload));
+  }
   // Frames until the notification popup is on top; false after two seconds.
   static bool PopupShown(QuizGame& game) {
     return game.g->RunUntil(
@@ -233,7 +235,8 @@ TEST_F(Notifications, TheSwEntryGivesTitleAndSubtitleAndAnUnreadableOneGivesNone
     std::string title, subtitle;
   };
   const Case cases[] = {
-      {"object", R"({"title":"Rich title","subtitle":"Rich subtitle","body":"ignored"})", "Rich title", "Rich subtitle"},
+      {"object", R"({"title":"Rich title","subtitle":"Rich subtitle","body":"ignored"})", "Rich title",
+       "Rich subtitle"},
       {"not JSON", "{\"title\":", "", ""},
       {"an array", "[1,2]", "", ""},
       {"a string", "\"title\"", "", ""},

@@ -15,8 +15,8 @@
 #include "framework/json/Record.h"
 #include "platform/PreferenceStore.h"
 #include "platform/desktop/SqlitePreferenceStore.h"
-#include "support/Signing.h"
 #include "support/GameHarness.h"
+#include "support/Signing.h"
 
 using testsupport::GameHarness;
 

@@ -12,8 +12,8 @@
 
 #include "framework/log/Logger.h"
 #include "platform/Diagnostics.h"
-#include "support/TempDir.h"
 #include "support/ErrorCapture.h"
+#include "support/TempDir.h"
 
 namespace fs = std::filesystem;
 using platform::ErrorCategory;

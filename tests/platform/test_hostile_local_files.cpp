@@ -19,12 +19,12 @@
 
 #include "core/GameState.h"
 #include "core/GameSupport.h"
-#include "platform/devkit/LocalEngagementService.h"
 #include "framework/scene/Node.h"
 #include "framework/widgets/Text.h"
-#include "support/ErrorCapture.h"
 #include "platform/desktop/DesktopNativePlugin.h"
+#include "platform/devkit/LocalEngagementService.h"
 #include "platform/devkit/LocalShareSheet.h"
+#include "support/ErrorCapture.h"
 #include "support/FileTree.h"
 #include "support/GameHarness.h"
 
@@ -91,7 +91,8 @@ const std::string kHello = R"({"push":{"text":"hello from the inbox"}})";
 // A question shared as the game shares one (ask friends), and the outcome it was told.
 std::pair<std::string, std::string> ShareOnce(GameHarness& g) {
   std::optional<std::pair<bool, std::string>> outcome;
-  const std::string shot = (fs::temp_directory_path() / ("pellumo-shot-" + std::to_string(::getpid()) + ".png")).string();
+  const std::string shot =
+      (fs::temp_directory_path() / ("pellumo-shot-" + std::to_string(::getpid()) + ".png")).string();
   Write(shot, "picture");
   g.main().gameSupport->shareHandler->ShareAskFriend(
       shot, "1-1", [&outcome](bool shared, const std::string& result) { outcome.emplace(shared, result); });
@@ -161,10 +162,10 @@ const HostileFile kCases[] = {
        EXPECT_EQ(Count(errors, "engagement.log is a link, not followed); events kept in memory only"), 1u);
        EXPECT_FALSE(g.host->Engagement()->SentEvents().empty());
      }},
-    {"notifications.json is a FIFO", true,
-     [](const Ctx& c) { Fifo(c.data / "notifications.json"); },
+    {"notifications.json is a FIFO", true, [](const Ctx& c) { Fifo(c.data / "notifications.json"); },
      [](GameHarness& g, const Ctx& c, const ErrorCapture& errors) {
-       EXPECT_EQ(Count(errors, "notifications.json cannot be read (a FIFO, not a regular file); starting with none"), 1u);
+       EXPECT_EQ(Count(errors, "notifications.json cannot be read (a FIFO, not a regular file); starting with none"),
+                 1u);
        // The next schedule replaces it with the game's own file.
        g.host->DesktopNative()->ScheduleLocalNotification("Pellumo", "later", 86400, 1, 0);
        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(c.data / "notifications.json")));
@@ -230,8 +231,7 @@ const HostileFile kCases[] = {
        EXPECT_EQ(method, "failed");
        EXPECT_NE(result.find("shares.jsonl is a link, not followed"), std::string::npos) << result;
      }},
-    {"shares.jsonl is a FIFO", true,
-     [](const Ctx& c) { Fifo(c.data / "shared" / "shares.jsonl"); },
+    {"shares.jsonl is a FIFO", true, [](const Ctx& c) { Fifo(c.data / "shared" / "shares.jsonl"); },
      [](GameHarness& g, const Ctx&, const ErrorCapture&) {
        const auto [method, result] = ShareOnce(g);
        EXPECT_EQ(method, "failed");
@@ -251,12 +251,14 @@ const HostileFile kCases[] = {
      }},
     {"shares.jsonl is full", true,
      [](const Ctx& c) {
-       Write(c.data / "shared" / "shares.jsonl", std::string(platform::devkit::LocalShareSheet::kMaxLogBytes - 10, 'x'));
+       Write(c.data / "shared" / "shares.jsonl",
+             std::string(platform::devkit::LocalShareSheet::kMaxLogBytes - 10, 'x'));
      },
      [](GameHarness& g, const Ctx& c, const ErrorCapture&) {
        const auto [method, result] = ShareOnce(g);
        EXPECT_EQ(method, "shared") << result;
-       EXPECT_EQ(fs::file_size(c.data / "shared" / "shares.jsonl.1"), platform::devkit::LocalShareSheet::kMaxLogBytes - 10);
+       EXPECT_EQ(fs::file_size(c.data / "shared" / "shares.jsonl.1"),
+                 platform::devkit::LocalShareSheet::kMaxLogBytes - 10);
        EXPECT_EQ(Read(c.data / "shared" / "shares.jsonl").rfind("{\"text\":\"Can you guess this picture?", 0), 0u);
      }},
 };

@@ -40,7 +40,8 @@ TEST(JsonInput, TheTopIsCheckedAndEachRefusalSaysWhy) {
     EXPECT_EQ(reason.empty(), c.fault != JsonFault::NotJson);
 
     std::string error = "untouched";
-    const bool ok = platform::ParseJson(parser, c.text, c.top, root, &error, "bad.json: not JSON: ", "expected an object");
+    const bool ok =
+        platform::ParseJson(parser, c.text, c.top, root, &error, "bad.json: not JSON: ", "expected an object");
     EXPECT_EQ(ok, c.fault == JsonFault::None);
     const std::string expected = c.fault == JsonFault::None      ? "untouched"
                                  : c.fault == JsonFault::NotJson ? "bad.json: not JSON: " + reason

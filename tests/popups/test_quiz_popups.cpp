@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "analytics/SwrveHandler.h"
-#include "core/GameSupport.h"
-#include "popups/PopUpGenericView.h"
-#include "popups/PopUpNotEnoughCoinView.h"
-#include "framework/widgets/Text.h"
 #include "core/ADV.h"
 #include "core/GameParameter.h"
+#include "core/GameSupport.h"
+#include "framework/widgets/Text.h"
+#include "popups/PopUpGenericView.h"
+#include "popups/PopUpNotEnoughCoinView.h"
 #include "quiz/AnswerViewItem.h"
 #include "stickers/PopUpStickerRewardView.h"
 #include "support/QuizFixture.h"
@@ -167,8 +167,9 @@ TEST(QuizPopups, ThePromptsOfAPackComeOneAtATime) {
     if (!enter || !prompts.count(state)) return;
     shown.emplace_back(answers, state);
     // During the enter action the count still excludes the new popup: nothing else may be up.
-    if (states.PopUpCount() != 0) stacked.push_back(std::string(GameStateName(state)) + " over " +
-                                                    std::string(GameStateName(states.GetCurrentPopUpState())));
+    if (states.PopUpCount() != 0)
+      stacked.push_back(std::string(GameStateName(state)) + " over " +
+                        std::string(GameStateName(states.GetCurrentPopUpState())));
   };
   std::vector<int> rateCounts, interstitialCounts;
   game.Play(1);
@@ -206,10 +207,10 @@ TEST(QuizPopups, ThePromptsOfAPackComeOneAtATime) {
   ASSERT_TRUE(game.CurrentPack().isFinished);
   EXPECT_EQ(answers, 6);
   EXPECT_EQ(shown, (std::vector<std::pair<int, GameState>>{{2, GameState::PopUpStickerReward},
-                                                          {3, GameState::PopUpStickerReward},
-                                                          {3, GameState::PopUpAllowNotif},
-                                                          {3, GameState::PopUpRate},
-                                                          {5, GameState::PopUpStickerReward}}));
+                                                           {3, GameState::PopUpStickerReward},
+                                                           {3, GameState::PopUpAllowNotif},
+                                                           {3, GameState::PopUpRate},
+                                                           {5, GameState::PopUpStickerReward}}));
   // The rating's turn came at the third answer: its count starts again and that answer is not
   // the interstitial's; "later" asks again ten answers on.
   EXPECT_EQ(rateCounts, (std::vector<int>{1, 2, 0, 1, 2, 3}));
@@ -279,7 +280,8 @@ TEST(QuizPopups, NotEnoughCoinsOffersTheFreeCoinsVideoAndPaysIt) {
   PopUpNotEnoughCoinView& popup = ShortOfCoins(game);
   ASSERT_TRUE(popup.OfferShown());
   EXPECT_EQ(popup.ReasonText(), "");
-  EXPECT_EQ(MessageOf(game, "UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Offer/Label"), "\U0001F3AC Watch a video: +50");
+  EXPECT_EQ(MessageOf(game, "UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Offer/Label"),
+            "\U0001F3AC Watch a video: +50");
 
   EXPECT_NE(game.Do("tap UI/PopUpCanvas/PopUpNotEnoughCoinView/Panel/Offer").find(R"("hit":true)"), std::string::npos);
   game.g->host->Frame();
@@ -351,22 +353,22 @@ TEST_P(NotEnoughCoinsRefusal, SaysWhyTheVideoIsNotOffered) {
 
 INSTANTIATE_TEST_SUITE_P(
     Quiz, NotEnoughCoinsRefusal,
-    ::testing::Values(
-        Refusal{"TooFewAnswers", WithAds,
-                [](QuizGame& g) {
-                  g.main().userData.isQuestionForVideoAchieved = false;
-                  g.main().userData.answeredQuestion = 17;
-                },
-                "Solve 3 more pictures to unlock free coin videos."},
-        Refusal{"DailyLimit", WithAds, [](QuizGame& g) { g.main().userData.freeCoinUsedPerDay = 4; },
-                "You've watched today's free coin videos. More tomorrow!"},
-        Refusal{"CoolingDown", WithAds, [](QuizGame& g) { g.main().userData.currentDelayRewardedVideo = 4000; },
-                "Your next free coin video is ready in 1 h 7 min."},
-        Refusal{"Offline", WithAds, [](QuizGame& g) { g.Do("internet 0"); },
-                "Connect to the internet to watch a video for free coins."},
-        Refusal{"NoVideoLoaded", {}, [](QuizGame&) {}, "No video is ready yet. Try again in a moment."},
-        Refusal{"VideosOff", WithAds, [](QuizGame& g) { g.main().gameConfig->adsConfig.watchVideoEnabled = false; },
-                ""}),
+    ::testing::Values(Refusal{"TooFewAnswers", WithAds,
+                              [](QuizGame& g) {
+                                g.main().userData.isQuestionForVideoAchieved = false;
+                                g.main().userData.answeredQuestion = 17;
+                              },
+                              "Solve 3 more pictures to unlock free coin videos."},
+                      Refusal{"DailyLimit", WithAds, [](QuizGame& g) { g.main().userData.freeCoinUsedPerDay = 4; },
+                              "You've watched today's free coin videos. More tomorrow!"},
+                      Refusal{"CoolingDown", WithAds,
+                              [](QuizGame& g) { g.main().userData.currentDelayRewardedVideo = 4000; },
+                              "Your next free coin video is ready in 1 h 7 min."},
+                      Refusal{"Offline", WithAds, [](QuizGame& g) { g.Do("internet 0"); },
+                              "Connect to the internet to watch a video for free coins."},
+                      Refusal{"NoVideoLoaded", {}, [](QuizGame&) {}, "No video is ready yet. Try again in a moment."},
+                      Refusal{"VideosOff", WithAds,
+                              [](QuizGame& g) { g.main().gameConfig->adsConfig.watchVideoEnabled = false; }, ""}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // The offer follows what changes while the popup is up: a video that loads, the network going.

@@ -18,7 +18,8 @@ class SaveNoticeText : public ::testing::TestWithParam<platform::ScreenSize> {};
 
 TEST_P(SaveNoticeText, EveryMessageFitsInEveryLanguage) {
   const platform::ScreenSize screen = GetParam();
-  testsupport::GameHarness g([&](pellumo::app::HostOptions& o) { o.screenWidth = screen.width, o.screenHeight = screen.height; });
+  testsupport::GameHarness g(
+      [&](pellumo::app::HostOptions& o) { o.screenWidth = screen.width, o.screenHeight = screen.height; });
   ASSERT_TRUE(g.BootToGame());
   std::string error;
   platform::desktop::SdlRendererOptions ro;
@@ -35,8 +36,8 @@ TEST_P(SaveNoticeText, EveryMessageFitsInEveryLanguage) {
   SaveNotice& notice = *g.host->Scene().saveNotice;
   for (auto lang : {Copy::LangSupport::ENG, Copy::LangSupport::IDN}) {
     ADV::Copy().ChangeLanguage(lang);
-    for (const char* key : {"STR_SAVE_DISK_FULL", "STR_SAVE_READ_ONLY", "STR_SAVE_FAILED", "STR_SAVE_LOCKED",
-                            SaveNotice::kSetAsideKey}) {
+    for (const char* key :
+         {"STR_SAVE_DISK_FULL", "STR_SAVE_READ_ONLY", "STR_SAVE_FAILED", "STR_SAVE_LOCKED", SaveNotice::kSetAsideKey}) {
       SCOPED_TRACE(std::string(key) + (lang == Copy::LangSupport::IDN ? " IDN" : " ENG"));
       EXPECT_NE(ADV::Copy().GetCopy(key), key) << "no text for the key";
       notice.Show(key);

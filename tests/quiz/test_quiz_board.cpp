@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
+#include "ads/AdsHandler.h"
 #include "core/GameEvents.h"
 #include "core/GameParameter.h"
 #include "framework/layout/GridLayoutGroup.h"
 #include "framework/scene/Node.h"
 #include "framework/widgets/Text.h"
 #include "platform/InputEvents.h"
-#include "platform/headless/HeadlessScreen.h"
 #include "platform/desktop/SdlRenderer.h"
-#include "ads/AdsHandler.h"
 #include "platform/devkit/TestAdNetwork.h"
+#include "platform/headless/HeadlessScreen.h"
 #include "support/QuizFixture.h"
 
 using namespace quiztest;
@@ -41,7 +41,8 @@ TestPack WithDecoys(int64_t id, std::string answer, std::string decoys) {
 }  // namespace
 
 TEST(QuizBoard, TheBoardAndKeyboardFollowTheAnswer) {
-  QuizGame game({MakePack(1, {"CAT DOGS", "OWL"}), MakePack(2, {"WATERMELON", "OWL"}), WithDecoys(3, "ICE CREAM!", "XZQ")});
+  QuizGame game(
+      {MakePack(1, {"CAT DOGS", "OWL"}), MakePack(2, {"WATERMELON", "OWL"}), WithDecoys(3, "ICE CREAM!", "XZQ")});
 
   game.Play(1);
   AnswerViewController& board = game.Board();

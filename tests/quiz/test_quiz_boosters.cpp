@@ -23,8 +23,8 @@
 #include "platform/PreferenceStore.h"
 #include "platform/devkit/TestAdNetwork.h"
 #include "popups/PopUpGenericView.h"
-#include "support/QuizFixture.h"
 #include "stickers/PopUpStickerRewardView.h"
+#include "support/QuizFixture.h"
 
 using namespace quiztest;
 using AdsType = ADVFramework::Advertising::AdsType;
@@ -46,8 +46,9 @@ std::vector<std::string> Answers(const Pack& pack) {
   return out;
 }
 
-const std::vector<std::string> kTwenty = {"ANT", "BAT",  "CAT",  "DOG",  "EEL",  "FOX",  "GNU",  "HEN",  "IBIS",  "JAY",
-                                          "KOI", "LARK", "MOLE", "NEWT", "ORCA", "PUMA", "QUAIL", "RAT", "SEAL", "TOAD"};
+const std::vector<std::string> kTwenty = {"ANT",  "BAT",  "CAT",   "DOG", "EEL",  "FOX",  "GNU",
+                                          "HEN",  "IBIS", "JAY",   "KOI", "LARK", "MOLE", "NEWT",
+                                          "ORCA", "PUMA", "QUAIL", "RAT", "SEAL", "TOAD"};
 
 // The pack is taken at `level` before its screen comes up.
 void PlayAt(QuizGame& game, int64_t id, int level) {
@@ -63,9 +64,7 @@ void WithAds(pellumo::app::HostOptions& o) {
   o.adDelaySeconds = 0.2;
 }
 
-bool VideoLoaded(QuizGame& game) {
-  return game.main().gameSupport->adsHandler->IsAdsAvailable(AdsType::RewardedVideo);
-}
+bool VideoLoaded(QuizGame& game) { return game.main().gameSupport->adsHandler->IsAdsAvailable(AdsType::RewardedVideo); }
 
 }  // namespace
 
@@ -272,37 +271,66 @@ TEST_P(QuizBoosterFailures, LeaveTheBoardFreeWithNoCoinTaken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Quiz, QuizBoosterFailures,
-    ::testing::Values(
-        BoosterFailure{"RevealTooFewCoins", {}, [](QuizGame& g) { g.main().userData.coin = 29; },
-                       BoosterType::RevealLetter, false, GameState::PopUpNotEnoughCoin, nullptr, BoosterRefusal::NotEnoughCoins},
-        BoosterFailure{"SkipTooFewCoins", {}, [](QuizGame& g) { g.main().userData.coin = 19; }, BoosterType::Skip,
-                       false, GameState::PopUpNotEnoughCoin, nullptr, BoosterRefusal::NotEnoughCoins},
-        BoosterFailure{"ResolveTooFewCoins", {}, [](QuizGame& g) { g.main().userData.coin = 99; },
-                       BoosterType::InstantResolve, false, GameState::PopUpNotEnoughCoin, nullptr,
-                       BoosterRefusal::NotEnoughCoins},
-        BoosterFailure{"SkipOnTheLastQuestion", {},
-                       [](QuizGame& g) {
-                         g.CurrentPack().currentLevel = 3;
-                         g.Board().ShowNextLevel(false);
-                       },
-                       BoosterType::Skip, false, GameState::PopUpGeneric, "STR_PU_NOSKIP", BoosterRefusal::LastQuestion},
-        BoosterFailure{"SkipByVideoOnTheLastQuestion", WithAds,
-                       [](QuizGame& g) {
-                         g.CurrentPack().currentLevel = 3;
-                         g.Board().ShowNextLevel(false);
-                       },
-                       BoosterType::Skip, true, GameState::PopUpGeneric, "STR_PU_NOSKIP", BoosterRefusal::LastQuestion},
-        BoosterFailure{"VideoOffline", WithAds, [](QuizGame& g) { g.Do("internet 0"); }, BoosterType::RevealLetter,
-                       true, GameState::PopUpNoInternet, nullptr, BoosterRefusal::NoInternet},
-        BoosterFailure{"NoVideoLoaded", {}, {}, BoosterType::Skip, true, GameState::PopUpGeneric, "STR_PU_VIDEOFAILED",
-                       BoosterRefusal::NoVideo},
-        BoosterFailure{"VideoFailsToPlay",
-                       [](pellumo::app::HostOptions& o) {
-                         WithAds(o);
-                         o.adFailures = platform::devkit::kAdFailPlay;
-                       },
-                       [](QuizGame& g) { g.Settle(3.5); }, BoosterType::RevealLetter, true, GameState::PopUpGeneric,
-                       "STR_PU_VIDEOFAILED", BoosterRefusal::None}),
+    ::testing::Values(BoosterFailure{"RevealTooFewCoins",
+                                     {},
+                                     [](QuizGame& g) { g.main().userData.coin = 29; },
+                                     BoosterType::RevealLetter,
+                                     false,
+                                     GameState::PopUpNotEnoughCoin,
+                                     nullptr,
+                                     BoosterRefusal::NotEnoughCoins},
+                      BoosterFailure{"SkipTooFewCoins",
+                                     {},
+                                     [](QuizGame& g) { g.main().userData.coin = 19; },
+                                     BoosterType::Skip,
+                                     false,
+                                     GameState::PopUpNotEnoughCoin,
+                                     nullptr,
+                                     BoosterRefusal::NotEnoughCoins},
+                      BoosterFailure{"ResolveTooFewCoins",
+                                     {},
+                                     [](QuizGame& g) { g.main().userData.coin = 99; },
+                                     BoosterType::InstantResolve,
+                                     false,
+                                     GameState::PopUpNotEnoughCoin,
+                                     nullptr,
+                                     BoosterRefusal::NotEnoughCoins},
+                      BoosterFailure{"SkipOnTheLastQuestion",
+                                     {},
+                                     [](QuizGame& g) {
+                                       g.CurrentPack().currentLevel = 3;
+                                       g.Board().ShowNextLevel(false);
+                                     },
+                                     BoosterType::Skip,
+                                     false,
+                                     GameState::PopUpGeneric,
+                                     "STR_PU_NOSKIP",
+                                     BoosterRefusal::LastQuestion},
+                      BoosterFailure{"SkipByVideoOnTheLastQuestion", WithAds,
+                                     [](QuizGame& g) {
+                                       g.CurrentPack().currentLevel = 3;
+                                       g.Board().ShowNextLevel(false);
+                                     },
+                                     BoosterType::Skip, true, GameState::PopUpGeneric, "STR_PU_NOSKIP",
+                                     BoosterRefusal::LastQuestion},
+                      BoosterFailure{"VideoOffline", WithAds, [](QuizGame& g) { g.Do("internet 0"); },
+                                     BoosterType::RevealLetter, true, GameState::PopUpNoInternet, nullptr,
+                                     BoosterRefusal::NoInternet},
+                      BoosterFailure{"NoVideoLoaded",
+                                     {},
+                                     {},
+                                     BoosterType::Skip,
+                                     true,
+                                     GameState::PopUpGeneric,
+                                     "STR_PU_VIDEOFAILED",
+                                     BoosterRefusal::NoVideo},
+                      BoosterFailure{"VideoFailsToPlay",
+                                     [](pellumo::app::HostOptions& o) {
+                                       WithAds(o);
+                                       o.adFailures = platform::devkit::kAdFailPlay;
+                                     },
+                                     [](QuizGame& g) { g.Settle(3.5); }, BoosterType::RevealLetter, true,
+                                     GameState::PopUpGeneric, "STR_PU_VIDEOFAILED", BoosterRefusal::None}),
     [](const auto& tp) { return tp.param.name; });
 
 // The booster table is the one list of boosters: every type has its row, and each row finds
@@ -325,7 +353,8 @@ TEST(QuizBoosters, EachRowOfTheTableIsOnTheScreenAndPaysAndTracksAsItsOwn) {
     EXPECT_EQ(AnswerViewController::BoosterOf(row.type), &row) << row.name;
     EXPECT_NE(row.use, nullptr) << row.name;
   }
-  for (int t = 0; t < static_cast<int>(BoosterType::None); ++t) EXPECT_TRUE(types.count(t)) << "no row for booster type " << t;
+  for (int t = 0; t < static_cast<int>(BoosterType::None); ++t)
+    EXPECT_TRUE(types.count(t)) << "no row for booster type " << t;
   EXPECT_EQ(AnswerViewController::BoosterOf(BoosterType::None), nullptr);
 
   QuizGame game({MakePack(1, {"CAT", "DOG", "OWL", "PIG", "COW", "BEE", "EMU", "YAK"})}, WithAds);
@@ -393,7 +422,8 @@ TEST(QuizBoosters, EachRowOfTheTableIsOnTheScreenAndPaysAndTracksAsItsOwn) {
     EXPECT_EQ(used.watchVideo, 0);
     ASSERT_EQ(sent("VirtualItem.spent"), spentBefore + 1);
     const auto& events = game.g->host->Engagement()->SentEvents();
-    const auto item = std::find_if(events.rbegin(), events.rend(), [](const auto& e) { return e.name == "VirtualItem.spent"; });
+    const auto item =
+        std::find_if(events.rbegin(), events.rend(), [](const auto& e) { return e.name == "VirtualItem.spent"; });
     EXPECT_EQ(item->payload.at("item"), std::to_string(static_cast<int>(row.tracked)));
     EXPECT_EQ(item->payload.at("amount"), std::to_string(price));
     game.Settle(3.5);  // whatever it set going (a skip's picture, a resolve's finish) is over

@@ -51,9 +51,21 @@ TEST(BoardBox, ThresholdsAreInclusiveAndMoreRowsMeanSmallerBoxes) {
     float maxperRow;
     int box;
   };
-  for (const Case& c : std::vector<Case>{{1, 5.5f, 120}, {1, 6, 75}, {1, 8.5f, 75}, {1, 9, 60}, {1, 10.5f, 60},
-                                         {1, 11, 50}, {2, 5.5f, 75}, {2, 8.5f, 75}, {2, 10.5f, 60}, {2, 11, 50},
-                                         {3, 5, 60}, {3, 10.5f, 60}, {3, 11, 50}, {4, 3, 50}, {6, 3, 50}}) {
+  for (const Case& c : std::vector<Case>{{1, 5.5f, 120},
+                                         {1, 6, 75},
+                                         {1, 8.5f, 75},
+                                         {1, 9, 60},
+                                         {1, 10.5f, 60},
+                                         {1, 11, 50},
+                                         {2, 5.5f, 75},
+                                         {2, 8.5f, 75},
+                                         {2, 10.5f, 60},
+                                         {2, 11, 50},
+                                         {3, 5, 60},
+                                         {3, 10.5f, 60},
+                                         {3, 11, 50},
+                                         {4, 3, 50},
+                                         {6, 3, 50}}) {
     SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.maxperRow));
     EXPECT_EQ(BoxSize(c.rows, c.maxperRow), c.box);
   }
@@ -70,8 +82,17 @@ TEST(KeyboardGrid, CellsAndColumnsFollowTheKeyCount) {
   struct Case {
     int keys, cell, columns;
   };
-  for (const Case& c : std::vector<Case>{{3, 90, 7}, {7, 90, 7}, {8, 90, 4}, {11, 90, 6}, {14, 90, 7}, {15, 90, 5},
-                                         {21, 90, 7}, {22, 70, 8}, {27, 70, 9}, {28, 70, 7}, {30, 70, 8}}) {
+  for (const Case& c : std::vector<Case>{{3, 90, 7},
+                                         {7, 90, 7},
+                                         {8, 90, 4},
+                                         {11, 90, 6},
+                                         {14, 90, 7},
+                                         {15, 90, 5},
+                                         {21, 90, 7},
+                                         {22, 70, 8},
+                                         {27, 70, 9},
+                                         {28, 70, 7},
+                                         {30, 70, 8}}) {
     SCOPED_TRACE(std::to_string(c.keys) + " keys");
     const KeyGrid grid = PlanKeyboard(c.keys, 750.0f / 1334.0f);
     EXPECT_EQ(grid.cell, c.cell);
@@ -87,7 +108,7 @@ TEST(KeyboardGrid, CellsAndColumnsFollowTheKeyCount) {
 TEST(AnswerText, Utf16RoundTripsAndBadBytesBecomeReplacementCharacters) {
   EXPECT_EQ(ToUtf16("CAFÉ 7"), u"CAF\u00C9 7");
   EXPECT_EQ(ToUtf8(ToUtf16("CAFÉ \U0001F600")), "CAFÉ \U0001F600");
-  EXPECT_EQ(ToUtf16("A\xC3"), u"A\uFFFD");        // cut short
+  EXPECT_EQ(ToUtf16("A\xC3"), u"A\uFFFD");          // cut short
   EXPECT_EQ(ToUtf16("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
   EXPECT_EQ(ToUtf8(u'\xD800'), "\uFFFD");           // a lone surrogate
   EXPECT_TRUE(IsFillable(u'Q') && IsFillable(u'0') && IsFillable(u'9'));

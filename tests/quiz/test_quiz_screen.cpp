@@ -1,8 +1,8 @@
 // The question screen around the board: the booster panels (toggles, the 5-second close, the
 // back key, the nudges, the video buttons), the coin counter fed by flying coins, the picture
 // and the path, and asking friends with a capture of the question.
-#include <gtest/gtest.h>
 #include <SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <numeric>
@@ -129,7 +129,7 @@ TEST(QuizPanels, VideoButtonsTakeTapsExactlyWhenAVideoIsLoaded) {
   });
   game.Play(1);
   EXPECT_FALSE(game.Screen().VideoButtonsInteractable());  // no video loaded yet
-  game.Settle(6);  // the load is reported: the buttons follow
+  game.Settle(6);                                          // the load is reported: the buttons follow
   EXPECT_TRUE(game.Screen().VideoButtonsInteractable());
 }
 
@@ -139,7 +139,8 @@ TEST(QuizScreen, CoinsFlyToTheCounterWhichCountsUpToTheRealTotal) {
   GameplayUIView& screen = game.Screen();
   std::vector<int> landed;
   int finished = 0;
-  GameEvents::add_onAddCoinsEvent(GameEvents::onAddCoinsEventHandler::FromCallable(&landed, [&](int c) { landed.push_back(c); }));
+  GameEvents::add_onAddCoinsEvent(
+      GameEvents::onAddCoinsEventHandler::FromCallable(&landed, [&](int c) { landed.push_back(c); }));
   GameEvents::add_onParticleFinishedEvent(
       GameEvents::onParticleFinishedEventHandler::FromCallable(&finished, [&] { ++finished; }));
   EXPECT_EQ(game.main().effectManager->Target(), screen.CoinTarget());

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/widgets/Text.h"
-#include "support/HomeFixture.h"
 #include "stickers/PopUpStickerDescView.h"
 #include "stickers/StickerBookView.h"
 #include "stickers/StickerItem.h"
 #include "stickers/StickerPackView.h"
+#include "support/HomeFixture.h"
 
 using namespace hometest;
 
@@ -37,7 +37,9 @@ void OpenBook(HomeGame& h) {
 
 TEST(StickerBook, APagePerBookWithASectionPerPackAndTheCountsOfWhatIsWon) {
   // Pack 3 contains 2 and is not owned, so it is hidden, as its stickers are.
-  HomeGame h(Catalogue({{1, 0, PackCurrency::Coin, 0, 1}, {2, 0, PackCurrency::Coin, 0, 2}, {3, 0, PackCurrency::Coin, 0, 2, {2}},
+  HomeGame h(Catalogue({{1, 0, PackCurrency::Coin, 0, 1},
+                        {2, 0, PackCurrency::Coin, 0, 2},
+                        {3, 0, PackCurrency::Coin, 0, 2, {2}},
                         {4, 0, PackCurrency::Coin, 0, 1}}));
   Win(h, 11, 1);
   OpenBook(h);
@@ -114,7 +116,8 @@ TEST(StickerBook, AWonStickerShowsItsStoryAMissingOneItsPackWithTheStickerMarked
   book.OnStickerPressed(*Item(book, 22));
   ASSERT_EQ(h.states().GetCurrentPopUpState(), GameState::PopUpGetNow);
   EXPECT_EQ(h.popup().PackData().packId, 2);
-  const auto& strip = h.Find("UI/PopUpCanvas/PopUpPackView/Panel/Stickers/Strip")->GetBehaviour<StickerPackView>()->Items();
+  const auto& strip =
+      h.Find("UI/PopUpCanvas/PopUpPackView/Panel/Stickers/Strip")->GetBehaviour<StickerPackView>()->Items();
   ASSERT_GE(strip.size(), 2u);
   EXPECT_FALSE(strip[0]->Missing());
   EXPECT_TRUE(strip[1]->Missing());  // the second of the pack's stickers

@@ -65,8 +65,8 @@ inline std::vector<std::vector<ClipPacket>> ClipPackets(const std::vector<uint8_
     ogg_stream_pagein(&states[serial], &og);
     ogg_packet op;
     while (ogg_stream_packetout(&states[serial], &op) == 1)
-      streams[order[serial]].push_back({std::vector<uint8_t>(op.packet, op.packet + op.bytes), op.granulepos,
-                                        op.b_o_s != 0, op.e_o_s != 0});
+      streams[order[serial]].push_back(
+          {std::vector<uint8_t>(op.packet, op.packet + op.bytes), op.granulepos, op.b_o_s != 0, op.e_o_s != 0});
   }
   for (auto& [s, st] : states) ogg_stream_clear(&st);
   ogg_sync_clear(&sync);
@@ -86,7 +86,8 @@ inline std::vector<uint8_t> MuxClip(const std::vector<std::vector<ClipPacket>>& 
     ogg_stream_init(&states[s], 1000 + static_cast<int>(s));
     if (streams[s].empty()) continue;
     const ClipPacket& p = streams[s][0];
-    ogg_packet op{const_cast<unsigned char*>(p.data.data()), static_cast<long>(p.data.size()), 1, p.eos, p.granulepos, 0};
+    ogg_packet op{
+        const_cast<unsigned char*>(p.data.data()), static_cast<long>(p.data.size()), 1, p.eos, p.granulepos, 0};
     ogg_stream_packetin(&states[s], &op);
     ogg_page og;
     while (ogg_stream_flush(&states[s], &og) > 0) put(og);
@@ -94,7 +95,11 @@ inline std::vector<uint8_t> MuxClip(const std::vector<std::vector<ClipPacket>>& 
   for (size_t s = 0; s < streams.size(); ++s) {
     for (size_t i = 1; i < streams[s].size(); ++i) {
       const ClipPacket& p = streams[s][i];
-      ogg_packet op{const_cast<unsigned char*>(p.data.data()), static_cast<long>(p.data.size()), 0, p.eos, p.granulepos,
+      ogg_packet op{const_cast<unsigned char*>(p.data.data()),
+                    static_cast<long>(p.data.size()),
+                    0,
+                    p.eos,
+                    p.granulepos,
                     static_cast<ogg_int64_t>(i)};
       ogg_stream_packetin(&states[s], &op);
       ogg_page og;

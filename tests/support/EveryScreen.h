@@ -18,8 +18,8 @@
 #include "core/ViewTable.h"
 #include "framework/scene/Node.h"
 #include "framework/widgets/ScrollView.h"
-#include "support/HomeFixture.h"
 #include "home/records/TutorialState.h"
+#include "support/HomeFixture.h"
 #include "support/QuizFixture.h"
 
 namespace everyscreen {
@@ -54,8 +54,10 @@ inline void Scrolled(ADVFramework::Node& canvas, ADVFramework::Node& view, const
   for (float at : {0.5f, 1.0f, 0.0f}) {
     for (ScrollView* s : scrolls) s->SetNormalizedPosition({at, at});
     settle();
-    visit(where + (at == 0.5f ? " scrolled half way" : at == 1.0f ? " scrolled to the end" : " scrolled back"), canvas,
-          view);
+    visit(where + (at == 0.5f   ? " scrolled half way"
+                   : at == 1.0f ? " scrolled to the end"
+                                : " scrolled back"),
+          canvas, view);
   }
 }
 
@@ -68,93 +70,93 @@ inline void Walk(const Visit& visit, const Options& more, std::map<std::string, 
   using hometest::New;
   using hometest::Popular;
   {  // one game at a time: the framework's services are the process's
-  CrossPromo app{1, "Word Garden", "promo_1", "https://promo.example.invalid/garden", 50};
-  CrossPromo sale{3, "Sale", "", "", 0, 2, 100};
-  HomeGame h(hometest::Catalogue({{1, New | Free},
-                                  {2, Popular, PackCurrency::Coin, 250},
-                                  {3, New, PackCurrency::Video, 2},
-                                  {4, Popular, PackCurrency::Share},
-                                  {5, 0, PackCurrency::Invite},
-                                  {6, 0, PackCurrency::Coin, 100},
-                                  {7},
-                                  {8}},
-                                 {app, sale}, {Mission(1, 1, 50), Mission(2, 3, 80), Mission(3, 6, 120)}),
-             {7, 8}, {}, more);
-  // A returning player past the first steps (so the daily mission shows), one of whose packs
-  // is finished.
-  h.main().userData.tutorialState = TutorialState::UnlockedOneSticker;
-  h.main().userData.isQuestionForVideoAchieved = true;  // the free-coins button floats over home
-  h.main().SaveUserData();
-  Pack finished;
-  finished.packId = 8;
-  finished.isPurchased = true;
-  finished.isFinished = true;
-  finished.currentLevel = 1;
-  finished.purchaseDate = 8;
-  ADV::Save().SetData("pack_8", finished);
-  h.Reboot();
-  Main& main = h.main();
-  main.dailyMissionSystem.Start();
-  Node& canvas = h.g.host->Root();
-  auto settle = [&] { h.g.host->Wait(0.2); };
-  auto show = [&](const ViewEntry& row, const std::string& where) {
-    GameView* view = main.uiManager->ViewFor(row.firstState);
-    ASSERT_NE(view, nullptr) << where;
-    ++(*seen)[std::string(row.templateName)];
-    Scrolled(canvas, view->GetNode(), settle, where, visit);
-  };
+    CrossPromo app{1, "Word Garden", "promo_1", "https://promo.example.invalid/garden", 50};
+    CrossPromo sale{3, "Sale", "", "", 0, 2, 100};
+    HomeGame h(hometest::Catalogue({{1, New | Free},
+                                    {2, Popular, PackCurrency::Coin, 250},
+                                    {3, New, PackCurrency::Video, 2},
+                                    {4, Popular, PackCurrency::Share},
+                                    {5, 0, PackCurrency::Invite},
+                                    {6, 0, PackCurrency::Coin, 100},
+                                    {7},
+                                    {8}},
+                                   {app, sale}, {Mission(1, 1, 50), Mission(2, 3, 80), Mission(3, 6, 120)}),
+               {7, 8}, {}, more);
+    // A returning player past the first steps (so the daily mission shows), one of whose packs
+    // is finished.
+    h.main().userData.tutorialState = TutorialState::UnlockedOneSticker;
+    h.main().userData.isQuestionForVideoAchieved = true;  // the free-coins button floats over home
+    h.main().SaveUserData();
+    Pack finished;
+    finished.packId = 8;
+    finished.isPurchased = true;
+    finished.isFinished = true;
+    finished.currentLevel = 1;
+    finished.purchaseDate = 8;
+    ADV::Save().SetData("pack_8", finished);
+    h.Reboot();
+    Main& main = h.main();
+    main.dailyMissionSystem.Start();
+    Node& canvas = h.g.host->Root();
+    auto settle = [&] { h.g.host->Wait(0.2); };
+    auto show = [&](const ViewEntry& row, const std::string& where) {
+      GameView* view = main.uiManager->ViewFor(row.firstState);
+      ASSERT_NE(view, nullptr) << where;
+      ++(*seen)[std::string(row.templateName)];
+      Scrolled(canvas, view->GetNode(), settle, where, visit);
+    };
 
-  main.gameStateManager.ChangeState(GameState::MyPack);
-  main.gameStateManager.ChangeState(GameState::Home);
-  h.g.host->Wait(2);
-  main.userData.soundOff = false;
-  main.userData.notifOff = true;  // one switch on, one off
-  main.packSystem.SetPack(2);
-  for (const ViewEntry& row : ViewTable()) {
-    if (row.firstState == GameState::Gameplay) continue;  // below, with a question up
-    for (int s = static_cast<int>(row.firstState); s <= static_cast<int>(row.lastState); ++s) {
-      const GameState state = static_cast<GameState>(s);
-      const std::string where = std::string(row.templateName) + " (" + std::string(GameStateName(state)) + ")";
-      if (IsPopUpState(state)) {
-        main.gameStateManager.PushStatePopUp(state);
-        h.g.host->Wait(1.5);
-        show(row, where);
-        while (main.gameStateManager.PopUpCount() > 0) main.gameStateManager.PopStatePopUp();
-      } else {
-        main.gameStateManager.ChangeState(state);
-        h.g.host->Wait(1.5);
-        show(row, where);
-        main.gameStateManager.ChangeState(GameState::Home);
+    main.gameStateManager.ChangeState(GameState::MyPack);
+    main.gameStateManager.ChangeState(GameState::Home);
+    h.g.host->Wait(2);
+    main.userData.soundOff = false;
+    main.userData.notifOff = true;  // one switch on, one off
+    main.packSystem.SetPack(2);
+    for (const ViewEntry& row : ViewTable()) {
+      if (row.firstState == GameState::Gameplay) continue;  // below, with a question up
+      for (int s = static_cast<int>(row.firstState); s <= static_cast<int>(row.lastState); ++s) {
+        const GameState state = static_cast<GameState>(s);
+        const std::string where = std::string(row.templateName) + " (" + std::string(GameStateName(state)) + ")";
+        if (IsPopUpState(state)) {
+          main.gameStateManager.PushStatePopUp(state);
+          h.g.host->Wait(1.5);
+          show(row, where);
+          while (main.gameStateManager.PopUpCount() > 0) main.gameStateManager.PopStatePopUp();
+        } else {
+          main.gameStateManager.ChangeState(state);
+          h.g.host->Wait(1.5);
+          show(row, where);
+          main.gameStateManager.ChangeState(GameState::Home);
+        }
+        h.g.host->Wait(0.5);
       }
+    }
+
+    // The pack popup's header takes the pack's tile colour: each of them once.
+    const ViewEntry& packRow = *ViewEntryFor(GameState::PopUpPlay);
+    for (int64_t id = 1; id <= 7; ++id) {
+      main.packSystem.SetPack(id);
+      main.gameStateManager.PushStatePopUp(GameState::PopUpPlay);
+      h.g.host->Wait(1.5);
+      show(packRow, "popup_pack (pack " + std::to_string(id) + ")");
+      main.gameStateManager.PopStatePopUp();
       h.g.host->Wait(0.5);
     }
-  }
 
-  // The pack popup's header takes the pack's tile colour: each of them once.
-  const ViewEntry& packRow = *ViewEntryFor(GameState::PopUpPlay);
-  for (int64_t id = 1; id <= 7; ++id) {
-    main.packSystem.SetPack(id);
-    main.gameStateManager.PushStatePopUp(GameState::PopUpPlay);
-    h.g.host->Wait(1.5);
-    show(packRow, "popup_pack (pack " + std::to_string(id) + ")");
-    main.gameStateManager.PopStatePopUp();
-    h.g.host->Wait(0.5);
-  }
-
-  // The test ad network's full-screen ads over the game (they are the player's screen too).
-  pellumo::app::Driver driver(*h.g.host);
-  Node* ads = h.Find("AdOverlay");
-  ASSERT_NE(ads, nullptr);
-  h.g.host->Wait(3);  // the ads load
-  for (const char* kind : {"interstitial", "video", "offerwall"}) {
-    const std::string shown = driver.Execute(std::string("ad show ") + kind);
-    EXPECT_NE(shown.find(R"("shown":true)"), std::string::npos) << kind << ": " << shown;
-    h.g.host->Wait(1);
-    visit(std::string("test ad (") + kind + ")", canvas, *ads);
-    if (std::string(kind) == "video") driver.Execute("ad finish");
-    driver.Execute("ad close");
-    h.g.host->Wait(1);
-  }
+    // The test ad network's full-screen ads over the game (they are the player's screen too).
+    pellumo::app::Driver driver(*h.g.host);
+    Node* ads = h.Find("AdOverlay");
+    ASSERT_NE(ads, nullptr);
+    h.g.host->Wait(3);  // the ads load
+    for (const char* kind : {"interstitial", "video", "offerwall"}) {
+      const std::string shown = driver.Execute(std::string("ad show ") + kind);
+      EXPECT_NE(shown.find(R"("shown":true)"), std::string::npos) << kind << ": " << shown;
+      h.g.host->Wait(1);
+      visit(std::string("test ad (") + kind + ")", canvas, *ads);
+      if (std::string(kind) == "video") driver.Execute("ad finish");
+      driver.Execute("ad close");
+      h.g.host->Wait(1);
+    }
   }
 
   quiztest::QuizGame game({quiztest::MakePack(1, {"DOG", "CAT", "WATERMELON", "ICE CREAM CONE"}, {1})}, more);

@@ -22,7 +22,9 @@ int Close(sqlite3_file* f) {
   f->pMethods = nullptr;
   return rc;
 }
-int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) { return Real(f)->pMethods->xRead(Real(f), buf, n, off); }
+int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+  return Real(f)->pMethods->xRead(Real(f), buf, n, off);
+}
 int Write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
   if (int rc = FaultVfs::Get().Check(FaultVfs::Op::Write)) return rc;
   return Real(f)->pMethods->xWrite(Real(f), buf, n, off);
@@ -46,17 +48,35 @@ int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** ou
   if (int rc = FaultVfs::Get().Check(FaultVfs::Op::ShmMap)) return rc;
   return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
-int ShmLock(sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); }
+int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+}
 void ShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
 int ShmUnmap(sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); }
-int Fetch(sqlite3_file* f, sqlite3_int64 off, int n, void** out) { return Real(f)->pMethods->xFetch(Real(f), off, n, out); }
+int Fetch(sqlite3_file* f, sqlite3_int64 off, int n, void** out) {
+  return Real(f)->pMethods->xFetch(Real(f), off, n, out);
+}
 int Unfetch(sqlite3_file* f, sqlite3_int64 off, void* p) { return Real(f)->pMethods->xUnfetch(Real(f), off, p); }
 
-const sqlite3_io_methods kMethods = {3,         Close,        Read,         Write,
-                                     Truncate,  Sync,         FileSize,     Lock,
-                                     Unlock,    CheckReservedLock, FileControl, SectorSize,
-                                     DeviceCharacteristics, ShmMap, ShmLock, ShmBarrier,
-                                     ShmUnmap,  Fetch,        Unfetch};
+const sqlite3_io_methods kMethods = {3,
+                                     Close,
+                                     Read,
+                                     Write,
+                                     Truncate,
+                                     Sync,
+                                     FileSize,
+                                     Lock,
+                                     Unlock,
+                                     CheckReservedLock,
+                                     FileControl,
+                                     SectorSize,
+                                     DeviceCharacteristics,
+                                     ShmMap,
+                                     ShmLock,
+                                     ShmBarrier,
+                                     ShmUnmap,
+                                     Fetch,
+                                     Unfetch};
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
   auto* file = reinterpret_cast<FaultFile*>(f);
@@ -73,7 +93,9 @@ int Delete(sqlite3_vfs*, const char* name, int syncDir) {
   return g_real->xDelete(g_real, name, syncDir);
 }
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return g_real->xAccess(g_real, name, flags, out); }
-int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return g_real->xFullPathname(g_real, name, n, out); }
+int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
+  return g_real->xFullPathname(g_real, name, n, out);
+}
 void* DlOpen(sqlite3_vfs*, const char* name) { return g_real->xDlOpen(g_real, name); }
 void DlError(sqlite3_vfs*, int n, char* out) { g_real->xDlError(g_real, n, out); }
 void (*DlSym(sqlite3_vfs*, void* h, const char* sym))(void) { return g_real->xDlSym(g_real, h, sym); }
@@ -90,12 +112,18 @@ int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) { return g_real->xCurrent
 
 int ErrorFor(FaultVfs::Op op) {
   switch (op) {
-    case FaultVfs::Op::Write: return SQLITE_FULL;
-    case FaultVfs::Op::Sync: return SQLITE_IOERR_FSYNC;
-    case FaultVfs::Op::Truncate: return SQLITE_IOERR_TRUNCATE;
-    case FaultVfs::Op::Delete: return SQLITE_IOERR_DELETE;
-    case FaultVfs::Op::ShmMap: return SQLITE_IOERR_SHMSIZE;
-    case FaultVfs::Op::Count: break;
+    case FaultVfs::Op::Write:
+      return SQLITE_FULL;
+    case FaultVfs::Op::Sync:
+      return SQLITE_IOERR_FSYNC;
+    case FaultVfs::Op::Truncate:
+      return SQLITE_IOERR_TRUNCATE;
+    case FaultVfs::Op::Delete:
+      return SQLITE_IOERR_DELETE;
+    case FaultVfs::Op::ShmMap:
+      return SQLITE_IOERR_SHMSIZE;
+    case FaultVfs::Op::Count:
+      break;
   }
   return SQLITE_IOERR;
 }

@@ -23,9 +23,9 @@ class FaultVfs {
 
   struct Fault {
     Op op = Op::Write;
-    int nth = 1;             // 1: the next one
-    bool andAfter = false;   // every one from the nth on
-    int sysErrno = ENOSPC;   // what the disk says
+    int nth = 1;            // 1: the next one
+    bool andAfter = false;  // every one from the nth on
+    int sysErrno = ENOSPC;  // what the disk says
   };
 
   static FaultVfs& Get();  // registers the VFS on first use

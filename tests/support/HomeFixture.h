@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/Signing.h"
 #include "content/BootupData.h"
 #include "core/ADV.h"
 #include "core/GameEvents.h"
@@ -22,6 +21,7 @@
 #include "home/PackViewItem.h"
 #include "home/PopUpPackView.h"
 #include "support/GameHarness.h"
+#include "support/Signing.h"
 
 namespace hometest {
 

@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "support/Signing.h"
 #include "Driver.h"
 #include "content/AssetManager.h"
 #include "content/BootupData.h"
@@ -34,6 +33,7 @@
 #include "quiz/KeyboardViewController.h"
 #include "quiz/KeyboardViewItem.h"
 #include "support/GameHarness.h"
+#include "support/Signing.h"
 
 namespace quiztest {
 
@@ -46,7 +46,8 @@ inline const std::vector<uint8_t>& TinyPng() {
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 0, 255, 255));
     // A name of this process's own: test processes run side by side and must not share the file.
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("pellumo-quiz-picture-" + std::to_string(getpid()) + ".png")).string();
+        (std::filesystem::temp_directory_path() / ("pellumo-quiz-picture-" + std::to_string(getpid()) + ".png"))
+            .string();
     if (IMG_SavePNG(s, path.c_str()) == 0) {
       std::ifstream in(path, std::ios::binary);
       bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -201,7 +202,9 @@ class QuizGame {
   std::string Shown() {
     std::string s;
     for (const AnswerViewItem* slot : Board().Slots())
-      s += slot->isSpecial ? static_cast<char>(slot->letter) : slot->shownLetter ? static_cast<char>(slot->shownLetter) : '.';
+      s += slot->isSpecial     ? static_cast<char>(slot->letter)
+           : slot->shownLetter ? static_cast<char>(slot->shownLetter)
+                               : '.';
     return s;
   }
   std::vector<GameState> PopUps() {

@@ -21,9 +21,7 @@ constexpr int kSoundSerial = 0x504c4d41;  // "PLMA"
 struct Rgb {
   float r, g, b;
 };
-constexpr Rgb Hex(unsigned v) {
-  return {((v >> 16) & 0xff) / 255.0f, ((v >> 8) & 0xff) / 255.0f, (v & 0xff) / 255.0f};
-}
+constexpr Rgb Hex(unsigned v) { return {((v >> 16) & 0xff) / 255.0f, ((v >> 8) & 0xff) / 255.0f, (v & 0xff) / 255.0f}; }
 
 float Clamp01(double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); }
 
@@ -127,8 +125,8 @@ void Ball(Canvas& c, const Scene& s, double t) {
   const double R = s.BallRadius(), lift = s.BallLift(t), ground = s.GroundY(), x = s.BallX(t);
   // The shadow shrinks and pales as the ball rises.
   const double high = lift / (0.45 * s.H);
-  c.Ellipse(x, ground + 2, R * (1.1 - 0.6 * high), R * 0.22 * (1.1 - 0.6 * high), static_cast<float>(0.35 * (1 - 0.6 * high)),
-            [](double, double) { return Hex(0x1d6b40); });
+  c.Ellipse(x, ground + 2, R * (1.1 - 0.6 * high), R * 0.22 * (1.1 - 0.6 * high),
+            static_cast<float>(0.35 * (1 - 0.6 * high)), [](double, double) { return Hex(0x1d6b40); });
   // Squashed on landing, the bottom kept on the ground.
   const double squash = 1 + 0.25 * std::max(0.0, 1 - lift / (0.05 * s.H));
   const double rx = R * squash, ry = R / squash;
@@ -228,8 +226,7 @@ std::vector<float> DrawSound(const ClipRecipe& recipe) {
     double v = 0;
     // The loop before this one still rings at the start: its last notes are heard too.
     for (int wrap = -1; wrap <= 0; ++wrap) {
-      for (int k = 0; k < 16; ++k)
-        v += 0.16 * Note(t - (k * step + wrap * T), 523.25 * std::pow(2.0, tune[k] / 12.0));
+      for (int k = 0; k < 16; ++k) v += 0.16 * Note(t - (k * step + wrap * T), 523.25 * std::pow(2.0, tune[k] / 12.0));
       for (int k = 0; k < 4; ++k) v += 0.45 * Boing(t - (k * bounce + wrap * T));
     }
     mix[i] = v;
@@ -436,8 +433,9 @@ class ClipEncoder {
     ogg_page og;
     while (all ? ogg_stream_flush(&as_, &og) > 0 : ogg_stream_pageout(&as_, &og) > 0) {
       const ogg_int64_t gp = ogg_page_granulepos(&og);
-      soundPages_.push_back(
-          Copy(og, gp >= 0 ? vorbis_granule_time(&vd_, gp) : soundPages_.empty() ? 0 : soundPages_.back().time));
+      soundPages_.push_back(Copy(og, gp >= 0               ? vorbis_granule_time(&vd_, gp)
+                                     : soundPages_.empty() ? 0
+                                                           : soundPages_.back().time));
     }
   }
 

@@ -14,12 +14,12 @@
 namespace pellumo::clip {
 
 struct ClipRecipe {
-  int width = 384;    // the picture, in pixels (even)
+  int width = 384;  // the picture, in pixels (even)
   int height = 320;
   int fps = 24;
   double seconds = 5;
-  int sampleRate = 22050;  // mono; 0: a clip without sound
-  int quality = 48;        // Theora's 0..63
+  int sampleRate = 22050;     // mono; 0: a clip without sound
+  int quality = 48;           // Theora's 0..63
   float soundQuality = 0.1f;  // Vorbis's -0.1..1
 };
 

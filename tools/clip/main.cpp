@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
       ->check(pellumo::cli::Quiet(CLI::Range(0, 63)));
   if (auto status = pellumo::cli::Parse(app, argc, argv)) return *status;
   if (recipe.width % 2 || recipe.height % 2) return pellumo::cli::Misuse(app, "the width and height must be even");
-  if (recipe.sampleRate != 0 && recipe.sampleRate < 8000) return pellumo::cli::Misuse(app, "a sample rate is 8000 or more");
+  if (recipe.sampleRate != 0 && recipe.sampleRate < 8000)
+    return pellumo::cli::Misuse(app, "a sample rate is 8000 or more");
   std::string error;
   if (!pellumo::clip::MakeClip(recipe, out, &error)) {
     std::cerr << "pellumo-clip: " << error << "\n";

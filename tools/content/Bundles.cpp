@@ -96,8 +96,9 @@ bool MakeZip(std::vector<BundleEntry> entries, std::string& zip, std::string* er
   const bool opened = zip_source_open(buffer) == 0;
   bool ok = opened;
   zip_int64_t size = -1;
-  if (ok) ok = zip_source_seek(buffer, 0, SEEK_END) == 0 && (size = zip_source_tell(buffer)) >= 0 &&
-               zip_source_seek(buffer, 0, SEEK_SET) == 0;
+  if (ok)
+    ok = zip_source_seek(buffer, 0, SEEK_END) == 0 && (size = zip_source_tell(buffer)) >= 0 &&
+         zip_source_seek(buffer, 0, SEEK_SET) == 0;
   if (ok) {
     zip.resize(static_cast<size_t>(size));
     ok = zip_source_read(buffer, zip.data(), static_cast<zip_uint64_t>(size)) == size;

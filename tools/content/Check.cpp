@@ -18,7 +18,8 @@ bool CheckContent(const std::filesystem::path& source, const std::string& fontPa
   if (!painter.Open(source, fontPath, &why)) return fail(why);
   ContentSource src;
   std::vector<std::string> problems;
-  ReadSource(source, [&painter](const std::string& e) { return painter.Problem(e); }, src, problems);
+  ReadSource(
+      source, [&painter](const std::string& e) { return painter.Problem(e); }, src, problems);
   if (problems.empty()) problems = GameLimitProblems(src, source, baseUrl);
   if (!problems.empty()) {
     std::string all;

@@ -11,16 +11,16 @@
 
 #include "FileOutput.h"
 #include "InputFiles.h"
-#include "Records.h"
 #include "PictureCache.h"
+#include "Records.h"
 #include "SourceModel.h"
 #include "content/BootupData.h"
 #include "content/ContentLimits.h"
-#include "platform/desktop/ZipBundleLoader.h"
 #include "content/SignedCatalogue.h"
-#include "platform/Signature.h"
 #include "framework/json/Record.h"
 #include "packs/Pack.h"
+#include "platform/Signature.h"
+#include "platform/desktop/ZipBundleLoader.h"
 
 namespace pellumo::content {
 
@@ -31,8 +31,8 @@ namespace {
 constexpr const char* kStopped = "stopped before the build was done; nothing written";
 
 // The folders of OUT that the builder writes into and removes its stale files from.
-constexpr const char* kOutputFolders[] = {"www", "www/bundles", "www/vexo", "www/vexo/android", "www/vexo/android/live",
-                                          "streaming"};
+constexpr const char* kOutputFolders[] = {
+    "www", "www/bundles", "www/vexo", "www/vexo/android", "www/vexo/android/live", "streaming"};
 
 struct BuiltBundle {
   std::string name;
@@ -113,11 +113,14 @@ class Builder {
     if (baseUrl.rfind("http://", 0) != 0 && baseUrl.rfind("https://", 0) != 0)
       return Refuse(why, "--base-url: expected an http:// or https:// address, not '" + o_.baseUrl + "'");
     base_ = baseUrl;
-    for (auto [what, size] : {std::pair{"picture size", o_.pictureSize}, {"icon size", o_.iconSize},
-                              {"preview size", o_.previewSize}, {"sticker size", o_.stickerSize}, {"promotion size", o_.promoSize}})
+    for (auto [what, size] : {std::pair{"picture size", o_.pictureSize},
+                              {"icon size", o_.iconSize},
+                              {"preview size", o_.previewSize},
+                              {"sticker size", o_.stickerSize},
+                              {"promotion size", o_.promoSize}})
       if (size < kMinPictureSize || size > kMaxPictureSize)
         return Refuse(why, std::string(what) + ": expected " + std::to_string(kMinPictureSize) + " to " +
-                      std::to_string(kMaxPictureSize) + " pixels, not " + std::to_string(size));
+                               std::to_string(kMaxPictureSize) + " pixels, not " + std::to_string(size));
     if (platform::PublicKeyOf(o_.signingKey).empty())
       return Refuse(why, "signing key: expected a secret key of 128 hexadecimal digits (--signing-key FILE)");
     std::error_code ec;
@@ -141,8 +144,11 @@ class Builder {
     const fs::path heldCatalogue = o_.out / kCataloguePath;
     switch (ReadInputFile(heldCatalogue, ContentLimits::CATALOGUE_BYTES.value, &held_, why)) {
       case InputStatus::Ok:
-      case InputStatus::Missing: return true;
-      case InputStatus::Refused: *why = heldCatalogue.string() + ": " + *why; return false;
+      case InputStatus::Missing:
+        return true;
+      case InputStatus::Refused:
+        *why = heldCatalogue.string() + ": " + *why;
+        return false;
     }
     return true;
   }
@@ -155,7 +161,8 @@ class Builder {
     {
       ContentSource first;
       std::vector<std::string> named, firstProblems;
-      ReadSource(o_.source, [&](const std::string& e) { return named.push_back(e), std::string(); }, first, firstProblems);
+      ReadSource(
+          o_.source, [&](const std::string& e) { return named.push_back(e), std::string(); }, first, firstProblems);
       const bool draw = firstProblems.empty() && GameLimitProblems(first, o_.source, base_).empty();
       PreparePictures(cache, named, draw ? PictureUses(first) : std::vector<Use>{});
     }
@@ -215,10 +222,12 @@ class Builder {
         if (!Write(shipped / b.name, b.zip, s, why) || !Write(shipped / manifestName, b.manifest, s, why)) return false;
       }
     }
-    if (!Write(shipped / kShippedCatalogueName, catalogue, s, why) || !Write(o_.out / kCataloguePath, catalogue, s, why))
+    if (!Write(shipped / kShippedCatalogueName, catalogue, s, why) ||
+        !Write(o_.out / kCataloguePath, catalogue, s, why))
       return false;
     why->clear();
-    s.staleRemoved = RemoveStaleOutputs(served, servedNames, false, why) + RemoveStaleOutputs(shipped, shippedNames, true, why);
+    s.staleRemoved =
+        RemoveStaleOutputs(served, servedNames, false, why) + RemoveStaleOutputs(shipped, shippedNames, true, why);
     return why->empty();
   }
 
@@ -446,8 +455,8 @@ class Builder {
   std::string MakeCatalogue(const std::vector<BuiltBundle>& bundles, const std::string& version) const {
     std::map<std::string, Bundle> described;
     for (const BuiltBundle& b : bundles) described[b.name] = Describe(b);
-    return ADVFramework::Json::ToJson(
-        CatalogueOf(src_, [&described](const std::string& name) { return described.at(name); }, version));
+    return ADVFramework::Json::ToJson(CatalogueOf(
+        src_, [&described](const std::string& name) { return described.at(name); }, version));
   }
 
   const BuildOptions& o_;
@@ -489,8 +498,10 @@ bool ReadKeyFile(const fs::path& path, std::string* key, std::string* error) {
 
 std::vector<std::string> ShippedFileNames(const std::vector<int64_t>& shippedPacks) {
   std::vector<std::string> names = {kShippedCatalogueName};
-  for (const std::string& b : {std::string(kIconsBundle), std::string(kPromosBundle)}) names.push_back(b), names.push_back(b + ".manifest");
-  for (int64_t id : shippedPacks) names.push_back(std::to_string(id)), names.push_back(std::to_string(id) + ".manifest");
+  for (const std::string& b : {std::string(kIconsBundle), std::string(kPromosBundle)})
+    names.push_back(b), names.push_back(b + ".manifest");
+  for (int64_t id : shippedPacks)
+    names.push_back(std::to_string(id)), names.push_back(std::to_string(id) + ".manifest");
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -43,7 +43,7 @@ inline constexpr int kMaxPictureSize = 2048;
 struct BuildOptions {
   std::filesystem::path source;
   std::filesystem::path out;
-  std::string baseUrl;  // where OUT/www is served; bundle addresses start with it
+  std::string baseUrl;                    // where OUT/www is served; bundle addresses start with it
   int pictureSize = kDefaultPictureSize;  // the questions' pictures
   int iconSize = kDefaultIconSize;        // the packs' icons
   int previewSize = kDefaultPreviewSize;  // the packs' previews
@@ -72,19 +72,18 @@ struct BuildSummary {
   int promos = 0;
   int missions = 0;
   int bundles = 0;
-  int filesWritten = 0;    // files whose bytes changed; the others were left as they were
+  int filesWritten = 0;        // files whose bytes changed; the others were left as they were
   std::string contentVersion;  // the version written
   int staleRemoved = 0;
 };
 
-// Reads and checks the source, renders its pictures (or takes them from the cache), and writes OUT, the catalogue signed. The
-// content version written rises: it is the source's, unless OUT already holds a catalogue of that
-// version or a later one, which is kept when the content is the same and otherwise followed by the
-// next number (so a rebuild never writes a version the game would refuse). A source with problems
-// writes nothing: `error` gets one line per problem, "<file>: <field>: <what>". Content the game's
-// limits (content/ContentLimits.h) would refuse is a problem too, in the game's own words, found
-// before anything is drawn: the catalogue, each pack's questions, each bundle. Every input is read
-// only when it is a regular file (a FIFO, a device or a folder in its place is a problem, never
+// Reads and checks the source, renders its pictures (or takes them from the cache), and writes OUT, the catalogue
+// signed. The content version written rises: it is the source's, unless OUT already holds a catalogue of that version
+// or a later one, which is kept when the content is the same and otherwise followed by the next number (so a rebuild
+// never writes a version the game would refuse). A source with problems writes nothing: `error` gets one line per
+// problem, "<file>: <field>: <what>". Content the game's limits (content/ContentLimits.h) would refuse is a problem
+// too, in the game's own words, found before anything is drawn: the catalogue, each pack's questions, each bundle.
+// Every input is read only when it is a regular file (a FIFO, a device or a folder in its place is a problem, never
 // waited on) of a bounded size. Every file is written to a temporary name and renamed into place,
 // bundles first and the catalogue last. Files under OUT/www/bundles and OUT/streaming that the
 // catalogue no longer names are removed when they are regular files with a name the builder gives

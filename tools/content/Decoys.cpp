@@ -35,7 +35,8 @@ std::string GenerateDecoys(int64_t packId, int questionNumber, const std::string
       std::all_of(decoys.begin(), decoys.end(), [&](char c) { return answer.find(c) != std::string::npos; });
   // Decoys that all appear in the answer would decoy nothing.
   if (allInAnswer && !outside.empty())
-    decoys[static_cast<size_t>(rng.Below(count))] = outside[static_cast<size_t>(rng.Below(static_cast<int>(outside.size())))];
+    decoys[static_cast<size_t>(rng.Below(count))] =
+        outside[static_cast<size_t>(rng.Below(static_cast<int>(outside.size())))];
   return decoys;
 }
 

@@ -117,7 +117,8 @@ bool EmojiPainter::Glyph(const std::string& emoji, Raster& glyph, std::string* e
   Raster all(src->w, src->h);
   for (int y = 0; y < src->h; ++y)
     std::memcpy(all.pixels.data() + static_cast<size_t>(y) * all.width,
-                static_cast<const Uint8*>(src->pixels) + static_cast<size_t>(y) * src->pitch, static_cast<size_t>(src->w) * 4);
+                static_cast<const Uint8*>(src->pixels) + static_cast<size_t>(y) * src->pitch,
+                static_cast<size_t>(src->w) * 4);
   // The glyph's own bounds, so that every picture is centred the same way whatever its
   // bearings in the font.
   glyph = CropToContent(all);

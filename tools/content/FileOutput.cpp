@@ -89,7 +89,8 @@ bool IsBuilderOutputName(const std::string& name, bool shipped) {
     const size_t dash = tail.find('-');
     if (dash == std::string_view::npos) return false;
     const std::string_view pid = tail.substr(0, dash), thread = tail.substr(dash + 1);
-    if (!IsDecimalId(pid) || thread.empty() || !std::all_of(thread.begin(), thread.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!IsDecimalId(pid) || thread.empty() ||
+        !std::all_of(thread.begin(), thread.end(), [](char c) { return c >= '0' && c <= '9'; }))
       return false;
     n = n.substr(0, mark);
   }

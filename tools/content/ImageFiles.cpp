@@ -152,7 +152,8 @@ std::string DecodeJpeg(const std::string& bytes, Raster& out) {
   out = Raster(static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height));
   jpeg_start_decompress(&cinfo);
   while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(out.pixels.data() + static_cast<size_t>(cinfo.output_scanline) * out.width);
+    JSAMPROW row =
+        reinterpret_cast<JSAMPROW>(out.pixels.data() + static_cast<size_t>(cinfo.output_scanline) * out.width);
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_decompress(&cinfo);
@@ -169,7 +170,8 @@ std::string OutsideReference(std::string_view svg) {
   if (svg.find("<!ENTITY") != std::string_view::npos)
     return "declares XML entities (<!ENTITY ...>); an SVG picture may not: write their text out";
   const std::string lower = Lower(svg);
-  if (lower.find("@import") != std::string::npos) return "imports a style sheet (@import); an SVG picture must hold its styles";
+  if (lower.find("@import") != std::string::npos)
+    return "imports a style sheet (@import); an SVG picture must hold its styles";
   auto quoted = [&](size_t at) -> std::optional<std::string> {  // the attribute value starting at `at`
     while (at < svg.size() && std::isspace(static_cast<unsigned char>(svg[at]))) ++at;
     if (at >= svg.size() || (svg[at] != '"' && svg[at] != '\'')) return std::nullopt;
@@ -194,7 +196,8 @@ std::string OutsideReference(std::string_view svg) {
   }
   for (size_t at = lower.find("url("); at != std::string::npos; at = lower.find("url(", at + 4)) {
     size_t v = at + 4;
-    while (v < lower.size() && (std::isspace(static_cast<unsigned char>(lower[v])) || lower[v] == '"' || lower[v] == '\''))
+    while (v < lower.size() &&
+           (std::isspace(static_cast<unsigned char>(lower[v])) || lower[v] == '"' || lower[v] == '\''))
       ++v;
     if (v < lower.size() && lower[v] == '#') continue;
     const size_t end = lower.find(')', v);
@@ -269,7 +272,8 @@ std::string ImageFile::Load(const std::string& bytes, const std::string& path) {
       return problem(std::to_string(bytes.size()) + " bytes; an SVG picture may have at most " +
                      std::to_string(ImageFileLimits::kSvgBytes));
     if (std::string why = OutsideReference(bytes); !why.empty()) return problem(why);
-    GInputStream* stream = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
+    GInputStream* stream =
+        g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
     GError* err = nullptr;
     // No base file: nothing outside the text can be loaded. No "unlimited" flag: librsvg keeps
     // its limits on nesting, elements and references.

@@ -17,11 +17,11 @@ namespace pellumo::content {
 
 // What an image file may be: generous for real pictures (a 12-megapixel phone photo fits).
 struct ImageFileLimits {
-  static constexpr uint64_t kRasterBytes = 16u << 20;    // a PNG or JPEG file
-  static constexpr uint64_t kSvgBytes = 1u << 20;        // an SVG file
-  static constexpr uint32_t kSide = 8192;                // width and height, each
-  static constexpr uint64_t kPixels = 4096ull * 4096;    // width times height (64 MiB decoded)
-  static constexpr int kJpegScans = 64;                  // a progressive JPEG's scans
+  static constexpr uint64_t kRasterBytes = 16u << 20;  // a PNG or JPEG file
+  static constexpr uint64_t kSvgBytes = 1u << 20;      // an SVG file
+  static constexpr uint32_t kSide = 8192;              // width and height, each
+  static constexpr uint64_t kPixels = 4096ull * 4096;  // width times height (64 MiB decoded)
+  static constexpr int kJpegScans = 64;                // a progressive JPEG's scans
 };
 
 // Whether an author's picture text names an image file rather than an emoji: it ends in .png,

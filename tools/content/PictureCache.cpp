@@ -47,7 +47,6 @@ uint64_t Fnv1a(const std::string& s) {
   return h;
 }
 
-
 }  // namespace
 
 PictureCache::PictureCache(fs::path dir, const std::string& fontPath) {

@@ -21,7 +21,8 @@ std::string PicturePainter::Read(const std::string& text, std::string& bytes) co
   bytes.clear();
   const fs::path given(text);
   const std::string shown = (folder_ / given).string();  // as the folder was given, like every message
-  if (given.is_absolute()) return "'" + text + "': give the file's path inside the source folder (such as pictures/dog.png)";
+  if (given.is_absolute())
+    return "'" + text + "': give the file's path inside the source folder (such as pictures/dog.png)";
   if (std::any_of(given.begin(), given.end(), [](const fs::path& part) { return part == ".."; }))
     return "'" + text + "': a picture file's path may not leave the source folder (..)";
   std::error_code ec;
@@ -36,9 +37,12 @@ std::string PicturePainter::Read(const std::string& text, std::string& bytes) co
   const uint64_t limit = std::max(ImageFileLimits::kRasterBytes, ImageFileLimits::kSvgBytes);
   std::string why;
   switch (ReadInputFile(file, limit, &bytes, &why)) {
-    case InputStatus::Ok: return {};
-    case InputStatus::Missing: return shown + ": no such file";
-    case InputStatus::Refused: break;
+    case InputStatus::Ok:
+      return {};
+    case InputStatus::Missing:
+      return shown + ": no such file";
+    case InputStatus::Refused:
+      break;
   }
   bytes.clear();
   return shown + ": " + why;
@@ -88,7 +92,8 @@ std::string PicturePainter::Identity(const std::string& text) {
   std::string bytes;
   if (!Read(text, bytes).empty()) return {};
   unsigned char digest[crypto_generichash_BYTES];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr, 0);
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), nullptr,
+                     0);
   return "file=" + hex(digest, sizeof digest) + " bytes=" + std::to_string(bytes.size());
 }
 

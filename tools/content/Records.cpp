@@ -99,7 +99,8 @@ std::vector<std::string> GameLimitProblems(const ContentSource& src, const std::
     std::uint64_t icons = 0;
     for (const SourcePack& p : src.packs) icons += 1 + p.previews.size() + p.stickers.size();
     if (icons > ContentLimits::SHARED_BUNDLE_PICTURES.value)
-      why = "bundle icons: " + ContentLimits::Exceeds(ContentLimits::SHARED_BUNDLE_PICTURES, icons, "the number of pictures");
+      why = "bundle icons: " +
+            ContentLimits::Exceeds(ContentLimits::SHARED_BUNDLE_PICTURES, icons, "the number of pictures");
   }
   if (!why.empty()) problems.push_back(catalogueFile + ": " + why);
   for (const SourcePack& p : src.packs) {

@@ -13,14 +13,14 @@ struct SourceSticker {
   int id = 0;
   std::string name;
   std::string emoji;  // an emoji or an image file (see NamesImageFile)
-  int position = 0;  // 1-based question number after whose correct answer it is awarded
+  int position = 0;   // 1-based question number after whose correct answer it is awarded
 };
 
 struct SourceQuestion {
   std::string answer;
   std::string picture;  // one emoji, or an image file of the source folder
   bool isEasy = false;
-  std::string decoys;   // empty: generated
+  std::string decoys;  // empty: generated
 };
 
 struct SourcePack {

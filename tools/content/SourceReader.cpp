@@ -1,5 +1,5 @@
-#include "SourceModel.h"
 #include "InputFiles.h"
+#include "SourceModel.h"
 #include "content/SignedCatalogue.h"
 
 #include <algorithm>
@@ -76,8 +76,7 @@ class Obj {
     if (Missing(key, m, need)) return std::nullopt;
     return IntegerValue(m, Field(key), min, max);
   }
-  std::optional<int64_t> IntegerValue(const Json::Value& m, const std::string& field, int64_t min,
-                                      int64_t max) const {
+  std::optional<int64_t> IntegerValue(const Json::Value& m, const std::string& field, int64_t min, int64_t max) const {
     int64_t i = 0;
     if (m.GetType() != Json::Value::Type::Int || !m.GetInt64(i)) {
       Error(field, "expected a whole number");
@@ -170,7 +169,8 @@ std::optional<Json::Document> ParseFile(const fs::path& path, const std::string&
                                         std::vector<std::string>& errors) {
   std::string text, why;
   switch (ReadInputFile(path, kMaxSourceFileBytes, &text, &why)) {
-    case InputStatus::Ok: break;
+    case InputStatus::Ok:
+      break;
     case InputStatus::Missing:
       errors.push_back(name + ": cannot be read (no such file)");
       return std::nullopt;
@@ -237,9 +237,8 @@ std::string DecoysProblem(const std::string& d) {
 }
 
 bool IsPictureName(const std::string& s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  });
+  return !s.empty() && std::all_of(s.begin(), s.end(),
+                                   [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
 }
 
 class Reader {
@@ -284,8 +283,7 @@ class Reader {
       // The game compares content versions as numbers: an older one is refused.
       if (!SignedCatalogue::ContentVersion(*v) || *SignedCatalogue::ContentVersion(*v) == 0)
         top.Error(top.Field("version"), "expected a whole number from 1 (the content version)");
-      else
-        out_.version = *v;
+      else out_.version = *v;
     }
     if (auto v = top.String("androidVersion", Need::Optional, true)) out_.androidVersion = *v;
     auto packs = top.Array("packs", Need::Required);
@@ -309,25 +307,28 @@ class Reader {
     if (auto v2 = o.String("name", Need::Required)) p.name = *v2;
     auto flags = o.Array("flags", Need::Optional);
     for (size_t i = 0; i < flags.size(); ++i) {
-      static const std::map<std::string, PackFlags, std::less<>> names = {
-          {"popular", PackFlags::Popular}, {"new", PackFlags::New}, {"free", PackFlags::Free},
-          {"initial", PackFlags::InitialPack}};
+      static const std::map<std::string, PackFlags, std::less<>> names = {{"popular", PackFlags::Popular},
+                                                                          {"new", PackFlags::New},
+                                                                          {"free", PackFlags::Free},
+                                                                          {"initial", PackFlags::InitialPack}};
       std::string_view s;
       auto it = flags[i].GetString(s) ? names.find(s) : names.end();
       if (it == names.end()) o.Error(Index(o.Field("flags"), i), "expected one of new, popular, free, initial");
       else p.flags |= static_cast<int>(it->second);
     }
     if (auto c = o.String("currency", Need::Required)) {
-      static const std::map<std::string, PackCurrency, std::less<>> names = {
-          {"coin", PackCurrency::Coin}, {"video", PackCurrency::Video}, {"share", PackCurrency::Share},
-          {"invite", PackCurrency::Invite}};
+      static const std::map<std::string, PackCurrency, std::less<>> names = {{"coin", PackCurrency::Coin},
+                                                                             {"video", PackCurrency::Video},
+                                                                             {"share", PackCurrency::Share},
+                                                                             {"invite", PackCurrency::Invite}};
       auto it = names.find(*c);
       if (it == names.end()) o.Error(o.Field("currency"), "expected one of coin, video, share, invite");
       else p.currency = static_cast<int>(it->second);
     }
     if (auto price = o.Integer("price", Need::Required, 0, 1'000'000)) {
       p.price = static_cast<int>(*price);
-      if ((p.flags & static_cast<int>(PackFlags::Free)) && p.price != 0) o.Error(o.Field("price"), "a free pack costs 0");
+      if ((p.flags & static_cast<int>(PackFlags::Free)) && p.price != 0)
+        o.Error(o.Field("price"), "a free pack costs 0");
     }
     if (auto book = o.Integer("book", Need::Required, 1, 1000)) p.book = static_cast<int>(*book);
     if (auto icon = Emoji(o, "icon")) p.icon = *icon;
@@ -364,7 +365,8 @@ class Reader {
     if (idOk) {
       auto dup = std::find_if(out_.packs.begin(), out_.packs.end(), [&](const SourcePack& q) { return q.id == p.id; });
       if (dup != out_.packs.end()) {
-        o.Error(o.Field("id"), std::to_string(p.id) + " is already the id of " + headerPaths_[dup - out_.packs.begin()]);
+        o.Error(o.Field("id"),
+                std::to_string(p.id) + " is already the id of " + headerPaths_[dup - out_.packs.begin()]);
         return;
       }
       p.file = Name(fs::path("packs") / (std::to_string(p.id) + ".json"));
@@ -380,7 +382,8 @@ class Reader {
       Obj top(doc->Root(), p.file, "", errors_);
       if (!top.Ok()) continue;
       auto questions = top.Array("questions", Need::Required);
-      if (questions.empty() && top.Take("questions").IsArray()) top.Error("questions", "none; a pack needs one at least");
+      if (questions.empty() && top.Take("questions").IsArray())
+        top.Error("questions", "none; a pack needs one at least");
       std::map<std::string, size_t> answers, pictures;
       for (size_t i = 0; i < questions.size(); ++i) {
         Obj q(questions[i], p.file, Index("questions", i), errors_);
@@ -416,8 +419,8 @@ class Reader {
     for (const auto& entry : fs::directory_iterator(folder_ / "packs", ec)) {
       if (entry.path().extension() != ".json") continue;
       const std::string stem = entry.path().stem().string();
-      bool listed = std::any_of(mentioned_.begin(), mentioned_.end(),
-                                [&](int64_t id) { return std::to_string(id) == stem; });
+      bool listed =
+          std::any_of(mentioned_.begin(), mentioned_.end(), [&](int64_t id) { return std::to_string(id) == stem; });
       if (catalogueRead_ && !listed)
         errors_.push_back(Name(fs::path("packs") / entry.path().filename()) + ": catalogue.json lists no pack " + stem);
     }
@@ -470,14 +473,16 @@ class Reader {
         const SourcePack* child = Find(c);
         if (c == p.id) error(field, "a pack cannot contain itself");
         else if (!child) error(field, "no pack has the id " + std::to_string(c));
-        else if (!child->children.empty()) error(field, "pack " + std::to_string(c) + " contains packs itself; packs nest one level");
+        else if (!child->children.empty())
+          error(field, "pack " + std::to_string(c) + " contains packs itself; packs nest one level");
         else if (!seen.insert(c).second) error(field, "pack " + std::to_string(c) + " is listed twice");
       }
     }
     std::set<int64_t> shipped;
     for (size_t i = 0; i < out_.shipped.size(); ++i) {
       const int64_t id = out_.shipped[i];
-      if (!Find(id)) errors_.push_back(file + ": " + Index("shipped", i) + ": no pack has the id " + std::to_string(id));
+      if (!Find(id))
+        errors_.push_back(file + ": " + Index("shipped", i) + ": no pack has the id " + std::to_string(id));
       else if (!shipped.insert(id).second)
         errors_.push_back(file + ": " + Index("shipped", i) + ": pack " + std::to_string(id) + " is listed twice");
     }

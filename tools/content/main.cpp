@@ -2,8 +2,8 @@
 // checks a source without writing anything.
 #include <iostream>
 #include <optional>
-#include <tuple>
 #include <string>
+#include <tuple>
 
 #include <filesystem>
 #include <fstream>
@@ -34,18 +34,23 @@ int main(int argc, char** argv) {
                                   {"--preview-size", &o.previewSize, "a pack's preview"},
                                   {"--sticker-size", &o.stickerSize, "a sticker's picture"},
                                   {"--promo-size", &o.promoSize, "a promotion's picture"}})
-    build->add_option(name, *size, std::string("the side of ") + what + " in pixels (default " + std::to_string(*size) + ")")
+    build
+        ->add_option(name, *size,
+                     std::string("the side of ") + what + " in pixels (default " + std::to_string(*size) + ")")
         ->type_name("PIXELS")
         ->check(pellumo::cli::Quiet(CLI::Range(kMinPictureSize, kMaxPictureSize)));
   build->add_option("--font", o.fontPath, "the colour emoji font (default Debian's Noto Color Emoji)")
       ->type_name("FILE");
   std::string keyFile;
-  build->add_option("--signing-key", keyFile, "the secret key file the catalogue is signed with (hex; keygen makes a pair)")
+  build
+      ->add_option("--signing-key", keyFile,
+                   "the secret key file the catalogue is signed with (hex; keygen makes a pair)")
       ->type_name("FILE")
       ->required();
   std::optional<std::string> cacheDir;
-  auto* cache = build->add_option("--cache", cacheDir, "where pictures are kept between builds (default OUT/.picture-cache)")
-                    ->type_name("DIR");
+  auto* cache =
+      build->add_option("--cache", cacheDir, "where pictures are kept between builds (default OUT/.picture-cache)")
+          ->type_name("DIR");
   build->add_flag("--no-cache{false}", o.useCache, "draw every picture")->excludes(cache);
   build->add_option("--threads", o.threads, "threads drawing pictures (default: one a core)")
       ->type_name("N")
@@ -57,15 +62,19 @@ int main(int argc, char** argv) {
   check->add_option("--font", checkFont, "the colour emoji font (default Debian's Noto Color Emoji)")
       ->type_name("FILE");
   std::string checkBase = kCheckBaseUrl;
-  check->add_option("--base-url", checkBase,
-                    std::string("the address the build will be served at, for the catalogue's size (default ") +
-                        kCheckBaseUrl + ")")
+  check
+      ->add_option("--base-url", checkBase,
+                   std::string("the address the build will be served at, for the catalogue's size (default ") +
+                       kCheckBaseUrl + ")")
       ->type_name("URL");
 
   std::string publicFile, secretFile;
-  CLI::App* keygen = app.add_subcommand("keygen", "make a signing key pair: PUBLIC_FILE for the settings, SECRET_FILE for builds");
+  CLI::App* keygen =
+      app.add_subcommand("keygen", "make a signing key pair: PUBLIC_FILE for the settings, SECRET_FILE for builds");
   keygen->add_option("PUBLIC_FILE", publicFile, "where the public key is written")->type_name("FILE")->required();
-  keygen->add_option("SECRET_FILE", secretFile, "where the secret key is written (owner only)")->type_name("FILE")->required();
+  keygen->add_option("SECRET_FILE", secretFile, "where the secret key is written (owner only)")
+      ->type_name("FILE")
+      ->required();
 
   if (auto status = pellumo::cli::Parse(app, argc, argv)) return *status;
   std::string error;

@@ -109,7 +109,8 @@ Table ParseTable(const std::string& text, const std::string& tableName, std::vec
       if (w.size() != 3) {
         problem(i, "\"library <floor> <header glob>\"");
       } else if (floorNamed(i, w[1])) {
-        auto it = std::find_if(t.libraries.begin(), t.libraries.end(), [&](const Library& l) { return l.glob == w[2]; });
+        auto it =
+            std::find_if(t.libraries.begin(), t.libraries.end(), [&](const Library& l) { return l.glob == w[2]; });
         if (it == t.libraries.end()) t.libraries.push_back({w[2], {w[1]}});
         else it->floors.insert(w[1]);
       }

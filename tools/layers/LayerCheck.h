@@ -39,7 +39,7 @@ struct Table {
   std::vector<Floor> floors;
   std::set<std::string> siblings;
   std::vector<Placement> placements;
-  std::set<std::string> interfaces;                    // repo-relative header paths
+  std::set<std::string> interfaces;                   // repo-relative header paths
   std::set<std::pair<std::string, std::string>> ups;  // (from, to) reaches allowed upwards
   std::vector<Library> libraries;
   std::optional<size_t> maxKnot;
@@ -65,9 +65,9 @@ struct Knot {
 struct Report {
   std::vector<std::string> problems;  // each offending include, each file without a floor, ...
   size_t components = 0;
-  std::vector<std::string> knot;      // the largest strongly connected set, sorted
-  std::vector<Knot> knots;            // every set of more than one component, largest first
-  std::optional<size_t> bound;        // the bound it was held to, if any
+  std::vector<std::string> knot;  // the largest strongly connected set, sorted
+  std::vector<Knot> knots;        // every set of more than one component, largest first
+  std::optional<size_t> bound;    // the bound it was held to, if any
   bool KnotTooLarge() const { return bound && knot.size() > *bound; }
   bool Passed() const { return problems.empty() && !KnotTooLarge(); }
 };

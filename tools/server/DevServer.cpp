@@ -1,7 +1,7 @@
 #include "DevServer.h"
 
-#include "platform/devkit/LocalEngagementService.h"
 #include "platform/JsonInput.h"
+#include "platform/devkit/LocalEngagementService.h"
 
 #include <simdjson.h>
 
@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -47,7 +47,8 @@ constexpr size_t kMaxQueuedDeliveries = 1000;
 
 std::string ContentType(const fs::path& file) {
   std::string ext = file.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   if (ext == ".txt") return "text/plain";
   if (ext == ".json" || ext == ".manifest") return "application/json";
   if (ext == ".png") return "image/png";
@@ -149,12 +150,18 @@ std::string Printable(std::string_view raw) {
 
 const char* Ending(MHD_RequestTerminationCode code) {
   switch (code) {
-    case MHD_REQUEST_TERMINATED_COMPLETED_OK: return "";
-    case MHD_REQUEST_TERMINATED_WITH_ERROR: return " (cut short)";
-    case MHD_REQUEST_TERMINATED_TIMEOUT_REACHED: return " (idle timeout)";
-    case MHD_REQUEST_TERMINATED_DAEMON_SHUTDOWN: return " (server stopped)";
-    case MHD_REQUEST_TERMINATED_READ_ERROR: return " (read error)";
-    case MHD_REQUEST_TERMINATED_CLIENT_ABORT: return " (client closed)";
+    case MHD_REQUEST_TERMINATED_COMPLETED_OK:
+      return "";
+    case MHD_REQUEST_TERMINATED_WITH_ERROR:
+      return " (cut short)";
+    case MHD_REQUEST_TERMINATED_TIMEOUT_REACHED:
+      return " (idle timeout)";
+    case MHD_REQUEST_TERMINATED_DAEMON_SHUTDOWN:
+      return " (server stopped)";
+    case MHD_REQUEST_TERMINATED_READ_ERROR:
+      return " (read error)";
+    case MHD_REQUEST_TERMINATED_CLIENT_ABORT:
+      return " (client closed)";
   }
   return " (ended)";
 }
@@ -223,7 +230,7 @@ struct DevServer::Impl {
     size_t sendLimit;  // less than data.size(): the transfer is cut there
     bool hang;
     std::shared_ptr<std::atomic<uint64_t>> sent;
-    int bytesPerSecond = 0;      // above 0: sent at this pace
+    int bytesPerSecond = 0;        // above 0: sent at this pace
     Clock::time_point nextSend{};  // the pace's next piece is due then
   };
 
@@ -354,7 +361,8 @@ struct DevServer::Impl {
       // delayed answer, so the pace holds no thread.
       const Clock::time_point now = Clock::now();
       if (now < body->nextSend) {
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(body->nextSend - now) + std::chrono::milliseconds(1);
+        auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(body->nextSend - now) + std::chrono::milliseconds(1);
         return body->impl->SuspendFor(body->connection, wait) ? 0 : MHD_CONTENT_READER_END_WITH_ERROR;
       }
       const size_t piece = std::max<size_t>(1, static_cast<size_t>(body->bytesPerSecond) / 10);
@@ -439,7 +447,8 @@ struct DevServer::Impl {
 
   int64_t Now() const {
     if (options.timeSource) return options.timeSource();
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
   }
 
   MHD_Result Answer(MHD_Connection* connection, Request& request, unsigned status, std::string data,
@@ -585,7 +594,8 @@ struct DevServer::Impl {
     if (path == kTimePath) return Answer(connection, request, MHD_HTTP_OK, std::to_string(Now()), "text/plain", fault);
 
     fs::path file;
-    if (!Resolve(url, &file)) return Answer(connection, request, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain", fault);
+    if (!Resolve(url, &file))
+      return Answer(connection, request, MHD_HTTP_NOT_FOUND, "not found\n", "text/plain", fault);
     // Read per request: the content may be rebuilt while the server runs.
     std::ifstream in(file, std::ios::binary);
     std::string data;
@@ -646,7 +656,8 @@ std::unique_ptr<DevServer> DevServer::Start(const DevServerOptions& options, std
       raised.rlim_cur = files.rlim_max == RLIM_INFINITY ? need : std::min(need, files.rlim_max);
       if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
       if (files.rlim_cur < need)
-        impl->maxConnections = static_cast<unsigned>(files.rlim_cur > 2 * kSpareFiles ? files.rlim_cur - kSpareFiles : kSpareFiles);
+        impl->maxConnections =
+            static_cast<unsigned>(files.rlim_cur > 2 * kSpareFiles ? files.rlim_cur - kSpareFiles : kSpareFiles);
     }
   }
 
@@ -675,14 +686,14 @@ std::unique_ptr<DevServer> DevServer::Start(const DevServerOptions& options, std
   const unsigned limit = impl->maxConnections;
   const unsigned timeout = options.idleTimeoutSeconds;
   impl->daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr,
-                                  nullptr, &Impl::OnRequest, impl.get(),                        //
-                                  MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd),        //
-                                  MHD_OPTION_THREAD_POOL_SIZE, threads,                         //
-                                  MHD_OPTION_CONNECTION_LIMIT, limit,                           //
-                                  MHD_OPTION_CONNECTION_TIMEOUT, timeout,                       //
-                                  MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl.get(),  //
-                                  MHD_OPTION_NOTIFY_CONNECTION, &Impl::OnConnection, impl.get(), //
-                                  MHD_OPTION_UNESCAPE_CALLBACK, &Impl::KeepEscapes, impl.get(), //
+                                  nullptr, &Impl::OnRequest, impl.get(),                          //
+                                  MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd),          //
+                                  MHD_OPTION_THREAD_POOL_SIZE, threads,                           //
+                                  MHD_OPTION_CONNECTION_LIMIT, limit,                             //
+                                  MHD_OPTION_CONNECTION_TIMEOUT, timeout,                         //
+                                  MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl.get(),    //
+                                  MHD_OPTION_NOTIFY_CONNECTION, &Impl::OnConnection, impl.get(),  //
+                                  MHD_OPTION_UNESCAPE_CALLBACK, &Impl::KeepEscapes, impl.get(),   //
                                   MHD_OPTION_END);
   if (!impl->daemon) {
     if (::fcntl(fd, F_GETFD) != -1) ::close(fd);
@@ -774,11 +785,13 @@ std::optional<DevServer::Refusal> DevServer::CheckControlRequest(std::string_vie
     return Refusal{403, "Host " + (host ? "\"" + std::string(host).substr(0, 200) + "\"" : std::string("missing")) +
                             " is not this machine's loopback"};
   if (origin && !IsLoopbackOrigin(origin))
-    return Refusal{403, "Origin \"" + std::string(origin).substr(0, 200) + "\" is not a page of this machine's loopback"};
+    return Refusal{403,
+                   "Origin \"" + std::string(origin).substr(0, 200) + "\" is not a page of this machine's loopback"};
   if (method == "POST") {
     const std::string_view type = contentType ? std::string_view(contentType) : std::string_view();
     if (Lower(Trim(type.substr(0, type.find(';')))) != "application/json")
-      return Refusal{415, "Content-Type " + (contentType ? "\"" + std::string(type).substr(0, 200) + "\"" : std::string("missing")) +
+      return Refusal{415, "Content-Type " +
+                              (contentType ? "\"" + std::string(type).substr(0, 200) + "\"" : std::string("missing")) +
                               ": only application/json is taken"};
   }
   return std::nullopt;
@@ -794,15 +807,19 @@ std::optional<Fault> DevServer::FaultFromJson(std::string_view body, std::string
   simdjson::dom::element root;
   std::string why;
   switch (platform::ParseJson(parser, body, platform::JsonTop::Object, root, &why)) {
-    case platform::JsonFault::None: break;
-    case platform::JsonFault::NotJson: return fail("not JSON: " + why + "; " + std::string(kExpected));
-    case platform::JsonFault::WrongTop: return fail(std::string(kExpected));
+    case platform::JsonFault::None:
+      break;
+    case platform::JsonFault::NotJson:
+      return fail("not JSON: " + why + "; " + std::string(kExpected));
+    case platform::JsonFault::WrongTop:
+      return fail(std::string(kExpected));
   }
   const simdjson::dom::object object = root.get_object().value_unsafe();  // an object: checked above
   std::optional<std::string_view> spec;
   for (auto [key, value] : object) {
     std::string_view v;
-    if (key != "fault") return fail("unknown member \"" + Printable(std::string(key).substr(0, 100)) + "\"; expected only \"fault\"");
+    if (key != "fault")
+      return fail("unknown member \"" + Printable(std::string(key).substr(0, 100)) + "\"; expected only \"fault\"");
     if (spec || value.get_string().get(v) != simdjson::SUCCESS) return fail("\"fault\" must be one text");
     spec = v;
   }
@@ -813,7 +830,8 @@ std::optional<Fault> DevServer::FaultFromJson(std::string_view body, std::string
 uint64_t DevServer::RequestCount(std::string_view pathPrefix) const {
   std::lock_guard lock(impl_->mutex);
   uint64_t total = 0;
-  for (auto it = impl_->counts.lower_bound(pathPrefix); it != impl_->counts.end() && it->first.starts_with(pathPrefix); ++it)
+  for (auto it = impl_->counts.lower_bound(pathPrefix); it != impl_->counts.end() && it->first.starts_with(pathPrefix);
+       ++it)
     total += it->second;
   return total;
 }
@@ -834,7 +852,7 @@ std::optional<Fault> DevServer::ParseFault(std::string_view faultText, std::stri
 
   static constexpr std::pair<std::string_view, Fault::Kind> kKinds[] = {
       {"delay", Fault::Kind::Delay}, {"status", Fault::Kind::Status}, {"truncate", Fault::Kind::Truncate},
-      {"alter", Fault::Kind::Alter}, {"hang", Fault::Kind::Hang}, {"slow", Fault::Kind::Slow}};
+      {"alter", Fault::Kind::Alter}, {"hang", Fault::Kind::Hang},     {"slow", Fault::Kind::Slow}};
   std::string_view kind = parts[0];
   auto known = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return k.first == kind; });
   if (known == std::end(kKinds)) return fail("unknown kind (delay, status, truncate, alter, hang, slow)");
@@ -852,7 +870,8 @@ std::optional<Fault> DevServer::ParseFault(std::string_view faultText, std::stri
   if (parts.size() > expected) return fail(takesValue ? "too many parts" : "hang takes no value");
 
   fault.pathPrefix = std::string(parts[1]);
-  if (!fault.pathPrefix.empty() && fault.pathPrefix.front() != '/') return fail("path prefix must be empty or start with /");
+  if (!fault.pathPrefix.empty() && fault.pathPrefix.front() != '/')
+    return fail("path prefix must be empty or start with /");
   if (takesValue) {
     if (!ParseCount(parts[2], &fault.value)) return fail("value must be a whole number of at least 0");
     if (fault.kind == Fault::Kind::Status && (fault.value < 100 || fault.value > 599))
@@ -864,12 +883,18 @@ std::optional<Fault> DevServer::ParseFault(std::string_view faultText, std::stri
 
 std::string DevServer::FaultText(const Fault& fault) {
   switch (fault.kind) {
-    case Fault::Kind::Delay: return "delay:" + fault.pathPrefix + ":" + std::to_string(fault.value);
-    case Fault::Kind::Status: return "status:" + fault.pathPrefix + ":" + std::to_string(fault.value);
-    case Fault::Kind::Truncate: return "truncate:" + fault.pathPrefix + ":" + std::to_string(fault.value);
-    case Fault::Kind::Alter: return "alter:" + fault.pathPrefix + ":" + std::to_string(fault.value);
-    case Fault::Kind::Hang: return "hang:" + fault.pathPrefix;
-    case Fault::Kind::Slow: return "slow:" + fault.pathPrefix + ":" + std::to_string(fault.value);
+    case Fault::Kind::Delay:
+      return "delay:" + fault.pathPrefix + ":" + std::to_string(fault.value);
+    case Fault::Kind::Status:
+      return "status:" + fault.pathPrefix + ":" + std::to_string(fault.value);
+    case Fault::Kind::Truncate:
+      return "truncate:" + fault.pathPrefix + ":" + std::to_string(fault.value);
+    case Fault::Kind::Alter:
+      return "alter:" + fault.pathPrefix + ":" + std::to_string(fault.value);
+    case Fault::Kind::Hang:
+      return "hang:" + fault.pathPrefix;
+    case Fault::Kind::Slow:
+      return "slow:" + fault.pathPrefix + ":" + std::to_string(fault.value);
   }
   return "?";
 }

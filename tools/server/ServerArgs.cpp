@@ -6,9 +6,10 @@ namespace pellumo::tools {
 
 void AddServerOptions(CLI::App& app, ServerArgs& a) {
   cli::Configure(app);
-  auto* content = app.add_option("--content", a.contentDir, "serve this built folder (OUT/www of pellumo-content build)")
-                      ->type_name("DIR")
-                      ->check(cli::Check("", [](const std::string& v) { return v.empty() ? "needs a folder" : ""; }));
+  auto* content =
+      app.add_option("--content", a.contentDir, "serve this built folder (OUT/www of pellumo-content build)")
+          ->type_name("DIR")
+          ->check(cli::Check("", [](const std::string& v) { return v.empty() ? "needs a folder" : ""; }));
   auto* source = app.add_option("--source", a.sourceDir,
                                 "or build this content source (with this server's address as base URL), serve the "
                                 "build, and build again when a source file changes")
@@ -42,8 +43,8 @@ void AddServerOptions(CLI::App& app, ServerArgs& a) {
       ->type_name("N")
       ->check(cli::Quiet(CLI::Range(1u, 100000u)));
   app.add_option("--idle-timeout", a.idleTimeoutSeconds,
-                 "seconds of silence before a connection is closed (default " +
-                     std::to_string(a.idleTimeoutSeconds) + "; 0: never)")
+                 "seconds of silence before a connection is closed (default " + std::to_string(a.idleTimeoutSeconds) +
+                     "; 0: never)")
       ->type_name("S")
       ->check(cli::Quiet(CLI::Range(0u, 86400u)));
   app.add_option("--header-timeout", a.headerTimeoutSeconds,
@@ -55,7 +56,8 @@ void AddServerOptions(CLI::App& app, ServerArgs& a) {
       ->type_name("N")
       ->check(cli::Quiet(CLI::Range(1u, 256u)));
   app.footer(
-      "Faults, e.g. delay:/bundles/:2000, status:/vexo/:503:x2, truncate:/bundles/5:100, hang:/bundles/, slow:/vexo/:2000.\n"
+      "Faults, e.g. delay:/bundles/:2000, status:/vexo/:503:x2, truncate:/bundles/5:100, hang:/bundles/, "
+      "slow:/vexo/:2000.\n"
       "While it runs, POST {\"fault\":\"SPEC\"} to /__fault to add one, or POST to /__fault/clear to clear them.\n"
       "POST {\"push\":{...}} or {\"action\":\"URL\"} to /__engagement: the game started with\n"
       "--engagement-url takes it as a push or an in-app message's link.\n"

@@ -37,11 +37,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRequestSlots = 16;            // downloads that can be under way, each one temporary file
-constexpr int kOtherTempFiles = 1;           // and the content version floor, written as a catalogue is stored
-constexpr int64_t kMaxWalBytes = 16 << 20;   // SQLite checkpoints the log at about 4 MB
+constexpr int kRequestSlots = 16;           // downloads that can be under way, each one temporary file
+constexpr int kOtherTempFiles = 1;          // and the content version floor, written as a catalogue is stored
+constexpr int64_t kMaxWalBytes = 16 << 20;  // SQLite checkpoints the log at about 4 MB
 constexpr int kAnswerTimeoutMs = 60000;
-constexpr int kGiftCoins = 35;               // what each gift of the soak pays
+constexpr int kGiftCoins = 35;  // what each gift of the soak pays
 constexpr const char* kClaim = "tap UI/PopUpCanvas/PopUpNotificationView/Panel/Action";
 
 // The game's driver process: commands to its standard input, answers from its standard output.
@@ -92,7 +92,8 @@ class Child {
         buffer_.erase(0, nl + 1);
         return true;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
       pollfd p{out_, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -127,18 +128,18 @@ class Child {
 
 // What the player has, as far as the game acknowledged it.
 struct Model {
-  int coins = -1;  // unknown until a state answer
+  int coins = -1;             // unknown until a state answer
   bool coinsChanged = false;  // by an acknowledged command since the data folder was new
   std::set<int64_t> bought;
-  std::map<int64_t, int> level;  // each pack's current level, as acknowledged or as the last start found it
+  std::map<int64_t, int> level;      // each pack's current level, as acknowledged or as the last start found it
   std::map<int64_t, bool> finished;  // whether it was played to its end (the last answer moves no level)
-  std::set<std::string> gifts;   // gift ids claimed, as acknowledged or as the last start found them
-  std::string giftWaiting;       // pushed in this run and not claimed yet: what the notification shows
-  std::set<int64_t> maybeBought;  // taken, perhaps, by a play that was then refused (a popup on its way)
+  std::set<std::string> gifts;       // gift ids claimed, as acknowledged or as the last start found them
+  std::string giftWaiting;           // pushed in this run and not claimed yet: what the notification shows
+  std::set<int64_t> maybeBought;     // taken, perhaps, by a play that was then refused (a popup on its way)
   // The pack on the question screen, which a play sets: a buy (a QA shortcut) makes another pack
   // current but leaves the screen and its answers to the pack it shows.
   int64_t board = -1;
-  int reward = -1;               // what a right answer pays, once seen
+  int reward = -1;  // what a right answer pays, once seen
   // An answer whose finish sequence may still move this pack on by a level (and pay for it).
   int64_t mayAdvance = -1;
   bool online = true;
@@ -146,10 +147,10 @@ struct Model {
 
 // The command under way when the game was killed, where it can change what is saved.
 struct UnderWay {
-  std::optional<int64_t> buy;     // a buy, or a play of a pack not bought yet
-  std::optional<int64_t> reset;   // a buy starts the pack again at level 1
-  std::optional<int64_t> answer;  // an answer on this pack
-  int spend = 0;                  // coins the command may pay (a play that takes a pack)
+  std::optional<int64_t> buy;       // a buy, or a play of a pack not bought yet
+  std::optional<int64_t> reset;     // a buy starts the pack again at level 1
+  std::optional<int64_t> answer;    // an answer on this pack
+  int spend = 0;                    // coins the command may pay (a play that takes a pack)
   std::optional<std::string> gift;  // a claim of this gift (its coins with it)
 };
 
@@ -198,7 +199,8 @@ StoreRead ReadStore(const fs::path& db, std::map<std::string, std::string>& text
   // The next start must find the log as the killed game left it: no checkpoint at this close.
   sqlite3_db_config(conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(conn, "PRAGMA integrity_check;", -1, &q, nullptr) != SQLITE_OK || sqlite3_step(q) != SQLITE_ROW)
+  if (sqlite3_prepare_v2(conn, "PRAGMA integrity_check;", -1, &q, nullptr) != SQLITE_OK ||
+      sqlite3_step(q) != SQLITE_ROW)
     fail("integrity check did not run: " + std::string(sqlite3_errmsg(conn)));
   else if (std::string ok = reinterpret_cast<const char*>(sqlite3_column_text(q, 0)); ok != "ok")
     fail("integrity check: " + ok);
@@ -239,8 +241,7 @@ int CheckRecords(const std::map<std::string, std::string>& texts, const Model& m
       auto gifts = ADVFramework::Json::FromJson<NotificationGift>(text, &why);
       ok = gifts.has_value();
       if (gifts) saved->gifts.insert(gifts->processedID.begin(), gifts->processedID.end());
-    }
-    else if (key.starts_with("sticker_")) ok = Parses<Sticker>(text, &why);
+    } else if (key.starts_with("sticker_")) ok = Parses<Sticker>(text, &why);
     else if (key.starts_with("pack_")) {
       auto pack = ADVFramework::Json::FromJson<Pack>(text, &why);
       ok = pack.has_value();
@@ -321,23 +322,27 @@ void CheckPaidAndClaimed(std::map<std::string, std::string>& texts, const Model&
     if (!model.bought.count(id) && buying != id && !model.maybeBought.count(id))
       fail("pack " + std::to_string(id) + " is bought, but no buy was made");
   saved->purchased = purchased;
-
 }
 
 // The data folder as the killed game left it, against what was acknowledged (and what the command
 // under way would add). Empty when it is sound.
-std::string CheckDataFolder(const fs::path& data, const Model& model, const UnderWay& under, SoakResult& r, Saved* saved) {
+std::string CheckDataFolder(const fs::path& data, const Model& model, const UnderWay& under, SoakResult& r,
+                            Saved* saved) {
   const fs::path db = data / "prefs.db";
   if (!fs::exists(db)) return model.bought.empty() ? "" : "the save store is gone";
   std::error_code ec;
   // Measured as the game left it, before this check opens the store.
-  const int64_t wal = fs::exists(data / "prefs.db-wal", ec) ? static_cast<int64_t>(fs::file_size(data / "prefs.db-wal", ec)) : 0;
+  const int64_t wal =
+      fs::exists(data / "prefs.db-wal", ec) ? static_cast<int64_t>(fs::file_size(data / "prefs.db-wal", ec)) : 0;
   Failure fail;
   std::map<std::string, std::string> texts;
   switch (ReadStore(db, texts, fail)) {
-    case StoreRead::DoesNotOpen: return "the save store does not open";
-    case StoreRead::NoTable: return model.bought.empty() ? fail.first : "the save store has no table";
-    case StoreRead::Ok: break;
+    case StoreRead::DoesNotOpen:
+      return "the save store does not open";
+    case StoreRead::NoTable:
+      return model.bought.empty() ? fail.first : "the save store has no table";
+    case StoreRead::Ok:
+      break;
   }
   std::set<int64_t> purchased;
   const int answered = CheckRecords(texts, model, under, r, saved, purchased, fail);
@@ -407,8 +412,8 @@ class Soak {
     server_ = pellumo::tools::DevServer::Start({(work_ / "content/www").string(), 0, {}}, &error);
     if (!server_ ||
         !pellumo::content::ReadKeyFile(fs::path(PELLUMO_SOURCE_DIR) / "config/catalogue.dev.key", &key, &error) ||
-        !pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", work_ / "content",
-                                        server_->BaseUrl(), key, &error)) {
+        !pellumo::content::BuildContent(fs::path(PELLUMO_SOURCE_DIR) / "content", work_ / "content", server_->BaseUrl(),
+                                        key, &error)) {
       r_.failure = "cannot serve the sample content: " + error;
       return false;
     }

@@ -26,20 +26,20 @@ namespace pellumo::soak {
 struct SoakOptions {
   int iterations = 200;
   uint32_t seed = 1;
-  std::string game;        // the pellumo executable
-  std::string workDir;     // empty: a temporary folder, removed afterwards when all went well
-  int maxCommands = 12;    // per start
+  std::string game;      // the pellumo executable
+  std::string workDir;   // empty: a temporary folder, removed afterwards when all went well
+  int maxCommands = 12;  // per start
   int maxKillDelayUs = 30000;
-  int freshEvery = 25;     // iterations between new data folders
+  int freshEvery = 25;  // iterations between new data folders
   std::function<void(const std::string&)> progress;
 };
 
 struct SoakResult {
   int iterations = 0;
-  int kills = 0;              // iterations that ended with SIGKILL, a command under way
-  int killsMidWrite = 0;      // of those, kills that left a download's temporary file
-  int buysUnderWaySaved = 0;  // kills during a buy whose pack was saved all the same
-  int answers = 0;            // right answers acknowledged
+  int kills = 0;                 // iterations that ended with SIGKILL, a command under way
+  int killsMidWrite = 0;         // of those, kills that left a download's temporary file
+  int buysUnderWaySaved = 0;     // kills during a buy whose pack was saved all the same
+  int answers = 0;               // right answers acknowledged
   int answersUnderWaySaved = 0;  // kills during an answer whose next level was saved all the same
   int giftsClaimed = 0;          // gift claims acknowledged
   int giftsUnderWaySaved = 0;    // kills during a claim whose gift (and coins) were saved all the same

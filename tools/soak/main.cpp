@@ -32,9 +32,10 @@ int main(int argc, char** argv) {
                 "that was saved, %d during an answer that was saved, %d during a gift claim that was saved; %d quit; "
                 "%d new players), %d commands, %d right answers, %d gifts claimed, %d records checked, at most %d "
                 "temporary files and a %lld-byte log, in %.1f s: %s",
-                r.iterations, r.kills, r.killsMidWrite, r.buysUnderWaySaved, r.answersUnderWaySaved, r.giftsUnderWaySaved,
-                r.quits, r.freshStarts, r.commands, r.answers, r.giftsClaimed, r.recordsChecked, r.maxTempFiles,
-                static_cast<long long>(r.maxWalBytes), r.seconds, r.failure.empty() ? "no damage" : r.failure.c_str());
+                r.iterations, r.kills, r.killsMidWrite, r.buysUnderWaySaved, r.answersUnderWaySaved,
+                r.giftsUnderWaySaved, r.quits, r.freshStarts, r.commands, r.answers, r.giftsClaimed, r.recordsChecked,
+                r.maxTempFiles, static_cast<long long>(r.maxWalBytes), r.seconds,
+                r.failure.empty() ? "no damage" : r.failure.c_str());
   std::cout << line << std::endl;
   return r.failure.empty() ? 0 : 1;
 }

@@ -42,8 +42,7 @@ bool AnimatorController::Validate(std::string* error) const {
   for (size_t i = 0; i < states.size(); ++i) {
     if (states[i].name.empty()) return Fail(error, "state " + std::to_string(i), "has no name");
     for (size_t j = 0; j < i; ++j)
-      if (states[j].name == states[i].name)
-        return Fail(error, "", "two states are named " + Quote(states[i].name));
+      if (states[j].name == states[i].name) return Fail(error, "", "two states are named " + Quote(states[i].name));
   }
   if (!defaultState.empty() && !FindState(defaultState))
     return Fail(error, "", "default state " + Quote(defaultState) + " is not a state");
@@ -69,9 +68,7 @@ using simdjson::dom::object;
 struct JsonReader {
   std::string* error;
 
-  bool Fail(const std::string& where, const std::string& what) const {
-    return ADVFramework::Fail(error, where, what);
-  }
+  bool Fail(const std::string& where, const std::string& what) const { return ADVFramework::Fail(error, where, what); }
 
   std::optional<element> Field(object o, std::string_view key) const {
     element v;
@@ -92,8 +89,7 @@ struct JsonReader {
   }
 
   // An optional string field; `required` makes its absence an error.
-  bool String(object o, std::string_view key, std::string& out, const std::string& where,
-              bool required = false) const {
+  bool String(object o, std::string_view key, std::string& out, const std::string& where, bool required = false) const {
     auto v = Field(o, key);
     if (!v) return required ? Fail(where, "has no " + Quote(key)) : true;
     std::string_view s;
@@ -166,8 +162,7 @@ struct JsonReader {
     std::string property, ease = "linear";
     if (!String(o, "property", property, where, true)) return false;
     auto p = ParseProperty(property);
-    if (!p)
-      return Fail(where, "bad property name " + Quote(property) + " (expected position, scale, alpha or colour)");
+    if (!p) return Fail(where, "bad property name " + Quote(property) + " (expected position, scale, alpha or colour)");
     track.property = *p;
     if (!String(o, "path", track.path, where) || !String(o, "ease", ease, where)) return false;
     if (ease == "linear") track.ease = Ease::Linear;
@@ -264,8 +259,7 @@ struct JsonReader {
 
 }  // namespace
 
-std::optional<AnimatorController> AnimatorController::FromJson(const simdjson::dom::element& json,
-                                                               std::string* error) {
+std::optional<AnimatorController> AnimatorController::FromJson(const simdjson::dom::element& json, std::string* error) {
   AnimatorController c;
   if (!JsonReader{error}.Controller(json, c)) return std::nullopt;
   return c;

@@ -65,8 +65,7 @@ struct AnimatorController {
   bool Validate(std::string* error) const;
 
   static std::optional<AnimatorController> FromJson(std::string_view json, std::string* error);
-  static std::optional<AnimatorController> FromJson(const simdjson::dom::element& json,
-                                                    std::string* error);
+  static std::optional<AnimatorController> FromJson(const simdjson::dom::element& json, std::string* error);
 };
 
 }  // namespace ADVFramework

@@ -26,9 +26,9 @@ struct Voice {
   double f0 = 440;      // Hz at the start
   double f1 = 0;        // Hz at the end (exponential glide); 0 keeps f0
   double amp = 1;
-  double attack = 0.004;  // seconds
-  double decay = 0;       // time constant in seconds; 0 holds the level
-  double release = 0.012; // seconds of fade at the voice's end
+  double attack = 0.004;       // seconds
+  double decay = 0;            // time constant in seconds; 0 holds the level
+  double release = 0.012;      // seconds of fade at the voice's end
   double overtoneDamping = 0;  // extra decay per overtone step so bright partials fade first
   const Partials* partials = &kPure;
 };
@@ -106,23 +106,35 @@ std::vector<int16_t> Tap() {
 
 std::vector<int16_t> Key() {
   std::vector<double> b;
-  Render(b, {.duration = 0.06, .f0 = 900, .f1 = 620, .attack = 0.002, .decay = 0.014, .release = 0.015,
-             .overtoneDamping = 30, .partials = &kBell});
+  Render(b, {.duration = 0.06,
+             .f0 = 900,
+             .f1 = 620,
+             .attack = 0.002,
+             .decay = 0.014,
+             .release = 0.015,
+             .overtoneDamping = 30,
+             .partials = &kBell});
   return Finish(b, -8);
 }
 
 std::vector<int16_t> Remove() {
   std::vector<double> b;
-  Render(b, {.duration = 0.07, .f0 = 520, .f1 = 330, .attack = 0.002, .decay = 0.018, .release = 0.015,
-             .overtoneDamping = 30, .partials = &kBell});
+  Render(b, {.duration = 0.07,
+             .f0 = 520,
+             .f1 = 330,
+             .attack = 0.002,
+             .decay = 0.018,
+             .release = 0.015,
+             .overtoneDamping = 30,
+             .partials = &kBell});
   return Finish(b, -8);
 }
 
 std::vector<int16_t> Button() {
   std::vector<double> b;
   Render(b, {.duration = 0.08, .f0 = 660, .attack = 0.002, .decay = 0.02, .release = 0.02});
-  Render(b, {.start = 0.004, .duration = 0.076, .f0 = 990, .amp = 0.5, .attack = 0.002, .decay = 0.015,
-             .release = 0.02});
+  Render(b,
+         {.start = 0.004, .duration = 0.076, .f0 = 990, .amp = 0.5, .attack = 0.002, .decay = 0.015, .release = 0.02});
   return Finish(b, -8);
 }
 
@@ -132,8 +144,14 @@ std::vector<int16_t> Correct() {
   const int notes[] = {72, 76, 79, 84};
   for (int i = 0; i < 4; ++i) {
     const double start = 0.09 * i;
-    Render(b, {.start = start, .duration = 0.55 - start, .f0 = Note(notes[i]), .amp = i == 3 ? 1.0 : 0.8,
-               .attack = 0.005, .decay = i == 3 ? 0.14 : 0.07, .release = 0.05, .overtoneDamping = 8,
+    Render(b, {.start = start,
+               .duration = 0.55 - start,
+               .f0 = Note(notes[i]),
+               .amp = i == 3 ? 1.0 : 0.8,
+               .attack = 0.005,
+               .decay = i == 3 ? 0.14 : 0.07,
+               .release = 0.05,
+               .overtoneDamping = 8,
                .partials = &kBell});
   }
   return Finish(b, -4);
@@ -142,17 +160,34 @@ std::vector<int16_t> Correct() {
 std::vector<int16_t> Wrong() {
   std::vector<double> b;
   Render(b, {.duration = 0.14, .f0 = Note(55), .attack = 0.01, .decay = 0.12, .release = 0.03, .partials = &kBuzz});
-  Render(b, {.start = 0.15, .duration = 0.15, .f0 = Note(52), .attack = 0.01, .decay = 0.1, .release = 0.05,
+  Render(b, {.start = 0.15,
+             .duration = 0.15,
+             .f0 = Note(52),
+             .attack = 0.01,
+             .decay = 0.1,
+             .release = 0.05,
              .partials = &kBuzz});
   return Finish(b, -6);
 }
 
 std::vector<int16_t> Coin() {
   std::vector<double> b;
-  Render(b, {.duration = 0.12, .f0 = Note(83), .amp = 0.8, .attack = 0.002, .decay = 0.05, .release = 0.03,
-             .overtoneDamping = 10, .partials = &kBell});
-  Render(b, {.start = 0.07, .duration = 0.33, .f0 = Note(88), .attack = 0.002, .decay = 0.1, .release = 0.06,
-             .overtoneDamping = 10, .partials = &kBell});
+  Render(b, {.duration = 0.12,
+             .f0 = Note(83),
+             .amp = 0.8,
+             .attack = 0.002,
+             .decay = 0.05,
+             .release = 0.03,
+             .overtoneDamping = 10,
+             .partials = &kBell});
+  Render(b, {.start = 0.07,
+             .duration = 0.33,
+             .f0 = Note(88),
+             .attack = 0.002,
+             .decay = 0.1,
+             .release = 0.06,
+             .overtoneDamping = 10,
+             .partials = &kBell});
   return Finish(b, -5);
 }
 
@@ -164,8 +199,15 @@ std::vector<int16_t> Reveal() {
   for (int i = 0; i < 9; ++i) {
     const int note = scale[static_cast<int>((rng.Next() + 1) * 0.5 * 5.999)];
     const double amp = 0.6 + 0.4 * (rng.Next() + 1) * 0.5;
-    Render(b, {.start = 0.04 * i, .duration = 0.12, .f0 = Note(note), .amp = amp * (1.0 - i * 0.06),
-               .attack = 0.002, .decay = 0.03, .release = 0.03, .overtoneDamping = 20, .partials = &kBell});
+    Render(b, {.start = 0.04 * i,
+               .duration = 0.12,
+               .f0 = Note(note),
+               .amp = amp * (1.0 - i * 0.06),
+               .attack = 0.002,
+               .decay = 0.03,
+               .release = 0.03,
+               .overtoneDamping = 20,
+               .partials = &kBell});
   }
   return Finish(b, -6);
 }
@@ -175,12 +217,26 @@ std::vector<int16_t> Unlock() {
   std::vector<double> b;
   const int lead[] = {67, 72, 76};
   for (int i = 0; i < 3; ++i)
-    Render(b, {.start = 0.1 * i, .duration = 0.16, .f0 = Note(lead[i]), .amp = 0.8, .attack = 0.006,
-               .decay = 0.1, .release = 0.04, .overtoneDamping = 6, .partials = &kBell});
+    Render(b, {.start = 0.1 * i,
+               .duration = 0.16,
+               .f0 = Note(lead[i]),
+               .amp = 0.8,
+               .attack = 0.006,
+               .decay = 0.1,
+               .release = 0.04,
+               .overtoneDamping = 6,
+               .partials = &kBell});
   const int chord[] = {72, 76, 79};
   for (int n : chord)
-    Render(b, {.start = 0.3, .duration = 0.52, .f0 = Note(n), .amp = n == 79 ? 0.9 : 0.6, .attack = 0.01,
-               .decay = 0.25, .release = 0.12, .overtoneDamping = 5, .partials = &kBell});
+    Render(b, {.start = 0.3,
+               .duration = 0.52,
+               .f0 = Note(n),
+               .amp = n == 79 ? 0.9 : 0.6,
+               .attack = 0.01,
+               .decay = 0.25,
+               .release = 0.12,
+               .overtoneDamping = 5,
+               .partials = &kBell});
   return Finish(b, -4);
 }
 
@@ -205,18 +261,37 @@ std::vector<int16_t> Scramble() {
   std::vector<double> b;
   const int notes[] = {76, 79, 81, 84, 86, 88};
   for (int i = 0; i < 6; ++i)
-    Render(b, {.start = 0.035 * i, .duration = 0.07, .f0 = Note(notes[i]), .amp = 0.55 + 0.07 * i,
-               .attack = 0.002, .decay = 0.02, .release = 0.02, .overtoneDamping = 25, .partials = &kBell});
+    Render(b, {.start = 0.035 * i,
+               .duration = 0.07,
+               .f0 = Note(notes[i]),
+               .amp = 0.55 + 0.07 * i,
+               .attack = 0.002,
+               .decay = 0.02,
+               .release = 0.02,
+               .overtoneDamping = 25,
+               .partials = &kBell});
   return Finish(b, -8);
 }
 
 std::vector<int16_t> Spend() {
   // Two falling coin pings: money leaving.
   std::vector<double> b;
-  Render(b, {.duration = 0.1, .f0 = Note(88), .amp = 0.8, .attack = 0.002, .decay = 0.04, .release = 0.03,
-             .overtoneDamping = 10, .partials = &kBell});
-  Render(b, {.start = 0.08, .duration = 0.22, .f0 = Note(81), .attack = 0.002, .decay = 0.07, .release = 0.05,
-             .overtoneDamping = 10, .partials = &kBell});
+  Render(b, {.duration = 0.1,
+             .f0 = Note(88),
+             .amp = 0.8,
+             .attack = 0.002,
+             .decay = 0.04,
+             .release = 0.03,
+             .overtoneDamping = 10,
+             .partials = &kBell});
+  Render(b, {.start = 0.08,
+             .duration = 0.22,
+             .f0 = Note(81),
+             .attack = 0.002,
+             .decay = 0.07,
+             .release = 0.05,
+             .overtoneDamping = 10,
+             .partials = &kBell});
   return Finish(b, -6);
 }
 
@@ -243,9 +318,9 @@ std::vector<int16_t> Close() {
 
 const std::vector<std::pair<std::string, std::vector<int16_t> (*)()>>& Table() {
   static const std::vector<std::pair<std::string, std::vector<int16_t> (*)()>> table = {
-      {"tap", Tap},         {"key", Key},   {"remove", Remove}, {"button", Button}, {"correct", Correct},
-      {"wrong", Wrong},     {"coin", Coin}, {"reveal", Reveal}, {"unlock", Unlock}, {"popup", Popup},
-      {"scramble", Scramble}, {"spend", Spend}, {"skip", Skip},   {"close", Close},
+      {"tap", Tap},           {"key", Key},     {"remove", Remove}, {"button", Button}, {"correct", Correct},
+      {"wrong", Wrong},       {"coin", Coin},   {"reveal", Reveal}, {"unlock", Unlock}, {"popup", Popup},
+      {"scramble", Scramble}, {"spend", Spend}, {"skip", Skip},     {"close", Close},
   };
   return table;
 }

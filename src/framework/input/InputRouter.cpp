@@ -74,17 +74,26 @@ void InputRouter::Dispatch(const platform::InputEvent& e, Node& root) {
     return;
   }
   switch (e.kind) {
-    case Kind::PointerDown: OnDown(e, root); break;
-    case Kind::PointerMove: OnMove(e, root); break;
-    case Kind::PointerUp: OnUp(e, root); break;
-    case Kind::Back: HandleBack(); break;
-    case Kind::Key: break;  // typing is the views' (InputManager keeps the frame's keys)
+    case Kind::PointerDown:
+      OnDown(e, root);
+      break;
+    case Kind::PointerMove:
+      OnMove(e, root);
+      break;
+    case Kind::PointerUp:
+      OnUp(e, root);
+      break;
+    case Kind::Back:
+      HandleBack();
+      break;
+    case Kind::Key:
+      break;  // typing is the views' (InputManager keeps the frame's keys)
   }
 }
 
 void InputRouter::OnDown(const platform::InputEvent& e, Node& root) {
   if (gesture_ && gesture_->pointerId != e.pointerId) return;  // a second finger
-  if (gesture_) EndGesture(root);  // the same pointer again: its release was lost
+  if (gesture_) EndGesture(root);                              // the same pointer again: its release was lost
   Vec2 p{e.x, e.y};
   gesture_ = Gesture{e.pointerId, p, p};
   gesture_->pressed = HitTest(root, p);
@@ -104,10 +113,8 @@ void InputRouter::OnMove(const platform::InputEvent& e, Node& root) {
   }
   // The content follows the finger from where it went down.
   if (g.scrolling) {
-    if (InTree(root, g.scrolling))
-      g.scrolling->ScrollBy(p - g.last);
-    else
-      g.scrolling = nullptr;
+    if (InTree(root, g.scrolling)) g.scrolling->ScrollBy(p - g.last);
+    else g.scrolling = nullptr;
   }
   g.last = p;
 }

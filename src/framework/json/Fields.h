@@ -30,7 +30,9 @@ constexpr FieldDesc<C, T> MakeField(std::string_view name, T C::*member) {
 }
 
 template <class T>
-concept Record = requires { T::JsonFields(); };
+concept Record = requires {
+  T::JsonFields();
+};
 
 template <class T>
 struct IsTimePoint : std::false_type {};
@@ -42,7 +44,7 @@ struct IsTimePoint<std::chrono::time_point<Clock, Dur>> : std::true_type {};
 namespace ADVFramework {
 // The date-time type of records; the JSON serializer does not carry it.
 using DateTime = std::chrono::system_clock::time_point;
-}
+}  // namespace ADVFramework
 
 // Macro plumbing: apply a macro to each argument (up to 256).
 #define ADV_JSON_PARENS ()
@@ -52,14 +54,15 @@ using DateTime = std::chrono::system_clock::time_point;
 #define ADV_JSON_EXPAND2(...) ADV_JSON_EXPAND1(ADV_JSON_EXPAND1(ADV_JSON_EXPAND1(ADV_JSON_EXPAND1(__VA_ARGS__))))
 #define ADV_JSON_EXPAND1(...) __VA_ARGS__
 #define ADV_JSON_FOR_EACH(macro, ...) __VA_OPT__(ADV_JSON_EXPAND(ADV_JSON_FOR_EACH_HELPER(macro, __VA_ARGS__)))
-#define ADV_JSON_FOR_EACH_HELPER(macro, a1, ...) macro(a1) __VA_OPT__(, ADV_JSON_FOR_EACH_AGAIN ADV_JSON_PARENS(macro, __VA_ARGS__))
+#define ADV_JSON_FOR_EACH_HELPER(macro, a1, ...) \
+  macro(a1) __VA_OPT__(, ADV_JSON_FOR_EACH_AGAIN ADV_JSON_PARENS(macro, __VA_ARGS__))
 #define ADV_JSON_FOR_EACH_AGAIN() ADV_JSON_FOR_EACH_HELPER
 #define ADV_JSON_FIELD(f) ::ADVFramework::Json::MakeField(#f, &AdvJsonSelf::f)
 
 // Declares the record's serialisable fields, in declaration order.
-#define ADV_FIELDS(Type, ...)                                                   \
- public:                                                                        \
-  static constexpr auto JsonFields() {                                          \
-    using AdvJsonSelf = Type;                                                   \
-    return std::make_tuple(ADV_JSON_FOR_EACH(ADV_JSON_FIELD, __VA_ARGS__));     \
+#define ADV_FIELDS(Type, ...)                                               \
+ public:                                                                    \
+  static constexpr auto JsonFields() {                                      \
+    using AdvJsonSelf = Type;                                               \
+    return std::make_tuple(ADV_JSON_FOR_EACH(ADV_JSON_FIELD, __VA_ARGS__)); \
   }

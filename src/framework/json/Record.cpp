@@ -47,8 +47,14 @@ bool ParseBool(std::string_view s, bool& out) {
       if (std::tolower(static_cast<unsigned char>(s[i])) != w[i]) return false;
     return true;
   };
-  if (eq("true") || s == "1") { out = true; return true; }
-  if (eq("false") || s == "0") { out = false; return true; }
+  if (eq("true") || s == "1") {
+    out = true;
+    return true;
+  }
+  if (eq("false") || s == "0") {
+    out = false;
+    return true;
+  }
   return false;
 }
 

@@ -36,20 +36,28 @@ namespace ADVFramework::Json {
 
 namespace detail {
 
-template <class T> struct IsSequence : std::false_type {};
-template <class T, class A> struct IsSequence<std::vector<T, A>> : std::true_type {};
-template <class T, class A> struct IsSequence<std::list<T, A>> : std::true_type {};
-template <class T, class A> struct IsSequence<std::deque<T, A>> : std::true_type {};
-template <class T> struct IsStdArray : std::false_type {};
-template <class T, size_t N> struct IsStdArray<std::array<T, N>> : std::true_type {};
-template <class T> struct IsOptional : std::false_type {};
-template <class T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T>
+struct IsSequence : std::false_type {};
+template <class T, class A>
+struct IsSequence<std::vector<T, A>> : std::true_type {};
+template <class T, class A>
+struct IsSequence<std::list<T, A>> : std::true_type {};
+template <class T, class A>
+struct IsSequence<std::deque<T, A>> : std::true_type {};
+template <class T>
+struct IsStdArray : std::false_type {};
+template <class T, size_t N>
+struct IsStdArray<std::array<T, N>> : std::true_type {};
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
 
 // --- text to number, for the lenient rules ---
 std::string_view Trim(std::string_view s);
 bool ParseInteger(std::string_view s, int64_t& out);  // "75", " -3 ", "+4", "7.0"
 bool ParseDouble(std::string_view s, double& out);
-bool ParseBool(std::string_view s, bool& out);        // "true"/"false" in any case, "1"/"0"
+bool ParseBool(std::string_view s, bool& out);  // "true"/"false" in any case, "1"/"0"
 
 template <class I>
 bool FitInteger(int64_t v, I& out) {
@@ -58,8 +66,7 @@ bool FitInteger(int64_t v, I& out) {
         v > static_cast<int64_t>(std::numeric_limits<I>::max()))
       return false;
   } else {
-    if (v < 0 || static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<I>::max()))
-      return false;
+    if (v < 0 || static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<I>::max())) return false;
   }
   out = static_cast<I>(v);
   return true;
@@ -77,7 +84,9 @@ template <class I>
 void ReadInteger(const Value::Scalar& v, I& out) {
   int64_t i;
   switch (v.type) {
-    case Value::Type::Int: FitInteger(v.i, out); break;
+    case Value::Type::Int:
+      FitInteger(v.i, out);
+      break;
     case Value::Type::UInt:
       if (v.u <= static_cast<uint64_t>(std::numeric_limits<I>::max())) out = static_cast<I>(v.u);
       break;
@@ -87,7 +96,8 @@ void ReadInteger(const Value::Scalar& v, I& out) {
     case Value::Type::String:
       if (ParseInteger(v.s, i)) FitInteger(i, out);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -267,14 +277,19 @@ void ReadValue(const Value& v, T& out) {
     const Value::Scalar sc = v.GetScalar();
     bool b;
     switch (sc.type) {
-      case Value::Type::Bool: out = sc.b; break;
+      case Value::Type::Bool:
+        out = sc.b;
+        break;
       case Value::Type::String:
         if (ParseBool(sc.s, b)) out = b;
         break;
       case Value::Type::Int:
       case Value::Type::UInt:
-      case Value::Type::Double: out = sc.d != 0; break;
-      default: break;
+      case Value::Type::Double:
+        out = sc.d != 0;
+        break;
+      default:
+        break;
     }
   } else if constexpr (std::is_enum_v<T>) {
     std::underlying_type_t<T> raw = static_cast<std::underlying_type_t<T>>(out);
@@ -289,7 +304,8 @@ void ReadValue(const Value& v, T& out) {
     if (number) d = sc.d;
     // A number the field can't hold (a float past its largest, which would become infinite and
     // then be written as null) is left at the default, as an integer out of range is.
-    if ((number || (sc.type == Value::Type::String && ParseDouble(sc.s, d))) && FitsFloat<T>(d)) out = static_cast<T>(d);
+    if ((number || (sc.type == Value::Type::String && ParseDouble(sc.s, d))) && FitsFloat<T>(d))
+      out = static_cast<T>(d);
   } else if constexpr (std::is_same_v<T, std::string>) {
     std::string_view s;
     if (v.GetString(s)) {

@@ -23,7 +23,8 @@ static_assert(static_cast<char>(simdjson::internal::tape_type::START_ARRAY) == '
               static_cast<char>(simdjson::internal::tape_type::TRUE_VALUE) == 't' &&
               static_cast<char>(simdjson::internal::tape_type::FALSE_VALUE) == 'f' &&
               static_cast<char>(simdjson::internal::tape_type::NULL_VALUE) == 'n');
-static_assert(simdjson::internal::JSON_VALUE_MASK == 0x00FFFFFFFFFFFFFFull && simdjson::internal::JSON_COUNT_MASK == 0xFFFFFF);
+static_assert(simdjson::internal::JSON_VALUE_MASK == 0x00FFFFFFFFFFFFFFull &&
+              simdjson::internal::JSON_COUNT_MASK == 0xFFFFFF);
 
 namespace {
 // Parsers are costly to set up; each thread keeps the ones it has made for reuse.
@@ -51,12 +52,24 @@ void Write(const Value& v, Writer& w) {
   double d = 0;
   std::string_view s;
   switch (v.GetType()) {
-    case Value::Type::Null: w.Null(); break;
-    case Value::Type::Bool: v.GetBool(b), w.Bool(b); break;
-    case Value::Type::Int: v.GetInt64(i), w.Integer(i); break;
-    case Value::Type::UInt: v.GetUInt64(u), w.Integer(u); break;
-    case Value::Type::Double: v.GetDouble(d), w.Double(d); break;
-    case Value::Type::String: v.GetString(s), w.String(s); break;
+    case Value::Type::Null:
+      w.Null();
+      break;
+    case Value::Type::Bool:
+      v.GetBool(b), w.Bool(b);
+      break;
+    case Value::Type::Int:
+      v.GetInt64(i), w.Integer(i);
+      break;
+    case Value::Type::UInt:
+      v.GetUInt64(u), w.Integer(u);
+      break;
+    case Value::Type::Double:
+      v.GetDouble(d), w.Double(d);
+      break;
+    case Value::Type::String:
+      v.GetString(s), w.String(s);
+      break;
     case Value::Type::Array:
       w.BeginArray();
       for (v.BeginArray(c); v.NextElement(c, e);) Write(e, w);

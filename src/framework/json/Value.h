@@ -32,15 +32,23 @@ class Value {
   Type GetType() const {
     if (!tape_) return Type::Null;
     switch (Tag()) {
-      case '[': return Type::Array;
-      case '{': return Type::Object;
-      case 'l': return Type::Int;
-      case 'u': return Type::UInt;
-      case 'd': return Type::Double;
-      case '"': return Type::String;
+      case '[':
+        return Type::Array;
+      case '{':
+        return Type::Object;
+      case 'l':
+        return Type::Int;
+      case 'u':
+        return Type::UInt;
+      case 'd':
+        return Type::Double;
+      case '"':
+        return Type::String;
       case 't':
-      case 'f': return Type::Bool;
-      default: return Type::Null;
+      case 'f':
+        return Type::Bool;
+      default:
+        return Type::Null;
     }
   }
   bool IsNull() const { return GetType() == Type::Null; }
@@ -69,10 +77,17 @@ class Value {
   bool GetDouble(double& out) const {  // any number
     if (!tape_) return false;
     switch (Tag()) {
-      case 'd': out = Next<double>(); return true;
-      case 'l': out = static_cast<double>(Next<int64_t>()); return true;
-      case 'u': out = static_cast<double>(Next<uint64_t>()); return true;
-      default: return false;
+      case 'd':
+        out = Next<double>();
+        return true;
+      case 'l':
+        out = static_cast<double>(Next<int64_t>());
+        return true;
+      case 'u':
+        out = static_cast<double>(Next<uint64_t>());
+        return true;
+      default:
+        return false;
     }
   }
   bool GetString(std::string_view& out) const {
@@ -96,12 +111,23 @@ class Value {
     Scalar out;
     out.type = GetType();
     switch (out.type) {
-      case Type::Bool: out.b = Tag() == 't'; break;
-      case Type::Int: out.i = Next<int64_t>(), out.d = static_cast<double>(out.i); break;
-      case Type::UInt: out.u = Next<uint64_t>(), out.d = static_cast<double>(out.u); break;
-      case Type::Double: out.d = Next<double>(); break;
-      case Type::String: out.s = StringAt(index_); break;
-      default: break;
+      case Type::Bool:
+        out.b = Tag() == 't';
+        break;
+      case Type::Int:
+        out.i = Next<int64_t>(), out.d = static_cast<double>(out.i);
+        break;
+      case Type::UInt:
+        out.u = Next<uint64_t>(), out.d = static_cast<double>(out.u);
+        break;
+      case Type::Double:
+        out.d = Next<double>();
+        break;
+      case Type::String:
+        out.s = StringAt(index_);
+        break;
+      default:
+        break;
     }
     return out;
   }
@@ -172,11 +198,14 @@ class Value {
   size_t After() const {
     switch (Tag()) {
       case '[':
-      case '{': return static_cast<uint32_t>(Word());  // past the closing word
+      case '{':
+        return static_cast<uint32_t>(Word());  // past the closing word
       case 'l':
       case 'u':
-      case 'd': return index_ + 2;
-      default: return index_ + 1;
+      case 'd':
+        return index_ + 2;
+      default:
+        return index_ + 1;
     }
   }
   bool Begin(char tag, Cursor& c) const {

@@ -14,7 +14,7 @@ void Writer::Key(std::string_view k) {
 }
 
 void Writer::Double(double v) {
-  if (!std::isfinite(v)) return Literal(",null");  // JSON has no form for these
+  if (!std::isfinite(v)) return Literal(",null");          // JSON has no form for these
   if (v == 0 && std::signbit(v)) return Literal(",-0.0");  // "-0" would read back as the integer 0
   char buf[32];
   buf[0] = ',';

@@ -9,7 +9,8 @@ namespace ADVFramework {
 
 Vec2 ContentSizeFitter::PreferredSize() const {
   const Node& node = GetNode();
-  if (auto* group = node.GetBehaviour<LayoutGroup>(); group && group->IsActiveAndEnabled()) return group->PreferredSize();
+  if (auto* group = node.GetBehaviour<LayoutGroup>(); group && group->IsActiveAndEnabled())
+    return group->PreferredSize();
   Vec2 extent{};
   for (auto& c : node.Children()) {
     if (!c->ActiveSelf() || c->PendingDestroy()) continue;

@@ -11,9 +11,12 @@ int GridLayoutGroup::Columns(size_t childCount) const {
   const int n = static_cast<int>(std::max<size_t>(childCount, 1));
   const int count = std::max(1, constraintCount);
   switch (constraint) {
-    case Constraint::FixedColumnCount: return count;
-    case Constraint::FixedRowCount: return (n + count - 1) / count;
-    case Constraint::Flexible: break;
+    case Constraint::FixedColumnCount:
+      return count;
+    case Constraint::FixedRowCount:
+      return (n + count - 1) / count;
+    case Constraint::Flexible:
+      break;
   }
   // The small epsilon keeps an exact fit from losing a column to rounding.
   float step = cellSize.x + spacing.x;

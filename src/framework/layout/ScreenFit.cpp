@@ -51,10 +51,14 @@ ScreenShape ShapeOf(Vec2 canvas) {
 
 const char* ShapeName(ScreenShape shape) {
   switch (shape) {
-    case ScreenShape::Phone: return "phone";
-    case ScreenShape::Tall: return "tall";
-    case ScreenShape::Tablet: return "tablet";
-    case ScreenShape::Landscape: return "landscape";
+    case ScreenShape::Phone:
+      return "phone";
+    case ScreenShape::Tall:
+      return "tall";
+    case ScreenShape::Tablet:
+      return "tablet";
+    case ScreenShape::Landscape:
+      return "landscape";
   }
   return "phone";
 }

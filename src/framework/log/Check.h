@@ -14,8 +14,8 @@ namespace ADVFramework {
 
 }  // namespace ADVFramework
 
-#define ADV_CHECK(condition, message)                                                   \
-  do {                                                                                  \
-    if (!(condition)) [[unlikely]]                                                      \
-      ::ADVFramework::CheckFailed(#condition, (message), __FILE__, __LINE__);           \
+#define ADV_CHECK(condition, message)                                         \
+  do {                                                                        \
+    if (!(condition)) [[unlikely]]                                            \
+      ::ADVFramework::CheckFailed(#condition, (message), __FILE__, __LINE__); \
   } while (false)

@@ -38,8 +38,8 @@ void AppendArg(std::string& out, const T& v) {
   }
 }
 
-void FormatInto(std::string& out, std::string_view format,
-                const std::function<void(std::string&, size_t)>* args, size_t count);
+void FormatInto(std::string& out, std::string_view format, const std::function<void(std::string&, size_t)>* args,
+                size_t count);
 }  // namespace detail
 
 template <class... Args>

@@ -12,12 +12,20 @@ void AppendDouble(std::string& out, double v) {
   out.append(buf, r.ptr);
 }
 
-void FormatInto(std::string& out, std::string_view f,
-                const std::function<void(std::string&, size_t)>* args, size_t count) {
+void FormatInto(std::string& out, std::string_view f, const std::function<void(std::string&, size_t)>* args,
+                size_t count) {
   for (size_t i = 0; i < f.size(); ++i) {
     char c = f[i];
-    if (c == '{' && i + 1 < f.size() && f[i + 1] == '{') { out += '{'; ++i; continue; }
-    if (c == '}' && i + 1 < f.size() && f[i + 1] == '}') { out += '}'; ++i; continue; }
+    if (c == '{' && i + 1 < f.size() && f[i + 1] == '{') {
+      out += '{';
+      ++i;
+      continue;
+    }
+    if (c == '}' && i + 1 < f.size() && f[i + 1] == '}') {
+      out += '}';
+      ++i;
+      continue;
+    }
     if (c == '{') {
       size_t close = f.find('}', i);
       if (close != std::string_view::npos) {
@@ -25,8 +33,7 @@ void FormatInto(std::string& out, std::string_view f,
         std::string_view digits = inner.substr(0, inner.find_first_of(",:"));
         size_t index = 0;
         auto r = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-        if (!digits.empty() && r.ec == std::errc{} && r.ptr == digits.data() + digits.size() &&
-            index < count) {
+        if (!digits.empty() && r.ec == std::errc{} && r.ptr == digits.data() + digits.size() && index < count) {
           args[index](out, index);
           i = close;
           continue;
@@ -40,19 +47,32 @@ void FormatInto(std::string& out, std::string_view f,
 
 std::string_view LogTypeName(ADVLogType type) {
   switch (type) {
-    case ADVLogType::MgrAds: return "MgrAds";
-    case ADVLogType::MgrFB: return "MgrFB";
-    case ADVLogType::MgrTracking: return "MgrTracking";
-    case ADVLogType::MgrDownload: return "MgrDownload";
-    case ADVLogType::MgrOnline: return "MgrOnline";
-    case ADVLogType::GameAds: return "GameAds";
-    case ADVLogType::GameSwrve: return "GameSwrve";
-    case ADVLogType::GameNotif: return "GameNotif";
-    case ADVLogType::GameTracking: return "GameTracking";
-    case ADVLogType::GameFB: return "GameFB";
-    case ADVLogType::GameDebug: return "GameDebug";
-    case ADVLogType::GameShare: return "GameShare";
-    case ADVLogType::GameOnline: return "GameOnline";
+    case ADVLogType::MgrAds:
+      return "MgrAds";
+    case ADVLogType::MgrFB:
+      return "MgrFB";
+    case ADVLogType::MgrTracking:
+      return "MgrTracking";
+    case ADVLogType::MgrDownload:
+      return "MgrDownload";
+    case ADVLogType::MgrOnline:
+      return "MgrOnline";
+    case ADVLogType::GameAds:
+      return "GameAds";
+    case ADVLogType::GameSwrve:
+      return "GameSwrve";
+    case ADVLogType::GameNotif:
+      return "GameNotif";
+    case ADVLogType::GameTracking:
+      return "GameTracking";
+    case ADVLogType::GameFB:
+      return "GameFB";
+    case ADVLogType::GameDebug:
+      return "GameDebug";
+    case ADVLogType::GameShare:
+      return "GameShare";
+    case ADVLogType::GameOnline:
+      return "GameOnline";
   }
   return "Unknown";
 }
@@ -119,9 +139,7 @@ ILogSink* g_sink = nullptr;
 void Logger::SetSink(ILogSink* sink) { g_sink = sink; }
 ILogSink& Logger::Sink() { return g_sink ? *g_sink : g_console; }
 
-void Logger::SetErrorSink(std::function<void(std::string_view)> sink) {
-  platform::SetErrorHandler(std::move(sink));
-}
+void Logger::SetErrorSink(std::function<void(std::string_view)> sink) { platform::SetErrorHandler(std::move(sink)); }
 
 void Logger::Error(std::string_view message) { platform::ReportError(message); }
 void Logger::Error(platform::ErrorCategory category, std::string_view message) {

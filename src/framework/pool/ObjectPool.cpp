@@ -17,7 +17,8 @@ ObjectPool::ObjectPool(std::string name, Factory factory)
 }
 
 ObjectPool::ObjectPool(std::string name, TemplateLibrary& library, const std::string& templateName)
-    : ObjectPool(std::move(name), [&library, templateName](Node& parent) { return library.Instantiate(templateName, parent); }) {}
+    : ObjectPool(std::move(name),
+                 [&library, templateName](Node& parent) { return library.Instantiate(templateName, parent); }) {}
 
 ObjectPool::~ObjectPool() {
   // Instances still in use stay with their scene; they must not call back into this pool.

@@ -18,7 +18,7 @@ ObjectPool& ObjectPoolUtility::Add(std::string name, ObjectPool::Factory factory
 }
 
 ObjectPool& ObjectPoolUtility::Add(std::string name, TemplateLibrary& library, const std::string& templateName,
-                                    size_t prewarm) {
+                                   size_t prewarm) {
   return Insert(std::make_unique<ObjectPool>(std::move(name), library, templateName), prewarm);
 }
 

@@ -45,7 +45,6 @@ bool Covers(const Rect& outer, const Rect& inner) {
          inner.y + inner.h <= outer.y + outer.h + slack;
 }
 
-
 struct Paint {
   const Node* node;
   Rect rect;

@@ -48,8 +48,8 @@ bool OnlyEmoji(std::string_view utf8);
 struct Check {
   enum class Kind { Text, Control };
   Kind kind = Kind::Text;
-  std::string path;    // the node's path (Node::Path)
-  std::string label;   // the text shown, or the control's first label
+  std::string path;      // the node's path (Node::Path)
+  std::string label;     // the text shown, or the control's first label
   Color fore{}, back{};  // as seen: the text (or the control's fill) and what lies behind it
   double ratio = 0, needed = 0;
   bool unknownBack = false;  // a picture lies behind: no ratio

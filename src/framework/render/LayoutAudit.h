@@ -27,8 +27,8 @@ namespace LayoutAudit {
 struct Problem {
   enum class Kind { TextCut, OffScreen, OutsideSafeArea, Covered };
   Kind kind = Kind::TextCut;
-  std::string path;   // the node's path (Node::Path)
-  std::string label;  // the text, or the control's first label
+  std::string path;    // the node's path (Node::Path)
+  std::string label;   // the text, or the control's first label
   std::string detail;  // sizes, or what covers it
   // "<path> \"label\": text cut: needs 412×37, has 380×46".
   std::string Describe() const;

@@ -18,17 +18,23 @@ platform::Rgba ToRgba(const Color& c, float alpha) { return {c.r, c.g, c.b, c.a 
 
 platform::TextHAlign ToH(HAlign a) {
   switch (a) {
-    case HAlign::Center: return platform::TextHAlign::Center;
-    case HAlign::Right: return platform::TextHAlign::Right;
-    default: return platform::TextHAlign::Left;
+    case HAlign::Center:
+      return platform::TextHAlign::Center;
+    case HAlign::Right:
+      return platform::TextHAlign::Right;
+    default:
+      return platform::TextHAlign::Left;
   }
 }
 
 platform::TextVAlign ToV(VAlign a) {
   switch (a) {
-    case VAlign::Middle: return platform::TextVAlign::Middle;
-    case VAlign::Bottom: return platform::TextVAlign::Bottom;
-    default: return platform::TextVAlign::Top;
+    case VAlign::Middle:
+      return platform::TextVAlign::Middle;
+    case VAlign::Bottom:
+      return platform::TextVAlign::Bottom;
+    default:
+      return platform::TextVAlign::Top;
   }
 }
 
@@ -145,7 +151,9 @@ bool SceneRenderer::Render(const Node& root) {
   Build(root, next_);
   const Rect canvas = root.WorldRect();
   const Vec2 size{canvas.w, canvas.h};
-  if (valid_ && !renderer_.AwaitingImages() && !renderer_.PicturesUpdated() && drawnVersion_ == renderer_.TargetVersion() && drawnCanvas_ == size && next_ == frame_) return false;
+  if (valid_ && !renderer_.AwaitingImages() && !renderer_.PicturesUpdated() &&
+      drawnVersion_ == renderer_.TargetVersion() && drawnCanvas_ == size && next_ == frame_)
+    return false;
   renderer_.Draw(next_, canvas.w, canvas.h);
   std::swap(frame_, next_);
   valid_ = true;

@@ -38,7 +38,9 @@ class Behaviour {
   void ResumeTasks(TaskPhase phase);
 
   // Called by the frame loop.
-  void RunUpdate(float dt) { if (live_) Update(dt); }
+  void RunUpdate(float dt) {
+    if (live_) Update(dt);
+  }
 
  protected:
   virtual void Awake() {}
@@ -49,8 +51,8 @@ class Behaviour {
 
  private:
   friend class Node;
-  void Refresh();          // recompute live_ and send OnEnable / OnDisable
-  void DestroyNow();       // OnDisable (if live), OnDestroy, tasks stopped
+  void Refresh();     // recompute live_ and send OnEnable / OnDisable
+  void DestroyNow();  // OnDisable (if live), OnDestroy, tasks stopped
 
   Node* node_ = nullptr;
   // Whether its node is active in the hierarchy, as the node tells it: on attaching, and before

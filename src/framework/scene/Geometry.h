@@ -61,9 +61,7 @@ struct RectTransform {
   // Stretch to fill the parent exactly.
   static constexpr RectTransform Fill() { return {{0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {0, 0}, {1, 1}}; }
   // A fixed size whose top-left corner sits at `pos` from the parent's top-left.
-  static constexpr RectTransform TopLeft(Vec2 pos, Vec2 size) {
-    return {{0, 0}, {0, 0}, {0, 0}, pos, size, {1, 1}};
-  }
+  static constexpr RectTransform TopLeft(Vec2 pos, Vec2 size) { return {{0, 0}, {0, 0}, {0, 0}, pos, size, {1, 1}}; }
 
   // The rect in the parent's local space, given the parent's rect there.
   constexpr Rect Resolve(const Rect& parent) const {

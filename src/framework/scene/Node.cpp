@@ -36,10 +36,8 @@ Node* Node::AddChild(std::unique_ptr<Node> child, size_t index) {
   }
   raw->parent_ = this;
   raw->detached_ = false;
-  if (index >= children_.size())
-    children_.push_back(std::move(child));
-  else
-    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
+  if (index >= children_.size()) children_.push_back(std::move(child));
+  else children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
   raw->RefreshActive(activeInHierarchy_);
   return raw;
 }
@@ -85,7 +83,10 @@ Node* Node::Find(std::string_view path) const {
     if (part.empty()) continue;
     const Node* next = nullptr;
     for (auto& c : n->children_)
-      if (c->name_ == part) { next = c.get(); break; }
+      if (c->name_ == part) {
+        next = c.get();
+        break;
+      }
     if (!next) return nullptr;
     n = next;
   }

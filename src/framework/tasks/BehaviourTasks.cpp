@@ -9,8 +9,7 @@ namespace ADVFramework {
 
 bool Behaviour::StartTask(FrameTask task) {
   if (!live_ || !task) return false;  // the task's frame goes with the argument
-  if (!tasks_->HasOwnerLabel())
-    tasks_->SetOwnerLabel([this] { return "node '" + GetNode().Path() + "'"; });
+  if (!tasks_->HasOwnerLabel()) tasks_->SetOwnerLabel([this] { return "node '" + GetNode().Path() + "'"; });
   tasks_->Start(std::move(task));
   return true;
 }

@@ -7,10 +7,10 @@
 namespace ADVFramework {
 
 struct FrameContext {
-  uint64_t frame = 0;        // frames begun so far
-  double time = 0;           // simulated seconds: the sum of the frames' durations
-  float dt = 0;              // the current frame's duration
-  bool endOfFrame = false;   // the current frame's end-of-frame tasks have begun
+  uint64_t frame = 0;       // frames begun so far
+  double time = 0;          // simulated seconds: the sum of the frames' durations
+  float dt = 0;             // the current frame's duration
+  bool endOfFrame = false;  // the current frame's end-of-frame tasks have begun
 
   void BeginFrame(float duration) {
     ++frame;

@@ -53,8 +53,7 @@ void TaskList::Resume(TaskPhase phase) {
       Stamp(entries_[i]);
     }
   }
-  if (--passDepth_ == 0)
-    std::erase_if(entries_, [](const Entry& e) { return !e.task; });
+  if (--passDepth_ == 0) std::erase_if(entries_, [](const Entry& e) { return !e.task; });
 }
 
 TaskList::After TaskList::Step(FrameTask& task) {

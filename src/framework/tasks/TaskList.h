@@ -42,7 +42,7 @@ class TaskList {
     FrameTask task;
     uint64_t frame = 0;  // when it began waiting
     double time = 0;
-    bool late = false;   // began waiting at or after the frame's end-of-frame point
+    bool late = false;  // began waiting at or after the frame's end-of-frame point
   };
   enum class After { Keep, Drop, ListGone };
 
@@ -52,11 +52,11 @@ class TaskList {
   void Report(std::exception_ptr error) const;
 
   const FrameContext* context_;
-  std::vector<Entry> entries_;          // stopped or finished ones are empty until compacted
+  std::vector<Entry> entries_;  // stopped or finished ones are empty until compacted
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  uint64_t stopGeneration_ = 0;         // bumped by StopAll, so running steps know
-  size_t runningSteps_ = 0;             // running and not stopped since they began
-  int passDepth_ = 0;                   // Resume passes in progress: entries must not move
+  uint64_t stopGeneration_ = 0;  // bumped by StopAll, so running steps know
+  size_t runningSteps_ = 0;      // running and not stopped since they began
+  int passDepth_ = 0;            // Resume passes in progress: entries must not move
   std::function<std::string()> ownerLabel_;
 };
 

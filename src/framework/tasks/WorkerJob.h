@@ -27,17 +27,16 @@ class WorkerJob {
   WorkerJob() = default;  // no work: never done
 
   template <std::invocable F>
-    requires(std::is_void_v<T> || std::convertible_to<std::invoke_result_t<F&>, T>)
-  explicit WorkerJob(F work, WorkerPool& pool = WorkerPool::Shared())
+  requires(std::is_void_v<T> ||
+           std::convertible_to<std::invoke_result_t<F&>, T>) explicit WorkerJob(F work,
+                                                                                WorkerPool& pool = WorkerPool::Shared())
       : state_(std::make_shared<State>()) {
     // Held by pointer so move-only callables can travel through the pool's queue.
     auto fn = std::make_shared<F>(std::move(work));
     pool.Post([s = state_, fn] {
       try {
-        if constexpr (std::is_void_v<T>)
-          (*fn)();
-        else
-          s->value.emplace((*fn)());
+        if constexpr (std::is_void_v<T>) (*fn)();
+        else s->value.emplace((*fn)());
       } catch (...) {
         s->error = std::current_exception();
       }
@@ -52,10 +51,8 @@ class WorkerJob {
   decltype(auto) Result() {
     if (!IsDone()) throw std::logic_error("worker job result read before the job finished");
     if (state_->error) std::rethrow_exception(state_->error);
-    if constexpr (std::is_void_v<T>)
-      return;
-    else
-      return (*state_->value);
+    if constexpr (std::is_void_v<T>) return;
+    else return (*state_->value);
   }
 
   struct Awaiter : WaitAwaiter {

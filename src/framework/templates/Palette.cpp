@@ -21,7 +21,9 @@ std::optional<Color> Palette::ParseHex(std::string_view s) {
              std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
   if (!hex) return std::nullopt;
   auto byte = [&](size_t i) {
-    auto nibble = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10; };
+    auto nibble = [](char c) {
+      return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+    };
     return static_cast<float>(nibble(s[i]) * 16 + nibble(s[i + 1])) / 255.0f;
   };
   return Color{byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
@@ -36,7 +38,9 @@ std::shared_ptr<const Palette> Palette::Parse(std::string_view json, const std::
   auto out = std::make_shared<Palette>();
   out->file = file;
   std::vector<std::string> errors;
-  auto fail = [&](const std::string& path, const std::string& what) { errors.push_back(file + ": " + path + ": " + what); };
+  auto fail = [&](const std::string& path, const std::string& what) {
+    errors.push_back(file + ": " + path + ": " + what);
+  };
 
   object o;
   if (root.get_object().get(o) != SUCCESS) fail("(root)", "expected an object");
@@ -56,17 +60,26 @@ std::shared_ptr<const Palette> Palette::Parse(std::string_view json, const std::
     for (auto preset : fonts) {
       std::string at = "fonts." + std::string(preset.key);
       object p;
-      if (preset.value.get_object().get(p) != SUCCESS) { fail(at, "expected an object"); continue; }
+      if (preset.value.get_object().get(p) != SUCCESS) {
+        fail(at, "expected an object");
+        continue;
+      }
       std::string_view font;
       if (p["font"].get_string().get(font) == SUCCESS) out->fonts.emplace(std::string(preset.key), std::string(font));
       else fail(at + ".font", "expected a string");
       object sizes;
-      if (p["sizes"].error() == SUCCESS && p["sizes"].get(sizes) != SUCCESS) { fail(at + ".sizes", "expected an object"); continue; }
+      if (p["sizes"].error() == SUCCESS && p["sizes"].get(sizes) != SUCCESS) {
+        fail(at + ".sizes", "expected an object");
+        continue;
+      }
       if (p["sizes"].error() != SUCCESS) continue;
       for (auto size : sizes) {
         std::string name(size.key);
         double d;
-        if (size.value.get_double().get(d) != SUCCESS) { fail(at + ".sizes." + name, "expected a number"); continue; }
+        if (size.value.get_double().get(d) != SUCCESS) {
+          fail(at + ".sizes." + name, "expected a number");
+          continue;
+        }
         if (auto it = sizeOwner.find(name); it != sizeOwner.end()) {
           fail(at + ".sizes." + name, "the size name \"" + name + "\" is already in fonts." + it->second);
           continue;

@@ -162,7 +162,8 @@ Node* TemplateLibrary::Instantiate(const std::string& name, Node& parent, std::s
   return raw;
 }
 
-bool TemplateLibrary::Validate(const std::string& name, const std::vector<std::string>& requiredPaths, std::string* error) {
+bool TemplateLibrary::Validate(const std::string& name, const std::vector<std::string>& requiredPaths,
+                               std::string* error) {
   auto t = Load(name, error);
   if (!t) return false;
   std::string missing;

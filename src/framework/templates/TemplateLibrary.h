@@ -55,7 +55,7 @@ class TemplateLibrary {
   std::filesystem::path folder_;
   std::map<std::string, std::shared_ptr<const ViewTemplate>, std::less<>> cache_;
   std::vector<std::string> loading_;  // the chain of references being loaded, for cycles
-  bool preloadTaken_ = false;  // see PreloadInBackground
+  bool preloadTaken_ = false;         // see PreloadInBackground
   bool paletteRead_ = false;
   std::shared_ptr<const Palette> palette_;
   std::string paletteError_;  // why there is no palette, once read

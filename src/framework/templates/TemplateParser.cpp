@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <map>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <type_traits>
 #include <utility>
 
@@ -44,17 +44,17 @@ using Names = std::span<const Name<E>>;
 const Name<HAlign> kHAlign[]{{"left", HAlign::Left}, {"center", HAlign::Center}, {"right", HAlign::Right}};
 const Name<VAlign> kVAlign[]{{"top", VAlign::Top}, {"middle", VAlign::Middle}, {"bottom", VAlign::Bottom}};
 const Name<ChildAlignment> kAlignment[]{
-    {"upper-left", ChildAlignment::UpperLeft},     {"upper-center", ChildAlignment::UpperCenter},
-    {"upper-right", ChildAlignment::UpperRight},   {"middle-left", ChildAlignment::MiddleLeft},
+    {"upper-left", ChildAlignment::UpperLeft},       {"upper-center", ChildAlignment::UpperCenter},
+    {"upper-right", ChildAlignment::UpperRight},     {"middle-left", ChildAlignment::MiddleLeft},
     {"middle-center", ChildAlignment::MiddleCenter}, {"middle-right", ChildAlignment::MiddleRight},
-    {"lower-left", ChildAlignment::LowerLeft},     {"lower-center", ChildAlignment::LowerCenter},
+    {"lower-left", ChildAlignment::LowerLeft},       {"lower-center", ChildAlignment::LowerCenter},
     {"lower-right", ChildAlignment::LowerRight}};
 const Name<GridLayoutGroup::Constraint> kConstraint[]{
     {"flexible", GridLayoutGroup::Constraint::Flexible},
     {"fixedColumnCount", GridLayoutGroup::Constraint::FixedColumnCount},
     {"fixedRowCount", GridLayoutGroup::Constraint::FixedRowCount}};
 const Name<ContentSizeFitter::FitMode> kFit[]{{"unconstrained", ContentSizeFitter::FitMode::Unconstrained},
-                                                 {"preferred", ContentSizeFitter::FitMode::PreferredSize}};
+                                              {"preferred", ContentSizeFitter::FitMode::PreferredSize}};
 
 class Reader;
 
@@ -152,8 +152,11 @@ class Reader {
     bool ok = true;
     for (auto f : o) {
       std::string at = path + "." + std::string(f.key);
-      float* side = f.key == "left" ? &out.left : f.key == "right" ? &out.right : f.key == "top" ? &out.top
-                  : f.key == "bottom" ? &out.bottom : nullptr;
+      float* side = f.key == "left"     ? &out.left
+                    : f.key == "right"  ? &out.right
+                    : f.key == "top"    ? &out.top
+                    : f.key == "bottom" ? &out.bottom
+                                        : nullptr;
       if (!side) ok = false, Error(at, "unknown key");
       else ok = Read(f.value, at, *side) && ok;
     }
@@ -162,7 +165,8 @@ class Reader {
   // A font size: a number, or "@name" for one of the palette's sizes.
   bool ReadFontSize(element e, const std::string& path, float& out) {
     std::string_view s;
-    if (e.get_string().get(s) == SUCCESS && s.starts_with('@')) return FromPalette(path, s, &Palette::sizes, "a font size", out);
+    if (e.get_string().get(s) == SUCCESS && s.starts_with('@'))
+      return FromPalette(path, s, &Palette::sizes, "a font size", out);
     double d;
     if (e.get_double().get(d) != SUCCESS) return Error(path, "expected a number or \"@name\""), false;
     out = static_cast<float>(d);
@@ -171,7 +175,8 @@ class Reader {
   // A font key, or "@preset" for the font of one of the palette's font presets.
   bool ReadFont(element e, const std::string& path, std::string& out) {
     std::string_view s;
-    if (e.get_string().get(s) == SUCCESS && s.starts_with('@')) return FromPalette(path, s, &Palette::fonts, "a font preset", out);
+    if (e.get_string().get(s) == SUCCESS && s.starts_with('@'))
+      return FromPalette(path, s, &Palette::fonts, "a font preset", out);
     return Read(e, path, out);
   }
 
@@ -306,11 +311,14 @@ std::vector<Field<B>> LinearLayoutFields() {
 }
 
 bool Reader::ReadComponent(std::string_view key, element v, const std::string& path, TemplateNode& out) {
-  static const std::vector<Field<Text>> text{
-      Member<Text>("text", &Text::text), ReadMember<Text>("font", &Text::font, &Reader::ReadFont),
-      ReadMember<Text>("fontSize", &Text::fontSize, &Reader::ReadFontSize), Member<Text>("color", &Text::color),
-      EnumMember<Text>("hAlign", &Text::hAlign, kHAlign), EnumMember<Text>("vAlign", &Text::vAlign, kVAlign),
-      Member<Text>("wrap", &Text::wrap), Member<Text>("fit", &Text::fit)};
+  static const std::vector<Field<Text>> text{Member<Text>("text", &Text::text),
+                                             ReadMember<Text>("font", &Text::font, &Reader::ReadFont),
+                                             ReadMember<Text>("fontSize", &Text::fontSize, &Reader::ReadFontSize),
+                                             Member<Text>("color", &Text::color),
+                                             EnumMember<Text>("hAlign", &Text::hAlign, kHAlign),
+                                             EnumMember<Text>("vAlign", &Text::vAlign, kVAlign),
+                                             Member<Text>("wrap", &Text::wrap),
+                                             Member<Text>("fit", &Text::fit)};
   static const std::vector<Field<Image>> image{
       Member<Image>("sprite", &Image::sprite), Member<Image>("color", &Image::color),
       Member<Image>("preserveAspect", &Image::preserveAspect), Member<Image>("cornerRadius", &Image::cornerRadius),
@@ -342,15 +350,25 @@ bool Reader::ReadComponent(std::string_view key, element v, const std::string& p
 
   using PS = ParticleSystem;
   static const std::vector<Field<PS>> particles{
-      BoundedMember<PS>("burst", &PS::burst, 0), BoundedMember<PS>("rate", &PS::rate, 0.0f),
-      BoundedMember<PS>("duration", &PS::duration, 0.0f), Member<PS>("playOnEnable", &PS::playOnEnable),
-      BoundedMember<PS>("maxParticles", &PS::maxParticles, 0), BoundedMember<PS>("lifetime", &PS::lifetime, 0.0f, true),
-      PairMember<PS>("speed", &PS::speed, "[min,max]"), Member<PS>("direction", &PS::direction),
-      BoundedMember<PS>("spread", &PS::spread, 0.0f), PairMember<PS>("gravity", &PS::gravity, "[x,y]"),
-      PairMember<PS>("area", &PS::area, "[w,h]"), BoundedMember<PS>("startSize", &PS::startSize, 0.0f),
-      BoundedMember<PS>("endSize", &PS::endSize, 0.0f), Member<PS>("startColor", &PS::startColor),
-      Member<PS>("endColor", &PS::endColor), Member<PS>("startAlpha", &PS::startAlpha),
-      Member<PS>("endAlpha", &PS::endAlpha), Member<PS>("roundness", &PS::roundness), Member<PS>("glyph", &PS::glyph),
+      BoundedMember<PS>("burst", &PS::burst, 0),
+      BoundedMember<PS>("rate", &PS::rate, 0.0f),
+      BoundedMember<PS>("duration", &PS::duration, 0.0f),
+      Member<PS>("playOnEnable", &PS::playOnEnable),
+      BoundedMember<PS>("maxParticles", &PS::maxParticles, 0),
+      BoundedMember<PS>("lifetime", &PS::lifetime, 0.0f, true),
+      PairMember<PS>("speed", &PS::speed, "[min,max]"),
+      Member<PS>("direction", &PS::direction),
+      BoundedMember<PS>("spread", &PS::spread, 0.0f),
+      PairMember<PS>("gravity", &PS::gravity, "[x,y]"),
+      PairMember<PS>("area", &PS::area, "[w,h]"),
+      BoundedMember<PS>("startSize", &PS::startSize, 0.0f),
+      BoundedMember<PS>("endSize", &PS::endSize, 0.0f),
+      Member<PS>("startColor", &PS::startColor),
+      Member<PS>("endColor", &PS::endColor),
+      Member<PS>("startAlpha", &PS::startAlpha),
+      Member<PS>("endAlpha", &PS::endAlpha),
+      Member<PS>("roundness", &PS::roundness),
+      Member<PS>("glyph", &PS::glyph),
       ReadMember<PS>("font", &PS::font, &Reader::ReadFont),
       {"seed", [](Reader& r, element e, const std::string& p, Setters<PS>& s) {
          int64_t seed;
@@ -406,7 +424,12 @@ std::function<void(Node&)> Reader::Edges(element e, const std::string& path) {
     for (element side : a) {
       std::string_view s;
       const std::string at = path + "[" + std::to_string(i++) + "]";
-      int k = side.get_string().get(s) != SUCCESS ? -1 : s == "top" ? 0 : s == "right" ? 1 : s == "bottom" ? 2 : s == "left" ? 3 : -1;
+      int k = side.get_string().get(s) != SUCCESS ? -1
+              : s == "top"                        ? 0
+              : s == "right"                      ? 1
+              : s == "bottom"                     ? 2
+              : s == "left"                       ? 3
+                                                  : -1;
       if (k < 0) return Error(at, "expected one of top, right, bottom, left"), nullptr;
       sides[static_cast<size_t>(k)] = true;
     }
@@ -482,7 +505,9 @@ std::function<void(Node&)> Reader::Shapes(element e, const std::string& path) {
         int c;
         if (Read(f.value, fat, c)) rule.constraintCount = c;
       } else {
-        Error(fat, "unknown key (a shape may give rect, active, maxSize, fontSize, padding, spacing, columnBreak, columnGap, childAlignment, cellSize, constraintCount)");
+        Error(fat,
+              "unknown key (a shape may give rect, active, maxSize, fontSize, padding, spacing, columnBreak, "
+              "columnGap, childAlignment, cellSize, constraintCount)");
       }
     }
   }
@@ -500,9 +525,13 @@ void Reader::ReadRect(element e, const std::string& path, RectFields& out) {
   if (e.get_object().get(o) != SUCCESS) return Error(path, "expected an object or \"fill\"");
   for (auto f : o) {
     std::string at = path + "." + std::string(f.key);
-    std::optional<Vec2>* slot = f.key == "anchorMin" ? &out.anchorMin : f.key == "anchorMax" ? &out.anchorMax
-                              : f.key == "pivot" ? &out.pivot : f.key == "pos" ? &out.pos
-                              : f.key == "size" ? &out.size : f.key == "scale" ? &out.scale : nullptr;
+    std::optional<Vec2>* slot = f.key == "anchorMin"   ? &out.anchorMin
+                                : f.key == "anchorMax" ? &out.anchorMax
+                                : f.key == "pivot"     ? &out.pivot
+                                : f.key == "pos"       ? &out.pos
+                                : f.key == "size"      ? &out.size
+                                : f.key == "scale"     ? &out.scale
+                                                       : nullptr;
     Vec2 v;
     if (!slot) Error(at, "unknown key");
     else if (Read(f.value, at, v, f.key == "size" ? "[w,h]" : "[x,y]")) *slot = v;
@@ -517,9 +546,13 @@ void Reader::ReadReference(object o, const std::string& path, TemplateNode& out)
     std::string at = Prefix(path, f.key);
     if (f.key == "template") continue;
     if (f.key == "name") Read(f.value, at, out.name);
-    else if (f.key == "active") { bool b; if (Read(f.value, at, b)) out.active = b; }
-    else if (f.key == "alpha") { float a; if (Read(f.value, at, a)) out.alpha = a; }
-    else if (f.key == "rect") ReadRect(f.value, at, out.rect);
+    else if (f.key == "active") {
+      bool b;
+      if (Read(f.value, at, b)) out.active = b;
+    } else if (f.key == "alpha") {
+      float a;
+      if (Read(f.value, at, a)) out.alpha = a;
+    } else if (f.key == "rect") ReadRect(f.value, at, out.rect);
     else Error(at, "not allowed on a template reference (put it in the referenced template)");
   }
   std::string why;
@@ -537,13 +570,22 @@ void Reader::ReadNode(element e, const std::string& path, TemplateNode& out) {
   for (auto f : o) {
     std::string at = Prefix(path, f.key);
     if (f.key == "name") Read(f.value, at, out.name);
-    else if (f.key == "active") { bool b; if (Read(f.value, at, b)) out.active = b; }
-    else if (f.key == "alpha") { float a; if (Read(f.value, at, a)) out.alpha = a; }
-    else if (f.key == "tint") { Color c; if (Read(f.value, at, c)) out.tint = c; }
-    else if (f.key == "rect") ReadRect(f.value, at, out.rect);
+    else if (f.key == "active") {
+      bool b;
+      if (Read(f.value, at, b)) out.active = b;
+    } else if (f.key == "alpha") {
+      float a;
+      if (Read(f.value, at, a)) out.alpha = a;
+    } else if (f.key == "tint") {
+      Color c;
+      if (Read(f.value, at, c)) out.tint = c;
+    } else if (f.key == "rect") ReadRect(f.value, at, out.rect);
     else if (f.key == "children") {
       array kids;
-      if (f.value.get_array().get(kids) != SUCCESS) { Error(at, "expected an array"); continue; }
+      if (f.value.get_array().get(kids) != SUCCESS) {
+        Error(at, "expected an array");
+        continue;
+      }
       size_t i = 0;
       for (element kid : kids) {
         out.children.emplace_back();

@@ -55,9 +55,9 @@ class TemplateParser {
   using PaletteSource = std::function<std::shared_ptr<const Palette>(std::string* error)>;
 
   // nullptr on failure, with every problem found in `error`, one per line.
-  static std::shared_ptr<ViewTemplate> Parse(std::string_view json, const std::string& name,
-                                             const std::string& file, const Resolver& resolve,
-                                             std::string* error, const PaletteSource& palette = {});
+  static std::shared_ptr<ViewTemplate> Parse(std::string_view json, const std::string& name, const std::string& file,
+                                             const Resolver& resolve, std::string* error,
+                                             const PaletteSource& palette = {});
 };
 
 }  // namespace ADVFramework

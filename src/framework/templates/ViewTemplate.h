@@ -71,7 +71,10 @@ inline const TemplateNode* TemplateNode::Find(std::string_view path) const {
     while (body->ref) body = &body->ref->root;
     const TemplateNode* next = nullptr;
     for (auto& c : body->children)
-      if (c.EffectiveName() == part) { next = &c; break; }
+      if (c.EffectiveName() == part) {
+        next = &c;
+        break;
+      }
     if (!next) return nullptr;
     n = next;
   }

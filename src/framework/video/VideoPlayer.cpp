@@ -56,7 +56,8 @@ bool VideoPlayer::Play(const std::string& path) {
     std::string why;
     sound_ = videos_->Audio()->OpenStream(info.soundRate, info.soundChannels, &why);
     // The picture plays on without its sound.
-    if (!sound_) platform::ReportError(platform::ErrorCategory::Device, "video " + path + " plays without sound: " + why);
+    if (!sound_)
+      platform::ReportError(platform::ErrorCategory::Device, "video " + path + " plays without sound: " + why);
   }
   if (Image* image = Target()) image->sprite = key_;
   FeedSound();  // the lead, so the sound starts with the first frame

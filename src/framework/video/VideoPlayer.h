@@ -80,9 +80,9 @@ class VideoPlayer : public Behaviour, public ClipPlayer {
   std::unique_ptr<platform::IAudioStream> sound_;
   platform::VideoPicture picture_;
   uint64_t serial_ = 0;
-  double time_ = 0;        // the clip's time now
-  int nextFrame_ = 0;      // the next frame to decode
-  double soundAt_ = 0;     // the clip's time the sound has been read to
+  double time_ = 0;     // the clip's time now
+  int nextFrame_ = 0;   // the next frame to decode
+  double soundAt_ = 0;  // the clip's time the sound has been read to
   std::vector<int16_t> samples_;
   bool ended_ = false;
   bool soundEnded_ = false;

@@ -35,19 +35,19 @@ class ParticleSystem : public Behaviour {
   };
 
   // --- emission ---
-  int burst = 0;            // particles emitted at once by Play()
-  float rate = 0;           // particles per second while playing
-  float duration = 0;       // seconds Play() keeps emitting at `rate`; 0: until Stop()
+  int burst = 0;             // particles emitted at once by Play()
+  float rate = 0;            // particles per second while playing
+  float duration = 0;        // seconds Play() keeps emitting at `rate`; 0: until Stop()
   bool playOnEnable = true;  // Play() each time the system becomes active
-  int maxParticles = 256;   // emission beyond this many alive particles is dropped
+  int maxParticles = 256;    // emission beyond this many alive particles is dropped
 
   // --- motion ---
-  float lifetime = 1;       // seconds
-  Vec2 speed{0, 0};         // [min, max] start speed, units per second
-  float direction = -90;    // degrees clockwise from +x; -90 is up on the y-down canvas
-  float spread = 360;       // degrees: the full width of the cone around `direction`
-  Vec2 gravity{0, 0};       // units per second², y down
-  Vec2 area{0, 0};          // start anywhere in a w×h box centred on the node's centre
+  float lifetime = 1;     // seconds
+  Vec2 speed{0, 0};       // [min, max] start speed, units per second
+  float direction = -90;  // degrees clockwise from +x; -90 is up on the y-down canvas
+  float spread = 360;     // degrees: the full width of the cone around `direction`
+  Vec2 gravity{0, 0};     // units per second², y down
+  Vec2 area{0, 0};        // start anywhere in a w×h box centred on the node's centre
 
   // --- look ---
   float startSize = 16, endSize = 16;  // canvas units: a disc's diameter or a glyph's font size

@@ -99,8 +99,8 @@ class CurlWebRequest final : public IWebRequest {
   void Setup(const CurlWebOptions& o, const std::string* postBody) {
     if (options_.timeoutSeconds > 0) {
       hasDeadline_ = true;
-      deadline_ = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(options_.timeoutSeconds));
+      deadline_ = Clock::now() +
+                  std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.timeoutSeconds));
     }
     easy_ = curl_easy_init();
     if (!easy_) {
@@ -174,8 +174,7 @@ class CurlWebRequest final : public IWebRequest {
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
       progress_ = std::min(1.0f, static_cast<float>(static_cast<double>(bytes_) / static_cast<double>(length)));
-    else
-      progress_ = 0;
+    else progress_ = 0;
   }
 
   // Ends the request with curl's result for the transfer.
@@ -195,12 +194,9 @@ class CurlWebRequest final : public IWebRequest {
     std::string why;
     if (tooLarge_ || result == CURLE_FILESIZE_EXCEEDED)
       why = "the body is larger than " + std::to_string(maxBody_) + " bytes";
-    else if (!writeError_.empty())
-      why = writeError_;
-    else if (errbuf_[0])
-      why = errbuf_;
-    else
-      why = curl_easy_strerror(result);
+    else if (!writeError_.empty()) why = writeError_;
+    else if (errbuf_[0]) why = errbuf_;
+    else why = curl_easy_strerror(result);
     End(RequestOutcome::TransportError, why);
   }
 
@@ -340,11 +336,9 @@ void CurlWebRequests::Poll() {
     if (r->IsDone()) continue;
     if (r->hasDeadline_ && now >= r->deadline_)
       r->End(RequestOutcome::TimedOut, "no whole answer within " + Seconds(r->options_.timeoutSeconds));
-    else
-      r->Refresh();
+    else r->Refresh();
   }
-  live_.erase(std::remove_if(live_.begin(), live_.end(), [](CurlWebRequest* r) { return r->IsDone(); }),
-              live_.end());
+  live_.erase(std::remove_if(live_.begin(), live_.end(), [](CurlWebRequest* r) { return r->IsDone(); }), live_.end());
 }
 
 void CurlWebRequests::WaitForActivity(int maxMs) {

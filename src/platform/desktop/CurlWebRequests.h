@@ -69,8 +69,8 @@ class CurlWebRequests final : public IWebRequests {
   void Forget(CurlWebRequest* request);  // a handle's destructor, while the service lives
 
   CurlWebOptions options_;
-  void* multi_ = nullptr;                // CURLM*, kept out of this header
-  std::vector<CurlWebRequest*> live_;    // not yet ended; each removes itself when destroyed
+  void* multi_ = nullptr;              // CURLM*, kept out of this header
+  std::vector<CurlWebRequest*> live_;  // not yet ended; each removes itself when destroyed
 };
 
 }  // namespace platform::desktop

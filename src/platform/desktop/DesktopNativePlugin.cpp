@@ -53,8 +53,7 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-DesktopNativePlugin::DesktopNativePlugin(DesktopNativeOptions options)
-    : options_(std::move(options)) {
+DesktopNativePlugin::DesktopNativePlugin(DesktopNativeOptions options) : options_(std::move(options)) {
   if (!options_.connectivityProbe) options_.connectivityProbe = HasActiveNetworkInterface;
   detectedOnline_ = options_.connectivityProbe();
   reportedOnline_ = detectedOnline_;
@@ -68,12 +67,10 @@ DesktopNativePlugin::~DesktopNativePlugin() {
 
 double DesktopNativePlugin::Now() const {
   if (options_.monotonicSeconds) return options_.monotonicSeconds();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void DesktopNativePlugin::SetCallbackReceiver(
-    std::function<void(std::string_view, std::string_view)> receiver) {
+void DesktopNativePlugin::SetCallbackReceiver(std::function<void(std::string_view, std::string_view)> receiver) {
   receiver_ = std::move(receiver);
 }
 
@@ -112,11 +109,9 @@ void DesktopNativePlugin::ForceOffline(bool offline) {
   UpdateReported();
 }
 
-void DesktopNativePlugin::ShowAlert(const std::string& title, const std::string& message,
-                                    const std::string& button) {
+void DesktopNativePlugin::ShowAlert(const std::string& title, const std::string& message, const std::string& button) {
   SDL_MessageBoxButtonData buttons[1] = {};
-  buttons[0].flags =
-      SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  buttons[0].flags = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
   buttons[0].buttonid = 1;
   buttons[0].text = button.empty() ? "OK" : button.c_str();
   SDL_MessageBoxData box = {};
@@ -156,9 +151,8 @@ std::string DesktopNativePlugin::PercentEncode(std::string_view text, std::strin
   out.reserve(text.size());
   for (char c : text) {
     auto u = static_cast<unsigned char>(c);
-    bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
-                 c == '-' || c == '.' || c == '_' || c == '~' ||
-                 keep.find(c) != std::string_view::npos;
+    bool plain = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '-' || c == '.' ||
+                 c == '_' || c == '~' || keep.find(c) != std::string_view::npos;
     if (plain) {
       out += c;
     } else {
@@ -183,8 +177,7 @@ std::string DesktopNativePlugin::MailtoUrl(std::string_view recipient, std::stri
          "&body=" + PercentEncode(crlf);
 }
 
-void DesktopNativePlugin::SendMail(const std::string& recipient, const std::string& subject,
-                                   const std::string& body) {
+void DesktopNativePlugin::SendMail(const std::string& recipient, const std::string& subject, const std::string& body) {
   OpenUrl(MailtoUrl(recipient, subject, body));
 }
 
@@ -223,8 +216,8 @@ int DesktopNativePlugin::SpawnXdgOpen(const std::string& url, std::string* error
 
 void DesktopNativePlugin::OpenUrl(const std::string& url) {
   if (!IsOpenableUrl(url)) {
-    ReportError(ErrorCategory::Device, "native: not opening '" + Printable(url) +
-                "': the desktop opens only http, https and mailto links");
+    ReportError(ErrorCategory::Device,
+                "native: not opening '" + Printable(url) + "': the desktop opens only http, https and mailto links");
     return;
   }
   std::string error;
@@ -233,10 +226,8 @@ void DesktopNativePlugin::OpenUrl(const std::string& url) {
     return;
   }
   int pid = SpawnXdgOpen(url, &error);
-  if (pid < 0)
-    ReportError(ErrorCategory::Device, "native: cannot open a link: " + error);
-  else
-    children_.push_back(pid);
+  if (pid < 0) ReportError(ErrorCategory::Device, "native: cannot open a link: " + error);
+  else children_.push_back(pid);
 }
 
 double DesktopNativePlugin::WallNow() const {
@@ -244,10 +235,8 @@ double DesktopNativePlugin::WallNow() const {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-void DesktopNativePlugin::ScheduleLocalNotification(const std::string& title,
-                                                    const std::string& message,
-                                                    double delaySeconds, int id,
-                                                    int accentColorRgb) {
+void DesktopNativePlugin::ScheduleLocalNotification(const std::string& title, const std::string& message,
+                                                    double delaySeconds, int id, int accentColorRgb) {
   scheduled_[id] = {title, message, WallNow() + std::max(0.0, delaySeconds), accentColorRgb};
   SaveSchedule();
 }
@@ -275,7 +264,7 @@ std::string DesktopNativePlugin::ScheduleToJson(const std::map<int, DesktopRemin
 }
 
 std::optional<std::map<int, DesktopReminder>> DesktopNativePlugin::ScheduleFromJson(std::string_view json,
-                                                                                  std::string* error) {
+                                                                                    std::string* error) {
   simdjson::dom::parser parser;
   simdjson::dom::element root;
   simdjson::dom::array list;
@@ -349,8 +338,8 @@ void DesktopNativePlugin::ShowDueReminders() {
       ok = notifier_->Show(r.title, r.message, &why);
     }
     if (!ok)
-      ReportError(ErrorCategory::Device, "native: reminder " + std::to_string(id) + " due (" + why +
-                                             "): " + r.title + ": " + r.message);
+      ReportError(ErrorCategory::Device,
+                  "native: reminder " + std::to_string(id) + " due (" + why + "): " + r.title + ": " + r.message);
   }
   if (due.size() > shown)
     ReportError(ErrorCategory::Device, "native: " + std::to_string(due.size() - shown) +
@@ -360,9 +349,7 @@ void DesktopNativePlugin::ShowDueReminders() {
   SaveSchedule();
 }
 
-void DesktopNativePlugin::RequestPermission(DevicePermission permission) {
-  Queue(cb::kPermissionRequested, "1");
-}
+void DesktopNativePlugin::RequestPermission(DevicePermission permission) { Queue(cb::kPermissionRequested, "1"); }
 
 void DesktopNativePlugin::Poll() {
   double now = Now();

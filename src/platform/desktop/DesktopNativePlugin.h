@@ -70,16 +70,13 @@ class DesktopNativePlugin final : public INativePlugin {
   DesktopNativePlugin(const DesktopNativePlugin&) = delete;
   DesktopNativePlugin& operator=(const DesktopNativePlugin&) = delete;
 
-  void SetCallbackReceiver(
-      std::function<void(std::string_view method, std::string_view arg)> receiver) override;
-  void ShowAlert(const std::string& title, const std::string& message,
-                 const std::string& button) override;
+  void SetCallbackReceiver(std::function<void(std::string_view method, std::string_view arg)> receiver) override;
+  void ShowAlert(const std::string& title, const std::string& message, const std::string& button) override;
   bool IsInternetAvailable() const override { return reportedOnline_; }
   void Share(const NativeShare& share) override;
-  void SendMail(const std::string& recipient, const std::string& subject,
-                const std::string& body) override;
-  void ScheduleLocalNotification(const std::string& title, const std::string& message,
-                                 double delaySeconds, int id, int accentColorRgb) override;
+  void SendMail(const std::string& recipient, const std::string& subject, const std::string& body) override;
+  void ScheduleLocalNotification(const std::string& title, const std::string& message, double delaySeconds, int id,
+                                 int accentColorRgb) override;
   void CancelLocalNotification(int id) override;
   bool HasPermission(DevicePermission) const override { return true; }
   void RequestPermission(DevicePermission permission) override;
@@ -114,8 +111,7 @@ class DesktopNativePlugin final : public INativePlugin {
   // Percent-encodes every byte except letters, digits and "-._~" (and those in `keep`).
   static std::string PercentEncode(std::string_view text, std::string_view keep = {});
   // A mailto: link; line breaks in the body become CRLF, as mail links require.
-  static std::string MailtoUrl(std::string_view recipient, std::string_view subject,
-                               std::string_view body);
+  static std::string MailtoUrl(std::string_view recipient, std::string_view subject, std::string_view body);
   // Starts xdg-open with the URL as its only argument, without a shell; the process id, or -1
   // with the reason.
   static int SpawnXdgOpen(const std::string& url, std::string* error);

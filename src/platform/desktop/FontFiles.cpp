@@ -31,7 +31,7 @@ std::string MatchFontFile(const FontFace& face) {
   FcDefaultSubstitute(pattern.get());
   FcResult result = FcResultNoMatch;
   std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> match(FcFontMatch(config.get(), pattern.get(), &result),
-                                                                 &FcPatternDestroy);
+                                                                &FcPatternDestroy);
   FcChar8* file = nullptr;
   if (!match || FcPatternGetString(match.get(), FC_FILE, 0, &file) != FcResultMatch || !file) return {};
   return reinterpret_cast<const char*>(file);

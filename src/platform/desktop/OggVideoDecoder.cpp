@@ -191,14 +191,16 @@ class OggClip final : public IVideoClip {
     if (info_.pic_width == 0 || info_.pic_height == 0 || static_cast<int>(info_.pic_width) > limits.maxWidth ||
         static_cast<int>(info_.pic_height) > limits.maxHeight)
       return fail("a picture of " + std::to_string(info_.pic_width) + "x" + std::to_string(info_.pic_height) +
-                  " pixels, outside 1x1 to " + std::to_string(limits.maxWidth) + "x" + std::to_string(limits.maxHeight));
+                  " pixels, outside 1x1 to " + std::to_string(limits.maxWidth) + "x" +
+                  std::to_string(limits.maxHeight));
     if (info_.pic_x + info_.pic_width > info_.frame_width || info_.pic_y + info_.pic_height > info_.frame_height)
       return fail("the picture lies outside its frame");
     // The decoder works on the whole coded frame, whatever part of it is shown.
     const auto coded = [](int pixels) { return static_cast<ogg_uint32_t>((pixels + 15) & ~15); };
     if (info_.frame_width > coded(limits.maxWidth) || info_.frame_height > coded(limits.maxHeight))
       return fail("a coded frame of " + std::to_string(info_.frame_width) + "x" + std::to_string(info_.frame_height) +
-                  " pixels, above " + std::to_string(coded(limits.maxWidth)) + "x" + std::to_string(coded(limits.maxHeight)));
+                  " pixels, above " + std::to_string(coded(limits.maxWidth)) + "x" +
+                  std::to_string(coded(limits.maxHeight)));
     if (info_.fps_numerator == 0 || info_.fps_denominator == 0) return fail("the video has no frame rate");
     const double fps = static_cast<double>(info_.fps_numerator) / info_.fps_denominator;
     if (!(fps > 0) || fps > limits.maxFramesPerSecond) return fail("a frame rate of " + std::to_string(fps));
@@ -243,7 +245,8 @@ class OggClip final : public IVideoClip {
     ogg_int64_t granule = 0;
     const int r = th_decode_packetin(decoder_, &op, &granule);
     if (r != 0 && r != TH_DUPFRAME) {
-      if (error) *error = "frame " + std::to_string(frame_) + " cannot be decoded (Theora error " + std::to_string(r) + ")";
+      if (error)
+        *error = "frame " + std::to_string(frame_) + " cannot be decoded (Theora error " + std::to_string(r) + ")";
       return false;
     }
     th_ycbcr_buffer planes;
@@ -283,7 +286,9 @@ class OggClip final : public IVideoClip {
       ogg_packet op = View(sound_[soundNext_]);
       const int r = vorbis_synthesis(&block_, &op);
       if (r != 0) {
-        if (error) *error = "sound packet " + std::to_string(soundNext_) + " cannot be decoded (Vorbis error " + std::to_string(r) + ")";
+        if (error)
+          *error = "sound packet " + std::to_string(soundNext_) + " cannot be decoded (Vorbis error " +
+                   std::to_string(r) + ")";
         return false;
       }
       vorbis_synthesis_blockin(&dsp_, &block_);
@@ -340,7 +345,9 @@ class OggClip final : public IVideoClip {
 
 std::unique_ptr<IVideoClip> OggVideoDecoder::OpenBytes(std::vector<uint8_t> bytes, std::string* error) {
   if (bytes.size() > limits_.maxBytes) {
-    if (error) *error = "the clip is " + std::to_string(bytes.size()) + " bytes, above the limit of " + std::to_string(limits_.maxBytes);
+    if (error)
+      *error = "the clip is " + std::to_string(bytes.size()) + " bytes, above the limit of " +
+               std::to_string(limits_.maxBytes);
     return nullptr;
   }
   std::vector<Stream> streams;
@@ -360,7 +367,8 @@ std::unique_ptr<IVideoClip> OggVideoDecoder::Open(const std::string& path, std::
   }
   const std::streamoff size = f.tellg();
   if (size < 0 || static_cast<uint64_t>(size) > limits_.maxBytes) {
-    if (error) *error = "the clip is " + std::to_string(size) + " bytes, above the limit of " + std::to_string(limits_.maxBytes);
+    if (error)
+      *error = "the clip is " + std::to_string(size) + " bytes, above the limit of " + std::to_string(limits_.maxBytes);
     return nullptr;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(size));

@@ -152,8 +152,9 @@ class SdlAudioStream final : public IAudioStream {
   }
   double QueuedSeconds() const override {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->bytesPerSecond > 0 ? static_cast<double>(SDL_AudioStreamAvailable(state_->convert)) / state_->bytesPerSecond
-                                      : 0;
+    return state_->bytesPerSecond > 0
+               ? static_cast<double>(SDL_AudioStreamAvailable(state_->convert)) / state_->bytesPerSecond
+               : 0;
   }
 
  private:

@@ -32,11 +32,17 @@ Uint8 Channel(float v) { return static_cast<Uint8>(std::clamp(Round(v * 255.0f),
 char32_t NextCodePoint(const std::string& s, size_t& i) {
   auto b = static_cast<unsigned char>(s[i]);
   int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) { ++i; return 0xFFFD; }
+  if (len == 0 || i + len > s.size()) {
+    ++i;
+    return 0xFFFD;
+  }
   char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
   for (int k = 1; k < len; ++k) {
     auto c = static_cast<unsigned char>(s[i + k]);
-    if ((c & 0xC0) != 0x80) { ++i; return 0xFFFD; }
+    if ((c & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
     cp = (cp << 6) | (c & 0x3F);
   }
   i += len;
@@ -151,7 +157,7 @@ struct SdlRenderer::Impl {
   bool drawn = false;
   bool ttfStarted = false;
   uint64_t frameNo = 0;
-  uint64_t version = 0;  // see TargetVersion
+  uint64_t version = 0;         // see TargetVersion
   bool awaitingImages = false;  // see AwaitingImages
 
   // Canvas to pixels of the current (or last) frame.
@@ -168,7 +174,7 @@ struct SdlRenderer::Impl {
   std::map<std::string, std::vector<uint8_t>> registered;
   std::unordered_map<std::string, CachedTexture> images;
   std::set<std::string> missingImages;
-  std::set<std::string> updated;  // pictures changed in place since the last Draw
+  std::set<std::string> updated;                             // pictures changed in place since the last Draw
   std::unordered_map<std::string, CachedTexture> transient;  // rounded image copies
   std::unordered_map<std::string, TextBlock> texts;          // by font, pixel size, wrap width, text
   std::map<int, SDL_Texture*> discs;                         // by radius in pixels
@@ -276,7 +282,11 @@ struct SdlRenderer::Impl {
   }
 
   void SetMapping(float cw, float ch) {
-    if (cw <= 0 || ch <= 0) { scale = 1; ox = oy = 0; return; }
+    if (cw <= 0 || ch <= 0) {
+      scale = 1;
+      ox = oy = 0;
+      return;
+    }
     scale = std::min(width / cw, height / ch);
     ox = (width - cw * scale) / 2;
     oy = (height - ch * scale) / 2;
@@ -595,7 +605,8 @@ struct SdlRenderer::Impl {
     for (int y = 0; y < d; ++y) {
       auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
       for (int x = 0; x < d; ++x) {
-        auto a = static_cast<Uint32>(Round(DiscCoverage(x, y, static_cast<float>(r), static_cast<float>(r), static_cast<float>(r)) * 255));
+        auto a = static_cast<Uint32>(
+            Round(DiscCoverage(x, y, static_cast<float>(r), static_cast<float>(r), static_cast<float>(r)) * 255));
         row[x] = (a << 24) | 0x00FFFFFF;
       }
     }
@@ -638,15 +649,16 @@ struct SdlRenderer::Impl {
     if (d.w <= 0 || d.h <= 0 || cmd.color.a <= 0) return;
     int r = CornerPixels(cmd.cornerRadius, d);
     SDL_Texture* disc = r > 0 ? Disc(r) : nullptr;
-    if (!disc) { Fill(d, cmd.color); return; }
+    if (!disc) {
+      Fill(d, cmd.color);
+      return;
+    }
     SDL_SetTextureColorMod(disc, Channel(cmd.color.r), Channel(cmd.color.g), Channel(cmd.color.b));
     SDL_SetTextureAlphaMod(disc, Channel(cmd.color.a));
     // Four corner quarters and three bands that do not overlap, so translucent panels blend once.
     const SDL_Rect src[4] = {{0, 0, r, r}, {r, 0, r, r}, {0, r, r, r}, {r, r, r, r}};
-    const SDL_Rect dst[4] = {{d.x, d.y, r, r},
-                             {d.x + d.w - r, d.y, r, r},
-                             {d.x, d.y + d.h - r, r, r},
-                             {d.x + d.w - r, d.y + d.h - r, r, r}};
+    const SDL_Rect dst[4] = {
+        {d.x, d.y, r, r}, {d.x + d.w - r, d.y, r, r}, {d.x, d.y + d.h - r, r, r}, {d.x + d.w - r, d.y + d.h - r, r, r}};
     for (int i = 0; i < 4; ++i) SDL_RenderCopy(renderer, disc, &src[i], &dst[i]);
     Fill({d.x + r, d.y, d.w - 2 * r, r}, cmd.color);
     Fill({d.x + r, d.y + d.h - r, d.w - 2 * r, r}, cmd.color);
@@ -711,8 +723,8 @@ struct SdlRenderer::Impl {
       if (run.emoji) {
         // A clipped scaled copy samples only the part that shows, so the pre-scaled emoji
         // is used only where it shows whole.
-        const bool whole = dst.x >= clip.x && dst.y >= clip.y && dst.x + dst.w <= clip.x + clip.w &&
-                           dst.y + dst.h <= clip.y + clip.h;
+        const bool whole =
+            dst.x >= clip.x && dst.y >= clip.y && dst.x + dst.w <= clip.x + clip.w && dst.y + dst.h <= clip.y + clip.h;
         if (whole && run.fitted.tex) tex = run.fitted.tex;
         SDL_SetTextureColorMod(tex, 255, 255, 255);
       } else {
@@ -817,8 +829,8 @@ struct SdlRenderer::Impl {
   // Where the new list differs from what the target shows, grown until every inexact command
   // it touches is inside; nothing when the whole frame is to be drawn (the first, after the
   // target, the mapping or the images changed, or when a clip did).
-  bool FindDamage(const DrawList& list, float cw, float ch, const SDL_Rect& canvas,
-                  std::vector<SDL_Rect>& visible, SDL_Rect* out) {
+  bool FindDamage(const DrawList& list, float cw, float ch, const SDL_Rect& canvas, std::vector<SDL_Rect>& visible,
+                  SDL_Rect* out) {
     std::vector<bool> exact;
     Coverage(list, canvas, visible, exact);
     if (!shown.valid || shown.version != version || shown.cw != cw || shown.ch != ch || shown.awaiting) return false;
@@ -1031,7 +1043,8 @@ bool SdlRenderer::UpdatePicture(const std::string& key, const VideoPicture& pict
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     it = m.images.emplace(key, CachedTexture{tex, nullptr, w, h, m.frameNo, /*opaque=*/true}).first;
   }
-  if (SDL_UpdateYUVTexture(it->second.tex, nullptr, picture.y.data(), w, picture.u.data(), cw, picture.v.data(), cw) != 0) {
+  if (SDL_UpdateYUVTexture(it->second.tex, nullptr, picture.y.data(), w, picture.u.data(), cw, picture.v.data(), cw) !=
+      0) {
     if (error) *error = "picture '" + key + "' was not updated: " + SDL_GetError();
     return false;
   }
@@ -1063,8 +1076,8 @@ bool SdlRenderer::SavePng(const std::string& path, std::string* error) {
     if (error) *error = "nothing has been drawn yet";
     return false;
   }
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32, px.width * 4,
-                                                      SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(px.rgba.data(), px.width, px.height, 32, px.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) {
     if (error) *error = SDL_GetError();
     return false;

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "platform/Renderer.h"
-#include "platform/desktop/FontFiles.h"
 #include "platform/Video.h"
+#include "platform/desktop/FontFiles.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;

@@ -45,11 +45,13 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const SdlWindowOptions& options, std:
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("video");
   w->videoStarted_ = true;
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.width, options.height, flags);
+  Uint32 flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                                options.height, flags);
   if (!w->window_) return fail("window");
-  w->sdlRenderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+  w->sdlRenderer_ = SDL_CreateRenderer(
+      w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
   if (w->sdlRenderer_ && OnSoftwareRasteriser(w->sdlRenderer_)) {
     SDL_DestroyRenderer(w->sdlRenderer_);
     w->sdlRenderer_ = nullptr;
@@ -63,7 +65,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const SdlWindowOptions& options, std:
   if (!w->sdlRenderer_) return fail("renderer");
   int pw = 0, ph = 0;
   SDL_GetRendererOutputSize(w->sdlRenderer_, &pw, &ph);
-  w->renderer_ = SdlRenderer::CreateForRenderer(w->sdlRenderer_, std::max(1, pw), std::max(1, ph), options.renderer, error);
+  w->renderer_ =
+      SdlRenderer::CreateForRenderer(w->sdlRenderer_, std::max(1, pw), std::max(1, ph), options.renderer, error);
   if (!w->renderer_) return nullptr;
   return w;
 }

@@ -99,7 +99,7 @@ class SdlWindow final : public IScreen, public IInputEvents {
   bool reportedForeground_ = true;
   enum class ShownState { Stale, Current };
   ShownState shown_ = ShownState::Stale;  // whether the screen shows the last frame presented
-  std::map<int64_t, int> fingers_;  // SDL finger id → our pointer id
+  std::map<int64_t, int> fingers_;        // SDL finger id → our pointer id
   int nextFingerId_ = 1;
   uint64_t lastEventMs_ = 0;
   ScreenInsets safeArea_;

@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -105,8 +105,8 @@ std::string UnusableFile(const std::string& path, std::string* suffixFound) {
 }  // namespace
 
 std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::string& path, std::string* error,
-                                                                    int busyTimeoutMs, const std::string& vfs,
-                                                                    bool unsyncedWhenNew) {
+                                                                   int busyTimeoutMs, const std::string& vfs,
+                                                                   bool unsyncedWhenNew) {
   namespace fs = std::filesystem;
   std::error_code ec;
   // New only when no part of a store is there: a log left without its database still holds saves.
@@ -120,15 +120,16 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
   auto moveAside = [&](const std::string& why, bool indexOnly = false) {
     std::string aside, moveError;
     if (!MoveAside(path, &aside, &moveError, indexOnly)) {
-      if (error) *error = "cannot open preference store " + path + ": " + why + "; moving it aside failed: " + moveError;
+      if (error)
+        *error = "cannot open preference store " + path + ": " + why + "; moving it aside failed: " + moveError;
       return false;
     }
     if (indexOnly) {
       ReportError(ErrorCategory::Store, "preference store " + path + ": " + why + "; moved to " + aside + "-shm");
       return true;
     }
-    ReportError(ErrorCategory::Store,
-                "preference store " + path + " cannot be used (" + why + "); moved to " + aside + ", a new one is started");
+    ReportError(ErrorCategory::Store, "preference store " + path + " cannot be used (" + why + "); moved to " + aside +
+                                          ", a new one is started");
     setAside = aside;
     return true;
   };
@@ -155,7 +156,8 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
   int rc = SQLITE_OK;
   auto store = attempt(Mode::Normal, &why, &problem, &rc);
   if (!store && (IsUnreadable(rc) || wrongShape) && Present(path)) {
-    if (!moveAside(wrongShape ? "its table is not the store's: " + why : "not a readable database: " + why)) return nullptr;
+    if (!moveAside(wrongShape ? "its table is not the store's: " + why : "not a readable database: " + why))
+      return nullptr;
     wrongShape = false;
     store = attempt(Mode::Normal, &why, &problem, &rc);
   }
@@ -165,9 +167,10 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
     // first save.
     if (sqlite3_db_readonly(store->db_, "main") == 1) {
       store->openProblem_ = store->lastProblem_ = StoreProblem::ReadOnly;
-      ReportError(ErrorCategory::Store, "preference store " + path +
-                                            ": read-only (the data folder takes no writes); the game goes on with what is saved "
-                                            "and saves nothing");
+      ReportError(ErrorCategory::Store,
+                  "preference store " + path +
+                      ": read-only (the data folder takes no writes); the game goes on with what is saved "
+                      "and saves nothing");
     }
     return store;
   }
@@ -204,8 +207,8 @@ int SqlitePreferenceStore::TryOpen(Mode mode, const std::string& vfs, int busyTi
   mode_ = mode;
   const bool memory = mode == Mode::Memory;
   const int flags = mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(memory ? ":memory:" : path_.c_str(), &db_, flags,
-                           memory || vfs.empty() ? nullptr : vfs.c_str());
+  int rc =
+      sqlite3_open_v2(memory ? ":memory:" : path_.c_str(), &db_, flags, memory || vfs.empty() ? nullptr : vfs.c_str());
   if (rc != SQLITE_OK) {
     *why = db_ ? sqlite3_errmsg(db_) : "out of memory";
     *problem = Classify(db_, rc);
@@ -256,10 +259,14 @@ bool SqlitePreferenceStore::Prepare(std::string* error) {
     if (error) *error = sqlite3_errmsg(db_);
     return false;
   };
-  return prep("INSERT INTO prefs(key, kind, value) VALUES(?1, 1, ?2) "
-              "ON CONFLICT(key) DO UPDATE SET kind = 1, value = excluded.value;", &putText_) &&
-         prep("INSERT INTO prefs(key, kind, value) VALUES(?1, 0, ?2) "
-              "ON CONFLICT(key) DO UPDATE SET kind = 0, value = excluded.value;", &putInt_) &&
+  return prep(
+             "INSERT INTO prefs(key, kind, value) VALUES(?1, 1, ?2) "
+             "ON CONFLICT(key) DO UPDATE SET kind = 1, value = excluded.value;",
+             &putText_) &&
+         prep(
+             "INSERT INTO prefs(key, kind, value) VALUES(?1, 0, ?2) "
+             "ON CONFLICT(key) DO UPDATE SET kind = 0, value = excluded.value;",
+             &putInt_) &&
          prep("DELETE FROM prefs WHERE key = ?1;", &del_) && prep("DELETE FROM prefs;", &delAll_) &&
          // IMMEDIATE: the write lock is taken at the start, so a batch never fails half-way for it.
          prep("BEGIN IMMEDIATE;", &begin_) && prep("COMMIT;", &commit_);
@@ -340,16 +347,21 @@ sqlite3_stmt* SqlitePreferenceStore::Bind(const PreferenceChange& change) {
   sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
   if (change.kind == PreferenceChange::Kind::Text)
     sqlite3_bind_text(stmt, 2, change.text.data(), static_cast<int>(change.text.size()), SQLITE_STATIC);
-  else if (change.kind == PreferenceChange::Kind::Int)
-    sqlite3_bind_int(stmt, 2, change.number);
+  else if (change.kind == PreferenceChange::Kind::Int) sqlite3_bind_int(stmt, 2, change.number);
   return stmt;
 }
 
 void SqlitePreferenceStore::Remember(const PreferenceChange& change) {
   switch (change.kind) {
-    case PreferenceChange::Kind::Text: cache_.Put(change.key, change.text); break;
-    case PreferenceChange::Kind::Int: cache_.Put(change.key, change.number); break;
-    case PreferenceChange::Kind::Delete: cache_.Erase(change.key); break;
+    case PreferenceChange::Kind::Text:
+      cache_.Put(change.key, change.text);
+      break;
+    case PreferenceChange::Kind::Int:
+      cache_.Put(change.key, change.number);
+      break;
+    case PreferenceChange::Kind::Delete:
+      cache_.Erase(change.key);
+      break;
   }
 }
 
@@ -420,7 +432,8 @@ bool SqlitePreferenceStore::Settle() {
     why = sqlite3_errmsg(db_);
     ok = false;
   }
-  if (!ok) ReportError(ErrorCategory::Store, "preference store " + path_ + ": the first saves could not be synced: " + why);
+  if (!ok)
+    ReportError(ErrorCategory::Store, "preference store " + path_ + ": the first saves could not be synced: " + why);
   return ok;
 }
 

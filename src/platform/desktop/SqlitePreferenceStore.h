@@ -106,7 +106,7 @@ class SqlitePreferenceStore final : public IPreferenceStore {
   Mode mode_ = Mode::Normal;
   StoreProblem openProblem_ = StoreProblem::None;
   StoreProblem lastProblem_ = StoreProblem::None;
-  int failedWrites_ = 0;  // in the current run of failures
+  int failedWrites_ = 0;   // in the current run of failures
   bool unsynced_ = false;  // a new store's writes, not yet synced
   int lockWaitMs_ = 0;
   int64_t commits_ = 0;

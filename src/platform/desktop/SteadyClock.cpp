@@ -16,10 +16,10 @@ int SteadyClock::EffectiveFrameRate() const {
 float SteadyClock::BeginFrame() {
   Clock::time_point now = Clock::now();
   if (const int fps = EffectiveFrameRate(); fps > 0) {
-    auto deadline = frameStart_ + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(1.0 / fps));
+    auto deadline = frameStart_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
     if (now < deadline) {
-      if (!wait_ || !wait_(std::chrono::duration<double>(deadline - now).count())) std::this_thread::sleep_until(deadline);
+      if (!wait_ || !wait_(std::chrono::duration<double>(deadline - now).count()))
+        std::this_thread::sleep_until(deadline);
       now = Clock::now();
     }
   }

@@ -131,11 +131,10 @@ bool ReadCentralDir(std::uint64_t size, const ReadAt& read, CentralDir* out, std
     std::uint64_t cdLimit = endPos;
     if (count == 0xffff || cdSize == 0xffffffffu || cdOffset == 0xffffffffu) {
       std::uint8_t loc[20], rec[56];
-      if (endPos < sizeof loc || !read(endPos - sizeof loc, sizeof loc, loc) || U32(loc) != kEnd64LocatorSig)
-        continue;
+      if (endPos < sizeof loc || !read(endPos - sizeof loc, sizeof loc, loc) || U32(loc) != kEnd64LocatorSig) continue;
       std::uint64_t recPos = U64(loc + 8);
-      if (recPos > endPos - sizeof loc || endPos - sizeof loc - recPos < sizeof rec ||
-          !read(recPos, sizeof rec, rec) || U32(rec) != kEnd64Sig)
+      if (recPos > endPos - sizeof loc || endPos - sizeof loc - recPos < sizeof rec || !read(recPos, sizeof rec, rec) ||
+          U32(rec) != kEnd64Sig)
         continue;
       count = U64(rec + 32);
       cdSize = U64(rec + 40);
@@ -356,9 +355,8 @@ std::shared_ptr<IAssetBundle> OpenChecked(std::string_view name, zip_source_t* s
     const RawEntry& raw = dir.entries[i];
     const char* n = zip_get_name(archive, i, ZIP_FL_ENC_RAW);
     zip_stat_t st;
-    if (!n || raw.name != n || zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &st) != 0 ||
-        !(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE) || st.size != raw.size ||
-        st.comp_size != raw.compSize) {
+    if (!n || raw.name != n || zip_stat_index(archive, i, ZIP_FL_ENC_RAW, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+        !(st.valid & ZIP_STAT_COMP_SIZE) || st.size != raw.size || st.comp_size != raw.compSize) {
       zip_discard(archive);
       *why = "its index reads two ways (entry " + std::to_string(i) + " differs)";
       return nullptr;

@@ -23,7 +23,7 @@
 namespace platform::desktop {
 
 struct ZipBundleLimits {
-  std::uint64_t maxEntryBytes = 64ull << 20;  // uncompressed size of one entry
+  std::uint64_t maxEntryBytes = 64ull << 20;   // uncompressed size of one entry
   std::uint64_t maxTotalBytes = 256ull << 20;  // uncompressed size of all entries
   // Entries larger than ratioCheckAboveBytes may not expand more than maxCompressionRatio:1.
   std::uint64_t maxCompressionRatio = 1000;

@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -29,8 +29,7 @@ constexpr std::string_view kPrefix = "engagement (local stand-in): ";
 void Report(const std::string& message) { ReportError(ErrorCategory::Service, std::string(kPrefix) + message); }
 
 double SteadySeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Shortest text that reads back to the same double, without exponent, so "100000.0" arrives as
@@ -69,8 +68,7 @@ double LocalEngagementService::Now() const {
   return SteadySeconds() - constructedAt_;
 }
 
-std::optional<RemoteResources> LocalEngagementService::ParseResources(std::string_view json,
-                                                                      std::string* error) {
+std::optional<RemoteResources> LocalEngagementService::ParseResources(std::string_view json, std::string* error) {
   simdjson::dom::parser parser;
   simdjson::dom::element root;
   if (!ParseJson(parser, json, JsonTop::Object, root, error, "", "the top level is not an object of resources"))
@@ -87,11 +85,21 @@ std::optional<RemoteResources> LocalEngagementService::ParseResources(std::strin
     for (auto [name, v] : attributes) {
       std::string textValue;
       switch (v.type()) {
-        case simdjson::dom::element_type::STRING: textValue = std::string(v.get_string().value()); break;
-        case simdjson::dom::element_type::INT64: textValue = std::to_string(v.get_int64().value()); break;
-        case simdjson::dom::element_type::UINT64: textValue = std::to_string(v.get_uint64().value()); break;
-        case simdjson::dom::element_type::DOUBLE: textValue = NumberText(v.get_double().value()); break;
-        case simdjson::dom::element_type::BOOL: textValue = v.get_bool().value() ? "true" : "false"; break;
+        case simdjson::dom::element_type::STRING:
+          textValue = std::string(v.get_string().value());
+          break;
+        case simdjson::dom::element_type::INT64:
+          textValue = std::to_string(v.get_int64().value());
+          break;
+        case simdjson::dom::element_type::UINT64:
+          textValue = std::to_string(v.get_uint64().value());
+          break;
+        case simdjson::dom::element_type::DOUBLE:
+          textValue = NumberText(v.get_double().value());
+          break;
+        case simdjson::dom::element_type::BOOL:
+          textValue = v.get_bool().value() ? "true" : "false";
+          break;
         default:
           Report("resource '" + std::string(id) + "' attribute '" + std::string(name) +
                  "' is not a string, number or boolean; ignored");
@@ -113,8 +121,7 @@ void LocalEngagementService::Start(const EngagementSettings& settings) {
   if (options_.resourcesPath.empty()) return;
   auto file = simdjson::padded_string::load(options_.resourcesPath);
   if (file.error() != simdjson::SUCCESS) {
-    Report("cannot read the resources file '" + options_.resourcesPath +
-           "': " + simdjson::error_message(file.error()));
+    Report("cannot read the resources file '" + options_.resourcesPath + "': " + simdjson::error_message(file.error()));
     return;
   }
   std::string error;
@@ -163,19 +170,17 @@ void LocalEngagementService::Record(EngagementRecord record) {
   sent_.push_back(std::move(record));
 }
 
-void LocalEngagementService::SendEvent(const std::string& name,
-                                       const std::map<std::string, std::string>& payload) {
+void LocalEngagementService::SendEvent(const std::string& name, const std::map<std::string, std::string>& payload) {
   Record({"event", name, payload});
 }
 
-void LocalEngagementService::SetUserProperties(
-    const std::map<std::string, std::string>& properties) {
+void LocalEngagementService::SetUserProperties(const std::map<std::string, std::string>& properties) {
   for (const auto& [key, value] : properties) userProperties_.insert_or_assign(key, value);
   Record({"userProperties", "", properties});
 }
 
-void LocalEngagementService::RecordPurchase(const std::string& item, const std::string& currency,
-                                            int cost, int quantity) {
+void LocalEngagementService::RecordPurchase(const std::string& item, const std::string& currency, int cost,
+                                            int quantity) {
   Record({"purchase",
           item,
           {{"currency", currency}, {"cost", std::to_string(cost)}, {"quantity", std::to_string(quantity)}}});
@@ -183,13 +188,11 @@ void LocalEngagementService::RecordPurchase(const std::string& item, const std::
 
 void LocalEngagementService::SendQueuedEvents() { FlushLog(); }
 
-void LocalEngagementService::SetResourcesListener(
-    std::function<void(const RemoteResources&)> listener) {
+void LocalEngagementService::SetResourcesListener(std::function<void(const RemoteResources&)> listener) {
   resourcesListener_ = std::move(listener);
 }
 
-void LocalEngagementService::SetMessageActionListener(
-    std::function<void(const std::string&)> listener) {
+void LocalEngagementService::SetMessageActionListener(std::function<void(const std::string&)> listener) {
   actionListener_ = std::move(listener);
 }
 
@@ -197,26 +200,29 @@ void LocalEngagementService::SetPushListener(std::function<void(const PushPayloa
   pushListener_ = std::move(listener);
 }
 
-void LocalEngagementService::InjectMessageAction(std::string action) {
-  actions_.push_back(std::move(action));
-}
+void LocalEngagementService::InjectMessageAction(std::string action) { actions_.push_back(std::move(action)); }
 
-void LocalEngagementService::InjectPush(PushPayload payload) {
-  pushes_.push_back(std::move(payload));
-}
+void LocalEngagementService::InjectPush(PushPayload payload) { pushes_.push_back(std::move(payload)); }
 
 namespace {
 
 // A member's value as a push payload carries it.
 std::optional<std::string> PayloadText(simdjson::dom::element v) {
   switch (v.type()) {
-    case simdjson::dom::element_type::STRING: return std::string(v.get_string().value());
-    case simdjson::dom::element_type::INT64: return std::to_string(v.get_int64().value());
-    case simdjson::dom::element_type::UINT64: return std::to_string(v.get_uint64().value());
-    case simdjson::dom::element_type::DOUBLE: return NumberText(v.get_double().value());
-    case simdjson::dom::element_type::BOOL: return std::string(v.get_bool().value() ? "true" : "false");
-    case simdjson::dom::element_type::NULL_VALUE: return std::string();
-    default: return simdjson::minify(v);
+    case simdjson::dom::element_type::STRING:
+      return std::string(v.get_string().value());
+    case simdjson::dom::element_type::INT64:
+      return std::to_string(v.get_int64().value());
+    case simdjson::dom::element_type::UINT64:
+      return std::to_string(v.get_uint64().value());
+    case simdjson::dom::element_type::DOUBLE:
+      return NumberText(v.get_double().value());
+    case simdjson::dom::element_type::BOOL:
+      return std::string(v.get_bool().value() ? "true" : "false");
+    case simdjson::dom::element_type::NULL_VALUE:
+      return std::string();
+    default:
+      return simdjson::minify(v);
   }
 }
 
@@ -383,7 +389,7 @@ void LocalEngagementService::Poll() {
   auto due = pending_.begin();
   while (due != pending_.end() && due->first <= now) ++due;
   std::vector<std::pair<double, RemoteResources>> sets(std::make_move_iterator(pending_.begin()),
-                                                      std::make_move_iterator(due));
+                                                       std::make_move_iterator(due));
   pending_.erase(pending_.begin(), due);
   std::vector<std::string> actions;
   if (actionListener_) actions.swap(actions_);

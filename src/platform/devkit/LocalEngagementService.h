@@ -17,8 +17,8 @@
 //  - "offline" is a switch (Offline), not a network state.
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,11 +81,9 @@ class LocalEngagementService final : public IEngagementSdk {
   // Reads the resources file now; a file that cannot be read or parsed is reported and gives
   // no delivery. A second Start is reported and ignored.
   void Start(const EngagementSettings& settings) override;
-  void SendEvent(const std::string& name,
-                 const std::map<std::string, std::string>& payload) override;
+  void SendEvent(const std::string& name, const std::map<std::string, std::string>& payload) override;
   void SetUserProperties(const std::map<std::string, std::string>& properties) override;
-  void RecordPurchase(const std::string& item, const std::string& currency, int cost,
-                      int quantity) override;
+  void RecordPurchase(const std::string& item, const std::string& currency, int cost, int quantity) override;
   void SendQueuedEvents() override;
 
   std::optional<RemoteResources> Resources() const override { return resources_; }

@@ -13,9 +13,11 @@ double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-constexpr std::pair<std::string_view, TestAdFailure> kFailureNames[] = {
-    {"load", kAdFailLoad}, {"show", kAdFailShow}, {"play", kAdFailPlay},
-    {"offerwall", kAdFailOfferwall}, {"credit", kAdFailCredit}};
+constexpr std::pair<std::string_view, TestAdFailure> kFailureNames[] = {{"load", kAdFailLoad},
+                                                                        {"show", kAdFailShow},
+                                                                        {"play", kAdFailPlay},
+                                                                        {"offerwall", kAdFailOfferwall},
+                                                                        {"credit", kAdFailCredit}};
 
 }  // namespace
 
@@ -24,7 +26,8 @@ bool ParseAdFailures(std::string_view text, TestAdFailures* out, std::string* er
   size_t start = 0;
   while (start <= text.size()) {
     size_t comma = text.find(',', start);
-    std::string_view name = text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view name =
+        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (name != "none") {
       auto it = std::find_if(std::begin(kFailureNames), std::end(kFailureNames),
                              [&](const auto& entry) { return entry.first == name; });
@@ -45,18 +48,20 @@ std::string_view AdFailureNames() { return "load, show, play, offerwall, credit 
 
 std::string_view TestAdKindName(TestAdKind kind) {
   switch (kind) {
-    case TestAdKind::Interstitial: return "Interstitial";
-    case TestAdKind::RewardedVideo: return "RewardedVideo";
-    case TestAdKind::Offerwall: return "Offerwall";
-    default: return "";
+    case TestAdKind::Interstitial:
+      return "Interstitial";
+    case TestAdKind::RewardedVideo:
+      return "RewardedVideo";
+    case TestAdKind::Offerwall:
+      return "Offerwall";
+    default:
+      return "";
   }
 }
 
 namespace detail {
 
-void DueEvents::Add(double due, std::function<void()> event) {
-  pending_.push_back({due, next_++, std::move(event)});
-}
+void DueEvents::Add(double due, std::function<void()> event) { pending_.push_back({due, next_++, std::move(event)}); }
 
 void DueEvents::RunDue(double now) {
   std::vector<Pending> run;
@@ -68,9 +73,8 @@ void DueEvents::RunDue(double now) {
       ++it;
     }
   }
-  std::sort(run.begin(), run.end(), [](const Pending& a, const Pending& b) {
-    return a.due != b.due ? a.due < b.due : a.order < b.order;
-  });
+  std::sort(run.begin(), run.end(),
+            [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
   for (auto& p : run) p.event();
 }
 
@@ -137,12 +141,9 @@ void TestAdNetwork::Answer(const std::string& adUnitId) {
   if (unit.state != UnitState::Loading) return;
   const AdFormat format = unit.format;
   std::string error;
-  if (!prepared_.count(format) || (format == AdFormat::RewardedVideo && !rewardedStarted_))
-    error = "not initialized";
-  else if (options_.failures & kAdFailLoad)
-    error = "network error";
-  else if (!draw_.Fills(options_.fill))
-    error = "no fill";
+  if (!prepared_.count(format) || (format == AdFormat::RewardedVideo && !rewardedStarted_)) error = "not initialized";
+  else if (options_.failures & kAdFailLoad) error = "network error";
+  else if (!draw_.Fills(options_.fill)) error = "no fill";
 
   if (!error.empty()) {
     unit.state = UnitState::Idle;
@@ -227,7 +228,8 @@ void TestAdNetwork::Poll() {
   const double now = Now();
   TickVideo();
   for (auto& [id, unit] : units_) {
-    if (unit.format != AdFormat::Banner && unit.state == UnitState::Loaded && now - unit.loadedAt >= options_.expirySeconds) {
+    if (unit.format != AdFormat::Banner && unit.state == UnitState::Loaded &&
+        now - unit.loadedAt >= options_.expirySeconds) {
       unit.state = UnitState::Idle;
       due_.Add(now, [this, adUnitId = id, format = unit.format] {
         if (format == AdFormat::Interstitial) {

@@ -61,13 +61,13 @@ std::string_view AdFailureNames();
 struct TestAdOptions {
   // Seconds on the game's clock; empty: real time since construction.
   std::function<double()> now;
-  double fill = 1;                 // chance that a load request fills
-  double loadDelaySeconds = 1;     // from a request to its answer
+  double fill = 1;              // chance that a load request fills
+  double loadDelaySeconds = 1;  // from a request to its answer
   TestAdFailures failures = kAdFailNone;
-  double videoSeconds = 15;        // a rewarded video's countdown
-  double expirySeconds = 4 * 3600; // a loaded ad's life
-  double bannerRetrySeconds = 30;  // a banner that did not load tries again after this
-  float bannerHeightPx = 90;       // reported with the banner's load
+  double videoSeconds = 15;         // a rewarded video's countdown
+  double expirySeconds = 4 * 3600;  // a loaded ad's life
+  double bannerRetrySeconds = 30;   // a banner that did not load tries again after this
+  float bannerHeightPx = 90;        // reported with the banner's load
   std::string rewardCurrency = "Coins";
   float rewardAmount = 10;
   uint32_t seed = 1;
@@ -122,10 +122,10 @@ std::string_view TestAdKindName(TestAdKind kind);  // "Interstitial", "RewardedV
 
 struct TestAdScreen {
   TestAdKind kind = TestAdKind::None;
-  int creative = 0;          // which of the devkit's looks, counting up with each show
-  double length = 0;         // rewarded video: seconds of countdown in all
-  double secondsLeft = 0;    // rewarded video: seconds of countdown left
-  bool rewarded = false;     // rewarded video: the countdown ended and the reward was reported
+  int creative = 0;        // which of the devkit's looks, counting up with each show
+  double length = 0;       // rewarded video: seconds of countdown in all
+  double secondsLeft = 0;  // rewarded video: seconds of countdown left
+  bool rewarded = false;   // rewarded video: the countdown ended and the reward was reported
 };
 
 class TestAdNetwork final : public IAdMediationSdk {
@@ -212,7 +212,7 @@ class TestAdNetwork final : public IAdMediationSdk {
 
 // One offer of the wall.
 struct TestOffer {
-  std::string icon;   // an emoji
+  std::string icon;  // an emoji
   std::string title;
   int credits = 0;
   bool completed = false;

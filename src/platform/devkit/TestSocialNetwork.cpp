@@ -16,10 +16,14 @@ std::string JsonQuote(std::string_view s) {
 
 std::string_view TestSocialDialogName(TestSocialDialog dialog) {
   switch (dialog) {
-    case TestSocialDialog::Login: return "Login";
-    case TestSocialDialog::Share: return "Share";
-    case TestSocialDialog::FriendPicker: return "FriendPicker";
-    default: return "None";
+    case TestSocialDialog::Login:
+      return "Login";
+    case TestSocialDialog::Share:
+      return "Share";
+    case TestSocialDialog::FriendPicker:
+      return "FriendPicker";
+    default:
+      return "None";
   }
 }
 
@@ -46,7 +50,8 @@ SocialToken TestSocialNetwork::AccessToken() const {
   return t;
 }
 
-void TestSocialNetwork::LogIn(const std::vector<std::string>& permissions, std::function<void(const SocialLogin&)> done) {
+void TestSocialNetwork::LogIn(const std::vector<std::string>& permissions,
+                              std::function<void(const SocialLogin&)> done) {
   if (dialog_ != TestSocialDialog::None) {
     Answer([done = std::move(done)] {
       SocialLogin r;
@@ -158,7 +163,8 @@ bool TestSocialNetwork::Accept() {
       });
       break;
     }
-    default: return false;
+    default:
+      return false;
   }
   dialog_ = TestSocialDialog::None;
   return true;
@@ -187,7 +193,8 @@ bool TestSocialNetwork::Cancel() {
         if (done) done(r);
       });
       break;
-    default: return false;
+    default:
+      return false;
   }
   dialog_ = TestSocialDialog::None;
   return true;

@@ -29,8 +29,8 @@ struct TestSocialOptions {
   std::function<double()> now;  // Unix seconds, for the token's expiry; unset: tokens never expire
   std::string playerId = "10001";
   std::string playerName = "Devkit Player";
-  std::vector<TestFriend> friends = {{"20001", "Ada"},   {"20002", "Bo"},   {"20003", "Chen"},
-                                     {"20004", "Dara"},  {"20005", "Eli"},  {"20006", "Femi"}};
+  std::vector<TestFriend> friends = {{"20001", "Ada"},  {"20002", "Bo"},  {"20003", "Chen"},
+                                     {"20004", "Dara"}, {"20005", "Eli"}, {"20006", "Femi"}};
   double tokenSeconds = 60.0 * 86400;  // a login lasts sixty days
 };
 

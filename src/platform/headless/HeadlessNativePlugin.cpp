@@ -4,13 +4,11 @@ namespace platform::headless {
 
 namespace cb = native_callback;
 
-void HeadlessNativePlugin::SetCallbackReceiver(
-    std::function<void(std::string_view, std::string_view)> receiver) {
+void HeadlessNativePlugin::SetCallbackReceiver(std::function<void(std::string_view, std::string_view)> receiver) {
   receiver_ = std::move(receiver);
 }
 
-void HeadlessNativePlugin::ShowAlert(const std::string& title, const std::string& message,
-                                     const std::string& button) {
+void HeadlessNativePlugin::ShowAlert(const std::string& title, const std::string& message, const std::string& button) {
   alerts_.push_back({title, message, button});
   ++openAlerts_;
 }
@@ -23,21 +21,16 @@ void HeadlessNativePlugin::CloseAlert() {
 
 void HeadlessNativePlugin::Share(const NativeShare& share) {
   shares_.push_back(share);
-  if (shareSucceeds_)
-    Queue(std::string(cb::kShareSuccess), "shared");
-  else
-    Queue(std::string(cb::kShareFailed), "cancelled");
+  if (shareSucceeds_) Queue(std::string(cb::kShareSuccess), "shared");
+  else Queue(std::string(cb::kShareFailed), "cancelled");
 }
 
-void HeadlessNativePlugin::SendMail(const std::string& recipient, const std::string& subject,
-                                    const std::string& body) {
+void HeadlessNativePlugin::SendMail(const std::string& recipient, const std::string& subject, const std::string& body) {
   mails_.push_back({recipient, subject, body});
 }
 
-void HeadlessNativePlugin::ScheduleLocalNotification(const std::string& title,
-                                                     const std::string& message,
-                                                     double delaySeconds, int id,
-                                                     int accentColorRgb) {
+void HeadlessNativePlugin::ScheduleLocalNotification(const std::string& title, const std::string& message,
+                                                     double delaySeconds, int id, int accentColorRgb) {
   scheduled_[id] = {title, message, delaySeconds, accentColorRgb};
 }
 

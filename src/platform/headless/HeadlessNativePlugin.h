@@ -32,16 +32,13 @@ struct ScheduledNotification {
 
 class HeadlessNativePlugin final : public INativePlugin {
  public:
-  void SetCallbackReceiver(
-      std::function<void(std::string_view method, std::string_view arg)> receiver) override;
-  void ShowAlert(const std::string& title, const std::string& message,
-                 const std::string& button) override;
+  void SetCallbackReceiver(std::function<void(std::string_view method, std::string_view arg)> receiver) override;
+  void ShowAlert(const std::string& title, const std::string& message, const std::string& button) override;
   bool IsInternetAvailable() const override { return online_; }
   void Share(const NativeShare& share) override;
-  void SendMail(const std::string& recipient, const std::string& subject,
-                const std::string& body) override;
-  void ScheduleLocalNotification(const std::string& title, const std::string& message,
-                                 double delaySeconds, int id, int accentColorRgb) override;
+  void SendMail(const std::string& recipient, const std::string& subject, const std::string& body) override;
+  void ScheduleLocalNotification(const std::string& title, const std::string& message, double delaySeconds, int id,
+                                 int accentColorRgb) override;
   void CancelLocalNotification(int id) override;
   bool HasPermission(DevicePermission permission) const override;
   void RequestPermission(DevicePermission permission) override;

@@ -37,9 +37,15 @@ bool MemoryPreferenceStore::Commit(std::span<const PreferenceChange> changes) {
   if (!Writable()) return false;
   for (const PreferenceChange& c : changes) {
     switch (c.kind) {
-      case PreferenceChange::Kind::Text: values_.Put(c.key, c.text); break;
-      case PreferenceChange::Kind::Int: values_.Put(c.key, c.number); break;
-      case PreferenceChange::Kind::Delete: values_.Erase(c.key); break;
+      case PreferenceChange::Kind::Text:
+        values_.Put(c.key, c.text);
+        break;
+      case PreferenceChange::Kind::Int:
+        values_.Put(c.key, c.number);
+        break;
+      case PreferenceChange::Kind::Delete:
+        values_.Erase(c.key);
+        break;
     }
   }
   ++commits_;

@@ -7,7 +7,10 @@ class StaticAppInfo final : public IAppInfo {
  public:
   StaticAppInfo(std::string version = "1.0.0", std::string product = "Pellumo",
                 std::string packageId = "com.pellumo.game", RuntimePlatform platform = RuntimePlatform::Android)
-      : version_(std::move(version)), product_(std::move(product)), package_(std::move(packageId)), platform_(platform) {}
+      : version_(std::move(version)),
+        product_(std::move(product)),
+        package_(std::move(packageId)),
+        platform_(platform) {}
   std::string Version() const override { return version_; }
   std::string ProductName() const override { return product_; }
   std::string PackageId() const override { return package_; }

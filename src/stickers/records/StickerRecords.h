@@ -18,8 +18,8 @@ struct StickerHeaderData {
 struct Sticker {
   int stickerId = 0;
   bool isUnlocked = false;
-  bool isNew = false;         // unlocked and not yet seen
-  std::string timeUnlocked;   // "dd-MM-yyyy"
+  bool isNew = false;        // unlocked and not yet seen
+  std::string timeUnlocked;  // "dd-MM-yyyy"
   ADV_FIELDS(Sticker, stickerId, isUnlocked, isNew, timeUnlocked)
 };
 

@@ -51,10 +51,14 @@ class AnimatorTest : public ::testing::Test {
 
 AnimValue Read(const Node& n, AnimProperty p) {
   switch (p) {
-    case AnimProperty::Position: return {n.rect.anchoredPosition.x, n.rect.anchoredPosition.y, 0, 0};
-    case AnimProperty::Scale: return {n.rect.localScale.x, n.rect.localScale.y, 0, 0};
-    case AnimProperty::Alpha: return {n.alpha, 0, 0, 0};
-    case AnimProperty::Colour: return {n.tint.r, n.tint.g, n.tint.b, n.tint.a};
+    case AnimProperty::Position:
+      return {n.rect.anchoredPosition.x, n.rect.anchoredPosition.y, 0, 0};
+    case AnimProperty::Scale:
+      return {n.rect.localScale.x, n.rect.localScale.y, 0, 0};
+    case AnimProperty::Alpha:
+      return {n.alpha, 0, 0, 0};
+    case AnimProperty::Colour:
+      return {n.tint.r, n.tint.g, n.tint.b, n.tint.a};
   }
   return {};
 }
@@ -71,12 +75,12 @@ TEST_F(AnimatorTest, PropertiesFollowTheKeysThroughTheClip) {
     AnimValue want;
   };
   const Case cases[] = {
-      {0, "", AnimProperty::Scale, {0.8f, 0.8f}},                  // entering applies the first frame
-      {0, "", AnimProperty::Colour, {1, 0, 0, 1}},                  // before the first key it holds
+      {0, "", AnimProperty::Scale, {0.8f, 0.8f}},   // entering applies the first frame
+      {0, "", AnimProperty::Colour, {1, 0, 0, 1}},  // before the first key it holds
       {0, "Icon", AnimProperty::Alpha, {0}},
       {0.1f, "", AnimProperty::Scale, {0.9f, 1.0f}},
-      {0.1f, "Icon", AnimProperty::Alpha, {0.15625f}},              // eased: 0.25 in is 0.156
-      {0.1f, "Icon", AnimProperty::Position, {5, -10}},             // keys are sorted by time
+      {0.1f, "Icon", AnimProperty::Alpha, {0.15625f}},   // eased: 0.25 in is 0.156
+      {0.1f, "Icon", AnimProperty::Position, {5, -10}},  // keys are sorted by time
       {0.2f, "Icon", AnimProperty::Alpha, {0.5f}},
       {0.3f, "Icon", AnimProperty::Position, {10, -20}},
       {0.3f, "", AnimProperty::Colour, {0.5f, 0, 0.5f, 0.75f}},
@@ -116,9 +120,9 @@ TEST_F(AnimatorTest, TheFrameLoopCountsStatesPlayingOnceButNotLoops) {
     const char* after;
   };
   const Step steps[] = {
-      {0.1f, nullptr, 1, "In"},  {0.35f, nullptr, 1, "Idle"},  // In ends in this frame
-      {0.5f, nullptr, 0, "Idle"}, {0.1f, "Close", 0, "Out"},   // left Idle as it advanced
-      {0.1f, nullptr, 1, "Out"}, {0.2f, nullptr, 1, "Gone"},
+      {0.1f, nullptr, 1, "In"},   {0.35f, nullptr, 1, "Idle"},  // In ends in this frame
+      {0.5f, nullptr, 0, "Idle"}, {0.1f, "Close", 0, "Out"},    // left Idle as it advanced
+      {0.1f, nullptr, 1, "Out"},  {0.2f, nullptr, 1, "Gone"},
       {0.1f, nullptr, 1, "Gone"},  // entered: its empty clip plays to its end now
       {0.1f, nullptr, 0, "Gone"},  // holding its end
   };
@@ -170,8 +174,7 @@ TEST_F(AnimatorTest, TriggersStaySetUntilATransitionConsumesThemOrTheyAreReset) 
 
 TEST_F(AnimatorTest, EndCallbacksRunOncePerEntryOfANonLoopingState) {
   std::vector<std::string> ended;
-  for (const char* s : {"In", "Idle", "Out", "Gone"})
-    animator->OnStateEnd(s, [&ended, s] { ended.push_back(s); });
+  for (const char* s : {"In", "Idle", "Out", "Gone"}) animator->OnStateEnd(s, [&ended, s] { ended.push_back(s); });
   animator->Advance(0.2f);
   animator->Play("Idle");  // In left before its end: no callback
   animator->Advance(3.0f);
@@ -231,9 +234,7 @@ TEST(AnimatorController, ReadsTheDocumentedFormatFromTextOrAParsedElement) {
 }
 
 TEST(AnimatorController, ErrorsNameWhatIsWrong) {
-  auto state = [](std::string track) {
-    return R"({"states":[{"name":"A","clip":{"tracks":[)" + track + "]}}]}";
-  };
+  auto state = [](std::string track) { return R"({"states":[{"name":"A","clip":{"tracks":[)" + track + "]}}]}"; };
   struct Case {
     std::string json;
     std::string fragment;
@@ -245,7 +246,8 @@ TEST(AnimatorController, ErrorsNameWhatIsWrong) {
        R"(transition 0: unknown state "Z" in "from")"},
       {R"({"states":[{"name":"A"}],"transitions":[{"to":"A"}]})", R"(transition 0: needs a "trigger" or "onEnd")"},
       {R"({"states":[{"name":"A"}],"transitions":[{"to":"A","trigers":"t"}]})", R"(unknown key "trigers")"},
-      {state(R"({"property":"alpha","keys":[[0,1],{"value":1}]})"), R"(state "A", track 0, key 1: the key has no time)"},
+      {state(R"({"property":"alpha","keys":[[0,1],{"value":1}]})"),
+       R"(state "A", track 0, key 1: the key has no time)"},
       {state(R"({"property":"scale","keys":[[[1,1]]]})"), "key 0: the key has no time"},
       {state(R"({"property":"alpha","keys":[[0]]})"), "key 0: the key has no value"},
       {state(R"({"property":"rotation","keys":[[0,1]]})"), R"(bad property name "rotation")"},

@@ -75,7 +75,8 @@ TEST(AudioSoundSynth, NoEffectCarriesAnOffset) {
 }
 
 TEST(AudioSoundSynth, SameSamplesEveryCall) {
-  for (const auto& name : SoundSynth::EffectNames()) EXPECT_EQ(SoundSynth::Generate(name), SoundSynth::Generate(name)) << name;
+  for (const auto& name : SoundSynth::EffectNames())
+    EXPECT_EQ(SoundSynth::Generate(name), SoundSynth::Generate(name)) << name;
 }
 
 TEST(AudioSoundSynth, EffectsAreDistinct) {

@@ -72,7 +72,8 @@ TEST_F(InputTest, TapsThroughNestedLayoutsReachTheButtonUnderThePointer) {
   Tap({50 + 20 + 3 * 110 + 99, 100 + 20 + 2 * 110 + 1});   // row 2, column 3, near its corner
   Tap({50 + 20 + 105, 100 + 20 + 50});                     // in the spacing between two cells
   EXPECT_EQ(clicks, (std::vector<std::string>{"B12", "B23"}));
-  EXPECT_EQ(InputRouter::HitTest(root, Centre(*screen->Find("Row0/B01"))), screen->Find("Row0/B01")->GetBehaviour<Button>());
+  EXPECT_EQ(InputRouter::HitTest(root, Centre(*screen->Find("Row0/B01"))),
+            screen->Find("Row0/B01")->GetBehaviour<Button>());
 }
 
 TEST_F(InputTest, TheTopmostTargetTakesTheTap) {

@@ -129,8 +129,9 @@ TEST(RecordJson, EveryDoubleAndFloatReadsBackBitForBit) {
                             0.1,
                             1.0 / 3.0,
                             -2.5e-300};
-  const float floats[] = {0x1p64f, 1.2345678e20f, std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
-                          -0.0f, 0.1f, 16777217.0f};
+  const float floats[] = {
+      0x1p64f, 1.2345678e20f, std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(), -0.0f,
+      0.1f,    16777217.0f};
   auto bits = [](auto v) {
     uint64_t b = 0;
     std::memcpy(&b, &v, sizeof v);
@@ -197,13 +198,23 @@ TEST(RecordJson, LenientReadingConvertsTextAndKeepsDefaults) {
          EXPECT_EQ(s.inner.id, -1);
        }},
       {R"({"unknown":{"a":[1,2]},"count":4})", [](const Sample& s) { EXPECT_EQ(s.count, 4); }},
-      {R"({"numbers":[1,"2",null,"x"]})", [](const Sample& s) { EXPECT_EQ(s.numbers, (std::vector<int>{1, 2, 0, 0})); }},
+      {R"({"numbers":[1,"2",null,"x"]})",
+       [](const Sample& s) {
+         EXPECT_EQ(s.numbers, (std::vector<int>{1, 2, 0, 0}));
+       }},
       {R"({"numbers":"nope"})", [](const Sample& s) { EXPECT_TRUE(s.numbers.empty()); }},
-      {R"({"fixed":[1]})", [](const Sample& s) { EXPECT_EQ(s.fixed, (std::array<int, 3>{1, 7, 7})); }},
-      {R"({"fixed":[1,2,3,4,5]})", [](const Sample& s) { EXPECT_EQ(s.fixed, (std::array<int, 3>{1, 2, 3})); }},
+      {R"({"fixed":[1]})",
+       [](const Sample& s) {
+         EXPECT_EQ(s.fixed, (std::array<int, 3>{1, 7, 7}));
+       }},
+      {R"({"fixed":[1,2,3,4,5]})",
+       [](const Sample& s) {
+         EXPECT_EQ(s.fixed, (std::array<int, 3>{1, 2, 3}));
+       }},
       {R"({"count":1,"count":2})", [](const Sample& s) { EXPECT_EQ(s.count, 2); }},
       {R"({"when":"2026-01-01"})", [](const Sample& s) { EXPECT_EQ(s.when, DateTime{}); }},
-      {R"({})", [](const Sample& s) {
+      {R"({})",
+       [](const Sample& s) {
          EXPECT_EQ(s.count, 1);
          EXPECT_EQ(s.name, "default");
          EXPECT_FALSE(s.maybe.has_value());
@@ -216,8 +227,8 @@ TEST(RecordJson, LenientReadingConvertsTextAndKeepsDefaults) {
 }
 
 TEST(RecordJson, TextThatIsNotAnObjectIsAnError) {
-  for (const char* bad : {"", "{", "{\"count\":}", "[1,2]", "null", "42", "\"text\"", "{\"a\":1} trailing",
-                          "{\"name\":\"\xC3\x28\"}"}) {
+  for (const char* bad :
+       {"", "{", "{\"count\":}", "[1,2]", "null", "42", "\"text\"", "{\"a\":1} trailing", "{\"name\":\"\xC3\x28\"}"}) {
     SCOPED_TRACE(bad);
     std::string error;
     EXPECT_FALSE(Json::FromJson<Sample>(bad, &error).has_value());
@@ -230,7 +241,9 @@ TEST(RecordJson, InvalidUtf8IsReplacedSoTheRecordStaysReadable) {
   std::string text = Json::ToJson(in);
   auto back = Json::FromJson<Inner>(text);
   ASSERT_TRUE(back.has_value()) << text;
-  EXPECT_EQ(back->word, "ab\xEF\xBF\xBD\xEF\xBF\xBD" "c");
+  EXPECT_EQ(back->word,
+            "ab\xEF\xBF\xBD\xEF\xBF\xBD"
+            "c");
 }
 
 TEST(RecordJson, PrivateFieldsInTheListAreCarriedOthersAreNot) {
@@ -299,13 +312,27 @@ struct Lengths {
 };
 
 TEST(RecordJson, AKeyMatchesAFieldOnlyWhenEveryByteAndTheLengthAgree) {
-  const std::vector<std::string> names = {"a",        "abc",       "abcd",
-                                          "abcdefg",  "abcdefgh",  "abcdefghi",
-                                          "abcdefghijklmnop", "abcdefghijklmnopq", "abcdefghijklmnopqrstuvwx",
+  const std::vector<std::string> names = {"a",
+                                          "abc",
+                                          "abcd",
+                                          "abcdefg",
+                                          "abcdefgh",
+                                          "abcdefghi",
+                                          "abcdefghijklmnop",
+                                          "abcdefghijklmnopq",
+                                          "abcdefghijklmnopqrstuvwx",
                                           "abcdefghijklmnopqrstuvwxy"};
   auto valueOf = [](const Lengths& l, size_t i) {
-    const int v[] = {l.a, l.abc, l.abcd, l.abcdefg, l.abcdefgh, l.abcdefghi, l.abcdefghijklmnop,
-                     l.abcdefghijklmnopq, l.abcdefghijklmnopqrstuvwx, l.abcdefghijklmnopqrstuvwxy};
+    const int v[] = {l.a,
+                     l.abc,
+                     l.abcd,
+                     l.abcdefg,
+                     l.abcdefgh,
+                     l.abcdefghi,
+                     l.abcdefghijklmnop,
+                     l.abcdefghijklmnopq,
+                     l.abcdefghijklmnopqrstuvwx,
+                     l.abcdefghijklmnopqrstuvwxy};
     return v[i];
   };
   for (size_t i = 0; i < names.size(); ++i) {

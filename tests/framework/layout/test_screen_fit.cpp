@@ -31,9 +31,9 @@ TEST(ScreenShapes, TheCanvasIsTheReferencePhoneExpandedAlongTheLongerSide) {
     ScreenShape shape;
   };
   const Case cases[] = {
-      {750, 1334, 750, 1334, ScreenShape::Phone},     {360, 640, 750.3f, 1334, ScreenShape::Phone},
-      {432, 960, 750, 1666.7f, ScreenShape::Tall},    {1080, 2400, 750, 1666.7f, ScreenShape::Tall},
-      {390, 844, 750, 1623.1f, ScreenShape::Tall},    {768, 1024, 1000.5f, 1334, ScreenShape::Tablet},
+      {750, 1334, 750, 1334, ScreenShape::Phone},         {360, 640, 750.3f, 1334, ScreenShape::Phone},
+      {432, 960, 750, 1666.7f, ScreenShape::Tall},        {1080, 2400, 750, 1666.7f, ScreenShape::Tall},
+      {390, 844, 750, 1623.1f, ScreenShape::Tall},        {768, 1024, 1000.5f, 1334, ScreenShape::Tablet},
       {1280, 720, 2371.6f, 1334, ScreenShape::Landscape}, {1000, 1000, 1334, 1334, ScreenShape::Tablet},
   };
   for (const Case& c : cases) {
@@ -94,7 +94,9 @@ TEST_F(ScreenFitTest, ContentStaysInsideTheSafeAreaAndColumnsStayWithinTheirLimi
 }
 
 TEST_F(ScreenFitTest, ANodeMovedByAnAnimationOrByCodeIsFittedFromWhereItWasPut) {
-  Write("panel", R"({"name": "Panel", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "pos": [0, 0], "size": [0, 200]},
+  Write(
+      "panel",
+      R"({"name": "Panel", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "pos": [0, 0], "size": [0, 200]},
     "maxSize": [500, 0],
     "animator": {"default": "In", "states": [{"name": "In", "clip": {"length": 1, "tracks": [
       {"property": "position", "keys": [[0, [0, 300]], [1, [0, 100]]]}]}}]}})");

@@ -73,10 +73,10 @@ TEST(FrameLoop, WalksActiveNodesDepthFirstWithBehavioursInAttachOrder) {
   Node* b = root.CreateChild("B");
   Node* b1 = b->CreateChild("B1");
   std::vector<Recorder*> all = {
-      a->AddBehaviour<Recorder>("a.1", &log),   a->AddBehaviour<Recorder>("a.2", &log),
-      a1->AddBehaviour<Recorder>("a1", &log),   a2->AddBehaviour<Recorder>("a2", &log),
-      a2x->AddBehaviour<Recorder>("a2x", &log), b->AddBehaviour<Recorder>("b.off", &log),
-      b->AddBehaviour<Recorder>("b", &log),     b1->AddBehaviour<Recorder>("b1", &log),
+      a->AddBehaviour<Recorder>("a.1", &log),    a->AddBehaviour<Recorder>("a.2", &log),
+      a1->AddBehaviour<Recorder>("a1", &log),    a2->AddBehaviour<Recorder>("a2", &log),
+      a2x->AddBehaviour<Recorder>("a2x", &log),  b->AddBehaviour<Recorder>("b.off", &log),
+      b->AddBehaviour<Recorder>("b", &log),      b1->AddBehaviour<Recorder>("b1", &log),
       root.AddBehaviour<Recorder>("root", &log),
   };
   for (Recorder* r : all) r->StartTask(LogEachPhase(&log, r->name));
@@ -101,30 +101,38 @@ struct ChangeCase {
 
 TEST(FrameLoop, ChangesToTheTreeDuringAWalkAreSafeAndTakeEffectAsExpected) {
   const ChangeCase cases[] = {
-      {"marks a later sibling destroyed", [](Node& root, Recorder&, Log*) { root.Find("S2")->Destroy(); },
-       {"Actor", "S1", "S3"}, {"Actor", "S1", "S3"}},
+      {"marks a later sibling destroyed",
+       [](Node& root, Recorder&, Log*) { root.Find("S2")->Destroy(); },
+       {"Actor", "S1", "S3"},
+       {"Actor", "S1", "S3"}},
       {"drops a later sibling at once",
        [](Node& root, Recorder&, Log*) { root.DetachChild(root.Find("S2")).reset(); },
-       {"Actor", "S1", "S3"}, {"Actor", "S1", "S3"}},
-      {"deactivates a later sibling", [](Node& root, Recorder&, Log*) { root.Find("S2")->SetActive(false); },
-       {"Actor", "S1", "S3"}, {"Actor", "S1", "S3"}},
+       {"Actor", "S1", "S3"},
+       {"Actor", "S1", "S3"}},
+      {"deactivates a later sibling",
+       [](Node& root, Recorder&, Log*) { root.Find("S2")->SetActive(false); },
+       {"Actor", "S1", "S3"},
+       {"Actor", "S1", "S3"}},
       {"drops its own node at once",
        [](Node& root, Recorder& actor, Log*) { root.DetachChild(&actor.GetNode()).reset(); },
-       {"Actor", "S1", "S2", "S2a", "S3"}, {"S1", "S2", "S2a", "S3"}},
-      {"adds a node", [](Node& root, Recorder&, Log* log) {
-         root.CreateChild("New")->AddBehaviour<Recorder>("New", log);
-       },
-       {"Actor", "S1", "S2", "S2a", "S3"}, {"Actor", "S1", "S2", "S2a", "S3", "New"}},
-      {"adds a behaviour to its node", [](Node&, Recorder& actor, Log* log) {
-         actor.GetNode().AddBehaviour<Recorder>("Extra", log);
-       },
-       {"Actor", "S1", "S2", "S2a", "S3"}, {"Actor", "Extra", "S1", "S2", "S2a", "S3"}},
-      {"moves the last sibling first", [](Node& root, Recorder&, Log*) { root.Find("S3")->SetSiblingIndex(0); },
-       {"Actor", "S1", "S2", "S2a", "S3"}, {"S3", "Actor", "S1", "S2", "S2a"}},
-      {"moves S2a to the end of the root", [](Node& root, Recorder&, Log*) {
-         root.AddChild(root.Find("S2")->DetachChild(root.Find("S2/S2a")));
-       },
-       {"Actor", "S1", "S2", "S3"}, {"Actor", "S1", "S2", "S3", "S2a"}},
+       {"Actor", "S1", "S2", "S2a", "S3"},
+       {"S1", "S2", "S2a", "S3"}},
+      {"adds a node",
+       [](Node& root, Recorder&, Log* log) { root.CreateChild("New")->AddBehaviour<Recorder>("New", log); },
+       {"Actor", "S1", "S2", "S2a", "S3"},
+       {"Actor", "S1", "S2", "S2a", "S3", "New"}},
+      {"adds a behaviour to its node",
+       [](Node&, Recorder& actor, Log* log) { actor.GetNode().AddBehaviour<Recorder>("Extra", log); },
+       {"Actor", "S1", "S2", "S2a", "S3"},
+       {"Actor", "Extra", "S1", "S2", "S2a", "S3"}},
+      {"moves the last sibling first",
+       [](Node& root, Recorder&, Log*) { root.Find("S3")->SetSiblingIndex(0); },
+       {"Actor", "S1", "S2", "S2a", "S3"},
+       {"S3", "Actor", "S1", "S2", "S2a"}},
+      {"moves S2a to the end of the root",
+       [](Node& root, Recorder&, Log*) { root.AddChild(root.Find("S2")->DetachChild(root.Find("S2/S2a"))); },
+       {"Actor", "S1", "S2", "S3"},
+       {"Actor", "S1", "S2", "S3", "S2a"}},
   };
   for (const ChangeCase& c : cases) {
     Log log;

@@ -27,8 +27,9 @@ TEST(ContrastMath, RatiosBlendsAndLargeText) {
     double ratio;
   };
   // WCAG's own end points and figures anyone can check with a contrast checker.
-  for (const Pair& p : {Pair{0xffffff, 0x000000, 21.0}, Pair{0x777777, 0x777777, 1.0}, Pair{0xffffff, 0x767676, 4.54},
-                        Pair{0xffffff, 0x3dc47e, 2.24}, Pair{0xffffff, 0xff7a59, 2.57}, Pair{0x2e3350, 0xfff3dc, 11.20}}) {
+  for (const Pair& p :
+       {Pair{0xffffff, 0x000000, 21.0}, Pair{0x777777, 0x777777, 1.0}, Pair{0xffffff, 0x767676, 4.54},
+        Pair{0xffffff, 0x3dc47e, 2.24}, Pair{0xffffff, 0xff7a59, 2.57}, Pair{0x2e3350, 0xfff3dc, 11.20}}) {
     EXPECT_NEAR(C::Ratio(Rgb(p.a), Rgb(p.b)), p.ratio, 0.01) << C::Hex(Rgb(p.a)) << " on " << C::Hex(Rgb(p.b));
     EXPECT_NEAR(C::Ratio(Rgb(p.b), Rgb(p.a)), p.ratio, 0.01);  // either way round
   }
@@ -44,7 +45,7 @@ TEST(ContrastMath, RatiosBlendsAndLargeText) {
                         Size{37.34f, "bold", true}, Size{40, "default", false}, Size{30, "bold", false}})
     EXPECT_EQ(C::IsLarge(s.size, s.font), s.large) << s.size << " " << s.font;
 
-  EXPECT_TRUE(C::OnlyEmoji("\xF0\x9F\x90\xB1"));                     // a cat
+  EXPECT_TRUE(C::OnlyEmoji("\xF0\x9F\x90\xB1"));                       // a cat
   EXPECT_TRUE(C::OnlyEmoji("\xE2\x9D\xA4\xEF\xB8\x8F \xE2\xAD\x90"));  // a heart with its selector, a star
   EXPECT_FALSE(C::OnlyEmoji("\xF0\x9F\x93\x85 Daily mission"));
   EXPECT_FALSE(C::OnlyEmoji("x"));
@@ -153,18 +154,12 @@ TEST_F(AuditScene, SeesTheColoursTheRendererDraws) {
     bool passes;
   };
   const Want wants[] = {
-      {"Page/Veil/Label", "#777777", "#808080", 1.13, false},
-      {"Page/Tinted/Label", "#000000", "#cc0000", 3.57, false},
-      {"Page/Faded/Label", "#b3b3b3", "#ffffff", 2.10, false},
-      {"Page/Go/Label", "#ffffff", "#2e8a57", 4.30, true},
-      {"Page/Go", "#2e8a57", "#ffffff", 4.30, true},
-      {"Page/Pale", "#eeeeee", "#ffffff", 1.16, false},
-      {"Page/Dot/Corner", "#ffffff", "#ffffff", 1.0, false},
-      {"Page/Quiet", "#eeeeee", "#ffffff", 1.16, true},
-      {"Page/Quiet/Label", "#2e3350", "#eeeeee", 10.61, true},
-      {"Page/Icon", "#eeeeee", "#ffffff", 1.16, false},
-      {"Page/Key", "#5b8def", "#ffffff", 3.23, true},
-      {"Page/Key/Label", "#ffffff", "#5b8def", 3.23, true},
+      {"Page/Veil/Label", "#777777", "#808080", 1.13, false},  {"Page/Tinted/Label", "#000000", "#cc0000", 3.57, false},
+      {"Page/Faded/Label", "#b3b3b3", "#ffffff", 2.10, false}, {"Page/Go/Label", "#ffffff", "#2e8a57", 4.30, true},
+      {"Page/Go", "#2e8a57", "#ffffff", 4.30, true},           {"Page/Pale", "#eeeeee", "#ffffff", 1.16, false},
+      {"Page/Dot/Corner", "#ffffff", "#ffffff", 1.0, false},   {"Page/Quiet", "#eeeeee", "#ffffff", 1.16, true},
+      {"Page/Quiet/Label", "#2e3350", "#eeeeee", 10.61, true}, {"Page/Icon", "#eeeeee", "#ffffff", 1.16, false},
+      {"Page/Key", "#5b8def", "#ffffff", 3.23, true},          {"Page/Key/Label", "#ffffff", "#5b8def", 3.23, true},
   };
   for (const Want& w : wants) {
     SCOPED_TRACE(w.path);

@@ -75,9 +75,10 @@ struct LayoutAuditScene : ::testing::Test {
 TEST_F(LayoutAuditScene, FindsCutTextsAndControlsOffScreenUnderTheNotchOrCovered) {
   Label(view, "Fits", {40, 200, 400, 60}, "Daily mission", 32);
   Label(view, "TooWide", {40, 300, 120, 60}, "Daily mission", 32);
-  Label(view, "Shrinks", {40, 400, 180, 60}, "Daily mission", 32, true);           // drawn smaller to fit
-  Label(view, "TooWideToShrink", {40, 500, 60, 60}, "Daily mission", 32, true);    // would need under 60 %
-  Label(view, "Wraps", {40, 600, 200, 50}, "A message that takes three lines here", 28)->GetBehaviour<Text>()->wrap = true;
+  Label(view, "Shrinks", {40, 400, 180, 60}, "Daily mission", 32, true);         // drawn smaller to fit
+  Label(view, "TooWideToShrink", {40, 500, 60, 60}, "Daily mission", 32, true);  // would need under 60 %
+  Label(view, "Wraps", {40, 600, 200, 50}, "A message that takes three lines here", 28)->GetBehaviour<Text>()->wrap =
+      true;
   Label(view, "UnderTheNotch", {40, 20, 300, 40}, "Pellumo", 32);
   Control(view, "OffScreen", {800, 700, 100, 100});
   Control(view, "InTheGestureBar", {40, 1270, 300, 60});
@@ -88,8 +89,8 @@ TEST_F(LayoutAuditScene, FindsCutTextsAndControlsOffScreenUnderTheNotchOrCovered
   Control(view, "Fine", {40, 1100, 200, 100});
 
   const std::map<std::string, Kind> expected = {
-      {"TooWide", Kind::TextCut},         {"TooWideToShrink", Kind::TextCut},       {"Wraps", Kind::TextCut},
-      {"UnderTheNotch", Kind::TextCut},   {"OffScreen", Kind::OffScreen},           {"InTheGestureBar", Kind::OutsideSafeArea},
+      {"TooWide", Kind::TextCut},       {"TooWideToShrink", Kind::TextCut}, {"Wraps", Kind::TextCut},
+      {"UnderTheNotch", Kind::TextCut}, {"OffScreen", Kind::OffScreen},     {"InTheGestureBar", Kind::OutsideSafeArea},
       {"Covered", Kind::Covered},
   };
   EXPECT_EQ(Audit(), expected);
@@ -99,8 +100,8 @@ TEST_F(LayoutAuditScene, WhatAScrollViewHidesOrAPopupDimsIsNoFault) {
   Node* list = Box(view, "List", {0, 200, 750, 400});
   list->AddBehaviour<ScrollView>();
   Node* content = Box(list, "Content", {0, 0, 750, 2000});
-  Control(content, "ScrolledAway", {40, 1500, 200, 100});    // below the list's end: scroll to it
-  Control(content, "HalfShown", {40, 350, 200, 100});        // cut by the list's edge, the rest scrolls in
+  Control(content, "ScrolledAway", {40, 1500, 200, 100});  // below the list's end: scroll to it
+  Control(content, "HalfShown", {40, 350, 200, 100});      // cut by the list's edge, the rest scrolls in
   Label(content, "LongRowText", {40, 100, 300, 60}, "Short", 30);
   // A popup's dim over everything else: the screen below is out of play while it is up.
   Control(view, "UnderTheDim", {40, 700, 200, 100});

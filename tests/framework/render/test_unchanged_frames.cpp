@@ -68,7 +68,8 @@ struct Scene {
     scroll = list->AddBehaviour<ScrollView>();
     Node* content = Place(*list, "Content", {0, 0, 400, 900});
     for (int i = 0; i < 6; ++i) {
-      auto* row = Place(*content, ("Row" + std::to_string(i)).c_str(), {0, i * 150.0f, 400, 140})->AddBehaviour<Image>();
+      auto* row =
+          Place(*content, ("Row" + std::to_string(i)).c_str(), {0, i * 150.0f, 400, 140})->AddBehaviour<Image>();
       row->color = {0.2f, 0.3f + i * 0.1f, 0.8f, 1};
     }
 
@@ -135,11 +136,23 @@ const ChangeCase kChanges[] = {
     {"ImageSwapped", [](Scene& s) { s.sprite->sprite = "other"; }, true},
     {"ColourChanged", [](Scene& s) { s.panelImage->color.g = 0.5f; }, true},
     {"AlphaChanged", [](Scene& s) { s.panel->alpha = 0.8f; }, true},
-    {"TintChanged", [](Scene& s) { s.panel->tint = {0.5f, 0.5f, 0.5f, 1}; }, true},
+    {"TintChanged",
+     [](Scene& s) {
+       s.panel->tint = {0.5f, 0.5f, 0.5f, 1};
+     },
+     true},
     {"AnimatorPlays", [](Scene& s) { s.badge->Play("Pulse"); }, true},
     {"ParticlesEmitted", [](Scene& s) { s.sparks->Emit(5); }, true},
-    {"Scrolled", [](Scene& s) { s.scroll->ScrollBy({0, -30}); }, true},
-    {"CanvasResized", [](Scene& s) { s.root.SetCanvasSize({800, 1334}); }, true},
+    {"Scrolled",
+     [](Scene& s) {
+       s.scroll->ScrollBy({0, -30});
+     },
+     true},
+    {"CanvasResized",
+     [](Scene& s) {
+       s.root.SetCanvasSize({800, 1334});
+     },
+     true},
     {"TargetResized", [](Scene& s) { s.renderer->Resize(160, 284, nullptr); }, true},
     {"TextureReplaced", [](Scene& s) { s.renderer->RegisterImage("pixel", Scene::OnePixelPng(), nullptr); }, true},
     {"Invalidated", [](Scene& s) { s.scene->Invalidate(); }, true},

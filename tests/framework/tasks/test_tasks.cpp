@@ -68,8 +68,8 @@ TEST_F(TasksTest, WaitEndsOnTheFrameItsSimulatedTimeIsUp) {
     uint64_t frames;
   };
   const Case cases[] = {
-      {0.5f, 1 / 60.f, 30}, {0, 1 / 60.f, 1},  {1 / 60.f, 1 / 60.f, 1}, {0.02f, 1 / 60.f, 2},
-      {1.0f, 1 / 30.f, 30}, {0.1f, 0.03f, 4}, {0.09f, 0.03f, 3}, {-1, 1 / 60.f, 1},
+      {0.5f, 1 / 60.f, 30}, {0, 1 / 60.f, 1}, {1 / 60.f, 1 / 60.f, 1}, {0.02f, 1 / 60.f, 2},
+      {1.0f, 1 / 30.f, 30}, {0.1f, 0.03f, 4}, {0.09f, 0.03f, 3},       {-1, 1 / 60.f, 1},
   };
   for (const Case& c : cases) {
     const uint64_t start = loop.FrameCount();
@@ -109,11 +109,11 @@ TEST_F(TasksTest, NextFrameResumesAfterNextUpdateAndEndOfFrameAfterThisRender) {
   };
   loop.onRender = [&](Node&) { log.push_back(at("render")); };
   for (int i = 0; i < 5; ++i) loop.Tick(1 / 60.f);
-  const Log expected = {"update 1", "start 1", "render 1", "quick eof 1",  //
-                        "update 2", "next 2", "render 2", "eof 2",         //
-                        "update 3", "render 3", "eof 3",                   //
-                        "update 4", "next 4", "render 4",                  //
-                        "update 5", "next 5", "render 5"};
+  const Log expected = {"update 1", "start 1",  "render 1", "quick eof 1",  //
+                        "update 2", "next 2",   "render 2", "eof 2",        //
+                        "update 3", "render 3", "eof 3",                    //
+                        "update 4", "next 4",   "render 4",                 //
+                        "update 5", "next 5",   "render 5"};
   EXPECT_EQ(log, expected);
 }
 
@@ -186,8 +186,8 @@ TEST_F(TasksTest, NestedTasksRunInlineAndTheParentContinuesWhenTheyComplete) {
   auto at = [this](std::string_view w) { return At(w); };
   host->StartTask(Parent(&log, at));
   loop.Advance(10 / 60.f);
-  const Log expected = {"child done 2",        "parent after child 2",  "instant done 2",
-                        "parent after instant 2", "grandchild done 3", "middle done 6",
+  const Log expected = {"child done 2",           "parent after child 2",        "instant done 2",
+                        "parent after instant 2", "grandchild done 3",           "middle done 6",
                         "parent after middle 6",  "parent caught child failed 7"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(host->RunningTaskCount(), 0u);
@@ -410,7 +410,12 @@ TEST_F(TasksTest, AWorkerJobIsAwaitedOnTheMainThreadTheFrameAfterItFinishes) {
         return 6 * 7;
       },
       pool);
-  WorkerJob<int> failing([open]() -> int { open.wait(); throw std::runtime_error("no disk"); }, pool);
+  WorkerJob<int> failing(
+      [open]() -> int {
+        open.wait();
+        throw std::runtime_error("no disk");
+      },
+      pool);
   std::thread::id resumedOn;
   host->StartTask(AwaitJob(&job, &log, at, &resumedOn));
   host->StartTask(AwaitJob(&failing, &log, at, &resumedOn));

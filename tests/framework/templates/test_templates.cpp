@@ -150,7 +150,8 @@ TEST_F(TemplateTest, EveryProblemIsReportedWithTheFileAndThePath) {
       {"two_layouts", {"two_layouts.json: grid: a node has at most one of hlayout, vlayout, grid"}},
       {"no_name", {"no_name.json: children[0]: has no \"name\""}},
       {"not_json", {"not_json.json: not valid JSON"}},
-      {"missing_ref", {"missing_ref.json: children[0].template: cannot use \"nowhere\"", "nowhere.json: no such template"}},
+      {"missing_ref",
+       {"missing_ref.json: children[0].template: cannot use \"nowhere\"", "nowhere.json: no such template"}},
       {"ref_extra", {"ref_extra.json: children[0].children: not allowed on a template reference"}},
       {"bad_animator", {"bad_animator.json: animator: transition 0: unknown state \"Nope\""}},
       {"several",
@@ -236,9 +237,10 @@ const char* const kPalette = R"({
 std::string Card(const char* accent, const char* veil, const char* font, const char* size) {
   std::string a = std::string("\"") + accent + "\"", v = std::string("\"") + veil + "\"";
   return R"({ "name": "Card", "tint": )" + v + R"(, "image": { "color": )" + a + R"( },
-    "children": [ { "name": "Title", "text": { "text": "Hi", "font": )" + font + R"(, "fontSize": )" + size +
-         R"(, "color": )" + a + R"( } },
-                  { "name": "Fx", "particles": { "startColor": )" + a + R"(, "endColor": )" + v + " } } ] }";
+    "children": [ { "name": "Title", "text": { "text": "Hi", "font": )" +
+         font + R"(, "fontSize": )" + size + R"(, "color": )" + a + R"( } },
+                  { "name": "Fx", "particles": { "startColor": )" +
+         a + R"(, "endColor": )" + v + " } } ] }";
 }
 
 TEST_F(PaletteTest, NamesTakeThePalettesValues) {

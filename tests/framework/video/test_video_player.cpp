@@ -14,10 +14,10 @@
 #include "framework/video/VideoManager.h"
 #include "framework/video/VideoPlayer.h"
 #include "framework/widgets/Image.h"
-#include "support/ErrorCapture.h"
 #include "platform/desktop/OggVideoDecoder.h"
 #include "platform/headless/SilentAudio.h"
 #include "support/Clips.h"
+#include "support/ErrorCapture.h"
 #include "support/TempDir.h"
 
 using namespace ADVFramework;
@@ -28,7 +28,8 @@ struct Stage {
   explicit Stage(const pellumo::clip::ClipRecipe& recipe, const std::string& name = "clip.ogv") {
     path = dir.File(name);
     const auto bytes = testsupport::MakeClipBytes(recipe);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
     videos.Init(&decoder, &audio);
     node = root.CreateChild("Clip");
     image = node->AddBehaviour<Image>();
@@ -186,14 +187,16 @@ TEST(VideoPlayer, AClipThatCannotBePlayedIsReportedOnceAndNotTriedAgain) {
   EXPECT_EQ(s.image->sprite, "");
   EXPECT_FALSE(s.player->Play(cut));
   ASSERT_EQ(errors.messages.size(), 1u);
-  EXPECT_NE(errors.messages[0].find("video " + cut + " not played: cut short"), std::string::npos) << errors.messages[0];
+  EXPECT_NE(errors.messages[0].find("video " + cut + " not played: cut short"), std::string::npos)
+      << errors.messages[0];
 
   // Opens, then a frame does not decode: playback ends there, reported once.
   auto streams = testsupport::ClipPackets(testsupport::MakeClipBytes(testsupport::SmallClipRecipe()));
   streams[0][3 + 4].data[0] |= 0x80;
   const std::string broken = s.dir.File("broken.ogv");
   const auto bytes = testsupport::MuxClip(streams);
-  std::ofstream(broken, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  std::ofstream(broken, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
   ASSERT_TRUE(s.player->Play(broken));
   s.Run(1);
   EXPECT_TRUE(s.player->Failed());
@@ -215,7 +218,8 @@ TEST(VideoPlayer, TheManagerMayGoBeforeItsPlayers) {
   testsupport::TempDir dir;
   const std::string path = dir.File("clip.ogv");
   const auto bytes = testsupport::MakeClipBytes(testsupport::SmallClipRecipe());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
   platform::desktop::OggVideoDecoder decoder;
   platform::headless::SilentAudio audio;
   auto videos = std::make_unique<VideoManager>();

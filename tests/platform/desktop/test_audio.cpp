@@ -51,7 +51,8 @@ std::unique_ptr<SdlAudio> OpenWithAllEffects() {
   if (!audio) return audio;
   for (const auto& name : SoundSynth::EffectNames()) {
     std::string error;
-    EXPECT_TRUE(audio->LoadEffect(name, SoundSynth::Generate(name), SoundSynth::kSampleRate, &error)) << name << ": " << error;
+    EXPECT_TRUE(audio->LoadEffect(name, SoundSynth::Generate(name), SoundSynth::kSampleRate, &error))
+        << name << ": " << error;
   }
   return audio;
 }
@@ -150,7 +151,8 @@ TEST(AudioSdl, AStreamPlaysWhatIsQueuedOneStreamAtATime) {
   EXPECT_EQ(audio->OpenStream(22050, 3, &error), nullptr);
 
   std::vector<int16_t> tone(22050 / 2);
-  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 440 / 22050));
+  for (size_t i = 0; i < tone.size(); ++i)
+    tone[i] = static_cast<int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 440 / 22050));
   stream->Queue(tone.data(), tone.size());
   // Converted to the device's rate and channels: still half a second of sound, less the buffer
   // or two the device may have taken already.

@@ -23,13 +23,13 @@
 
 namespace {
 
+using pellumo::tools::DevServer;
+using pellumo::tools::Fault;
 using platform::IWebRequest;
 using platform::RequestOptions;
 using platform::RequestOutcome;
 using platform::desktop::CurlWebOptions;
 using platform::desktop::CurlWebRequests;
-using pellumo::tools::DevServer;
-using pellumo::tools::Fault;
 namespace fs = std::filesystem;
 
 std::string Noise(std::size_t n, std::uint32_t seed) {
@@ -154,7 +154,8 @@ class CurlWebTest : public ::testing::Test {
   // Temporary body files beside the target.
   size_t Temps() const {
     size_t n = 0;
-    for (const auto& e : fs::directory_iterator(out_.Path())) n += platform::IsAtomicTempName(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(out_.Path()))
+      n += platform::IsAtomicTempName(e.path().filename().string());
     return n;
   }
 

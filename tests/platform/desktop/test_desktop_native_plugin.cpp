@@ -32,9 +32,8 @@ namespace {
 using Reports = std::vector<std::pair<std::string, std::string>>;
 
 void Collect(DesktopNativePlugin& plugin, Reports& into) {
-  plugin.SetCallbackReceiver([&into](std::string_view m, std::string_view a) {
-    into.emplace_back(std::string(m), std::string(a));
-  });
+  plugin.SetCallbackReceiver(
+      [&into](std::string_view m, std::string_view a) { into.emplace_back(std::string(m), std::string(a)); });
 }
 
 std::string ReadAll(const std::string& path) {
@@ -54,10 +53,8 @@ class PathPrefix {
     setenv("PATH", (dir + (hadPath_ ? ":" + old_ : "")).c_str(), 1);
   }
   ~PathPrefix() {
-    if (hadPath_)
-      setenv("PATH", old_.c_str(), 1);
-    else
-      unsetenv("PATH");
+    if (hadPath_) setenv("PATH", old_.c_str(), 1);
+    else unsetenv("PATH");
   }
 
  private:
@@ -96,8 +93,7 @@ TEST(DesktopNativePlugin, OnlyPlainWebAndMailLinksAreOpenable) {
       {"https://pellumo.example/\x7f", false},
       {"https://pellumo.example/caf\xc3\xa9", false},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(DesktopNativePlugin::IsOpenableUrl(c.url), c.openable) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(DesktopNativePlugin::IsOpenableUrl(c.url), c.openable) << c.url;
 }
 
 TEST(DesktopNativePlugin, MailLinksEncodeEverythingThatCouldChangeTheirMeaning) {
@@ -107,12 +103,9 @@ TEST(DesktopNativePlugin, MailLinksEncodeEverythingThatCouldChangeTheirMeaning) 
   const Case cases[] = {
       {"help@pellumo.example", "Hi there", "Line 1\nLine 2",
        "mailto:help@pellumo.example?subject=Hi%20there&body=Line%201%0D%0ALine%202"},
-      {"a+b@x.io", "Q&A?", "x=1&cc=evil@x.io",
-       "mailto:a%2Bb@x.io?subject=Q%26A%3F&body=x%3D1%26cc%3Devil%40x.io"},
-      {"x@y.z?bcc=a@b.c", "100%", "a\r\nb",
-       "mailto:x@y.z%3Fbcc%3Da@b.c?subject=100%25&body=a%0D%0Ab"},
-      {"", "\xc3\x87ok g\xc3\xbczel", "#1 \"best\"",
-       "mailto:?subject=%C3%87ok%20g%C3%BCzel&body=%231%20%22best%22"},
+      {"a+b@x.io", "Q&A?", "x=1&cc=evil@x.io", "mailto:a%2Bb@x.io?subject=Q%26A%3F&body=x%3D1%26cc%3Devil%40x.io"},
+      {"x@y.z?bcc=a@b.c", "100%", "a\r\nb", "mailto:x@y.z%3Fbcc%3Da@b.c?subject=100%25&body=a%0D%0Ab"},
+      {"", "\xc3\x87ok g\xc3\xbczel", "#1 \"best\"", "mailto:?subject=%C3%87ok%20g%C3%BCzel&body=%231%20%22best%22"},
   };
   for (const auto& c : cases) {
     std::string url = DesktopNativePlugin::MailtoUrl(c.recipient, c.subject, c.body);
@@ -139,9 +132,8 @@ TEST(DesktopNativePlugin, LinksReachTheLauncherOnlyWhenOpenable) {
   plugin.OpenUrl("https://pellumo.example/privacy");
   plugin.OpenUrl("market://details?id=com.pellumo.game");
   plugin.OpenUrl("https://pellumo.example/\n");
-  EXPECT_EQ(launched, (std::vector<std::string>{
-                          "mailto:help@pellumo.example?subject=Bug&body=It%20broke",
-                          "https://pellumo.example/privacy"}));
+  EXPECT_EQ(launched, (std::vector<std::string>{"mailto:help@pellumo.example?subject=Bug&body=It%20broke",
+                                                "https://pellumo.example/privacy"}));
   ASSERT_EQ(errors.messages.size(), 2u);
   EXPECT_NE(errors.messages[0].find("market://details"), std::string::npos);
   EXPECT_EQ(errors.messages[1].find('\n'), std::string::npos);  // the URL is made printable
@@ -158,8 +150,8 @@ TEST(DesktopNativePlugin, XdgOpenGetsTheUrlAsItsOnlyArgument) {
   std::string script = dir.File("xdg-open");
   {
     std::ofstream out(script);
-    out << "#!/bin/sh\nprintf '%s' \"$#\" > '" << dir.File("count") << "'\nprintf '%s' \"$1\" > '"
-        << dir.File("arg") << "'\n";
+    out << "#!/bin/sh\nprintf '%s' \"$#\" > '" << dir.File("count") << "'\nprintf '%s' \"$1\" > '" << dir.File("arg")
+        << "'\n";
   }
   ASSERT_EQ(chmod(script.c_str(), 0755), 0);
   PathPrefix path(dir.Path().string());
@@ -300,7 +292,9 @@ TEST(DesktopNativePlugin, TheDevkitShareSheetKeepsEachShareInItsFolder) {
   platform::devkit::LocalShareSheet sheet(folder);
   DesktopNativeOptions options;
   options.connectivityProbe = [] { return true; };
-  options.shareSheet = [&sheet](const platform::NativeShare& share, std::string* result) { return sheet.Share(share, result); };
+  options.shareSheet = [&sheet](const platform::NativeShare& share, std::string* result) {
+    return sheet.Share(share, result);
+  };
   ErrorCapture errors;
   DesktopNativePlugin plugin(options);
   Reports got;

@@ -37,12 +37,14 @@ TEST_F(FontFiles, TheFirstFolderThatHoldsTheFaceWins) {
     std::vector<std::string> folders;
     std::string found;
   };
-  for (const Case& c : {Case{"own copy first", {own.File(""), kSystemDejaVuFolder}, (own.Path() / kTextFace.file).string()},
-                        Case{"past a folder without it", {empty.File(""), kSystemDejaVuFolder}, kSystemText.string()},
-                        Case{"a folder that is not there", {own.File("none"), kSystemDejaVuFolder}, kSystemText.string()},
-                        Case{"nowhere, fontconfig not asked", {empty.File("")}, ""}}) {
+  for (const Case& c :
+       {Case{"own copy first", {own.File(""), kSystemDejaVuFolder}, (own.Path() / kTextFace.file).string()},
+        Case{"past a folder without it", {empty.File(""), kSystemDejaVuFolder}, kSystemText.string()},
+        Case{"a folder that is not there", {own.File("none"), kSystemDejaVuFolder}, kSystemText.string()},
+        Case{"nowhere, fontconfig not asked", {empty.File("")}, ""}}) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(fs::path(FindFontFile(kTextFace, c.folders, false)).lexically_normal(), fs::path(c.found).lexically_normal());
+    EXPECT_EQ(fs::path(FindFontFile(kTextFace, c.folders, false)).lexically_normal(),
+              fs::path(c.found).lexically_normal());
   }
 }
 

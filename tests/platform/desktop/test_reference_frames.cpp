@@ -43,8 +43,8 @@ platform::PixelBuffer ReadPng(const std::string& path) {
   out.height = s->h;
   out.rgba.resize(static_cast<size_t>(s->w) * s->h * 4);
   for (int y = 0; y < s->h; ++y)
-    std::memcpy(out.rgba.data() + static_cast<size_t>(y) * s->w * 4, static_cast<const Uint8*>(s->pixels) + y * s->pitch,
-                static_cast<size_t>(s->w) * 4);
+    std::memcpy(out.rgba.data() + static_cast<size_t>(y) * s->w * 4,
+                static_cast<const Uint8*>(s->pixels) + y * s->pitch, static_cast<size_t>(s->w) * 4);
   SDL_FreeSurface(s);
   return out;
 }
@@ -90,7 +90,7 @@ std::vector<uint8_t> RampPng(int w, int h, Uint8 alpha, bool hole) {
 }
 
 struct FrameCase {
-  const char* name;  // the reference is frames/<name>.png
+  const char* name;   // the reference is frames/<name>.png
   int width, height;  // pixels of the target
   // Draws the frame (twice or more is allowed: the last one counts).
   std::function<void(SdlRenderer&)> draw;
@@ -193,7 +193,8 @@ TEST_P(ReferenceFrame, MatchesItsReferencePixelForPixel) {
   }
   auto result = SamePixels(renderer->ReadPixels(), ReadPng(reference));
   if (!result) {
-    const std::string actual = (std::filesystem::temp_directory_path() / (std::string(c.name) + "-actual.png")).string();
+    const std::string actual =
+        (std::filesystem::temp_directory_path() / (std::string(c.name) + "-actual.png")).string();
     renderer->SavePng(actual, &error);
     ADD_FAILURE() << reference << ": " << result.message() << " (this frame: " << actual << ")";
   }
@@ -276,7 +277,11 @@ struct ChangeCase {
 TEST(PartialFrames, AChangedListRedrawnWhereItChangedEqualsItDrawnWhole) {
   const ChangeCase cases[] = {
       {"a translucent rounded panel moves", [](Knobs& k) { k.panelX = 213.5f; }, true},
-      {"a scaled translucent picture moves over scaled ones", [](Knobs& k) { k.glass = {250, 800, 300, 220}; }, true},
+      {"a scaled translucent picture moves over scaled ones",
+       [](Knobs& k) {
+         k.glass = {250, 800, 300, 220};
+       },
+       true},
       {"a picture's alpha changes", [](Knobs& k) { k.tintAlpha = 0.8f; }, true},
       {"clipped text with an emoji changes", [](Knobs& k) { k.clipped = "Other words 🐶"; }, true},
       {"text with an emoji moves half out of the canvas", [](Knobs& k) { k.halfSeenX = 410; }, true},

@@ -63,7 +63,9 @@ class Png {
     s_ = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
   }
-  ~Png() { if (s_) SDL_FreeSurface(s_); }
+  ~Png() {
+    if (s_) SDL_FreeSurface(s_);
+  }
   Png(const Png&) = delete;
   Png& operator=(const Png&) = delete;
 
@@ -165,7 +167,6 @@ struct PanelCase {
 };
 void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
 
-
 class PanelColour : public OffscreenRender, public ::testing::WithParamInterface<PanelCase> {};
 
 TEST_P(PanelColour, FillsItsRectExactly) {
@@ -173,8 +174,10 @@ TEST_P(PanelColour, FillsItsRectExactly) {
   auto png = Capture();
   ASSERT_EQ(png->W(), 750);
   ASSERT_EQ(png->H(), 1334);
-  for (auto [x, y] : {std::pair{100, 200}, {250, 275}, {399, 349}}) EXPECT_TRUE(Near(png->At(x, y), GetParam().want)) << x << "," << y;
-  for (auto [x, y] : {std::pair{99, 275}, {400, 275}, {250, 199}, {250, 350}}) EXPECT_TRUE(Near(png->At(x, y), kWhite)) << x << "," << y;
+  for (auto [x, y] : {std::pair{100, 200}, {250, 275}, {399, 349}})
+    EXPECT_TRUE(Near(png->At(x, y), GetParam().want)) << x << "," << y;
+  for (auto [x, y] : {std::pair{99, 275}, {400, 275}, {250, 199}, {250, 350}})
+    EXPECT_TRUE(Near(png->At(x, y), kWhite)) << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, PanelColour,
@@ -248,7 +251,6 @@ struct AlphaCase {
 };
 void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.name; }
 
-
 class AlphaOverWhite : public OffscreenRender, public ::testing::WithParamInterface<AlphaCase> {};
 
 TEST_P(AlphaOverWhite, MultipliesNodeGroupAndColourAlpha) {
@@ -305,7 +307,6 @@ struct AlignCase {
 };
 void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
 
-
 class TextAlignment : public OffscreenRender, public ::testing::WithParamInterface<AlignCase> {};
 
 TEST_P(TextAlignment, PlacesTheInkWhereTheAlignmentSays) {
@@ -319,8 +320,12 @@ TEST_P(TextAlignment, PlacesTheInkWhereTheAlignmentSays) {
   ASSERT_FALSE(ink.Empty());
   float inkCx = (ink.x0 + ink.x1) / 2.0f, inkCy = (ink.y0 + ink.y1) / 2.0f;
   // The ink lies inside the measured block, which is placed by the alignment.
-  float bx = box.x + (t->hAlign == HAlign::Left ? 0 : t->hAlign == HAlign::Center ? (box.w - size.x) / 2 : box.w - size.x);
-  float by = box.y + (t->vAlign == VAlign::Top ? 0 : t->vAlign == VAlign::Middle ? (box.h - size.y) / 2 : box.h - size.y);
+  float bx = box.x + (t->hAlign == HAlign::Left     ? 0
+                      : t->hAlign == HAlign::Center ? (box.w - size.x) / 2
+                                                    : box.w - size.x);
+  float by = box.y + (t->vAlign == VAlign::Top      ? 0
+                      : t->vAlign == VAlign::Middle ? (box.h - size.y) / 2
+                                                    : box.h - size.y);
   EXPECT_GE(ink.x0, bx - 2);
   EXPECT_LE(ink.x1, bx + size.x + 2);
   EXPECT_GE(ink.y0, by - 2);
@@ -402,15 +407,14 @@ TEST_P(SymbolPresentation, DrawsInTheTextColourOrTheEmojisOwn) {
   else EXPECT_LT(red, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Symbols, SymbolPresentation,
-                         ::testing::Values(SymbolCase{"close", "\u2715", true}, SymbolCase{"heavy_check", "\u2714", true},
-                                           SymbolCase{"check", "\u2713", true},
-                                           SymbolCase{"heavy_cross", "\u2716", true},
-                                           SymbolCase{"check_as_text", "\u2714\uFE0E", true},
-                                           SymbolCase{"check_as_emoji", "\u2714\uFE0F", false},
-                                           SymbolCase{"star", "\u2B50", false},
-                                           SymbolCase{"sparkles", "\u2728", false}),
-                         [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Symbols, SymbolPresentation,
+    ::testing::Values(SymbolCase{"close", "\u2715", true}, SymbolCase{"heavy_check", "\u2714", true},
+                      SymbolCase{"check", "\u2713", true}, SymbolCase{"heavy_cross", "\u2716", true},
+                      SymbolCase{"check_as_text", "\u2714\uFE0E", true},
+                      SymbolCase{"check_as_emoji", "\u2714\uFE0F", false}, SymbolCase{"star", "\u2B50", false},
+                      SymbolCase{"sparkles", "\u2728", false}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST_F(OffscreenRender, TheTextPresentationSelectorTakesNoRoom) {
   EXPECT_FLOAT_EQ(renderer->MeasureText("bold", 40, "PLAY \u2713\uFE0E", 0).w,
@@ -487,7 +491,6 @@ struct FitCase {
 };
 void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
-
 class CanvasFit : public OffscreenRender, public ::testing::WithParamInterface<FitCase> {};
 
 TEST_P(CanvasFit, ScalesUniformlyAndLetterboxes) {
@@ -511,8 +514,10 @@ TEST_P(CanvasFit, ScalesUniformlyAndLetterboxes) {
     EXPECT_TRUE(Near(png->At(c.w / 2, c.oy + 1), kWhite));
   }
   // The marker scaled by the same factor on both axes.
-  int mx0 = c.ox + static_cast<int>(std::lround(100 * c.scale)), mx1 = c.ox + static_cast<int>(std::lround(300 * c.scale));
-  int my0 = c.oy + static_cast<int>(std::lround(100 * c.scale)), my1 = c.oy + static_cast<int>(std::lround(300 * c.scale));
+  int mx0 = c.ox + static_cast<int>(std::lround(100 * c.scale)),
+      mx1 = c.ox + static_cast<int>(std::lround(300 * c.scale));
+  int my0 = c.oy + static_cast<int>(std::lround(100 * c.scale)),
+      my1 = c.oy + static_cast<int>(std::lround(300 * c.scale));
   EXPECT_TRUE(Near(png->At(mx0 + 1, my0 + 1), red));
   EXPECT_TRUE(Near(png->At(mx1 - 2, my1 - 2), red));
   EXPECT_TRUE(Near(png->At(mx1 + 2, my0 + 1), kWhite));
@@ -548,7 +553,8 @@ std::vector<uint8_t> TwoColourPng(int w, int h, SDL_Color left, SDL_Color right)
 
 TEST_F(OffscreenRender, RegisteredSpritesDrawScaledTintedAndRounded) {
   std::string error;
-  ASSERT_TRUE(renderer->RegisterImage("flag", TwoColourPng(40, 20, {255, 0, 0, 255}, {0, 0, 255, 255}), &error)) << error;
+  ASSERT_TRUE(renderer->RegisterImage("flag", TwoColourPng(40, 20, {255, 0, 0, 255}, {0, 0, 255, 255}), &error))
+      << error;
   int w = 0, h = 0;
   ASSERT_TRUE(renderer->TextureSize("flag", &w, &h));
   EXPECT_EQ(w, 40);
@@ -1064,9 +1070,12 @@ TEST_F(DummyWindow, ShowingOnlyTheChangedPartShowsTheWholeFrame) {
     bool exposed;
   };
   const Frame frames[] = {
-      {"first", 40, 300, 1, false},         {"panel moved", 60, 320, 1, false},
-      {"badge faded", 60, 320, 0.4f, false}, {"both", 10, 900, 0.8f, false},
-      {"nothing changed", 10, 900, 0.8f, false}, {"exposed", 10, 900, 0.8f, true},
+      {"first", 40, 300, 1, false},
+      {"panel moved", 60, 320, 1, false},
+      {"badge faded", 60, 320, 0.4f, false},
+      {"both", 10, 900, 0.8f, false},
+      {"nothing changed", 10, 900, 0.8f, false},
+      {"exposed", 10, 900, 0.8f, true},
       {"panel back", 40, 300, 0.8f, false},
   };
   int partial = 0;

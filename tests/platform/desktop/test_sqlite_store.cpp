@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/desktop/SqlitePreferenceStore.h"
@@ -355,54 +355,63 @@ TEST_P(UnusableStores, IsSetAsideAndANewStoreStarts) {
   EXPECT_EQ(reopened->SetAsidePath(), "");  // a store that works is left where it is
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, UnusableStores,
-    ::testing::Values(
-        UnusableStore{"TheStoreIsAFolder",
-                      [](const std::string& path, const fs::path&) {
-                        fs::create_directories(path + "/inside");
-                      }},
-        UnusableStore{"TheLogIsAFolder",
-                      [](const std::string& path, const fs::path&) {
-                        SavedStore(path);
-                        fs::create_directories(path + "-wal");
-                      }},
-        UnusableStore{"TheStoreIsALinkToNothing",
-                      [](const std::string& path, const fs::path& dir) {
-                        fs::create_symlink(dir / "nowhere" / "prefs.db", path);
-                      }},
-        UnusableStore{"TheStoreIsALinkToADatabaseElsewhere",
-                      [](const std::string& path, const fs::path& dir) {
-                        // Another program's database must not gain the game's table.
-                        const std::string other = (dir / "other.db").string();
-                        Sql(other, "CREATE TABLE theirs(x); INSERT INTO theirs VALUES(1);");
-                        fs::create_symlink(other, path);
-                      }},
-        UnusableStore{"TheLogIsALinkToNothing",
-                      [](const std::string& path, const fs::path& dir) {
-                        SavedStore(path);
-                        fs::create_symlink(dir / "nowhere" / "prefs.db-wal", path + "-wal");
-                      }},
-        UnusableStore{"TheStoreIsAPipe", [](const std::string& path, const fs::path&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
-        UnusableStore{"ThePrefsTableHasAnotherShape",
-                      [](const std::string& path, const fs::path&) {
-                        Sql(path, "CREATE TABLE prefs(a, b); INSERT INTO prefs VALUES('userData', 1);");
-                      }},
-        UnusableStore{"ThePrefsTableHasNoKey",
-                      [](const std::string& path, const fs::path&) {
-                        Sql(path, "CREATE TABLE prefs(key TEXT, kind INTEGER, value);");
-                      }},
-        UnusableStore{"PrefsIsAView",
-                      [](const std::string& path, const fs::path&) {
-                        Sql(path, "CREATE TABLE t(key, kind, value); CREATE VIEW prefs AS SELECT * FROM t;");
-                      }},
-        UnusableStore{"TheIndexIsAFolder",
-                      [](const std::string& path, const fs::path&) {
-                        SavedStore(path);
-                        fs::create_directories(path + "-shm");
-                      },
-                      true}),
-    [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableStores,
+                         ::
+                             testing::Values(UnusableStore{"TheStoreIsAFolder",
+                                                           [](const std::string& path, const fs::path&) {
+                                                             fs::create_directories(path + "/inside");
+                                                           }},
+                                             UnusableStore{"TheLogIsAFolder",
+                                                           [](const std::string& path, const fs::path&) {
+                                                             SavedStore(path);
+                                                             fs::create_directories(path + "-wal");
+                                                           }},
+                                             UnusableStore{"TheStoreIsALinkToNothing",
+                                                           [](const std::string& path, const fs::path& dir) {
+                                                             fs::create_symlink(dir / "nowhere" / "prefs.db", path);
+                                                           }},
+                                             UnusableStore{
+                                                 "TheStoreIsALinkToADatabaseElsewhere",
+                                                 [](const std::string& path, const fs::path& dir) {
+                                                   // Another program's database must not gain the game's table.
+                                                   const std::string other = (dir / "other.db").string();
+                                                   Sql(other, "CREATE TABLE theirs(x); INSERT INTO theirs VALUES(1);");
+                                                   fs::create_symlink(other, path);
+                                                 }},
+                                             UnusableStore{"TheLogIsALinkToNothing",
+                                                           [](const std::string& path, const fs::path& dir) {
+                                                             SavedStore(path);
+                                                             fs::create_symlink(dir / "nowhere" / "prefs.db-wal",
+                                                                                path + "-wal");
+                                                           }},
+                                             UnusableStore{"TheStoreIsAPipe",
+                                                           [](const std::string& path, const fs::path&) {
+                                                             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                                                           }},
+                                             UnusableStore{"ThePrefsTableHasAnotherShape",
+                                                           [](const std::string& path, const fs::path&) {
+                                                             Sql(path,
+                                                                 "CREATE TABLE prefs(a, b); INSERT INTO prefs "
+                                                                 "VALUES('userData', 1);");
+                                                           }},
+                                             UnusableStore{"ThePrefsTableHasNoKey",
+                                                           [](const std::string& path, const fs::path&) {
+                                                             Sql(path,
+                                                                 "CREATE TABLE prefs(key TEXT, kind INTEGER, value);");
+                                                           }},
+                                             UnusableStore{"PrefsIsAView",
+                                                           [](const std::string& path, const fs::path&) {
+                                                             Sql(path,
+                                                                 "CREATE TABLE t(key, kind, value); CREATE VIEW prefs "
+                                                                 "AS SELECT * FROM t;");
+                                                           }},
+                                             UnusableStore{"TheIndexIsAFolder",
+                                                           [](const std::string& path, const fs::path&) {
+                                                             SavedStore(path);
+                                                             fs::create_directories(path + "-shm");
+                                                           },
+                                                           true}),
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(UnusableStoresElsewhere, ALinkedDatabaseIsLeftAsItWas) {
   testsupport::TempDir dir;

@@ -40,7 +40,9 @@ std::string IntegrityCheck(const std::string& path) {
 
 class ErrorLines {
  public:
-  ErrorLines() { platform::SetErrorHandler([this](std::string_view m) { lines.emplace_back(m); }); }
+  ErrorLines() {
+    platform::SetErrorHandler([this](std::string_view m) { lines.emplace_back(m); });
+  }
   ~ErrorLines() { platform::SetErrorHandler(nullptr); }
   bool Any(std::string_view word) const {
     for (const auto& l : lines)
@@ -105,7 +107,9 @@ TEST_P(StoreFaults, EachInjectedFailureLeavesTheLastCommittedState) {
     FaultVfs::Get().Arm(c.fault);
   }
   store.reset();
-  if (c.atClose) { EXPECT_GT(FaultVfs::Get().Injected(), 0) << "the fault never fired"; }
+  if (c.atClose) {
+    EXPECT_GT(FaultVfs::Get().Injected(), 0) << "the fault never fired";
+  }
   FaultVfs::Get().Clear();
 
   auto reopened = Open(path);
@@ -235,7 +239,9 @@ TEST(StoreSettle, OnlyANewStoreWaitsForSettleAndThenHoldsEverything) {
     EXPECT_TRUE(s->Settle());
     EXPECT_FALSE(s->Unsettled());
     // The log and the database, both synced.
-    if (c.waits) { EXPECT_GE(vfs.Calls(FaultVfs::Op::Sync), 2); }
+    if (c.waits) {
+      EXPECT_GE(vfs.Calls(FaultVfs::Op::Sync), 2);
+    }
     const int afterSettle = vfs.Calls(FaultVfs::Op::Sync);
     ASSERT_TRUE(s->SetInt("later", 2));
     EXPECT_GT(vfs.Calls(FaultVfs::Op::Sync), afterSettle);  // each write durable again
@@ -246,7 +252,9 @@ TEST(StoreSettle, OnlyANewStoreWaitsForSettleAndThenHoldsEverything) {
     EXPECT_FALSE(again->Unsettled());
     for (int i = 0; i < 10; ++i) EXPECT_EQ(again->GetString("key" + std::to_string(i)), std::string(200, 'a' + i));
     EXPECT_EQ(again->GetInt("later"), 2);
-    if (c.existed) { EXPECT_EQ(again->GetInt("earlier"), 1); }
+    if (c.existed) {
+      EXPECT_EQ(again->GetInt("earlier"), 1);
+    }
   }
   vfs.Clear();
 }

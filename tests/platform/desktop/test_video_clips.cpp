@@ -75,7 +75,8 @@ TEST(VideoClips, EveryFrameIsDecodedInOrderAsItWasDrawn) {
     ASSERT_EQ(frames[i].u.size(), 48u * 40u);
     // Each picture is its own drawing, not its neighbour's: the ball moves between frames.
     const double own = testsupport::MeanDifference(frames[i], pellumo::clip::DrawFrame(recipe, static_cast<int>(i)));
-    const double next = testsupport::MeanDifference(frames[i], pellumo::clip::DrawFrame(recipe, static_cast<int>((i + 3) % 12)));
+    const double next =
+        testsupport::MeanDifference(frames[i], pellumo::clip::DrawFrame(recipe, static_cast<int>((i + 3) % 12)));
     EXPECT_LT(own, 5) << "frame " << i;
     EXPECT_LT(own, next) << "frame " << i;
   }

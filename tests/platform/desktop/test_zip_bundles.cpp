@@ -179,11 +179,9 @@ TEST(ZipBundleTest, ReadsEntriesByExactAndExtensionlessName) {
     const char* asked;
     std::string bytes;
   } cases[] = {
-      {"cat.png", kPng},
-      {"cat", "the exact name wins"},
-      {"pics/dog", "png dog"},  // the first in archive order
-      {"pics/dog.jpg", "jpg dog"},
-      {"questions", "\xEF\xBB\xBFWhat is it?\ncat\n"},  // bytes as stored
+      {"cat.png", kPng},           {"cat", "the exact name wins"},
+      {"pics/dog", "png dog"},                                                       // the first in archive order
+      {"pics/dog.jpg", "jpg dog"}, {"questions", "\xEF\xBB\xBFWhat is it?\ncat\n"},  // bytes as stored
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
@@ -272,7 +270,7 @@ TEST(ZipBundleTest, RefusesHostileArchivesWhole) {
   struct Case {
     const char* label;
     std::vector<RawEntry> entries;
-    const char* reason;  // empty: the archive is sound and loads
+    const char* reason;             // empty: the archive is sound and loads
     std::size_t renameLocalAt = 0;  // when set, the local header's name there is changed
   } cases[] = {
       {"sound archive written the same way", {{"questions.txt", "hello"}, {"sub/cat.png", kPng}}, ""},
@@ -286,7 +284,10 @@ TEST(ZipBundleTest, RefusesHostileArchivesWhole) {
       {"empty name", {{"", "x"}}, "empty name"},
       {"one entry stated above 64 MiB", {{"big.png", ten, 65u << 20}}, "above the limit"},
       {"total stated above 256 MiB",
-       {{"1", ten, 60u << 20}, {"2", ten, 60u << 20}, {"3", ten, 60u << 20}, {"4", ten, 60u << 20},
+       {{"1", ten, 60u << 20},
+        {"2", ten, 60u << 20},
+        {"3", ten, 60u << 20},
+        {"4", ten, 60u << 20},
         {"5", ten, 60u << 20}},
        "total"},
       {"expands above 1000:1", {{"bomb.png", ten, 2u << 20}}, "expands"},

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ErrorCapture.h"
 #include "platform/devkit/LocalEngagementService.h"
+#include "support/ErrorCapture.h"
 #include "support/TempDir.h"
 
 using platform::EngagementSettings;
@@ -71,10 +71,8 @@ TEST(LocalEngagementService, FileResourcesArriveAfterTheDelayAsText) {
   f.now = 50;
   f.service.Poll();
   RemoteResources want = {
-      {"AdsConfig",
-       {{"footerBannerAdsEnabled", "true"}, {"interstitialEvery", "3"}, {"rewardChance", "0.25"}}},
-      {"BoosterConfig",
-       {{"hintCost", "100000"}, {"enabled", "false"}, {"large", "18446744073709551615"}}},
+      {"AdsConfig", {{"footerBannerAdsEnabled", "true"}, {"interstitialEvery", "3"}, {"rewardChance", "0.25"}}},
+      {"BoosterConfig", {{"hintCost", "100000"}, {"enabled", "false"}, {"large", "18446744073709551615"}}},
   };
   ASSERT_EQ(f.delivered.size(), 1u);
   EXPECT_EQ(f.delivered[0], want);
@@ -83,11 +81,7 @@ TEST(LocalEngagementService, FileResourcesArriveAfterTheDelayAsText) {
 
 TEST(LocalEngagementService, UnusableResourcesFileIsReportedAndNothingArrives) {
   const std::string cases[] = {
-      "not json",
-      R"({"AdsConfig": {"a": "1"})",
-      R"([{"AdsConfig": {}}])",
-      R"("AdsConfig")",
-      "",
+      "not json", R"({"AdsConfig": {"a": "1"})", R"([{"AdsConfig": {}}])", R"("AdsConfig")", "",
   };
   for (const auto& text : cases) {
     testsupport::TempDir dir;
@@ -200,9 +194,10 @@ TEST(LocalEngagementService, EventLogLinesAreJsonWithTheTextIntact) {
   testsupport::TempDir dir;
   std::string logPath = dir.File("logs/events.jsonl");
   const std::string trickyName = "Said \"hi\"\nthen left";
-  const std::map<std::string, std::string> payload = {
-      {"path", "C:\\packs\\3"}, {"ctl", std::string("a\x01\tb\x1f", 5)}, {"bad", "x\xff y"},
-      {"emoji", "\xf0\x9f\x8e\x89"}};
+  const std::map<std::string, std::string> payload = {{"path", "C:\\packs\\3"},
+                                                      {"ctl", std::string("a\x01\tb\x1f", 5)},
+                                                      {"bad", "x\xff y"},
+                                                      {"emoji", "\xf0\x9f\x8e\x89"}};
   {
     LocalEngagementOptions options;
     options.eventLogPath = logPath;
@@ -252,8 +247,7 @@ TEST(LocalEngagementService, EventLogLinesAreJsonWithTheTextIntact) {
     simdjson::dom::object payloadObject;
     ASSERT_EQ(doc["payload"].get(payloadObject), simdjson::SUCCESS);
     std::map<std::string, std::string> got;
-    for (auto [k, v] : payloadObject)
-      got[std::string(k)] = std::string(v.get_string().value());
+    for (auto [k, v] : payloadObject) got[std::string(k)] = std::string(v.get_string().value());
     EXPECT_EQ(got, want[i].payload) << lines[i];
   }
   simdjson::dom::element first;
@@ -283,8 +277,8 @@ TEST(LocalEngagementService, APushPayloadKeepsItsMembersInOrderAsText) {
       R"({"text":"Hi","gift":100,"ratio":0.5,"on":true,"none":null,"_sw":{"title":"T","subtitle":"S"},"list":[1,"a"]})",
       nullptr);
   ASSERT_TRUE(payload);
-  const PushPayload want = {{"text", "Hi"},   {"gift", "100"}, {"ratio", "0.5"},
-                            {"on", "true"},   {"none", ""},    {"_sw", R"({"title":"T","subtitle":"S"})"},
+  const PushPayload want = {{"text", "Hi"},        {"gift", "100"}, {"ratio", "0.5"},
+                            {"on", "true"},        {"none", ""},    {"_sw", R"({"title":"T","subtitle":"S"})"},
                             {"list", R"([1,"a"])"}};
   EXPECT_EQ(*payload, want);
   for (const char* bad : {"", "[1]", "\"text\"", "{\"a\":"}) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ErrorCapture.h"
 #include "platform/devkit/TestAdNetwork.h"
+#include "support/ErrorCapture.h"
 
 using namespace platform;
 using namespace platform::devkit;
@@ -23,17 +23,25 @@ struct Rig {
   explicit Rig(TestAdOptions o = {}) : net(WithClock(o)) {
     AdMediationEvents e;
     auto note = [this](std::string line) { events.push_back(std::move(line)); };
-    e.bannerLoaded = [note](const std::string& u, float h) { note("bannerLoaded " + u + " " + std::to_string(int(h))); };
+    e.bannerLoaded = [note](const std::string& u, float h) {
+      note("bannerLoaded " + u + " " + std::to_string(int(h)));
+    };
     e.bannerFailed = [note](const std::string& u, const std::string& why) { note("bannerFailed " + u + " " + why); };
     e.interstitialLoaded = [note](const std::string& u) { note("interstitialLoaded " + u); };
-    e.interstitialFailed = [note](const std::string& u, const std::string& why) { note("interstitialFailed " + u + " " + why); };
+    e.interstitialFailed = [note](const std::string& u, const std::string& why) {
+      note("interstitialFailed " + u + " " + why);
+    };
     e.interstitialShown = [note](const std::string& u) { note("interstitialShown " + u); };
     e.interstitialDismissed = [note](const std::string& u) { note("interstitialDismissed " + u); };
     e.interstitialExpired = [note](const std::string& u) { note("interstitialExpired " + u); };
     e.rewardedLoaded = [note](const std::string& u) { note("rewardedLoaded " + u); };
-    e.rewardedFailed = [note](const std::string& u, const std::string& why) { note("rewardedFailed " + u + " " + why); };
+    e.rewardedFailed = [note](const std::string& u, const std::string& why) {
+      note("rewardedFailed " + u + " " + why);
+    };
     e.rewardedShown = [note](const std::string& u) { note("rewardedShown " + u); };
-    e.rewardedFailedToPlay = [note](const std::string& u, const std::string& why) { note("rewardedFailedToPlay " + u + " " + why); };
+    e.rewardedFailedToPlay = [note](const std::string& u, const std::string& why) {
+      note("rewardedFailedToPlay " + u + " " + why);
+    };
     e.rewardedReceivedReward = [note](const std::string& u, const std::string& c, float a) {
       note("rewardedReceivedReward " + u + " " + c + " " + std::to_string(int(a)));
     };
@@ -198,7 +206,7 @@ TEST(TestAdNetwork, TheBannerShowsOnceLoadedHidesOnRequestRetriesAfterAFailureAn
   EXPECT_EQ(r.At(1), Lines{"bannerFailed b no fill"});
   r.net.SetFill(1);
   EXPECT_EQ(r.At(30.9), Lines{});
-  EXPECT_EQ(r.At(31), Lines{});  // the retry goes out...
+  EXPECT_EQ(r.At(31), Lines{});                     // the retry goes out...
   EXPECT_EQ(r.At(32), Lines{"bannerLoaded b 90"});  // ...and answers after the delay
   EXPECT_TRUE(r.net.BannerOnScreen());
   r.net.SetBannerVisible("b", false);

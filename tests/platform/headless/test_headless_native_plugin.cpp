@@ -15,9 +15,8 @@ namespace {
 using Reports = std::vector<std::pair<std::string, std::string>>;
 
 void Collect(HeadlessNativePlugin& plugin, Reports& into) {
-  plugin.SetCallbackReceiver([&into](std::string_view m, std::string_view a) {
-    into.emplace_back(std::string(m), std::string(a));
-  });
+  plugin.SetCallbackReceiver(
+      [&into](std::string_view m, std::string_view a) { into.emplace_back(std::string(m), std::string(a)); });
 }
 
 // The state a fresh plugin starts in is what the game's first-run rules depend on.

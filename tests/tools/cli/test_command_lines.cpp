@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         Line{"ContentVersion", kContent + " --version", 0, "pellumo-content " + kVersion + "\n", ""},
         Line{"ServerVersion", kServer + " --version", 0, "pellumo-server " + kVersion + "\n", ""},
         Line{"GameHelp", kGame + " --help", 0, "Usage: pellumo [OPTIONS]", ""},
-        Line{"ContentBuildHelp", kContent + " build --help", 0, "Usage: pellumo-content build [OPTIONS] SOURCE OUT", ""},
+        Line{"ContentBuildHelp", kContent + " build --help", 0, "Usage: pellumo-content build [OPTIONS] SOURCE OUT",
+             ""},
         Line{"ServerHelp", kServer + " --help", 0, "Usage: pellumo-server [OPTIONS]", ""},
         Line{"GameBadNumber", kGame + " --headless --seconds=3s", 2, "", "--seconds: needs a positive number"},
         Line{"GameUnknown", kGame + " --fast", 2, "", "Usage: pellumo [OPTIONS]"},
@@ -114,8 +115,9 @@ TEST(CommandLineHelp, TheManualPagesNameEveryOption) {
     std::vector<std::string> helps;
   };
   for (const Page& p : {Page{"pellumo", {kGame + " --help"}},
-                        Page{"pellumo-content", {kContent + " --help", kContent + " build --help",
-                                                 kContent + " check --help", kContent + " keygen --help"}},
+                        Page{"pellumo-content",
+                             {kContent + " --help", kContent + " build --help", kContent + " check --help",
+                              kContent + " keygen --help"}},
                         Page{"pellumo-server", {kServer + " --help"}}}) {
     SCOPED_TRACE(p.program);
     const std::string page = ReadFile(fs::path(PELLUMO_SOURCE_DIR) / "packaging" / "man" / (p.program + ".6"));
@@ -144,8 +146,8 @@ TEST(CommandLineHelp, TheManualPagesNameEveryOption) {
 // Every option a --help names is in the README's tables.
 TEST(CommandLineHelp, TheReadmeNamesEveryOption) {
   const std::string readme = ReadFile(fs::path(PELLUMO_SOURCE_DIR) / "README.md");
-  for (const std::string& command : {kGame + " --help", kContent + " build --help", kContent + " check --help",
-                                     kServer + " --help"}) {
+  for (const std::string& command :
+       {kGame + " --help", kContent + " build --help", kContent + " check --help", kServer + " --help"}) {
     SCOPED_TRACE(command);
     testsupport::TempDir dir;
     const Outcome help = Shell(command, dir);
@@ -162,21 +164,22 @@ TEST(CommandLineHelp, TheReadmeNamesEveryOption) {
 
 TEST(CommandLineValues, TheGameTakesOptEqualsValue) {
   testsupport::TempDir dir;
-  const Outcome r = Shell(kGame + " --headless --seconds=2 --data-dir=" + dir.File("data") + " --streaming-dir=" +
-                          dir.File("nothing") + " --content-url=file://" + dir.File("none") +
-                          " --time-url=file://" + dir.File("none") + " --app-version=7.1",
-                      dir);
+  const Outcome r = Shell(kGame + " --headless --seconds=2 --data-dir=" + dir.File("data") +
+                              " --streaming-dir=" + dir.File("nothing") + " --content-url=file://" + dir.File("none") +
+                              " --time-url=file://" + dir.File("none") + " --app-version=7.1",
+                          dir);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("120 frames; screen Home"), std::string::npos) << r.out;  // 2 s, not the default 3
   EXPECT_TRUE(fs::exists(dir.Path() / "data" / "prefs.db"));
-  EXPECT_NE(r.out.find("game files: " + (fs::path(PELLUMO_BINARY).parent_path().parent_path() / "share/games/pellumo").string()),
+  EXPECT_NE(r.out.find("game files: " +
+                       (fs::path(PELLUMO_BINARY).parent_path().parent_path() / "share/games/pellumo").string()),
             std::string::npos)
       << r.out;
   // The version it was given is the one it saved.
   std::ofstream(dir.File("commands.txt")) << "pref userData\nquit\n";
-  const Outcome drive = Shell(kGame + " --headless --drive --data-dir=" + dir.File("data") + " --app-version=7.1 <" +
-                                  dir.File("commands.txt"),
-                              dir);
+  const Outcome drive = Shell(
+      kGame + " --headless --drive --data-dir=" + dir.File("data") + " --app-version=7.1 <" + dir.File("commands.txt"),
+      dir);
   EXPECT_NE(drive.out.find(R"(\"lastVersion\":\"7.1\")"), std::string::npos) << drive.out;
 }
 
@@ -184,11 +187,12 @@ TEST(CommandLineValues, TheContentBuilderTakesOptEqualsValue) {
   testsupport::TempDir dir;
   testsupport::WriteSmallSource(dir.Path() / "src");
   const Outcome r = Shell(kContent + " build " + dir.File("src") + " " + dir.File("out") +
-                          " --base-url=http://content.test:9 --picture-size=32 --signing-key=" PELLUMO_SOURCE_DIR
-                          "/config/catalogue.dev.key",
-                      dir);
+                              " --base-url=http://content.test:9 --picture-size=32 --signing-key=" PELLUMO_SOURCE_DIR
+                              "/config/catalogue.dev.key",
+                          dir);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  auto catalogue = ADVFramework::Json::FromJson<BootupData>(ReadFile(dir.Path() / "out/www/vexo/android/live/apiAmazon2.txt"));
+  auto catalogue =
+      ADVFramework::Json::FromJson<BootupData>(ReadFile(dir.Path() / "out/www/vexo/android/live/apiAmazon2.txt"));
   ASSERT_TRUE(catalogue);
   ASSERT_EQ(catalogue->packHeaders.size(), 1u);
   EXPECT_EQ(catalogue->packHeaders[0].bundle.assetURL, "http://content.test:9/bundles/1");
@@ -216,16 +220,17 @@ TEST(CommandLineValues, TheContentBuilderTakesOptEqualsValue) {
 TEST(CommandLineValues, TheServerTakesOptEqualsValueAndServesItsSourceAtItsOwnAddress) {
   testsupport::TempDir dir;
   testsupport::WriteSmallSource(dir.Path() / "src");
-  testsupport::ChildProcess server(
-      {kServer, "--source=" + dir.File("src"), "--port=0", "--idle-timeout=5", "--threads=2", "--fault=status:/time:503",
-       "--signing-key=" PELLUMO_SOURCE_DIR "/config/catalogue.dev.key"});
+  testsupport::ChildProcess server({kServer, "--source=" + dir.File("src"), "--port=0", "--idle-timeout=5",
+                                    "--threads=2", "--fault=status:/time:503",
+                                    "--signing-key=" PELLUMO_SOURCE_DIR "/config/catalogue.dev.key"});
   ASSERT_TRUE(server.Started());
   std::vector<std::string> said;
   auto serving = server.ReadUntil(" at http://127.0.0.1:", &said);
   ASSERT_TRUE(serving) << ::testing::PrintToString(said);
   const size_t at = serving->find("http://");
   const std::string base = serving->substr(at, serving->find(';', at) - at);
-  const std::string buildDir = serving->substr(serving->find("built into ") + 11, serving->find(", at ") - serving->find("built into ") - 11);
+  const std::string buildDir =
+      serving->substr(serving->find("built into ") + 11, serving->find(", at ") - serving->find("built into ") - 11);
   EXPECT_TRUE(fs::is_directory(buildDir)) << buildDir;
   auto hint = server.ReadLine();
   ASSERT_TRUE(hint);
@@ -269,22 +274,22 @@ TEST(CommandLineValues, TheServerFindsTheDevelopmentKeyInACheckoutOnly) {
     fs::path cwd;
     std::string server;
   };
-  for (const Case& c : {Case{"an empty folder", dir.Path(), kServer},
-                        Case{"a folder with only the key", dir.Path() / "home", kServer},
-                        Case{"an installed server", dir.Path() / "home", (prefix / "games" / "pellumo-server").string()}}) {
+  for (const Case& c :
+       {Case{"an empty folder", dir.Path(), kServer}, Case{"a folder with only the key", dir.Path() / "home", kServer},
+        Case{"an installed server", dir.Path() / "home", (prefix / "games" / "pellumo-server").string()}}) {
     SCOPED_TRACE(c.name);
-    const Outcome r = Shell("cd '" + c.cwd.string() + "' && timeout 20 '" + c.server + "' --source='" + dir.File("src") +
-                                "' --port=0",
-                            dir);
+    const Outcome r = Shell(
+        "cd '" + c.cwd.string() + "' && timeout 20 '" + c.server + "' --source='" + dir.File("src") + "' --port=0",
+        dir);
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("--source needs --signing-key FILE"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("pellumo-content keygen"), std::string::npos) << r.err;
   }
 
   // In the checkout it finds the key and serves the build.
-  testsupport::ChildProcess server({"/bin/sh", "-c",
-                                    "cd '" PELLUMO_SOURCE_DIR "' && exec '" + kServer + "' --source='" + dir.File("src") +
-                                        "' --port=0"});
+  testsupport::ChildProcess server(
+      {"/bin/sh", "-c",
+       "cd '" PELLUMO_SOURCE_DIR "' && exec '" + kServer + "' --source='" + dir.File("src") + "' --port=0"});
   ASSERT_TRUE(server.Started());
   std::vector<std::string> said;
   ASSERT_TRUE(server.ReadUntil(" at http://127.0.0.1:", &said)) << ::testing::PrintToString(said);

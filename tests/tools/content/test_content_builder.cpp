@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -22,9 +22,9 @@
 #include "Pictures.h"
 #include "content/BootupData.h"
 #include "content/SignedCatalogue.h"
-#include "platform/Signature.h"
 #include "framework/json/Record.h"
 #include "packs/Pack.h"
+#include "platform/Signature.h"
 #include "support/FileTree.h"
 #include "support/Signing.h"
 #include "support/TempDir.h"
@@ -70,7 +70,7 @@ std::map<std::string, std::string> ZipEntries(const fs::path& path) {
   std::map<std::string, std::string> out;
   int err = 0;
   std::unique_ptr<zip_t, decltype(&zip_discard)> za(zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err),
-                                                   &zip_discard);
+                                                    &zip_discard);
   if (!za) {
     ADD_FAILURE() << path << " is not a readable zip (libzip error " << err << ")";
     return out;
@@ -142,7 +142,8 @@ TEST_F(ContentBuilderSample, BuildingAgainGivesTheSameBytes) {
   testsupport::TempDir other;
   std::string error;
   BuildOptions o;  // every picture drawn again
-  o.source = kSampleSource, o.out = other.Path() / "out", o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
+  o.source = kSampleSource, o.out = other.Path() / "out", o.baseUrl = kBase,
+  o.signingKey = testsupport::DevSigningKey();
   o.useCache = false;
   ASSERT_TRUE(BuildContent(o, &error)) << error;
   auto first = ReadTree(Out()), second = ReadTree(other.Path() / "out");
@@ -180,7 +181,7 @@ TEST_F(ContentBuilderSample, ArchivesCarryNoBuildTime) {
   for (const Bundle& b : AllBundles()) {
     int err = 0;
     std::unique_ptr<zip_t, decltype(&zip_discard)> za(zip_open(Served(b.assetURL).c_str(), ZIP_RDONLY, &err),
-                                                     &zip_discard);
+                                                      &zip_discard);
     ASSERT_TRUE(za) << b.assetURL;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(zip_get_num_entries(za.get(), 0)); ++i) {
       zip_stat_t st;
@@ -193,9 +194,10 @@ TEST_F(ContentBuilderSample, ArchivesCarryNoBuildTime) {
 }
 
 TEST_F(ContentBuilderSample, ShipsTheAppsFilesAsServed) {
-  const std::set<std::string> expected = {"bootupData.txt", "icons", "icons.manifest", "promos", "promos.manifest",
-                                          "1", "1.manifest", "3", "3.manifest", "5", "5.manifest",
-                                          "32", "32.manifest", "33", "33.manifest", "34", "34.manifest"};
+  const std::set<std::string> expected = {
+      "bootupData.txt", "icons", "icons.manifest", "promos", "promos.manifest", "1",
+      "1.manifest",     "3",     "3.manifest",     "5",      "5.manifest",      "32",
+      "32.manifest",    "33",    "33.manifest",    "34",     "34.manifest"};
   std::set<std::string> shipped;
   for (const auto& e : fs::directory_iterator(Out() / kStreamingDir)) shipped.insert(e.path().filename().string());
   EXPECT_EQ(shipped, expected);
@@ -334,7 +336,8 @@ TEST(ContentBuilderFixture, BuildsAndKeepsGivenDecoys) {
   testsupport::TempDir tmp;
   WriteFixture(tmp.Path() / "src");
   std::string error;
-  ASSERT_TRUE(BuildContent(tmp.Path() / "src", tmp.Path() / "out", kBase + "/", testsupport::DevSigningKey(), &error)) << error;
+  ASSERT_TRUE(BuildContent(tmp.Path() / "src", tmp.Path() / "out", kBase + "/", testsupport::DevSigningKey(), &error))
+      << error;
   auto catalogue = Json::FromJson<BootupData>(ReadFile(tmp.Path() / "out" / kCataloguePath));
   ASSERT_TRUE(catalogue);
   EXPECT_EQ(catalogue->packHeaders.at(1).bundle.assetURL, kBase + "/bundles/2");  // the trailing slash dropped
@@ -358,10 +361,12 @@ struct BrokenSource {
 
 const BrokenSource kBroken[] = {
     {"empty picture", "packs/1.json", R"("🍌")", R"("")", "questions[1].picture", "empty"},
-    {"picture the font lacks", "packs/1.json", R"("🍌")", R"("B")", "questions[1].picture", "U+0042 is not in the emoji font"},
+    {"picture the font lacks", "packs/1.json", R"("🍌")", R"("B")", "questions[1].picture",
+     "U+0042 is not in the emoji font"},
     {"two pictures in one", "packs/1.json", R"("🍌")", R"("🍌🍎")", "questions[1].picture", "side by side"},
     {"answer with no letter", "packs/1.json", R"("BANANA")", R"("- -")", "questions[1].answer", "no letter or digit"},
-    {"lower-case answer", "packs/1.json", R"("BANANA")", R"("Banana")", "questions[1].answer", "'a' (U+0061) is not allowed"},
+    {"lower-case answer", "packs/1.json", R"("BANANA")", R"("Banana")", "questions[1].answer",
+     "'a' (U+0061) is not allowed"},
     {"lower-case answer is told the upper case", "packs/2.json", R"("HOT DOG")", R"("Hot dog")", "questions[2].answer",
      "use upper case: \"HOT DOG\""},
     {"lower-case decoys are told the upper case", "packs/2.json", R"("XQZ")", R"("xqZ")", "questions[2].decoys",
@@ -369,7 +374,8 @@ const BrokenSource kBroken[] = {
     {"accented answer", "packs/1.json", R"("BANANA")", R"("CAFÉ")", "questions[1].answer", "U+00C9"},
     {"word too long", "packs/1.json", R"("BANANA")", R"("BANANASPLITS")", "questions[1].answer", "12 letters"},
     {"double space", "packs/2.json", R"("HOT DOG")", R"("HOT  DOG")", "questions[2].answer", "one at a time"},
-    {"same answer twice", "packs/2.json", R"("CAT")", R"("DOG")", "questions[1].answer", "already the answer of questions[0]"},
+    {"same answer twice", "packs/2.json", R"("CAT")", R"("DOG")", "questions[1].answer",
+     "already the answer of questions[0]"},
     {"same picture twice", "packs/2.json", R"("🐱")", R"("🐶")", "questions[1].picture", "same picture as questions[0]"},
     {"misspelt field", "packs/1.json", R"("isEasy")", R"("isEsay")", "questions[0].isEsay", "unknown field"},
     {"bad decoys", "packs/2.json", R"("XQZ")", R"("x")", "questions[2].decoys", "not allowed"},
@@ -388,7 +394,8 @@ const BrokenSource kBroken[] = {
      "packs[0].stickers", "4 stickers but"},
     {"unknown child", "catalogue.json", R"("children": [1])", R"("children": [9])", "packs[1].children[0]",
      "no pack has the id 9"},
-    {"unknown flag", "catalogue.json", R"("initial", "free")", R"("initial", "gratis")", "packs[0].flags[1]", "expected one of"},
+    {"unknown flag", "catalogue.json", R"("initial", "free")", R"("initial", "gratis")", "packs[0].flags[1]",
+     "expected one of"},
     {"shipped pack it does not have", "catalogue.json", R"("shipped": [1])", R"("shipped": [1, 5])", "shipped[1]",
      "no pack has the id 5"},
     {"initial pack not shipped", "catalogue.json", R"("shipped": [1])", R"("shipped": [2])", "packs[0].flags",
@@ -403,8 +410,8 @@ const BrokenSource kBroken[] = {
      R"("pack": 4, "price": 1)", "promos[0].pack", "no pack has the id 4"},
     {"pack promotion without its price", "promos.json", R"("url": "https://x.example.invalid", "rewardCoin": 9)",
      R"("pack": 2)", "promos[0].price", "missing"},
-    {"app promotion without its page", "promos.json", R"("url": "https://x.example.invalid", )", "",
-     "promos[0].url", "missing"},
+    {"app promotion without its page", "promos.json", R"("url": "https://x.example.invalid", )", "", "promos[0].url",
+     "missing"},
 };
 
 TEST(ContentBuilderErrors, EachBrokenSourceIsRefusedNamingFileAndField) {
@@ -425,20 +432,22 @@ TEST(ContentBuilderErrors, EachBrokenSourceIsRefusedNamingFileAndField) {
 
 struct SyntaxError {
   const char* what;
-  const char* text;      // packs/1.json
-  const char* place;     // "line:column" where the parser gives up, the column in characters
-  const char* reason;    // a part of what the message says
+  const char* text;    // packs/1.json
+  const char* place;   // "line:column" where the parser gives up, the column in characters
+  const char* reason;  // a part of what the message says
 };
 
 const SyntaxError kSyntax[] = {
     {"missing comma between questions",
-     "{\"questions\": [\n  {\"answer\": \"APPLE\", \"picture\": \"🍎\"}\n  {\"answer\": \"PEAR\", \"picture\": \"🍐\"}\n]}", "3:3",
-     "unexpected '{'"},
+     "{\"questions\": [\n  {\"answer\": \"APPLE\", \"picture\": \"🍎\"}\n  {\"answer\": \"PEAR\", \"picture\": "
+     "\"🍐\"}\n]}",
+     "3:3", "unexpected '{'"},
     // The parser gives up at the closing quote of "isEasy": the 58th character, the 61st byte.
-    {"an emoji counts as one column", "{\"questions\": [{\"answer\": \"APPLE\", \"picture\": \"🍎\" \"isEasy\": true}]}", "1:58",
-     "unexpected string literal"},
+    {"an emoji counts as one column", "{\"questions\": [{\"answer\": \"APPLE\", \"picture\": \"🍎\" \"isEasy\": true}]}",
+     "1:58", "unexpected string literal"},
     {"the file stops early", "{\"questions\": [\n  {\"answer\": \"APPLE\"", "2:21", "unexpected end of input"},
-    {"a word that is no JSON value", "{\"questions\": [\n\n  {\"answer\": \"APPLE\", \"isEasy\": yes}]}", "3:33", "invalid literal"},
+    {"a word that is no JSON value", "{\"questions\": [\n\n  {\"answer\": \"APPLE\", \"isEasy\": yes}]}", "3:33",
+     "invalid literal"},
 };
 
 TEST(ContentBuilderErrors, JsonSyntaxErrorsNameFileLineAndColumn) {
@@ -530,14 +539,16 @@ TEST(ContentBuilderOutput, ProgressNamesEveryPackThenSums) {
   WriteFixture(tmp.Path() / "src");
   std::vector<std::string> lines;
   BuildOptions o;
-  o.source = tmp.Path() / "src", o.out = tmp.Path() / "out", o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
+  o.source = tmp.Path() / "src", o.out = tmp.Path() / "out", o.baseUrl = kBase,
+  o.signingKey = testsupport::DevSigningKey();
   o.progress = [&](const std::string& l) { lines.push_back(l); };
   std::string error;
   ASSERT_TRUE(BuildContent(o, &error)) << error;
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "pack 1 Fruit: 3 questions");
   EXPECT_EQ(lines[1], "pack 2 Pets: 3 questions");
-  EXPECT_EQ(lines[2].rfind("built 2 packs (6 questions, 3 stickers), 1 promotion, 1 daily mission: 4 bundles", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[2].rfind("built 2 packs (6 questions, 3 stickers), 1 promotion, 1 daily mission: 4 bundles", 0), 0u)
+      << lines[2];
 }
 
 // The catalogue is signed, and its content version rises with every change of content: kept when
@@ -611,7 +622,8 @@ std::map<std::string, std::string> Pictures(const fs::path& out) {
   std::map<std::string, std::string> all;
   for (const char* bundle : {"1", "2", "icons", "promos"})
     for (auto& [name, bytes] : ZipEntries(out / kBundlesDir / bundle))
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) all[std::string(bundle) + "/" + name] = bytes;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+        all[std::string(bundle) + "/" + name] = bytes;
   return all;
 }
 
@@ -725,11 +737,13 @@ void ManyQuestions(const fs::path& src, int count) {
     for (int n = i; n > 0; n /= 26) answer += static_cast<char>('A' + n % 26);
     char colour[16];  // six digits for the counts the tests use; room for any int
     std::snprintf(colour, sizeof colour, "%06x", (i * 97 + 1) & 0xffffff);
-    WriteFile(src / "pictures" / ("q" + std::to_string(i) + ".svg"),
-              std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#)") +
-                  colour + R"("/></svg>)");
-    questions += std::string(i ? "," : "") + "{\"answer\": \"" + (i == 0 ? "A" : "Q") + answer + "\", \"picture\": \"pictures/q" +
-                 std::to_string(i) + ".svg\"}";
+    WriteFile(
+        src / "pictures" / ("q" + std::to_string(i) + ".svg"),
+        std::string(
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#)") +
+            colour + R"("/></svg>)");
+    questions += std::string(i ? "," : "") + "{\"answer\": \"" + (i == 0 ? "A" : "Q") + answer +
+                 "\", \"picture\": \"pictures/q" + std::to_string(i) + ".svg\"}";
   }
   WriteFile(src / "packs/1.json", questions + "]}");
 }
@@ -859,7 +873,8 @@ const std::vector<BuilderInput>& BuilderInputs() {
            EXPECT_EQ(ReadFile(out / kStreamingDir / name), "someone's") << name;
            EXPECT_EQ(ReadFile(out / kBundlesDir / name), "someone's") << name;
          }
-         for (const char* gone : {"streaming/2", "www/bundles/77", "www/bundles/77.manifest", "www/bundles/1.tmp-123-456"})
+         for (const char* gone :
+              {"streaming/2", "www/bundles/77", "www/bundles/77.manifest", "www/bundles/1.tmp-123-456"})
            EXPECT_FALSE(fs::exists(out / gone)) << gone;
          EXPECT_TRUE(fs::is_symlink(out / kBundlesDir / "78"));
        }},

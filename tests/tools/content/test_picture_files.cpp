@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -163,12 +163,14 @@ const std::string kStarSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox=
 // few kilobytes hold millions of pixels.
 std::string BombPng(uint32_t w, uint32_t h) {
   auto be32 = [](uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
   };
   auto chunk = [&](const std::string& type, const std::string& data) {
     const std::string body = type + data;
     return be32(static_cast<uint32_t>(data.size())) + body +
-           be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+           be32(static_cast<uint32_t>(
+               crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
   };
   const std::string ihdr = be32(w) + be32(h) + std::string{1, 0, 0, 0, 0};  // 1 bit, grey
   const size_t raw = (static_cast<size_t>(w) / 8 + 2) * h;
@@ -187,12 +189,14 @@ void WriteSource(const fs::path& dir, const std::vector<std::string>& pictures,
   WriteFile(dir / "catalogue.json", R"({"version": "1", "androidVersion": "", "packs": [
     {"id": 1, "name": "Shapes", "flags": ["initial", "free"], "currency": "coin", "price": 0, "book": 1,
      "icon": ")" + pictures.at(0) + R"(", "previews": ["one", "two"],
-     "stickers": [{"id": 11, "name": "Badge", "emoji": ")" + pictures.at(2) + R"(", "position": 3}]}],
+     "stickers": [{"id": 11, "name": "Badge", "emoji": ")" +
+                                        pictures.at(2) + R"(", "position": 3}]}],
     "shipped": [1]})");
   std::string questions;
   const char* answers[] = {"ONE", "TWO", "THREE"};
   for (size_t i = 0; i < 3; ++i)
-    questions += std::string(i ? ",\n" : "") + R"({"answer": ")" + answers[i] + R"(", "picture": ")" + pictures.at(i) + R"("})";
+    questions +=
+        std::string(i ? ",\n" : "") + R"({"answer": ")" + answers[i] + R"(", "picture": ")" + pictures.at(i) + R"("})";
   WriteFile(dir / "packs/1.json", "{\"questions\": [" + questions + "]}");
   WriteFile(dir / "promos.json", R"({"promos": [{"id": 5, "name": "Other", "emoji": ")" + pictures.at(1) +
                                      R"(", "url": "https://x.example.invalid", "rewardCoin": 9}]})");
@@ -225,8 +229,8 @@ TEST(PictureFiles, EachKindIsScaledToItsSquareCentredWithItsAspectAndColour) {
     int width, height;  // of the covered part
     SDL_Color middle;
   } cases[] = {
-      {"one.png", inner, inner, {220, 30, 40, 255}},        // the disc enlarged
-      {"two.png", inner, inner / 2, {30, 60, 200, 255}},    // the wide photo: its aspect kept
+      {"one.png", inner, inner, {220, 30, 40, 255}},         // the disc enlarged
+      {"two.png", inner, inner / 2, {30, 60, 200, 255}},     // the wide photo: its aspect kept
       {"three.png", inner, inner, {0x1a, 0x9e, 0x3c, 255}},  // the SVG drawn at its size
   };
   for (const Case& c : cases) {
@@ -257,7 +261,8 @@ TEST(PictureFiles, EachKindIsScaledToItsSquareCentredWithItsAspectAndColour) {
 TEST(PictureFiles, AnSvgStaysCrispAtAnySizeAndAHugeDeclaredOneCostsNothing) {
   testsupport::TempDir tmp;
   // Declared a hundred thousand pixels a side: only the viewBox's shape counts.
-  const std::string huge = R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000" viewBox="0 0 100 100">
+  const std::string huge =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000" viewBox="0 0 100 100">
     <circle cx="50" cy="50" r="50" fill="#1a9e3c"/></svg>)";
   WriteSource(tmp.Path() / "src", {"pictures/disc.png", "pictures/star.svg", "pictures/huge.svg"},
               {{"pictures/disc.png", DiscPng(64)}, {"pictures/star.svg", kStarSvg}, {"pictures/huge.svg", huge}});
@@ -290,7 +295,8 @@ TEST(PictureFiles, EmojiAreEnlargedSharplyAndWithoutADarkRim) {
   for (const SDL_Color& c : square.px) {
     if (c.a < 40 || c.a > 215) continue;
     ++edge;
-    EXPECT_GT(c.r, 180) << "an edge pixel darkened: " << int(c.r) << "," << int(c.g) << "," << int(c.b) << " at alpha " << int(c.a);
+    EXPECT_GT(c.r, 180) << "an edge pixel darkened: " << int(c.r) << "," << int(c.g) << "," << int(c.b) << " at alpha "
+                        << int(c.a);
   }
   EXPECT_GT(edge, 100);
   // Against the strike's own edge scaled by the enlargement (bilinear interpolation comes out
@@ -333,18 +339,25 @@ std::string UseBomb() {
     for (int i = 0; i < 10; ++i) defs += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
     defs += "</g>";
   }
-  return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><defs>)" + defs + R"(</defs><use href="#l11"/></svg>)";
+  return R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><defs>)" + defs +
+         R"(</defs><use href="#l11"/></svg>)";
 }
 
 const std::vector<BadFile>& BadFiles() {
   static const std::vector<BadFile> cases = {
       {"decompression bomb", "bomb.png", BombPng(8000, 4000), "8000 x 4000 is 32000000 pixels"},
       {"too wide", "wide.png", BombPng(9000, 8), "at most 8192 pixels a side"},
-      {"huge SVG", "huge.svg", Svg("<!--" + std::string(1u << 20, 'x') + "-->"), "an SVG picture may have at most 1048576"},
+      {"huge SVG", "huge.svg", Svg("<!--" + std::string(1u << 20, 'x') + "-->"),
+       "an SVG picture may have at most 1048576"},
       {"PNG cut short", "cut.png", DiscPng(64).substr(0, 200), "not a readable PNG"},
       {"JPEG cut short", "cut.jpg", WideJpeg().substr(0, 300), "not a readable JPEG"},
       {"text named .png", "words.png", "just some words", "neither a PNG nor a JPEG"},
-      {"nothing to see", "clear.png", Png(8, 8, [](int, int) { return SDL_Color{0, 0, 0, 0}; }), "draws nothing"},
+      {"nothing to see", "clear.png",
+       Png(8, 8,
+           [](int, int) {
+             return SDL_Color{0, 0, 0, 0};
+           }),
+       "draws nothing"},
       {"SVG drawing an outside file", "outside.svg", Svg(R"(<image href="../secret.png" width="10" height="10"/>)"),
        "refers to '../secret.png' (href)"},
       {"SVG using an element of another file", "use.svg", Svg(R"(<use xlink:href="other.svg#shape"/>)"),
@@ -355,12 +368,12 @@ const std::vector<BadFile>& BadFiles() {
       {"SVG with entities", "entity.svg",
        "<!DOCTYPE svg [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;\">]>" + Svg("<title>&b;</title>"),
        "declares XML entities"},
-      {"SVG embedding a bitmap", "embedded.svg", Svg(R"(<image href="data:image/png;base64,iVBORw0KGgo=" width="1" height="1"/>)"),
-       "embeds a picture"},
+      {"SVG embedding a bitmap", "embedded.svg",
+       Svg(R"(<image href="data:image/png;base64,iVBORw0KGgo=" width="1" height="1"/>)"), "embeds a picture"},
       {"SVG multiplying itself through <use>", "use-bomb.svg", UseBomb(), "500000 referenced elements"},
       {"SVG that is not XML", "broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"><rect", "not a readable SVG"},
-      {"SVG of no known shape", "shapeless.svg", R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)",
-       "its shape is unknown"},
+      {"SVG of no known shape", "shapeless.svg",
+       R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)", "its shape is unknown"},
       {"missing file", "gone.png", "", "no such file"},
       {"path out of the folder", "../out.png", "", "may not leave the source folder"},
       {"absolute path", "/etc/hostname.png", "", "give the file's path inside the source folder"},
@@ -439,9 +452,10 @@ TEST(PictureSizes, EachKindOfPictureIsBuiltAtItsOwnSize) {
   ASSERT_TRUE(BuildContent(o, &error)) << error;
   auto pack = ZipEntries(o.out / kBundlesDir / "1"), icons = ZipEntries(o.out / kBundlesDir / "icons"),
        promos = ZipEntries(o.out / kBundlesDir / "promos");
-  const std::pair<std::string, int> expected[] = {
-      {pack["one.png"], 100}, {pack["three.png"], 100}, {icons["pack_1.png"], 60}, {icons["preview_1_1.png"], 40},
-      {icons["preview_1_2.png"], 40}, {icons["sticker_11.png"], 72}, {promos["promo_5.png"], 52}};
+  const std::pair<std::string, int> expected[] = {{pack["one.png"], 100},         {pack["three.png"], 100},
+                                                  {icons["pack_1.png"], 60},      {icons["preview_1_1.png"], 40},
+                                                  {icons["preview_1_2.png"], 40}, {icons["sticker_11.png"], 72},
+                                                  {promos["promo_5.png"], 52}};
   for (const auto& [png, side] : expected) {
     const Pixels p = Decode(png);
     EXPECT_EQ(p.w, side);
@@ -459,14 +473,16 @@ TEST(PictureSizes, ABundleTheGameWouldRefuseIsNotWritten) {
   uint32_t seed = 7;
   auto noise = [&](int, int) {
     seed = seed * 1664525u + 1013904223u;
-    return SDL_Color{static_cast<Uint8>(seed >> 24), static_cast<Uint8>(seed >> 16), static_cast<Uint8>(seed >> 8), 255};
+    return SDL_Color{static_cast<Uint8>(seed >> 24), static_cast<Uint8>(seed >> 16), static_cast<Uint8>(seed >> 8),
+                     255};
   };
   WriteSource(tmp.Path() / "src", {"🍐", "pictures/noise.png", "🍎"}, {{"pictures/noise.png", Png(1200, 1200, noise)}});
   BuildOptions o = Options(tmp.Path() / "src", tmp.Path() / "out");
   o.pictureSize = 1400;
   std::string error;
   EXPECT_FALSE(BuildContent(o, &error));
-  EXPECT_NE(error.find("bundle 1 would be refused by the game: picture two.png's size in bytes is"), std::string::npos) << error;
+  EXPECT_NE(error.find("bundle 1 would be refused by the game: picture two.png's size in bytes is"), std::string::npos)
+      << error;
   EXPECT_NE(error.find("(PICTURE_BYTES)"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(o.out));
 }

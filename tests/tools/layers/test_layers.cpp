@@ -120,9 +120,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Plant{"Climbing", "src/data/Extra.cpp", "// the player's extra\n#include \"packs/PackSystem.h\"\n",
               "src/data/Extra.cpp:2: includes packs/PackSystem.h (floor records -> floor systems)"},
-        Plant{"SystemIncludesView", "src/packs/PackSystem.cpp", "#include \"packs/PackSystem.h\"\n#include \"home/HomeView.h\"\n",
+        Plant{"SystemIncludesView", "src/packs/PackSystem.cpp",
+              "#include \"packs/PackSystem.h\"\n#include \"home/HomeView.h\"\n",
               "src/packs/PackSystem.cpp:2: includes home/HomeView.h (floor systems -> floor views)"},
-        Plant{"FrameworkIncludesGame", "src/framework/Widget.cpp", "#include \"framework/Node.h\"\n#include \"core/Main.h\"\n",
+        Plant{"FrameworkIncludesGame", "src/framework/Widget.cpp",
+              "#include \"framework/Node.h\"\n#include \"core/Main.h\"\n",
               "src/framework/Widget.cpp:2: includes core/Main.h (floor framework -> floor root)"},
         Plant{"FrameworkClimbsByRelativePath", "src/framework/Sneak.cpp", "  #  include \"../core/Main.h\"\n",
               "src/framework/Sneak.cpp:1: includes ../core/Main.h (floor framework -> floor root)"},
@@ -260,12 +262,14 @@ TEST(Layers, TheProgramsExitStatusSaysTheVerdict) {
   Write(dir.Path() / "tools/layers/floors.txt", kTable);
   std::string out;
   EXPECT_EQ(RunLayers(dir.Path().string(), out), 0) << out;
-  EXPECT_THAT(out, HasSubstr("largest strongly connected set: 2 of 11 components\n  src/core/Main\n  src/home/HomeView\n"));
+  EXPECT_THAT(out,
+              HasSubstr("largest strongly connected set: 2 of 11 components\n  src/core/Main\n  src/home/HomeView\n"));
   EXPECT_EQ(RunLayers(dir.Path().string() + " --max-knot 1", out), 1) << out;
 
   Write(dir.Path() / "src/platform/Screen.cpp", "#include \"framework/Node.h\"\n");
   EXPECT_EQ(RunLayers(dir.Path().string(), out), 1) << out;
-  EXPECT_THAT(out, HasSubstr("src/platform/Screen.cpp:1: includes framework/Node.h (floor platform -> floor framework)\n"));
+  EXPECT_THAT(out,
+              HasSubstr("src/platform/Screen.cpp:1: includes framework/Node.h (floor platform -> floor framework)\n"));
 
   Write(dir.Path() / "other.txt", "floor 0 platform\nbasement src/*\n");
   EXPECT_EQ(RunLayers(dir.Path().string() + " --table " + (dir.Path() / "other.txt").string(), out), 2) << out;

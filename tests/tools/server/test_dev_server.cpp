@@ -272,7 +272,7 @@ TEST_F(DevServerHttp, AlteredBodyDiffersInExactlyOneByte) {
   std::vector<size_t> differing;
   for (size_t i = 0; i < kBundle.size(); ++i)
     if (altered.body[i] != kBundle[i]) differing.push_back(i);
-  EXPECT_EQ(differing, (std::vector<size_t>{7}));  // the offset is taken modulo the size
+  EXPECT_EQ(differing, (std::vector<size_t>{7}));             // the offset is taken modulo the size
   EXPECT_EQ(Fetch(Url("/bundles/icons.bin")).body, kBundle);  // its one use is spent
 }
 
@@ -575,9 +575,9 @@ TEST(DevServerParse, FaultSpecs) {
 TEST(DevServerParse, CommandLine) {
   using pellumo::tools::ParseServerArgs;
   std::string error;
-  auto args = ParseServerArgs({"--content", "out/content", "--port", "8080", "--fault", "delay:/bundles/:2000",
-                               "--fault", "hang:/vexo/:x1"},
-                              &error);
+  auto args = ParseServerArgs(
+      {"--content", "out/content", "--port", "8080", "--fault", "delay:/bundles/:2000", "--fault", "hang:/vexo/:x1"},
+      &error);
   ASSERT_TRUE(args.has_value()) << error;
   EXPECT_EQ(args->contentDir, "out/content");
   EXPECT_EQ(args->port, 8080);
@@ -587,8 +587,8 @@ TEST(DevServerParse, CommandLine) {
 
   // The same with --opt=value, and the limits.
   const std::string source = "--source=" + std::string(PELLUMO_SOURCE_DIR) + "/content";
-  args = ParseServerArgs({source, "--port=0", "--fault=status::503:x2", "--max-connections=64",
-                          "--idle-timeout=3", "--header-timeout=2", "--threads=2"},
+  args = ParseServerArgs({source, "--port=0", "--fault=status::503:x2", "--max-connections=64", "--idle-timeout=3",
+                          "--header-timeout=2", "--threads=2"},
                          &error);
   ASSERT_TRUE(args.has_value()) << error;
   EXPECT_EQ(args->sourceDir, std::string(PELLUMO_SOURCE_DIR) + "/content");
@@ -668,8 +668,11 @@ const ControlRequest kControlRequests[] = {
     {"a tool's JSON push", "POST", "/__engagement", {kJson}, 200},
     {"JSON with its charset", "POST", "/__engagement", {"Content-Type: application/json; charset=utf-8"}, 200},
     {"JSON in capitals", "POST", "/__engagement", {"Content-Type: Application/JSON"}, 200},
-    {"a page's text/plain post", "POST", "/__engagement",
-     {"Content-Type: text/plain", "Origin: http://games.example"}, 403},
+    {"a page's text/plain post",
+     "POST",
+     "/__engagement",
+     {"Content-Type: text/plain", "Origin: http://games.example"},
+     403},
     {"text/plain without an Origin", "POST", "/__engagement", {"Content-Type: text/plain"}, 415},
     {"a form", "POST", "/__engagement", {"Content-Type: application/x-www-form-urlencoded"}, 415},
     {"a multipart form", "POST", "/__engagement", {"Content-Type: multipart/form-data; boundary=x"}, 415},
@@ -679,8 +682,11 @@ const ControlRequest kControlRequests[] = {
     {"another local page", "POST", "/__engagement", {kJson, "Origin: http://localhost:3000"}, 200},
     {"a sandboxed page or a file", "POST", "/__engagement", {kJson, "Origin: null"}, 403},
     {"a page elsewhere sending JSON", "POST", "/__engagement", {kJson, "Origin: https://games.example"}, 403},
-    {"a page whose name starts as loopback's", "POST", "/__engagement",
-     {kJson, "Origin: http://127.0.0.1.games.example"}, 403},
+    {"a page whose name starts as loopback's",
+     "POST",
+     "/__engagement",
+     {kJson, "Origin: http://127.0.0.1.games.example"},
+     403},
     {"an origin with a user", "POST", "/__engagement", {kJson, "Origin: http://me@127.0.0.1"}, 403},
     {"a name rebound to 127.0.0.1", "POST", "/__engagement", {kJson, "Host: games.example:8765"}, 403},
     {"a loopback-looking name", "POST", "/__engagement", {kJson, "Host: 127.0.0.1.nip.io"}, 403},
@@ -695,7 +701,11 @@ const ControlRequest kControlRequests[] = {
     {"a fault as plain text", "POST", "/__fault", {"Content-Type: text/plain"}, 415},
     {"a page's fault", "POST", "/__fault", {kJson, "Origin: https://games.example"}, 403},
     {"a rebound name's fault", "POST", "/__fault", {kJson, "Host: games.example"}, 403},
-    {"a page clearing the faults", "POST", "/__fault/clear", {"Content-Type: text/plain", "Origin: https://games.example"}, 403},
+    {"a page clearing the faults",
+     "POST",
+     "/__fault/clear",
+     {"Content-Type: text/plain", "Origin: https://games.example"},
+     403},
     {"a form clearing the faults", "POST", "/__fault/clear", {"Content-Type: application/x-www-form-urlencoded"}, 415},
     {"a tool clearing the faults", "POST", "/__fault/clear", {kJson}, 200},
 };
@@ -757,16 +767,17 @@ TEST(DevServerControl, EachRequestKindIsAnsweredAsItMustAndOnlyTheAcceptedOnesAc
   // Every refusal is in the log with why.
   size_t refusedLines = 0;
   for (const std::string& line : lines) refusedLines += line.find(" refused: ") != std::string::npos;
-  const size_t refusedCases = static_cast<size_t>(
-      std::count_if(std::begin(kControlRequests), std::end(kControlRequests),
-                    [](const ControlRequest& c) { return c.status == 403 || c.status == 415; }));
+  const size_t refusedCases =
+      static_cast<size_t>(std::count_if(std::begin(kControlRequests), std::end(kControlRequests),
+                                        [](const ControlRequest& c) { return c.status == 403 || c.status == 415; }));
   EXPECT_GE(refusedLines, refusedCases) << ::testing::PrintToString(lines);
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& l) {
-                            return l.find("POST /__engagement 403") == 0 &&
-                                   l.find("refused: Origin \"http://games.example\" is not a page of this machine's loopback") !=
-                                       std::string::npos;
-                          }),
+  EXPECT_EQ(std::count_if(
+                lines.begin(), lines.end(),
+                [](const std::string& l) {
+                  return l.find("POST /__engagement 403") == 0 &&
+                         l.find("refused: Origin \"http://games.example\" is not a page of this machine's loopback") !=
+                             std::string::npos;
+                }),
             1)
       << ::testing::PrintToString(lines);
 }
@@ -787,7 +798,8 @@ TEST(DevServerLoad, ClientsTricklingTheirHeadersAreClosedAndANormalRequestIsAnsw
     ::setrlimit(RLIMIT_NOFILE, &raised);
     ::getrlimit(RLIMIT_NOFILE, &mine);
   }
-  if (mine.rlim_cur < kSlow + kConnections + 128) GTEST_SKIP() << "the test may open only " << mine.rlim_cur << " files";
+  if (mine.rlim_cur < kSlow + kConnections + 128)
+    GTEST_SKIP() << "the test may open only " << mine.rlim_cur << " files";
 
   testsupport::TempDir tmp;
   WriteFile(tmp.Path() / "other.txt", "other");

@@ -133,7 +133,8 @@ TEST_F(SourceWatchServed, AChangeThatDoesNotBuildLeavesTheLastBuildServed) {
   const std::string before = CatalogueText();
   ASSERT_FALSE(before.empty());
   // A comma too many at the end of the second line, its 39th character.
-  testsupport::WriteText(Source() / "packs" / "1.json", "{\"questions\": [\n  {\"answer\": \"APPLE\", \"picture\": \"🍎\"},,\n]}");
+  testsupport::WriteText(Source() / "packs" / "1.json",
+                         "{\"questions\": [\n  {\"answer\": \"APPLE\", \"picture\": \"🍎\"},,\n]}");
   ASSERT_TRUE(Eventually([&] { return watch->Failures() == 1; })) << Log();
   EXPECT_EQ(CatalogueText(), before);
   EXPECT_NE(Log().find((Source() / "packs" / "1.json").string() + ":2:39: not JSON"), std::string::npos) << Log();
@@ -147,7 +148,8 @@ TEST_F(SourceWatchServed, AChangeThatDoesNotBuildLeavesTheLastBuildServed) {
 TEST(SourceWatchStart, ASourceThatDoesNotBuildIsRefusedWithItsProblems) {
   testsupport::TempDir tmp;
   testsupport::WriteSmallSource(tmp.Path() / "src");
-  testsupport::WriteText(tmp.Path() / "src" / "packs" / "1.json", R"({"questions": [{"answer": "Pear", "picture": "🍐"}]})");
+  testsupport::WriteText(tmp.Path() / "src" / "packs" / "1.json",
+                         R"({"questions": [{"answer": "Pear", "picture": "🍐"}]})");
   SourceWatchOptions wo;
   wo.source = tmp.Path() / "src";
   wo.out = tmp.Path() / "out";
@@ -173,7 +175,8 @@ void WriteSlowPictures(const fs::path& src, int count) {
     testsupport::WriteText(src / "pictures" / ("q" + std::to_string(i) + ".svg"),
                            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><filter id="t">)"
                            R"(<feTurbulence baseFrequency="0.05" numOctaves="8" seed=")" +
-                               std::to_string(i) + R"svg("/></filter><rect width="100" height="100" filter="url(#t)"/></svg>)svg");
+                               std::to_string(i) +
+                               R"svg("/></filter><rect width="100" height="100" filter="url(#t)"/></svg>)svg");
     questions += R"(, {"answer": ")" + answer + R"(", "picture": "pictures/q)" + std::to_string(i) + R"(.svg"})";
   }
   testsupport::WriteText(src / "packs" / "1.json", questions + "]}");
@@ -190,10 +193,11 @@ std::vector<std::string> Rest(testsupport::ChildProcess& p) {
 // never prints fails instead of hanging.
 class Deadline {
  public:
-  explicit Deadline(pid_t pid) : thread_([this, pid] {
-    std::unique_lock lock(mutex_);
-    if (!done_cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) ::kill(pid, SIGKILL);
-  }) {}
+  explicit Deadline(pid_t pid)
+      : thread_([this, pid] {
+          std::unique_lock lock(mutex_);
+          if (!done_cv_.wait_for(lock, std::chrono::seconds(60), [this] { return done_; })) ::kill(pid, SIGKILL);
+        }) {}
   ~Deadline() {
     {
       std::lock_guard lock(mutex_);
@@ -211,7 +215,8 @@ class Deadline {
 };
 
 bool Has(const std::vector<std::string>& lines, const std::string& part) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(part) != std::string::npos; });
 }
 
 }  // namespace
