@@ -30,7 +30,7 @@ class SystemHost {
   virtual BannerControl* Ads() = 0;
   virtual DeepLinks* Notifications() = 0;
   virtual BackendProfile* Backend() = 0;
-  // A native alert, an ad, a Facebook operation or a share is in progress.
+  // A native alert, an ad, a social network operation or a share is in progress.
   virtual bool HasAnyProcess() const = 0;
   virtual GameStates& States() = 0;
   virtual BundleStore& Assets() = 0;

@@ -1,4 +1,4 @@
-// The Facebook connection over the devkit test social network: every answer comes in a later
+// The social network connection over the devkit test social network: every answer comes in a later
 // poll, dialogs answer what the player does, one dialog at a time; and on the running game, the
 // first connection's reward, the settings popup's entries and invitations counted once.
 #include <gtest/gtest.h>
