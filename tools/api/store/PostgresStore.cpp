@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -85,6 +86,7 @@ class Result {
     return static_cast<std::int64_t>(be64toh(v));
   }
   std::string Error() const { return PQresultErrorMessage(r_); }
+  const char* CommandStatus() const { return PQcmdStatus(r_); }
 
  private:
   PGresult* r_;
@@ -103,6 +105,9 @@ StoreResult<T> Fail(const char* what, const std::string& why) {
   return {StoreStatus::Failed, T{}, std::string(what) + ": " + why};
 }
 
+// A value or a save travels with a length of int.
+constexpr size_t kMaxBytes = 1u << 30;
+
 constexpr const char* kAccountColumns = "id, device_id, coalesce(social_id, ''), created_at";
 
 Account AccountAt(const Result& r, int row) { return {r.Int(row, 0), r.Bytes(row, 1), r.Bytes(row, 2), r.Int(row, 3)}; }
@@ -115,13 +120,13 @@ class PostgresStore final : public ApiStore {
   PostgresStore& operator=(const PostgresStore&) = delete;
 
   std::string Migrate() {
-    if (!Command("BEGIN")) return "starting the schema check: " + Why();
+    if (!Begin()) return "starting the schema check: " + Why();
     std::string err = MigrateInTransaction();
     if (!err.empty()) {
-      Command("ROLLBACK");
+      Finish(false);
       return err;
     }
-    return Command("COMMIT") ? "" : "committing the schema: " + Why();
+    return Finish(true) ? "" : "committing the schema: " + Why();
   }
 
   StoreResult<Account> CreateAccount(std::string_view deviceId, std::int64_t nowSec) override {
@@ -151,9 +156,9 @@ class PostgresStore final : public ApiStore {
     std::lock_guard lock(mutex_);
     // The row is locked for the check and the link; the unique index settles a race between two
     // accounts linking the same id.
-    if (!Command("BEGIN")) return Fail<Account>("linking", Why());
+    if (!Begin()) return Fail<Account>("linking", Why());
     StoreResult<Account> r = LinkInTransaction(account, socialId);
-    if (r.Ok() ? !Command("COMMIT") : !Command("ROLLBACK")) r = Fail<Account>("linking", Why());
+    if (!Finish(r.Ok())) r = Fail<Account>("linking", Why());
     return r;
   }
 
@@ -168,6 +173,7 @@ class PostgresStore final : public ApiStore {
 
   StoreResult<bool> SetData(AccountId account, std::string_view key, std::string_view value) override {
     std::lock_guard lock(mutex_);
+    if (value.size() > kMaxBytes) return Fail<bool>("writing player data", "larger than the store takes");
     Result r = Run(
         "INSERT INTO player_data (account_id, key, value) SELECT id, $2, $3::bytea FROM accounts WHERE id = $1::bigint"
         " ON CONFLICT (account_id, key) DO UPDATE SET value = excluded.value",
@@ -180,9 +186,10 @@ class PostgresStore final : public ApiStore {
   StoreResult<SaveVersion> WriteSave(AccountId account, std::int64_t basedOn, std::string_view body,
                                      std::int64_t nowSec) override {
     std::lock_guard lock(mutex_);
-    if (!Command("BEGIN")) return Fail<SaveVersion>("starting a save", Why());
+    if (body.size() > kMaxBytes) return Fail<SaveVersion>("storing a save", "larger than the store takes");
+    if (!Begin()) return Fail<SaveVersion>("starting a save", Why());
     StoreResult<SaveVersion> r = WriteInTransaction(account, basedOn, body, nowSec);
-    if (r.Ok() ? !Command("COMMIT") : !Command("ROLLBACK")) r = Fail<SaveVersion>("committing a save", Why());
+    if (!Finish(r.Ok())) r = Fail<SaveVersion>("committing a save", Why());
     return r;
   }
 
@@ -207,17 +214,16 @@ class PostgresStore final : public ApiStore {
                    Params().Int(account));
     if (!r.Ok()) return Fail<std::vector<SaveVersion>>("listing saves", r.Error());
     std::vector<SaveVersion> list;
+    list.reserve(static_cast<size_t>(r.Rows()));
     for (int i = 0; i < r.Rows(); ++i) list.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)});
     return Done(std::move(list));
   }
 
  private:
-  // A broken connection (the server restarted) is opened again before the next call.
-  void Reconnect() {
-    if (PQstatus(conn_) != CONNECTION_OK) PQreset(conn_);
-  }
+  // A broken connection (the database restarted) is opened again before the next statement, but
+  // never inside a transaction: the rest of it would run on its own, outside one.
   Result Run(const std::string& sql, const Params& p) {
-    Reconnect();
+    if (!inTransaction_ && PQstatus(conn_) != CONNECTION_OK) PQreset(conn_);
     std::vector<const char*> values;
     std::vector<int> lengths;
     for (const std::string& v : p.values) {
@@ -231,6 +237,21 @@ class PostgresStore final : public ApiStore {
     Result r = Run(sql, Params());
     if (!r.Ok()) lastError_ = r.Error();
     return r.Ok();
+  }
+  bool Begin() {
+    if (!Command("BEGIN")) return false;
+    inTransaction_ = true;
+    return true;
+  }
+  // Commits (when `commit`) or rolls back; false when it did not commit as asked. A transaction
+  // that failed part way answers COMMIT with a rollback, which is no commit.
+  bool Finish(bool commit) {
+    Result r = Run(commit ? "COMMIT" : "ROLLBACK", Params());
+    inTransaction_ = false;
+    if (!r.Ok()) lastError_ = r.Error();
+    bool committed = r.Ok() && std::strcmp(r.CommandStatus(), "COMMIT") == 0;
+    if (commit && r.Ok() && !committed) lastError_ = "the transaction was rolled back";
+    return commit ? committed : r.Ok();
   }
   std::string Why() const { return lastError_.empty() ? PQerrorMessage(conn_) : lastError_; }
 
@@ -280,14 +301,16 @@ class PostgresStore final : public ApiStore {
 
   StoreResult<SaveVersion> WriteInTransaction(AccountId account, std::int64_t basedOn, std::string_view body,
                                               std::int64_t nowSec) {
-    const std::int64_t next = basedOn + 1;
+    // A base that no save can have (so no next version) is stale whatever is stored.
+    const bool possible = basedOn >= 0 && basedOn < std::numeric_limits<std::int64_t>::max();
+    const std::int64_t next = possible ? basedOn + 1 : 0;
     // A racing writer's UPDATE of the same row waits for this transaction and then finds the
     // version moved on: it changes nothing and is refused.
     Result claim =
         Run("UPDATE accounts SET save_version = $3::bigint WHERE id = $1::bigint AND save_version = $2::bigint",
-            Params().Int(account).Int(basedOn).Int(next));
+            Params().Int(account).Int(possible ? basedOn : -1).Int(next));
     if (!claim.Ok()) return Fail<SaveVersion>("claiming a save version", claim.Error());
-    if (claim.Affected() == 0) {
+    if (!possible || claim.Affected() == 0) {
       Result cur =
           Run("SELECT a.save_version, coalesce(s.saved_at, 0), coalesce(s.size, 0) FROM accounts a LEFT JOIN saves s"
               " ON s.account_id = a.id AND s.version = a.save_version WHERE a.id = $1::bigint",
@@ -312,6 +335,7 @@ class PostgresStore final : public ApiStore {
   StoreOptions options_;
   std::mutex mutex_;
   std::string lastError_;
+  bool inTransaction_ = false;
 };
 
 }  // namespace

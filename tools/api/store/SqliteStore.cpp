@@ -2,6 +2,7 @@
 // writers in other connections or processes wait up to the busy timeout for each other.
 #include <sqlite3.h>
 
+#include <limits>
 #include <mutex>
 
 #include "ApiStore.h"
@@ -71,6 +72,9 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A value or a save is bound with a length of int.
+constexpr size_t kMaxBytes = 1u << 30;
+
 template <class T>
 StoreResult<T> Done(T value) {
   return {StoreStatus::Ok, std::move(value), {}};
@@ -92,10 +96,11 @@ class SqliteStore final : public ApiStore {
     if (!Exec("BEGIN IMMEDIATE")) return Error("starting the schema check");
     std::string err = MigrateInTransaction();
     if (!err.empty()) {
-      Exec("ROLLBACK");
+      Finish(false);
       return err;
     }
-    return Exec("COMMIT") ? "" : Error("committing the schema");
+    err = Finish(true);
+    return err.empty() ? "" : "committing the schema: " + err;
   }
 
   StoreResult<Account> CreateAccount(std::string_view deviceId, std::int64_t nowSec) override {
@@ -121,7 +126,7 @@ class SqliteStore final : public ApiStore {
     std::lock_guard lock(mutex_);
     if (!Exec("BEGIN IMMEDIATE")) return Fail<Account>("linking");
     StoreResult<Account> r = LinkInTransaction(account, socialId);
-    if (r.Ok() ? !Exec("COMMIT") : !Exec("ROLLBACK")) r = Fail<Account>("linking");
+    if (std::string err = Finish(r.Ok()); !err.empty()) r = {StoreStatus::Failed, {}, "linking: " + err};
     return r;
   }
 
@@ -137,6 +142,8 @@ class SqliteStore final : public ApiStore {
 
   StoreResult<bool> SetData(AccountId account, std::string_view key, std::string_view value) override {
     std::lock_guard lock(mutex_);
+    if (value.size() > kMaxBytes)
+      return {StoreStatus::Failed, false, "writing player data: larger than the store takes"};
     Statement s(db_,
                 "INSERT INTO player_data (account_id, key, value) SELECT id, ?2, ?3 FROM accounts WHERE id = ?1 "
                 "ON CONFLICT (account_id, key) DO UPDATE SET value = excluded.value");
@@ -151,9 +158,10 @@ class SqliteStore final : public ApiStore {
     std::lock_guard lock(mutex_);
     // IMMEDIATE takes the write lock first, so a racing writer waits here and then sees the version
     // this one wrote.
+    if (body.size() > kMaxBytes) return {StoreStatus::Failed, {}, "storing a save: larger than the store takes"};
     if (!Exec("BEGIN IMMEDIATE")) return Fail<SaveVersion>("starting a save");
     StoreResult<SaveVersion> r = WriteInTransaction(account, basedOn, body, nowSec);
-    if (r.Ok() ? !Exec("COMMIT") : !Exec("ROLLBACK")) r = Fail<SaveVersion>("committing a save");
+    if (std::string err = Finish(r.Ok()); !err.empty()) r = {StoreStatus::Failed, {}, "committing a save: " + err};
     return r;
   }
 
@@ -183,6 +191,14 @@ class SqliteStore final : public ApiStore {
 
  private:
   bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  // Commits (when `commit`) or rolls back; "" or why it did not do as asked. A commit that fails
+  // is rolled back, so the connection is never left inside a transaction.
+  std::string Finish(bool commit) {
+    if (commit && Exec("COMMIT")) return "";
+    std::string err = commit ? sqlite3_errmsg(db_) : "";
+    if (!Exec("ROLLBACK") && !sqlite3_get_autocommit(db_) && err.empty()) err = sqlite3_errmsg(db_);
+    return err;
+  }
   std::string Error(const char* what) const { return std::string(what) + ": " + sqlite3_errmsg(db_); }
   template <class T>
   StoreResult<T> Fail(const char* what) const {
@@ -254,6 +270,12 @@ class SqliteStore final : public ApiStore {
 
   StoreResult<SaveVersion> WriteInTransaction(AccountId account, std::int64_t basedOn, std::string_view body,
                                               std::int64_t nowSec) {
+    // A base that no save can have (so no next version) is stale whatever is stored.
+    if (basedOn < 0 || basedOn == std::numeric_limits<std::int64_t>::max()) {
+      StoreResult<SaveVersion> current = CurrentSave(account);
+      if (current.Ok()) current.status = StoreStatus::Conflict;
+      return current;
+    }
     const std::int64_t next = basedOn + 1;
     Statement claim(db_, "UPDATE accounts SET save_version = ?3 WHERE id = ?1 AND save_version = ?2");
     claim.Bind(1, account).Bind(2, basedOn).Bind(3, next);

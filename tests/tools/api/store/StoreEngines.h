@@ -105,7 +105,8 @@ class PostgresDb final : public EngineDb {
 
   std::string Problem() const override { return problem_; }
   std::string Location() const override {
-    return "postgresql:" + conninfo_ + " options='-csearch_path=" + schema_ + "'";
+    // Named for the schema, so a test can find its own connections among those of the others.
+    return "postgresql:" + conninfo_ + " application_name=" + schema_ + " options='-csearch_path=" + schema_ + "'";
   }
   std::string Exec(const std::string& sql) override {
     PGresult* r = Run(sql);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <limits>
 #include <thread>
 
 #include "StoreEngines.h"
@@ -166,7 +167,10 @@ TEST_P(ApiStoreTest, ASaveWriteNamesItsBaseAndAStaleOneIsRefusedWithTheCurrentVe
       {a.id, 1, "{\"v\":2}", 200, StoreStatus::Ok, 2},            // on the current version
       {a.id, 1, "{\"stale\":1}", 210, StoreStatus::Conflict, 2},  // stale
       {a.id, 7, "{\"ahead\":1}", 220, StoreStatus::Conflict, 2},  // a version that never was
-      {b.id, 0, "{\"b\":1}", 300, StoreStatus::Ok, 1},            // another player's count is its own
+      {b.id, 0, "{\"b\":1}", 300, StoreStatus::Ok, 1},
+      {a.id, -1, "{\"neg\":1}", 230, StoreStatus::Conflict, 2},  // bases no save can have
+      {a.id, std::numeric_limits<std::int64_t>::max(), "{}", 240, StoreStatus::Conflict,
+       2},  // another player's count is its own
       {a.id + b.id + 100, 0, "{}", 1, StoreStatus::NotFound, 0},
   };
   for (const Write& w : writes) {
@@ -347,6 +351,35 @@ TEST_P(ApiStoreTest, RacingSignInsAndLinksGiveEachIdOneAccount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApiStoreTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const ::testing::TestParamInfo<Engine>& p) { return storetest::EngineName(p.param); });
+
+// A store whose database connection was cut (the database restarted, an idle connection dropped)
+// opens it again for the next call; what the cut call was doing is all or nothing.
+class ApiStorePostgresTest : public ApiStoreTest {};
+
+TEST_P(ApiStorePostgresTest, ACutConnectionIsOpenedAgainForTheNextCall) {
+  Account a = NewAccount("device-a");
+  ASSERT_TRUE(store_->WriteSave(a.id, 0, "one", 1).Ok());
+  // This test's one connection (its schema names it) is ended by the database; CASE, as the order
+  // of an AND's terms is the planner's, and the other tests' connections must be left alone.
+  ASSERT_EQ(db_->QueryOne("SELECT count(*) FROM pg_stat_activity WHERE CASE WHEN application_name = current_schema()"
+                          " THEN pg_terminate_backend(pid) ELSE false END"),
+            "1");
+
+  // The call that meets the cut connection fails; the ones after it work.
+  auto cut = store_->WriteSave(a.id, 1, "two", 2);
+  if (!cut.Ok()) {
+    EXPECT_EQ(cut.status, StoreStatus::Failed);
+    cut = store_->WriteSave(a.id, 1, "two", 2);
+  }
+  ASSERT_TRUE(cut.Ok()) << StatusName(cut.status) << " " << cut.error;
+  auto current = store_->ReadSave(a.id, std::nullopt);
+  ASSERT_TRUE(current.Ok()) << current.error;
+  EXPECT_EQ(current.value.body, "two");
+  EXPECT_EQ(current.value.version.version, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ApiStorePostgresTest, ::testing::Values(Engine::Postgres),
                          [](const ::testing::TestParamInfo<Engine>& p) { return storetest::EngineName(p.param); });
 
 TEST(ApiStoreOpen, WhatCannotBeOpenedSaysWhy) {
