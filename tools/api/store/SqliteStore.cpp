@@ -34,17 +34,17 @@ const char* const kSteps[] = {
 };
 static_assert(std::size(kSteps) == kStoreSchemaVersion);
 
-// One prepared statement, its parameters bound by position from 1, finalised at scope end.
+// One prepared statement, its parameters bound by position from 1, finalised at scope end. One that
+// did not prepare fails at its first step, with the database's message.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
+  Statement(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  bool Prepared() const { return stmt_ != nullptr; }
   Statement& Bind(int i, std::int64_t v) {
     sqlite3_bind_int64(stmt_, i, v);
     return *this;
@@ -68,7 +68,6 @@ class Statement {
   }
 
  private:
-  sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
