@@ -20,7 +20,8 @@ std::string_view DigestBytes(const Digest& digest);  // the 32 bytes as a string
 
 std::string Hex(std::string_view bytes);        // lower case
 std::string Base64Url(std::string_view bytes);  // URL-safe alphabet, no padding
-// Nothing when `text` is not exactly base64url without padding (no spaces, no stray characters).
+// Nothing when `text` is not exactly base64url without padding (no spaces, no stray characters,
+// the spare bits of the last character zero, which libsodium checks: one value, one text).
 std::optional<std::string> FromBase64Url(std::string_view text);
 
 }  // namespace pellumo::api

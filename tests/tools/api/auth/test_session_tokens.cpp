@@ -47,6 +47,14 @@ std::string WithClaims(const std::string& token, const std::function<void(std::s
   return Base64Url(*claims) + token.substr(dot);
 }
 
+// The last character's spare bits set: the same bytes, written another way.
+std::string WithSpareBitsSet(const std::string& token) {
+  static const std::string kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out = token;
+  out.back() = kAlphabet[kAlphabet.find(out.back()) ^ 1];
+  return out;
+}
+
 std::string WithSignatureByteFlipped(const std::string& token) {
   const size_t dot = token.find('.');
   std::optional<std::string> mac = FromBase64Url(token.substr(dot + 1));
@@ -117,6 +125,7 @@ TEST_F(SessionTokensTest, EachAlteredOrMisusedTokenIsRefusedForItsReason) {
       {"not base64url", "a*b.c*d", TokenKind::Access, TokenError::Malformed},
       {"padding", pair.access + "=", TokenKind::Access, TokenError::Malformed},
       {"a second dot", pair.access + ".AA", TokenKind::Access, TokenError::Malformed},
+      {"signature written another way", WithSpareBitsSet(pair.access), TokenKind::Access, TokenError::Malformed},
       {"signature cut short", pair.access.substr(0, pair.access.size() - 4), TokenKind::Access, TokenError::Malformed},
       {"claims cut short", WithClaims(pair.access, [](std::string& c) { c.pop_back(); }), TokenKind::Access,
        TokenError::Malformed},
