@@ -80,6 +80,7 @@ std::vector<R> MergeById(const std::vector<R>& a, const std::vector<R>& b, Key k
       at->second = fresh ? merge(r, r) : merge(at->second, r);
     }
   std::vector<R> out;
+  out.reserve(byId.size());
   for (auto& [id, r] : byId) out.push_back(std::move(r));
   return out;
 }

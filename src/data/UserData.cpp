@@ -66,6 +66,7 @@ std::vector<CoinLedgerEntry> MergeLedgers(const std::vector<CoinLedgerEntry>& a,
       at->second.spent = std::max(at->second.spent, e.spent);
     }
   std::vector<CoinLedgerEntry> out;
+  out.reserve(byDevice.size());
   for (auto& [id, e] : byDevice) out.push_back(e);
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,8 @@ struct MergeCase {
   std::function<OnlineData()> cloud;
   std::function<void(const OnlineData& merged)> check;
 };
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<MergeCase>& Cases() {
   static const std::vector<MergeCase> cases{
