@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 
 #include "ads/AdsHandler.h"
 #include "analytics/TrackingHandler.h"
@@ -14,6 +15,7 @@
 #include "core/GameEvents.h"
 #include "core/GameParameter.h"
 #include "core/GameSupport.h"
+#include "data/CloudSaveMerge.h"
 #include "debug/DebugManager.h"
 #include "framework/scene/Node.h"
 
@@ -237,23 +239,42 @@ void Main::SaveStickerForPack(const Pack& pack) {
 
 void Main::OnCloudSaveDownloaded(const UserData& newData, const PackWrapper& packWrapper,
                                  const StickerWrapper& stickerWrapper) {
-  // The restore is one transaction: a kill leaves the device's state or the cloud's, never a mix,
-  // and the wipe and the replacement below cost one sync of the disk between them.
+  // The restore is one transaction: a kill leaves the device's state or the merged one, never a
+  // mix. The cloud's copy is merged with this device's, never put in its place: a copy uploaded
+  // by a fresh install must not wipe the progress made here.
   SaveTransaction together(ADV::Save());
-  userData.OnCloudSaveDownloaded(newData);
-  if (packWrapper.ownedPacks.size() < packSystem.packs.size()) {
-    // Progress of packs the cloud copy lacks is wiped before the arrays are replaced.
-    for (Pack& pack : packSystem.packs) {
-      Pack fresh;
-      fresh.packId = pack.packId;
-      pack = fresh;
-    }
-    for (Sticker& sticker : stickerSystem.stickers) sticker = Sticker{};
-    SaveAllPack();
-    SaveUserData();
+  const OnlineData merged =
+      MergeCloudSaves(OnlineData(userData, PackWrapper{packSystem.packs}, StickerWrapper{stickerSystem.stickers}),
+                      OnlineData(newData, packWrapper, stickerWrapper));
+  userData.OnCloudSaveDownloaded(merged.userData);
+  // This device's packs keep their order; the merged copy's others follow. A pack the merge
+  // dropped (a newer generation's copy lacks it) starts again.
+  std::vector<Pack> packs;
+  std::map<int64_t, const Pack*> mergedPacks;
+  for (const Pack& p : merged.packWrapper.ownedPacks) mergedPacks[p.packId] = &p;
+  for (const Pack& local : packSystem.packs) {
+    auto it = mergedPacks.find(local.packId);
+    Pack fresh;
+    fresh.packId = local.packId;
+    packs.push_back(it == mergedPacks.end() ? fresh : *it->second);
+    if (it != mergedPacks.end()) mergedPacks.erase(it);
   }
-  packSystem.packs = packWrapper.ownedPacks;
-  stickerSystem.stickers = stickerWrapper.ownedStickers;
+  for (const Pack& p : merged.packWrapper.ownedPacks)
+    if (mergedPacks.count(p.packId)) packs.push_back(p);
+  std::vector<Sticker> stickers;
+  std::map<int, const Sticker*> mergedStickers;
+  for (const Sticker& s : merged.stickerWrapper.ownedStickers) mergedStickers[s.stickerId] = &s;
+  for (const Sticker& local : stickerSystem.stickers) {
+    auto it = mergedStickers.find(local.stickerId);
+    Sticker fresh;
+    fresh.stickerId = local.stickerId;
+    stickers.push_back(it == mergedStickers.end() ? fresh : *it->second);
+    if (it != mergedStickers.end()) mergedStickers.erase(it);
+  }
+  for (const Sticker& s : merged.stickerWrapper.ownedStickers)
+    if (mergedStickers.count(s.stickerId)) stickers.push_back(s);
+  packSystem.packs = std::move(packs);
+  stickerSystem.stickers = std::move(stickers);
   SaveAllPack();
   SaveUserData();
 }

@@ -27,6 +27,16 @@ struct ReferralData {
   ADV_FIELDS(ReferralData, userId, referralIds, links)
 };
 
+// Coins one device has added to and taken from the balance, over the record's life. The balance
+// of a record is the sum of earned less the sum of spent over its devices, so two devices' coins
+// can be joined without counting a coin twice or dropping one.
+struct CoinLedgerEntry {
+  std::string deviceId;  // "" stands for the coins held before devices were told apart
+  int64_t earned = 0;
+  int64_t spent = 0;
+  ADV_FIELDS(CoinLedgerEntry, deviceId, earned, spent)
+};
+
 // A calendar day, as the video day counter compares them.
 struct CalendarDate {
   int year = 0;
@@ -76,13 +86,32 @@ class UserData {
   bool updateUser = false;
   std::string lastVersion;
   ReferralData referralData;
+  // This install's id, made once; the coins it earns and spends are booked under it.
+  std::string deviceId;
+  // Per device, sorted by id; see CoinLedgerEntry.
+  std::vector<CoinLedgerEntry> coinLedger;
+  // Raised by a deliberate reset: a copy of a higher generation replaces one of a lower.
+  int saveGeneration = 0;
+  // Online time (Unix seconds) of the last change of soundOff or notifOff.
+  int64_t settingsTime = 0;
 
   // A first run takes every first-run value (the coins from `general`); a version change sets
   // updateUser and lastVersion.
   void Init(const GeneralConfig& general, bool firstTimePlaying, const std::string& currentVersion);
   // Adds (or, negative, spends) coins; never below 0 nor above MAX_COINS. Main::AddCoin is the
   // game's way to pay: it also tracks, shows the coins and saves.
+  // The amount actually moved is booked to this device's ledger entry.
   void AddCoin(int val);
+  // The settings, stamped with the online time `now` so the latest change wins a cloud merge.
+  void SetSoundOff(bool off, int64_t now);
+  void SetNotifOff(bool off, int64_t now);
+  // A deliberate reset: a first run again, one generation on, on the same device.
+  void BeginNewGeneration(const GeneralConfig& general, const std::string& currentVersion);
+  // Books a balance that differs from the ledger's (a record from before the ledger, a first
+  // run's coins, a repaired balance) to the "" entry, so that the two agree again.
+  void ReconcileLedger();
+  // The balance the ledger stands for, within 0..MAX_COINS.
+  int LedgerBalance() const;
   void SetOfflineTime(int startOfflineTime);
   void RedeemCrossPromo(const CrossPromo& promo);
   bool IsPromoClaimed(const CrossPromo& promo) const;
@@ -102,13 +131,18 @@ class UserData {
   void SetTutorialState(TutorialState newState);
   void UnsetTutorialState(TutorialState newState);
   void SetReferralData(const std::string& userId, const std::vector<std::string>& links);
+  // The join of two copies of the record, the same in either order (see data/CloudSaveMerge.h,
+  // which also counts the answers the packs hold).
+  static UserData Merged(const UserData& a, const UserData& b);
+  // Merges the downloaded record into this one; keeps its own
+  // updateUser, lastVersion, referralData and deviceId.
   void OnCloudSaveDownloaded(const UserData& onlineData);
 
   ADV_FIELDS(UserData, coin, facebookConnectedFirstTime, freebiesClaimed, isQuestionForVideoAchieved, hasAllowNotif,
              offlineTime, answeredQuestion, rateCounter, currentCounterParameter, hasRate, soundOff, notifOff,
              currentCounterInterstitialAds, freeCoinUsedPerDay, currentDelayRewardedVideo, requestStorageCount,
              isSetRVCurrentDate, rvCurrentDay, rvCurrentMonth, rvCurrentYear, tutorialState, redeemedPromo,
-             invitedUsersId, updateUser, lastVersion, referralData)
+             invitedUsersId, updateUser, lastVersion, referralData, deviceId, coinLedger, saveGeneration, settingsTime)
 };
 
 struct OwnedPackOrder {

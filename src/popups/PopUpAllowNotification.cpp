@@ -23,7 +23,7 @@ bool PopUpAllowNotification::Initialize(Main& main, std::string* error) {
 
 void PopUpAllowNotification::Answer(bool allow) {
   main_->userData.hasAllowNotif = true;
-  if (allow) main_->userData.notifOff = false;
+  if (allow) main_->userData.SetNotifOff(false, main_->timeManager.GetRealTime());
   main_->SaveUserData();
   main_->gameStateManager.PopStatePopUp();
   if (!allow) return;

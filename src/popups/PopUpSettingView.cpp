@@ -79,13 +79,13 @@ void PopUpSettingView::Show() {
 }
 
 void PopUpSettingView::ToggleSound() {
-  main_->userData.soundOff = !main_->userData.soundOff;
+  main_->userData.SetSoundOff(!main_->userData.soundOff, main_->timeManager.GetRealTime());
   main_->SaveUserData();
   Refresh();
 }
 
 void PopUpSettingView::ToggleNotifications() {
-  main_->userData.notifOff = !main_->userData.notifOff;
+  main_->userData.SetNotifOff(!main_->userData.notifOff, main_->timeManager.GetRealTime());
   main_->SaveUserData();
   Refresh();
 }

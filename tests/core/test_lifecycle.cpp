@@ -262,7 +262,7 @@ TEST(GameLifecycle, TheOnlineTimeCreditsTimeSpentOfflineToTheCoolDownAndSaves) {
   EXPECT_EQ(events, 1);
 }
 
-TEST(GameLifecycle, CloudSaveWithFewerPacksWipesLocalProgressThenReplaces) {
+TEST(GameLifecycle, CloudSaveWithFewerPacksIsMergedNeverWipingLocalProgress) {
   GameHarness g;
   ASSERT_TRUE(g.BootToGame());
   Main& main = g.main();
@@ -274,25 +274,41 @@ TEST(GameLifecycle, CloudSaveWithFewerPacksWipesLocalProgressThenReplaces) {
   b.packId = 3;
   b.currentLevel = 4;
   main.packSystem.packs = {a, b};
+  main.stickerSystem.stickers = {Sticker{5, true, false, "01-01-2027"}};
+  main.AddCoin(-50, nullptr);
+  const int coinsHere = main.userData.coin;
+  ASSERT_GT(coinsHere, 0);
+  // A fresh install's upload: a few coins of its own, one pack taken further, one new sticker.
   UserData cloud;
-  cloud.coin = 42;
+  cloud.deviceId = "other";
   cloud.lastVersion = "0.1";
+  cloud.AddCoin(42);
   PackWrapper fewer;
   Pack cloudPack;
   cloudPack.packId = 3;
   cloudPack.currentLevel = 12;
   fewer.ownedPacks = {cloudPack};
-  main.OnCloudSaveDownloaded(cloud, fewer, StickerWrapper{});
-  EXPECT_EQ(main.userData.coin, 42);
+  main.OnCloudSaveDownloaded(cloud, fewer, StickerWrapper{{Sticker{6, true, true, "02-01-2027"}}});
+  EXPECT_EQ(main.userData.coin, coinsHere + 42);  // both devices' coins, each once
   EXPECT_EQ(main.userData.lastVersion, "1.0.0");  // its own version is kept
-  ASSERT_EQ(main.packSystem.packs.size(), 1u);
-  EXPECT_EQ(main.packSystem.packs[0].currentLevel, 12);
-  // Pack 1, absent from the cloud copy, was saved wiped.
-  auto wiped = ADVFramework::Json::FromJson<Pack>(Stored(g, "pack_1"));
-  ASSERT_TRUE(wiped);
-  EXPECT_EQ(wiped->currentLevel, 0);
-  EXPECT_EQ(wiped->shareCount, 0);
+  EXPECT_NE(main.userData.deviceId, "other");
+  // This device's packs in their order, each as far as either copy took it.
+  ASSERT_EQ(main.packSystem.packs.size(), 2u);
+  EXPECT_EQ(main.packSystem.packs[0].packId, 1);
+  EXPECT_EQ(main.packSystem.packs[0].currentLevel, 9);
+  EXPECT_EQ(main.packSystem.packs[0].shareCount, 2);
+  EXPECT_EQ(main.packSystem.packs[1].currentLevel, 12);
+  ASSERT_EQ(main.stickerSystem.stickers.size(), 2u);
+  EXPECT_TRUE(main.stickerSystem.stickers[0].isUnlocked);
+  EXPECT_EQ(main.stickerSystem.stickers[1].stickerId, 6);
+  auto kept = ADVFramework::Json::FromJson<Pack>(Stored(g, "pack_1"));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->currentLevel, 9);
+  EXPECT_EQ(kept->shareCount, 2);
   EXPECT_EQ(ADVFramework::Json::FromJson<Pack>(Stored(g, "pack_3"))->currentLevel, 12);
+  auto stored = ADVFramework::Json::FromJson<UserData>(Stored(g, "userData"));
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->coin, coinsHere + 42);
 
   // Reset re-runs the boot and enters home again; views are recreated.
   main.Reset(true);

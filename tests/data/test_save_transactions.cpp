@@ -99,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                                         fewer.ownedPacks = {only};
                                         main.OnCloudSaveDownloaded(cloud, fewer, StickerWrapper{});
                                       },
-                                      // The owned packs wiped (1, the first one, 2) or replaced (3); 4 was never
-                                      // owned and its record stays as it was.
-                                      {"userData", "pack_1", "pack_2", "pack_3"}}),
+                                      // Merged, not wiped: only the pack the cloud copy took further (3)
+                                      // changes; 1, 2 and 4 stay as they were.
+                                      {"userData", "pack_3"}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace

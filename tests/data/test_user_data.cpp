@@ -127,8 +127,11 @@ TEST(UserDataOps, TutorialFlagsPromosAndCloudMerge) {
   cloud.lastVersion = "0.9";
   cloud.referralData.userId = "theirs";
   user.referralData.userId = "mine";
+  const int coinsHere = user.coin;
   user.OnCloudSaveDownloaded(cloud);
-  EXPECT_EQ(user.coin, 9);
+  // Merged, not replaced: a copy holding fewer coins takes none of this device's away.
+  ASSERT_GT(coinsHere, 9);
+  EXPECT_EQ(user.coin, coinsHere);
   EXPECT_EQ(user.tutorialState, TutorialState::UnlockedOneSticker);
   EXPECT_EQ(user.invitedUsersId, (std::vector<std::string>{"friend"}));
   EXPECT_FALSE(user.updateUser);
