@@ -1,0 +1,357 @@
+// The API server in-process on a loopback port, asked over real HTTP (libcurl), on both store
+// engines: the build's key, server time, device sign-in, token refresh and expiry, a player's own
+// data, bounded bodies, bad JSON and the sign-in limit.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../store/StoreEngines.h"
+#include "ApiServer.h"
+
+namespace {
+using pellumo::api::ApiServer;
+using pellumo::api::ApiServerOptions;
+using pellumo::api::ApiStore;
+using pellumo::api::ManualClock;
+using pellumo::api::SigningKeys;
+using storetest::Engine;
+using Json = nlohmann::json;
+
+constexpr const char* kBuild = "build-android-1";
+constexpr int64_t kStartMs = 1'700'000'000'000;
+
+struct Answer {
+  long status = 0;
+  std::string body;
+  std::map<std::string, std::string> headers;  // names in lower case
+  Json Body() const { return Json::parse(body, nullptr, false); }
+};
+
+size_t Collect(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+size_t CollectHeader(char* data, size_t size, size_t n, void* out) {
+  std::string line(data, size * n);
+  auto colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string name = line.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string value = line.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(' '));
+    value.erase(value.find_last_not_of("\r\n ") + 1);
+    (*static_cast<std::map<std::string, std::string>*>(out))[name] = value;
+  }
+  return size * n;
+}
+
+struct Upload {
+  const std::string* body;
+  size_t at = 0;
+};
+size_t Feed(char* buffer, size_t size, size_t n, void* in) {
+  auto* up = static_cast<Upload*>(in);
+  size_t count = std::min(size * n, up->body->size() - up->at);
+  std::copy_n(up->body->data() + up->at, count, buffer);
+  up->at += count;
+  return count;
+}
+
+struct Call {
+  std::string method = "GET";
+  std::string path;
+  std::optional<std::string> body;
+  std::optional<std::string> apiKey = kBuild;
+  std::string bearer;
+  bool chunked = false;  // the body sent without a length ahead of it
+};
+
+Answer Send(const std::string& base, const Call& call) {
+  Answer answer;
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = nullptr;
+  if (call.apiKey) headers = curl_slist_append(headers, ("x-api-key: " + *call.apiKey).c_str());
+  if (!call.bearer.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + call.bearer).c_str());
+  headers = curl_slist_append(headers, "Content-Type: application/json");
+  Upload upload{call.body ? &*call.body : nullptr};
+  if (call.body && call.chunked) {
+    headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Feed);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+  } else if (call.body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, call.body->c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(call.body->size()));
+  }
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, call.method.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, (base + call.path).c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CollectHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.headers);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+  CURLcode code = curl_easy_perform(curl);
+  EXPECT_EQ(code, CURLE_OK) << curl_easy_strerror(code);
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return answer;
+}
+
+class ApiServerTest : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    db_ = storetest::MakeDb(GetParam());
+    ASSERT_EQ(db_->Problem(), "");
+    auto opened = db_->Open();
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    store_ = std::move(opened.store);
+    StartServer();
+  }
+
+  void StartServer(pellumo::api::BucketLimits signIns = {1000, 1000, 1000}) {
+    server_.reset();
+    ApiServerOptions options;
+    options.apiKeys = {kBuild, "build-ios-1"};
+    options.store = store_.get();
+    options.clock = &clock_;
+    options.lifetimes = {60, 3600};
+    options.signInLimits = signIns;
+    std::string error;
+    auto keys = SigningKeys::Parse(SigningKeys::NewKeyLine("k1"), &error);
+    ASSERT_TRUE(keys) << error;
+    server_ = ApiServer::Start(std::move(options), std::move(*keys), &error);
+    ASSERT_NE(server_, nullptr) << error;
+  }
+
+  Answer Ask(std::string method, std::string path, std::optional<std::string> body = std::nullopt,
+             std::string bearer = "", std::optional<std::string> apiKey = kBuild, bool chunked = false) {
+    Call call;
+    call.method = std::move(method);
+    call.path = std::move(path);
+    call.body = std::move(body);
+    call.bearer = std::move(bearer);
+    call.apiKey = std::move(apiKey);
+    call.chunked = chunked;
+    return Send(server_->BaseUrl(), call);
+  }
+
+  Json SignIn(const std::string& device) {
+    Answer a = Ask("POST", "/auth/device", Json{{"deviceId", device}}.dump());
+    EXPECT_EQ(a.status, 200) << a.body;
+    return a.Body();
+  }
+
+  Answer Put(const std::string& token, const std::string& key, const std::string& value) {
+    return Ask("PUT", "/player/data/" + key, Json{{"value", value}}.dump(), token);
+  }
+  Answer Get(const std::string& token, const std::string& key) {
+    return Ask("GET", "/player/data/" + key, std::nullopt, token);
+  }
+
+  ManualClock clock_{kStartMs};
+  std::unique_ptr<storetest::EngineDb> db_;
+  std::unique_ptr<ApiStore> store_;
+  std::unique_ptr<ApiServer> server_;
+};
+
+TEST_P(ApiServerTest, EveryRequestNamesAnAcceptedBuild) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> key;
+    long status;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, 401}, {"empty", "", 401},     {"unknown", "build-web-9", 401},
+      {"a prefix", "build", 401},     {"first", kBuild, 200}, {"second", "build-ios-1", 200},
+  };
+  for (const Case& c : cases) {
+    for (const char* path : {"/time", "/nowhere"}) {
+      Answer a = Ask("GET", path, std::nullopt, "", c.key);
+      const long expected = c.status == 200 && std::string(path) == "/nowhere" ? 404 : c.status;
+      EXPECT_EQ(a.status, expected) << c.name << " " << path << ": " << a.body;
+      EXPECT_TRUE(a.Body().contains(expected == 200 ? "time" : "error")) << c.name << ": " << a.body;
+      EXPECT_EQ(a.headers["content-type"], "application/json");
+    }
+  }
+}
+
+TEST_P(ApiServerTest, TimeIsTheServersInUnixSeconds) {
+  EXPECT_EQ(Ask("GET", "/time").Body()["time"], kStartMs / 1000);
+  clock_.AdvanceSeconds(90);
+  EXPECT_EQ(Ask("GET", "/time").Body()["time"], kStartMs / 1000 + 90);
+  Answer post = Ask("POST", "/time", "{}");
+  EXPECT_EQ(post.status, 405);
+  EXPECT_EQ(post.headers["allow"], "GET");
+}
+
+TEST_P(ApiServerTest, ADeviceSignsInToTheSameAccountEachTime) {
+  Json first = SignIn("device-a");
+  Json again = SignIn("device-a");
+  Json other = SignIn("device-b");
+  ASSERT_TRUE(first["playerId"].is_string());
+  EXPECT_EQ(first["playerId"], again["playerId"]);
+  EXPECT_NE(first["playerId"], other["playerId"]);
+  EXPECT_EQ(first["expiresIn"], 60);
+  EXPECT_NE(first["accessToken"], first["refreshToken"]);
+  EXPECT_EQ(store_->FindByDevice("device-a").value.id, std::stoll(first["playerId"].get<std::string>()));
+}
+
+TEST_P(ApiServerTest, BadBodiesAreRefusedWith400) {
+  struct Case {
+    const char* path;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"/auth/device", "{\"deviceId\": "},           // cut short
+      {"/auth/device", "[\"device-a\"]"},            // not an object
+      {"/auth/device", "{\"device\": \"a\"}"},       // no such field
+      {"/auth/device", "{\"deviceId\": 7}"},         // not text
+      {"/auth/device", "{\"deviceId\": \"\"}"},      // empty
+      {"/auth/device", "{\"deviceId\": \"a b\"}"},   // not printable without spaces
+      {"/auth/device", ""},                          // nothing
+      {"/auth/refresh", "not json"},                 //
+      {"/auth/refresh", "{\"refreshToken\": null}"}  //
+  };
+  for (const Case& c : cases) {
+    Answer a = Ask("POST", c.path, c.body);
+    EXPECT_EQ(a.status, 400) << c.path << " " << c.body << ": " << a.body;
+    EXPECT_TRUE(a.Body()["error"].is_string()) << a.body;
+  }
+  const std::string token = SignIn("device-a")["accessToken"];
+  Answer a = Ask("PUT", "/player/data/coins", "{\"value\": 3}", token);
+  EXPECT_EQ(a.status, 400) << a.body;
+  EXPECT_EQ(Get(token, "coins").status, 404);
+}
+
+TEST_P(ApiServerTest, ARefreshTokenBuysANewPairUntilItExpires) {
+  Json session = SignIn("device-a");
+  clock_.AdvanceSeconds(30);
+  Answer refreshed = Ask("POST", "/auth/refresh", Json{{"refreshToken", session["refreshToken"]}}.dump());
+  ASSERT_EQ(refreshed.status, 200) << refreshed.body;
+  EXPECT_EQ(refreshed.Body()["playerId"], session["playerId"]);
+  EXPECT_EQ(Put(refreshed.Body()["accessToken"], "k", "v").status, 200);
+
+  struct Case {
+    const char* name;
+    std::string token;
+  };
+  const Case refused[] = {
+      {"an access token", session["accessToken"]},
+      {"garbage", "abc.def"},
+      {"empty", ""},
+  };
+  for (const Case& c : refused)
+    EXPECT_EQ(Ask("POST", "/auth/refresh", Json{{"refreshToken", c.token}}.dump()).status, 401) << c.name;
+  clock_.AdvanceSeconds(3600);
+  EXPECT_EQ(Ask("POST", "/auth/refresh", Json{{"refreshToken", session["refreshToken"]}}.dump()).status, 401);
+}
+
+TEST_P(ApiServerTest, AnExpiredAccessTokenIsRefusedAndARefreshedOneServes) {
+  Json session = SignIn("device-a");
+  ASSERT_EQ(Put(session["accessToken"], "level", "4").status, 200);
+  clock_.AdvanceSeconds(61);
+  Answer late = Get(session["accessToken"], "level");
+  EXPECT_EQ(late.status, 401) << late.body;
+  Json renewed = Ask("POST", "/auth/refresh", Json{{"refreshToken", session["refreshToken"]}}.dump()).Body();
+  Answer now = Get(renewed["accessToken"], "level");
+  EXPECT_EQ(now.status, 200) << now.body;
+  EXPECT_EQ(now.Body()["value"], "4");
+}
+
+TEST_P(ApiServerTest, APlayerReachesOnlyTheirOwnData) {
+  const std::string alice = SignIn("device-a")["accessToken"];
+  const std::string bob = SignIn("device-b")["accessToken"];
+  ASSERT_EQ(Put(alice, "settings", "{\"music\":false}").status, 200);
+  ASSERT_EQ(Put(alice, "settings", "{\"music\":true}").status, 200);  // replaced
+  Answer own = Get(alice, "settings");
+  EXPECT_EQ(own.status, 200) << own.body;
+  EXPECT_EQ(own.Body()["value"], "{\"music\":true}");
+  EXPECT_EQ(Get(bob, "settings").status, 404);
+  ASSERT_EQ(Put(bob, "settings", "bob's").status, 200);
+  EXPECT_EQ(Get(alice, "settings").Body()["value"], "{\"music\":true}");
+
+  struct Case {
+    const char* name;
+    std::string bearer;
+  };
+  const Case refused[] = {
+      {"no token", ""}, {"garbage", "x.y"}, {"a token cut short", alice.substr(0, alice.size() - 2)}};
+  for (const Case& c : refused) {
+    EXPECT_EQ(Get(c.bearer, "settings").status, 401) << c.name;
+    EXPECT_EQ(Put(c.bearer, "settings", "stolen").status, 401) << c.name;
+  }
+  EXPECT_EQ(Get(alice, "settings").Body()["value"], "{\"music\":true}");
+  EXPECT_EQ(Get(alice, "bad%20key").status, 404);
+  EXPECT_EQ(Ask("DELETE", "/player/data/settings", std::nullopt, alice).status, 405);
+}
+
+TEST_P(ApiServerTest, BodiesPastTheBoundAre413WhetherAnnouncedOrNot) {
+  const std::string token = SignIn("device-a")["accessToken"];
+  const std::string big = Json{{"value", std::string(64 * 1024, 'x')}}.dump();
+  const std::string fits = Json{{"value", std::string(60 * 1024, 'x')}}.dump();
+  for (bool chunked : {false, true}) {
+    const std::string path = std::string("/player/data/blob-") + (chunked ? "chunked" : "sized");
+    Answer a = Ask("PUT", path, big, token, kBuild, chunked);
+    EXPECT_EQ(a.status, 413) << "chunked " << chunked << ": " << a.body;
+    EXPECT_EQ(Ask("GET", path, std::nullopt, token).status, 404);
+    Answer b = Ask("PUT", path, fits, token, kBuild, chunked);
+    EXPECT_EQ(b.status, 200) << "chunked " << chunked << ": " << b.body;
+    EXPECT_EQ(Ask("GET", path, std::nullopt, token).Body()["value"].get<std::string>().size(), 60 * 1024);
+  }
+  EXPECT_EQ(Ask("POST", "/auth/device", big).status, 413);
+}
+
+TEST_P(ApiServerTest, SignInsPerAddressAreLimitedWithRetryAfter) {
+  StartServer({2, 0.5, 100});  // two at once, then one every 2 s
+  EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "d1"}}.dump()).status, 200);
+  EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "d2"}}.dump()).status, 200);
+  Answer refused = Ask("POST", "/auth/device", Json{{"deviceId", "d3"}}.dump());
+  EXPECT_EQ(refused.status, 429) << refused.body;
+  EXPECT_EQ(refused.headers["retry-after"], "2");
+  EXPECT_FALSE(store_->FindByDevice("d3").Ok());
+  EXPECT_EQ(Ask("GET", "/time").status, 200);  // only sign-ins are held back
+  clock_.AdvanceSeconds(2);
+  EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "d3"}}.dump()).status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ApiServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const ::testing::TestParamInfo<Engine>& param) {
+                           return storetest::EngineName(param.param);
+                         });
+
+TEST(ApiServerStart, RefusesWhatCannotServe) {
+  storetest::SqliteDb db;
+  auto opened = db.Open();
+  ASSERT_NE(opened.store, nullptr);
+  auto keys = [] {
+    std::string e;
+    return *SigningKeys::Parse(SigningKeys::NewKeyLine("k1"), &e);
+  };
+  std::string error;
+  ApiServerOptions noBuilds;
+  noBuilds.store = opened.store.get();
+  EXPECT_EQ(ApiServer::Start(noBuilds, keys(), &error), nullptr);
+  EXPECT_NE(error.find("x-api-key"), std::string::npos) << error;
+  ApiServerOptions badAddress = noBuilds;
+  badAddress.apiKeys = {kBuild};
+  badAddress.address = "localhost:80";
+  EXPECT_EQ(ApiServer::Start(badAddress, keys(), &error), nullptr);
+  ApiServerOptions ok = badAddress;
+  ok.address = "127.0.0.1";
+  auto first = ApiServer::Start(ok, keys(), &error);
+  ASSERT_NE(first, nullptr) << error;
+  ApiServerOptions taken = ok;
+  taken.port = first->Port();
+  EXPECT_EQ(ApiServer::Start(taken, keys(), &error), nullptr);
+  EXPECT_NE(error.find("cannot listen"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+#include "ApiServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace pellumo::api {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kDataPrefix = "/player/data/";
+constexpr size_t kMaxDeviceIdLength = 128;
+constexpr size_t kMaxDataKeyLength = 128;
+
+struct Reply {
+  unsigned status = MHD_HTTP_OK;
+  std::string body;
+  std::string allow;       // the methods a 405 names
+  int64_t retryAfter = 0;  // a 429's wait, seconds
+};
+
+Reply Ok(const Json& body) { return {MHD_HTTP_OK, body.dump(), {}, 0}; }
+Reply Error(unsigned status, std::string_view why) { return {status, Json{{"error", why}}.dump(), {}, 0}; }
+Reply NotAllowed(std::string allow) {
+  Reply r = Error(MHD_HTTP_METHOD_NOT_ALLOWED, "method not allowed");
+  r.allow = std::move(allow);
+  return r;
+}
+
+// Keys name a datum the game keeps; a plain set of characters keeps them out of any path or query
+// trouble.
+bool IsDataKey(std::string_view key) {
+  if (key.empty() || key.size() > kMaxDataKeyLength) return false;
+  return std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.';
+  });
+}
+
+// A device id is any printable ASCII text the client keeps.
+bool IsDeviceId(std::string_view id) {
+  if (id.empty() || id.size() > kMaxDeviceIdLength) return false;
+  return std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 127; });
+}
+
+std::optional<AccountId> ParseAccountId(std::string_view text) {
+  AccountId id = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (ec != std::errc() || end != text.data() + text.size() || id <= 0) return std::nullopt;
+  return id;
+}
+
+// The body as a JSON object with the one text field asked for; nothing with the 400 to answer.
+std::optional<std::string> TextField(const std::string& body, const char* field, Reply* bad) {
+  Json doc = Json::parse(body, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    *bad = Error(MHD_HTTP_BAD_REQUEST, "the body is not a JSON object");
+    return std::nullopt;
+  }
+  auto it = doc.find(field);
+  if (it == doc.end() || !it->is_string()) {
+    *bad = Error(MHD_HTTP_BAD_REQUEST, std::string("\"") + field + "\" must be a string");
+    return std::nullopt;
+  }
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+struct ApiServer::Impl {
+  ApiServerOptions options;
+  SystemClock systemClock;
+  const Clock* clock = nullptr;
+  std::unique_ptr<SessionTokens> tokens;
+  std::unique_ptr<RateLimiter> signIns;
+  MHD_Daemon* daemon = nullptr;
+  int port = 0;
+
+  struct Request {
+    std::string body;
+    bool tooLarge = false;
+  };
+
+  ~Impl() { Stop(); }
+  void Stop() {
+    if (daemon) MHD_stop_daemon(daemon);
+    daemon = nullptr;
+  }
+
+  static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                              const char* /*version*/, const char* upload, size_t* uploadSize, void** requestCls) {
+    auto* self = static_cast<Impl*>(cls);
+    auto* request = static_cast<Request*>(*requestCls);
+    if (!request) {
+      *requestCls = new Request;
+      // A body announced too long is refused before it is read.
+      const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+      uint64_t announced = 0;
+      if (length && std::from_chars(length, length + std::strlen(length), announced).ec == std::errc() &&
+          announced > self->options.maxBodyBytes)
+        return Send(connection, Error(MHD_HTTP_CONTENT_TOO_LARGE, "the request body is too large"));
+      return MHD_YES;
+    }
+    if (*uploadSize > 0) {
+      // Past the bound the rest is read and dropped, and the answer is 413 once it ends.
+      if (!request->tooLarge && request->body.size() + *uploadSize <= self->options.maxBodyBytes)
+        request->body.append(upload, *uploadSize);
+      else request->tooLarge = true;
+      *uploadSize = 0;
+      return MHD_YES;
+    }
+    return Send(connection, self->Handle(connection, url, method, *request));
+  }
+
+  static void OnCompleted(void*, MHD_Connection*, void** requestCls, MHD_RequestTerminationCode) {
+    delete static_cast<Request*>(*requestCls);
+    *requestCls = nullptr;
+  }
+
+  static MHD_Result Send(MHD_Connection* connection, const Reply& reply) {
+    MHD_Response* response =
+        MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response) return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, "application/json");
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
+    if (!reply.allow.empty()) MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, reply.allow.c_str());
+    if (reply.retryAfter > 0)
+      MHD_add_response_header(response, MHD_HTTP_HEADER_RETRY_AFTER, std::to_string(reply.retryAfter).c_str());
+    MHD_Result result = MHD_queue_response(connection, reply.status, response);
+    MHD_destroy_response(response);
+    return result;
+  }
+
+  static std::string ClientAddress(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr) return "?";
+    char text[INET6_ADDRSTRLEN] = {};
+    if (info->client_addr->sa_family == AF_INET) {
+      inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr, text, sizeof text);
+    } else if (info->client_addr->sa_family == AF_INET6) {
+      inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(info->client_addr)->sin6_addr, text, sizeof text);
+    }
+    return text;
+  }
+
+  bool KnownBuild(MHD_Connection* connection) const {
+    const char* key = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "x-api-key");
+    if (!key) return false;
+    return std::find(options.apiKeys.begin(), options.apiKeys.end(), key) != options.apiKeys.end();
+  }
+
+  // The signed-in player a request's "Authorization: Bearer ..." names; nothing when it names none.
+  std::optional<AccountId> Player(MHD_Connection* connection) const {
+    const char* header = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_AUTHORIZATION);
+    constexpr std::string_view kBearer = "Bearer ";
+    if (!header || std::strncmp(header, kBearer.data(), kBearer.size()) != 0) return std::nullopt;
+    TokenCheck check = tokens->Verify(header + kBearer.size(), TokenKind::Access);
+    if (!check.Ok()) return std::nullopt;
+    return ParseAccountId(check.claims.playerId);
+  }
+
+  Json Session(AccountId player, const TokenPair& pair) const {
+    return Json{{"playerId", std::to_string(player)},
+                {"accessToken", pair.access},
+                {"refreshToken", pair.refresh},
+                {"expiresIn", std::max<int64_t>(0, pair.accessExpiresAt - clock->NowSeconds())}};
+  }
+
+  Reply Handle(MHD_Connection* connection, std::string_view path, std::string_view method, const Request& request) {
+    if (!KnownBuild(connection)) return Error(MHD_HTTP_UNAUTHORIZED, "unknown x-api-key");
+    if (request.tooLarge) return Error(MHD_HTTP_CONTENT_TOO_LARGE, "the request body is too large");
+    if (path == "/time") {
+      if (method != MHD_HTTP_METHOD_GET) return NotAllowed("GET");
+      return Ok(Json{{"time", clock->NowSeconds()}});
+    }
+    if (path == "/auth/device") {
+      if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
+      return SignInByDevice(connection, request.body);
+    }
+    if (path == "/auth/refresh") {
+      if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
+      return RefreshSession(request.body);
+    }
+    if (path.starts_with(kDataPrefix)) {
+      const std::string_view key = path.substr(kDataPrefix.size());
+      if (!IsDataKey(key)) return Error(MHD_HTTP_NOT_FOUND, "no such data key");
+      if (method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_PUT) return NotAllowed("GET, PUT");
+      std::optional<AccountId> player = Player(connection);
+      if (!player) return Error(MHD_HTTP_UNAUTHORIZED, "a valid access token is needed");
+      if (method == MHD_HTTP_METHOD_GET) return GetData(*player, key);
+      return PutData(*player, key, request.body);
+    }
+    return Error(MHD_HTTP_NOT_FOUND, "no such route");
+  }
+
+  Reply SignInByDevice(MHD_Connection* connection, const std::string& body) {
+    RateDecision allowed = signIns->Take(ClientAddress(connection));
+    if (!allowed.allowed) {
+      Reply r = Error(MHD_HTTP_TOO_MANY_REQUESTS, "too many sign-ins; try again later");
+      r.retryAfter = allowed.retryAfterSeconds;
+      return r;
+    }
+    Reply bad;
+    std::optional<std::string> device = TextField(body, "deviceId", &bad);
+    if (!device) return bad;
+    if (!IsDeviceId(*device)) return Error(MHD_HTTP_BAD_REQUEST, "\"deviceId\" must be 1 to 128 printable characters");
+    StoreResult<Account> account = options.store->FindByDevice(*device);
+    if (account.status == StoreStatus::NotFound) {
+      account = options.store->CreateAccount(*device, clock->NowSeconds());
+      // Another server (or thread) made it first: it is this device's account all the same.
+      if (account.status == StoreStatus::Taken) account = options.store->FindByDevice(*device);
+    }
+    if (!account.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not sign in");
+    return Ok(Session(account.value.id, tokens->Issue(std::to_string(account.value.id))));
+  }
+
+  Reply RefreshSession(const std::string& body) {
+    Reply bad;
+    std::optional<std::string> token = TextField(body, "refreshToken", &bad);
+    if (!token) return bad;
+    RefreshResult refreshed = tokens->Refresh(*token);
+    if (refreshed.error != TokenError::None)
+      return Error(MHD_HTTP_UNAUTHORIZED, std::string("refresh token refused: ") + TokenErrorName(refreshed.error));
+    TokenCheck check = tokens->Verify(refreshed.pair.access, TokenKind::Access);
+    std::optional<AccountId> player = check.Ok() ? ParseAccountId(check.claims.playerId) : std::nullopt;
+    if (!player) return Error(MHD_HTTP_UNAUTHORIZED, "refresh token refused");
+    return Ok(Session(*player, refreshed.pair));
+  }
+
+  Reply GetData(AccountId player, std::string_view key) {
+    StoreResult<std::string> value = options.store->GetData(player, key);
+    if (value.status == StoreStatus::NotFound) return Error(MHD_HTTP_NOT_FOUND, "no data under this key");
+    if (!value.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not read");
+    return Ok(Json{{"key", key}, {"value", value.value}});
+  }
+
+  Reply PutData(AccountId player, std::string_view key, const std::string& body) {
+    Reply bad;
+    std::optional<std::string> value = TextField(body, "value", &bad);
+    if (!value) return bad;
+    StoreResult<bool> stored = options.store->SetData(player, key, *value);
+    // A token of an account that is gone (a database restored from before it) signs no one in.
+    if (stored.status == StoreStatus::NotFound) return Error(MHD_HTTP_UNAUTHORIZED, "no such player");
+    if (!stored.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not write");
+    return Ok(Json{{"key", key}});
+  }
+};
+
+ApiServer::ApiServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ApiServer::~ApiServer() = default;
+
+std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKeys keys, std::string* error) {
+  auto fail = [error](std::string why) {
+    *error = std::move(why);
+    return nullptr;
+  };
+  if (!options.store) return fail("no store");
+  if (options.apiKeys.empty()) return fail("no x-api-key is accepted: name at least one app build");
+  if (std::any_of(options.apiKeys.begin(), options.apiKeys.end(), [](const std::string& k) { return k.empty(); }))
+    return fail("an accepted x-api-key is empty");
+  if (options.port < 0 || options.port > 65535) return fail("port out of range: " + std::to_string(options.port));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  if (inet_pton(AF_INET, options.address.c_str(), &addr.sin_addr) != 1)
+    return fail("not an IPv4 address: " + options.address);
+  addr.sin_port = htons(static_cast<uint16_t>(options.port));
+
+  auto impl = std::make_unique<Impl>();
+  impl->clock = options.clock ? options.clock : &impl->systemClock;
+  try {
+    impl->tokens = std::make_unique<SessionTokens>(std::move(keys), *impl->clock, options.lifetimes);
+    impl->signIns = std::make_unique<RateLimiter>(*impl->clock, options.signInLimits);
+  } catch (const std::exception& e) {
+    return fail(e.what());
+  }
+  impl->options = std::move(options);
+
+  // Our own socket, so that the bind error is reported as it is and port 0 can be read back.
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return fail(std::string("socket: ") + std::strerror(errno));
+  int on = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    std::string message = "cannot listen on " + impl->options.address + ":" + std::to_string(impl->options.port) +
+                          ": " + std::strerror(errno);
+    ::close(fd);
+    return fail(message);
+  }
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  impl->port = ntohs(addr.sin_port);
+
+  const unsigned threads = std::max(1u, impl->options.threads);
+  const unsigned limit = std::max(1u, impl->options.maxConnections);
+  const unsigned timeout = impl->options.idleTimeoutSeconds;
+  impl->daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO, 0, nullptr, nullptr,  //
+                                  &Impl::OnRequest, impl.get(),                                         //
+                                  MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(fd),                //
+                                  MHD_OPTION_THREAD_POOL_SIZE, threads,                                 //
+                                  MHD_OPTION_CONNECTION_LIMIT, limit,                                   //
+                                  MHD_OPTION_CONNECTION_TIMEOUT, timeout,                               //
+                                  MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl.get(),          //
+                                  MHD_OPTION_END);
+  if (!impl->daemon) {
+    if (::fcntl(fd, F_GETFD) != -1) ::close(fd);
+    return fail("cannot start the HTTP daemon");
+  }
+  return std::unique_ptr<ApiServer>(new ApiServer(std::move(impl)));
+}
+
+int ApiServer::Port() const { return impl_->port; }
+
+std::string ApiServer::BaseUrl() const {
+  return "http://" + impl_->options.address + ":" + std::to_string(impl_->port);
+}
+
+void ApiServer::Stop() { impl_->Stop(); }
+
+}  // namespace pellumo::api

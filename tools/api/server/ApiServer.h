@@ -1,0 +1,53 @@
+#pragma once
+// The game's API server over HTTP: JSON in and out, every request naming the app build it comes
+// from in "x-api-key" (an identifier, not a secret), sign-in by device id with signed session
+// tokens, and the signed-in player's own data. It holds no state between requests but its limits:
+// what a player has is in the store, so several servers can share one database.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ApiStore.h"
+#include "Clock.h"
+#include "RateLimiter.h"
+#include "SessionTokens.h"
+#include "SigningKeys.h"
+
+namespace pellumo::api {
+
+struct ApiServerOptions {
+  std::string address = "127.0.0.1";  // an IPv4 address to listen on
+  int port = 0;                       // 0: any free port
+  std::vector<std::string> apiKeys;   // the app builds served; at least one
+  // The store is shared by the server's threads (its calls are serialised) and must outlive it.
+  ApiStore* store = nullptr;
+  // Null: the system clock. Otherwise it must outlive the server (tests move it by hand).
+  const Clock* clock = nullptr;
+  TokenLifetimes lifetimes{};
+  BucketLimits signInLimits = BucketLimits::SignInPerAddress();
+  size_t maxBodyBytes = 64 * 1024;  // a longer request body is answered 413
+  unsigned threads = 4;
+  unsigned maxConnections = 512;
+  unsigned idleTimeoutSeconds = 10;
+};
+
+class ApiServer {
+ public:
+  // Null with *error set when an option is unusable or the address cannot be listened on.
+  static std::unique_ptr<ApiServer> Start(ApiServerOptions options, SigningKeys keys, std::string* error);
+  ~ApiServer();  // stops
+  ApiServer(const ApiServer&) = delete;
+  ApiServer& operator=(const ApiServer&) = delete;
+
+  int Port() const;
+  std::string BaseUrl() const;  // "http://ADDRESS:PORT"
+  void Stop();                  // no request is answered after it returns; again is harmless
+
+ private:
+  struct Impl;
+  explicit ApiServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pellumo::api

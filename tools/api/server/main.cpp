@@ -1,0 +1,82 @@
+// pellumo-api: the game's API server on a store (a SQLite file by default, or PostgreSQL), until
+// SIGINT or SIGTERM.
+#include <signal.h>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ApiServer.h"
+#include "CommandLine.h"
+
+namespace {
+constexpr const char* kKeysVariable = "PELLUMO_API_SIGNING_KEYS";
+}
+
+int main(int argc, char** argv) {
+  CLI::App app{"The game's API server: sign-in, server time and player data, as JSON over HTTP.", "pellumo-api"};
+  pellumo::cli::Configure(app);
+  std::string store = "sqlite:pellumo-api.sqlite";
+  std::string keysFile;
+  std::string address = "127.0.0.1";
+  int port = 8766;
+  std::vector<std::string> apiKeys;
+  std::string newKeyId;
+  app.add_option("--store", store, "where players are kept: a SQLite file (sqlite:PATH or PATH) or postgresql://...")
+      ->capture_default_str();
+  app.add_option("--keys", keysFile,
+                 std::string("file of token signing keys, one \"ID SECRET\" a line (else the environment "
+                             "variable ") +
+                     kKeysVariable + ")");
+  app.add_option("--address", address, "IPv4 address to listen on")->capture_default_str();
+  app.add_option("--port", port, "port to listen on (0: any free one)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  app.add_option("--api-key", apiKeys, "an app build's x-api-key accepted (repeat for each build)");
+  app.add_option("--new-key", newKeyId, "print a new signing key line with this id, for a keys file, and exit");
+  if (auto done = pellumo::cli::Parse(app, argc, argv)) return *done;
+
+  if (!newKeyId.empty()) {
+    std::cout << pellumo::api::SigningKeys::NewKeyLine(newKeyId) << "\n";
+    return 0;
+  }
+  if (apiKeys.empty()) return pellumo::cli::Misuse(app, "name at least one accepted app build with --api-key KEY");
+
+  std::string error;
+  auto keys = keysFile.empty() ? pellumo::api::SigningKeys::FromEnvironment(kKeysVariable, &error)
+                               : pellumo::api::SigningKeys::FromFile(keysFile, &error);
+  if (!keys) {
+    std::cerr << "pellumo-api: no token signing keys: " << error << "\n"
+              << "Make a keys file with: pellumo-api --new-key k1 > keys.txt (chmod 600), then pass --keys keys.txt\n";
+    return 1;
+  }
+
+  // Signals are waited for, not handled: blocked before any thread starts, so all inherit it.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  pellumo::api::OpenedStore opened = pellumo::api::OpenStore(store);
+  if (!opened.store) {
+    std::cerr << "pellumo-api: cannot open the store " << store << ": " << opened.error << "\n";
+    return 1;
+  }
+  pellumo::api::ApiServerOptions options;
+  options.address = address;
+  options.port = port;
+  options.apiKeys = apiKeys;
+  options.store = opened.store.get();
+  auto server = pellumo::api::ApiServer::Start(std::move(options), std::move(*keys), &error);
+  if (!server) {
+    std::cerr << "pellumo-api: " << error << "\n";
+    return 1;
+  }
+  std::cout << "pellumo-api: serving " << server->BaseUrl() << std::endl;
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  server->Stop();
+  std::cout << "pellumo-api: stopped" << std::endl;
+  return 0;
+}
