@@ -815,16 +815,16 @@ std::optional<Fault> DevServer::FaultFromJson(std::string_view body, std::string
       return fail(std::string(kExpected));
   }
   const simdjson::dom::object object = root.get_object().value_unsafe();  // an object: checked above
-  std::optional<std::string_view> spec;
+  std::optional<std::string_view> faultText;
   for (auto [key, value] : object) {
     std::string_view v;
     if (key != "fault")
       return fail("unknown member \"" + Printable(std::string(key).substr(0, 100)) + "\"; expected only \"fault\"");
-    if (spec || value.get_string().get(v) != simdjson::SUCCESS) return fail("\"fault\" must be one text");
-    spec = v;
+    if (faultText || value.get_string().get(v) != simdjson::SUCCESS) return fail("\"fault\" must be one text");
+    faultText = v;
   }
-  if (!spec) return fail(std::string(kExpected));
-  return ParseFault(*spec, error);
+  if (!faultText) return fail(std::string(kExpected));
+  return ParseFault(*faultText, error);
 }
 
 uint64_t DevServer::RequestCount(std::string_view pathPrefix) const {

@@ -86,8 +86,8 @@ class DevServer {
   static bool IsLoopbackHost(std::string_view host);
   // An Origin header of a page served from loopback: "http://127.0.0.1:8765", "https://localhost".
   static bool IsLoopbackOrigin(std::string_view origin);
-  // The body of POST /__fault: {"fault":"SPEC"}; nothing with why when it is not that or the
-  // SPEC is not one.
+  // The body of POST /__fault: {"fault":"FAULT"}; nothing with why when it is not that or the
+  // FAULT is not one.
   static std::optional<Fault> FaultFromJson(std::string_view body, std::string* error);
 
   // "kind:prefix[:value][:xN]", e.g. "delay:/bundles/:2000", "status:/vexo/:503",

@@ -33,7 +33,7 @@ void AddServerOptions(CLI::App& app, ServerArgs& a) {
          },
          "a fault, kind:prefix[:value][:xN]: delay (ms), status (code), truncate (bytes sent), alter (byte "
          "offset), hang, slow (bytes a second); repeatable")
-      ->type_name("SPEC")
+      ->type_name("FAULT")
       ->check(cli::Check("", [](const std::string& text) {
         std::string why;
         return DevServer::ParseFault(text, &why) ? std::string() : why;
@@ -58,7 +58,7 @@ void AddServerOptions(CLI::App& app, ServerArgs& a) {
   app.footer(
       "Faults, e.g. delay:/bundles/:2000, status:/vexo/:503:x2, truncate:/bundles/5:100, hang:/bundles/, "
       "slow:/vexo/:2000.\n"
-      "While it runs, POST {\"fault\":\"SPEC\"} to /__fault to add one, or POST to /__fault/clear to clear them.\n"
+      "While it runs, POST {\"fault\":\"FAULT\"} to /__fault to add one, or POST to /__fault/clear to clear them.\n"
       "POST {\"push\":{...}} or {\"action\":\"URL\"} to /__engagement: the game started with\n"
       "--engagement-url takes it as a push or an in-app message's link.\n"
       "Those POSTs are taken only as Content-Type: application/json, with a loopback Host and no Origin\n"
