@@ -247,34 +247,10 @@ void Main::OnCloudSaveDownloaded(const UserData& newData, const PackWrapper& pac
       MergeCloudSaves(OnlineData(userData, PackWrapper{packSystem.packs}, StickerWrapper{stickerSystem.stickers}),
                       OnlineData(newData, packWrapper, stickerWrapper));
   userData.OnCloudSaveDownloaded(merged.userData);
-  // This device's packs keep their order; the merged copy's others follow. A pack the merge
-  // dropped (a newer generation's copy lacks it) starts again.
-  std::vector<Pack> packs;
-  std::map<int64_t, const Pack*> mergedPacks;
-  for (const Pack& p : merged.packWrapper.ownedPacks) mergedPacks[p.packId] = &p;
-  for (const Pack& local : packSystem.packs) {
-    auto it = mergedPacks.find(local.packId);
-    Pack fresh;
-    fresh.packId = local.packId;
-    packs.push_back(it == mergedPacks.end() ? fresh : *it->second);
-    if (it != mergedPacks.end()) mergedPacks.erase(it);
-  }
-  for (const Pack& p : merged.packWrapper.ownedPacks)
-    if (mergedPacks.count(p.packId)) packs.push_back(p);
-  std::vector<Sticker> stickers;
-  std::map<int, const Sticker*> mergedStickers;
-  for (const Sticker& s : merged.stickerWrapper.ownedStickers) mergedStickers[s.stickerId] = &s;
-  for (const Sticker& local : stickerSystem.stickers) {
-    auto it = mergedStickers.find(local.stickerId);
-    Sticker fresh;
-    fresh.stickerId = local.stickerId;
-    stickers.push_back(it == mergedStickers.end() ? fresh : *it->second);
-    if (it != mergedStickers.end()) mergedStickers.erase(it);
-  }
-  for (const Sticker& s : merged.stickerWrapper.ownedStickers)
-    if (mergedStickers.count(s.stickerId)) stickers.push_back(s);
-  packSystem.packs = std::move(packs);
-  stickerSystem.stickers = std::move(stickers);
+  // This device's packs and stickers keep their order; the merged copy's others follow.
+  packSystem.packs = InLocalOrder(packSystem.packs, merged.packWrapper.ownedPacks, &Pack::packId);
+  stickerSystem.stickers =
+      InLocalOrder(stickerSystem.stickers, merged.stickerWrapper.ownedStickers, &Sticker::stickerId);
   SaveAllPack();
   SaveUserData();
 }
