@@ -23,6 +23,7 @@ int Close(sqlite3_file* f) {
   return rc;
 }
 int Read(sqlite3_file* f, void* buf, int n, sqlite3_int64 off) {
+  if (int rc = FaultVfs::Get().Check(FaultVfs::Op::Read)) return rc;
   return Real(f)->pMethods->xRead(Real(f), buf, n, off);
 }
 int Write(sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
@@ -122,6 +123,8 @@ int ErrorFor(FaultVfs::Op op) {
       return SQLITE_IOERR_DELETE;
     case FaultVfs::Op::ShmMap:
       return SQLITE_IOERR_SHMSIZE;
+    case FaultVfs::Op::Read:
+      return SQLITE_IOERR_READ;
     case FaultVfs::Op::Count:
       break;
   }

@@ -1,10 +1,10 @@
 #pragma once
 // A SQLite VFS for tests that passes everything to the default one and fails the operations it
-// is told to: the Nth write, sync, truncate or delete (SQLite deletes where other code renames:
-// the log at close, a journal) from the moment it is armed, or every one from the Nth on, as a
-// disk that fills up would. A failure answers what the real disk would: a write SQLITE_FULL, the
-// others their I/O error, with the system error (ENOSPC unless told otherwise) that SQLite asks
-// for afterwards. Open a store through it with its name (SqlitePreferenceStore::Open's `vfs`).
+// is told to: the Nth write, sync, truncate, delete (SQLite deletes where other code renames: the
+// log at close, a journal) or read from the moment it is armed, or every one from the Nth on, as
+// a disk that fills up would. A failure answers what the real disk would: a write SQLITE_FULL,
+// the others their I/O error, with the system error (ENOSPC unless told otherwise) that SQLite
+// asks for afterwards. Open a store through it with its name (SqlitePreferenceStore::Open's `vfs`).
 //
 // One instance, registered on first use and never made the default. Main thread only.
 #include <sqlite3.h>
@@ -19,7 +19,7 @@ namespace testsupport {
 class FaultVfs {
  public:
   static constexpr const char* kName = "pellumo-fault";
-  enum class Op { Write, Sync, Truncate, Delete, ShmMap, Count };
+  enum class Op { Write, Sync, Truncate, Delete, ShmMap, Read, Count };
 
   struct Fault {
     Op op = Op::Write;

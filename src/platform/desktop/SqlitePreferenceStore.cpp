@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ bool Exec(sqlite3* db, const char* sql, std::string* error) {
   sqlite3_free(msg);
   return false;
 }
+
+// Log frames after which the log is copied into the file and started over, as SQLite's own
+// automatic checkpoint does (it cannot while a read transaction is kept).
+constexpr int kCheckpointFrames = 1000;
+
+// Starts a read transaction that lasts until COMMIT or ROLLBACK: SQLite takes it at the first read.
+constexpr const char* kBeginRead = "BEGIN; SELECT 1 FROM prefs LIMIT 1;";
 
 bool IsUnreadable(int code) { return code == SQLITE_NOTADB || code == SQLITE_CORRUPT; }
 
@@ -234,7 +242,10 @@ int SqlitePreferenceStore::TryOpen(Mode mode, const std::string& vfs, int busyTi
   if (ok && mode != Mode::ReadOnly) ok = Exec(db_, kSchema, why);
   // The stand-in in memory holds nothing and takes no writes: it must not look like saving works.
   if (ok && memory) ok = Exec(db_, "PRAGMA query_only=1;", why);
-  if (ok) ok = Prepare(why) && Load(why);
+  complete_ = memory || unsynced_;  // nothing to read: a new store holds only what is written to it
+  if (ok) ok = Prepare(why) && Probe(why);
+  // Nobody else can write a store held exclusively: it is read where it is written.
+  if (ok && !complete_ && mode != Mode::Exclusive && !Pin(vfs, busyTimeoutMs)) ok = Load(db_, why);
   if (ok) {
     if (mode == Mode::Normal || mode == Mode::Exclusive)
       sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -249,7 +260,9 @@ int SqlitePreferenceStore::TryOpen(Mode mode, const std::string& vfs, int busyTi
 
 SqlitePreferenceStore::~SqlitePreferenceStore() {
   Settle();
-  for (sqlite3_stmt* s : {putText_, putInt_, del_, delAll_, begin_, commit_}) sqlite3_finalize(s);
+  // The kept read transaction goes first, so that closing copies the whole log into the file.
+  Unpin();
+  for (sqlite3_stmt* s : {putText_, putInt_, del_, delAll_, begin_, commit_, get_, version_}) sqlite3_finalize(s);
   if (db_) sqlite3_close(db_);
 }
 
@@ -269,31 +282,183 @@ bool SqlitePreferenceStore::Prepare(std::string* error) {
              &putInt_) &&
          prep("DELETE FROM prefs WHERE key = ?1;", &del_) && prep("DELETE FROM prefs;", &delAll_) &&
          // IMMEDIATE: the write lock is taken at the start, so a batch never fails half-way for it.
-         prep("BEGIN IMMEDIATE;", &begin_) && prep("COMMIT;", &commit_);
+         prep("BEGIN IMMEDIATE;", &begin_) && prep("COMMIT;", &commit_) &&
+         prep("SELECT kind, value FROM prefs WHERE key = ?1;", &get_) && prep("PRAGMA data_version;", &version_);
 }
 
-bool SqlitePreferenceStore::Load(std::string* error) {
-  sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(db_, "SELECT key, kind, value FROM prefs;", -1, &q, nullptr) != SQLITE_OK) {
-    if (error) *error = sqlite3_errmsg(db_);
+// Reads once where every record will be read, so that a file that cannot be read is found at
+// open, not at the first frame.
+bool SqlitePreferenceStore::Probe(std::string* error) {
+  sqlite3_bind_text(get_, 1, "", 0, SQLITE_STATIC);
+  const int rc = sqlite3_step(get_);
+  sqlite3_reset(get_);
+  if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+  if (error) *error = sqlite3_errmsg(db_);
+  return false;
+}
+
+int64_t SqlitePreferenceStore::DataVersion() {
+  const int64_t version = sqlite3_step(version_) == SQLITE_ROW ? sqlite3_column_int64(version_, 0) : -1;
+  sqlite3_reset(version_);
+  return version;
+}
+
+bool SqlitePreferenceStore::Pin(const std::string& vfs, int busyTimeoutMs) {
+  // Read-write, so that it can copy the log into the file (see Advance); it writes nothing else.
+  sqlite3* reader = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &reader, SQLITE_OPEN_READWRITE, vfs.empty() ? nullptr : vfs.c_str()) !=
+          SQLITE_OK ||
+      !Exec(reader, "PRAGMA query_only=1;", nullptr)) {
+    sqlite3_close(reader);
     return false;
   }
-  int rc;
-  while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-    std::string key(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), sqlite3_column_bytes(q, 0));
-    if (sqlite3_column_int(q, 1) == 0) {
-      cache_.Put(key, static_cast<int>(sqlite3_column_int64(q, 2)));
-    } else {
-      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(q, 2));
-      cache_.Put(key, std::string(text ? text : "", sqlite3_column_bytes(q, 2)));
+  sqlite3_busy_timeout(reader, busyTimeoutMs);
+  sqlite3_stmt* get = nullptr;
+  for (int attempt = 0; attempt < 3 && !get; ++attempt) {
+    // The state kept is the one this connection sees only when nobody committed in between.
+    const int64_t before = DataVersion();
+    if (before < 0 || !Exec(reader, kBeginRead, nullptr)) break;
+    if (DataVersion() != before) {
+      Exec(reader, "ROLLBACK;", nullptr);
+      continue;
     }
+    if (sqlite3_prepare_v3(reader, "SELECT kind, value FROM prefs WHERE key = ?1;", -1, SQLITE_PREPARE_PERSISTENT, &get,
+                           nullptr) != SQLITE_OK)
+      break;
+    openVersion_ = before;
+  }
+  if (!get) {
+    sqlite3_close(reader);  // rolls the read transaction back
+    return false;
+  }
+  sqlite3_finalize(get_);
+  get_ = get;
+  reader_ = reader;
+  // The log is copied by Advance from now on, in place of SQLite's automatic checkpoint.
+  sqlite3_wal_hook(
+      db_,
+      [](void* self, sqlite3*, const char*, int frames) {
+        static_cast<SqlitePreferenceStore*>(self)->logFrames_ = frames;
+        return SQLITE_OK;
+      },
+      this);
+  return true;
+}
+
+// SQLite ends a read transaction that met an I/O error. It is taken again as it was when nobody
+// committed since the open (checked before and after, as at open); else the state at open is
+// gone, and what was not read yet is read as the other process left it, which is said.
+void SqlitePreferenceStore::Repin() {
+  if (!reader_ || !sqlite3_get_autocommit(reader_)) return;
+  const bool same =
+      DataVersion() == openVersion_ && Exec(reader_, kBeginRead, nullptr) && DataVersion() == openVersion_;
+  if (same) return;
+  Exec(reader_, "ROLLBACK;", nullptr);
+  ReportError(ErrorCategory::Store, "preference store " + path_ +
+                                        ": another process wrote to it while it could not be read; what the game "
+                                        "has not read yet is read as that process left it");
+  std::string why;
+  if (!Load(reader_, &why))
+    ReportError(ErrorCategory::Store, "preference store " + path_ + ": reading it failed (" + why + ")");
+}
+
+void SqlitePreferenceStore::Unpin() {
+  if (!reader_) return;
+  sqlite3_finalize(get_);
+  get_ = nullptr;
+  sqlite3_close(reader_);
+  reader_ = nullptr;
+  if (db_) sqlite3_wal_autocheckpoint(db_, unsynced_ ? 0 : kCheckpointFrames);
+}
+
+bool SqlitePreferenceStore::Advance(std::string* error) {
+  if (!reader_ || mode_ != Mode::Normal) return true;
+  if (!Exec(db_, "BEGIN IMMEDIATE;", error)) return false;  // another process is writing: later
+  if (DataVersion() != openVersion_) {
+    // Another process committed since the open: what this store has not read is read now, from
+    // the state it kept, and that state is let go.
+    Exec(db_, "ROLLBACK;", nullptr);
+    ReportError(ErrorCategory::Store, "preference store " + path_ +
+                                          ": another process wrote to it; the game goes on with what was there "
+                                          "when it started and its own saves");
+    return Load(reader_, error);
+  }
+  // With the write lock held nobody else commits: the file's latest state is the one at open
+  // with this store's own writes, which are all in memory. The log, no longer held back, is
+  // copied into the file; the read transaction taken after that reads the file alone, so the
+  // next write starts the log over.
+  Exec(reader_, "COMMIT;", nullptr);
+  bool ok = sqlite3_wal_checkpoint_v2(reader_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+  if (!ok && error) *error = sqlite3_errmsg(reader_);
+  if (!Exec(reader_, kBeginRead, error)) {
+    Exec(reader_, "ROLLBACK;", nullptr);
+    ok = Load(db_, error) && ok;  // this connection sees the same state while it holds the lock
+  }
+  Exec(db_, "ROLLBACK;", nullptr);
+  if (ok) logFrames_ = 0;
+  return ok;
+}
+
+SqlitePreferenceStore::Entry SqlitePreferenceStore::ValueAt(sqlite3_stmt* q, int at) {
+  if (sqlite3_column_int(q, at) == 0) return static_cast<int>(sqlite3_column_int64(q, at + 1));
+  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(q, at + 1));
+  return std::string(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(q, at + 1)));
+}
+
+namespace {
+std::string_view Column(sqlite3_stmt* q, int at) {
+  const char* text = reinterpret_cast<const char*>(sqlite3_column_text(q, at));
+  return {text ? text : "", static_cast<size_t>(sqlite3_column_bytes(q, at))};
+}
+}  // namespace
+
+bool SqlitePreferenceStore::Load(sqlite3* from, std::string* error) {
+  sqlite3_stmt* q = nullptr;
+  if (sqlite3_prepare_v2(from, "SELECT key, kind, value FROM prefs;", -1, &q, nullptr) != SQLITE_OK) {
+    if (error) *error = sqlite3_errmsg(from);
+    return false;
+  }
+  // Into a copy, so that a read that fails half-way leaves what is known as it was.
+  auto known = cache_;
+  int rc;
+  while ((rc = sqlite3_step(q)) == SQLITE_ROW) known.try_emplace(std::string(Column(q, 0)), ValueAt(q, 1));
+  if (rc != SQLITE_DONE) {
+    if (error) *error = sqlite3_errmsg(from);
+    sqlite3_finalize(q);
+    return false;
   }
   sqlite3_finalize(q);
-  if (rc != SQLITE_DONE) {
-    if (error) *error = sqlite3_errmsg(db_);
-    return false;
-  }
+  cache_ = std::move(known);
+  complete_ = true;
+  Unpin();
   return true;
+}
+
+const SqlitePreferenceStore::Entry* SqlitePreferenceStore::Find(std::string_view key) const {
+  static const Entry kAbsent{Absent{}};
+  if (auto it = cache_.find(key); it != cache_.end()) return &it->second;
+  if (complete_) return &kAbsent;
+  sqlite3_bind_text(get_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(get_);
+  Entry entry;
+  if (rc == SQLITE_ROW) entry = ValueAt(get_, 0);
+  const std::string message = rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : sqlite3_errmsg(sqlite3_db_handle(get_));
+  sqlite3_reset(get_);
+  sqlite3_clear_bindings(get_);
+  if (!message.empty()) {
+    // Not remembered: the record is read again when next asked for.
+    if (failedReads_++ == 0)
+      ReportError(ErrorCategory::Store, "preference store " + path_ + ": reading \"" + std::string(key) +
+                                            "\" failed (" + message + "); the game goes on without it");
+    // Reads are all a store does through a const reference; the store itself is never const.
+    const_cast<SqlitePreferenceStore*>(this)->Repin();
+    return nullptr;
+  }
+  if (failedReads_ > 0)
+    ReportError(ErrorCategory::Store,
+                "preference store: reads work again, after " + std::to_string(failedReads_) + " failed");
+  failedReads_ = 0;
+  return &cache_.emplace(std::string(key), std::move(entry)).first->second;
 }
 
 SqlitePreferenceStore::Failure SqlitePreferenceStore::Run(sqlite3_stmt* stmt) {
@@ -354,22 +519,33 @@ sqlite3_stmt* SqlitePreferenceStore::Bind(const PreferenceChange& change) {
 void SqlitePreferenceStore::Remember(const PreferenceChange& change) {
   switch (change.kind) {
     case PreferenceChange::Kind::Text:
-      cache_.Put(change.key, change.text);
+      cache_.insert_or_assign(change.key, Entry(change.text));
       break;
     case PreferenceChange::Kind::Int:
-      cache_.Put(change.key, change.number);
+      cache_.insert_or_assign(change.key, Entry(change.number));
       break;
     case PreferenceChange::Kind::Delete:
-      cache_.Erase(change.key);
+      cache_.insert_or_assign(change.key, Entry(Absent{}));
       break;
   }
 }
 
 int64_t SqlitePreferenceStore::RowsWritten() const { return sqlite3_total_changes64(db_); }
 
-bool SqlitePreferenceStore::HasKey(std::string_view key) const { return cache_.Has(key); }
-std::optional<std::string> SqlitePreferenceStore::GetString(std::string_view key) const { return cache_.Text(key); }
-std::optional<int> SqlitePreferenceStore::GetInt(std::string_view key) const { return cache_.Int(key); }
+bool SqlitePreferenceStore::HasKey(std::string_view key) const {
+  const Entry* e = Find(key);
+  return e && !std::holds_alternative<Absent>(*e);
+}
+std::optional<std::string> SqlitePreferenceStore::GetString(std::string_view key) const {
+  const Entry* e = Find(key);
+  if (!e || !std::holds_alternative<std::string>(*e)) return std::nullopt;
+  return std::get<std::string>(*e);
+}
+std::optional<int> SqlitePreferenceStore::GetInt(std::string_view key) const {
+  const Entry* e = Find(key);
+  if (!e || !std::holds_alternative<int>(*e)) return std::nullopt;
+  return std::get<int>(*e);
+}
 
 bool SqlitePreferenceStore::SetString(std::string_view key, std::string_view value) {
   PreferenceChange c{PreferenceChange::Kind::Text, std::string(key), std::string(value), 0};
@@ -387,13 +563,18 @@ bool SqlitePreferenceStore::DeleteKey(std::string_view key) {
 }
 
 bool SqlitePreferenceStore::DeleteAll() {
+  if (logFrames_ >= kCheckpointFrames && !unsynced_) Advance(nullptr);
   if (!Step(delAll_, "delete", "*")) return false;
-  cache_.Clear();
+  cache_.clear();
+  complete_ = true;  // nothing left to read
+  Unpin();
   return true;
 }
 
 bool SqlitePreferenceStore::Commit(std::span<const PreferenceChange> changes) {
   if (changes.empty()) return true;
+  // A failure here is the checkpoint's, which SQLite's own leaves unsaid too: it is tried again.
+  if (logFrames_ >= kCheckpointFrames && !unsynced_) Advance(nullptr);
   const char* what = changes.front().kind == PreferenceChange::Kind::Delete ? "delete" : "write";
   if (changes.size() == 1) {
     // One statement is its own transaction.
@@ -437,6 +618,29 @@ bool SqlitePreferenceStore::Settle() {
   return ok;
 }
 
-std::vector<std::string> SqlitePreferenceStore::Keys() const { return cache_.Keys(); }
+std::vector<std::string> SqlitePreferenceStore::Keys() const {
+  std::set<std::string, std::less<>> keys;
+  if (!complete_) {
+    // Not on a frame's path: the keys are listed from the file each time.
+    sqlite3* from = sqlite3_db_handle(get_);
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(from, "SELECT key FROM prefs;", -1, &q, nullptr);
+    if (rc == SQLITE_OK)
+      while ((rc = sqlite3_step(q)) == SQLITE_ROW) keys.emplace(Column(q, 0));
+    if (rc != SQLITE_DONE)
+      ReportError(ErrorCategory::Store,
+                  "preference store " + path_ + ": listing the keys failed (" + sqlite3_errmsg(from) + ")");
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) const_cast<SqlitePreferenceStore*>(this)->Repin();  // as in Find
+  }
+  for (const auto& [key, entry] : cache_) {
+    if (std::holds_alternative<Absent>(entry)) {
+      if (auto it = keys.find(key); it != keys.end()) keys.erase(it);
+    } else {
+      keys.insert(key);
+    }
+  }
+  return {keys.begin(), keys.end()};
+}
 
 }  // namespace platform::desktop

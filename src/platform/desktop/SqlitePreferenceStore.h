@@ -1,8 +1,18 @@
 #pragma once
 // The desktop preference store: one SQLite file in WAL mode with synchronous FULL. Every write,
-// and every batch of writes (Commit), is one transaction, on disk when the call returns; reads
-// are served from a copy in memory loaded at open. A write that fails leaves memory as it was
-// and returns false.
+// and every batch of writes (Commit), is one transaction, on disk when the call returns. A write
+// that fails leaves memory as it was and returns false.
+//
+// Opening reads no record, so it costs the same whatever the store holds: a record is read the
+// first time it is asked for (one lookup, by a statement prepared once) and kept in memory from
+// then on, as is every write. The store reads the file as it was at open, through a read
+// transaction it keeps on a second, read-only connection: what another process commits after the
+// open is not seen (and is written over by this one's writes, key by key), as when every record
+// was read at open. That transaction is renewed while this store holds the write lock, once it is
+// sure no other process has committed since the open, so that the log can be copied into the file
+// and started over; once one has, every record not yet read is read from the kept state and the
+// second connection goes. A read that fails is reported, once for a run of failures, and answers
+// nothing; the record is read again when next asked for.
 //
 // A store that cannot be used is moved aside (".unreadable-<time>", with its "-wal" and "-shm"
 // files, which may hold the latest saves) and a new store is started, so the game still starts;
@@ -20,11 +30,12 @@
 // and writes fail with that problem until the disk takes them again. A write that fails is
 // reported once for a run of failures of the same kind, and again when writes work again.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <variant>
 
 #include "platform/Diagnostics.h"
 #include "platform/PreferenceStore.h"
-#include "platform/PreferenceValues.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -81,7 +92,21 @@ class SqlitePreferenceStore final : public IPreferenceStore {
   int TryOpen(Mode mode, const std::string& vfs, int busyTimeoutMs, std::string* why, StoreProblem* problem,
               bool* wrongShape);
   bool Prepare(std::string* error);
-  bool Load(std::string* error);
+  bool Probe(std::string* error);
+  // Keeps the store's state at open readable on the second connection; false when it cannot
+  // (then every record is read now, as a store without it must).
+  bool Pin(const std::string& vfs, int busyTimeoutMs);
+  // Every record not yet in memory read from `from`; then nothing is read from the file again.
+  bool Load(sqlite3* from, std::string* error);
+  // Renews the kept read transaction (see above) and lets the log be copied and restarted.
+  bool Advance(std::string* error);
+  void Unpin();
+  void Repin();           // after a read failed: the kept read transaction taken again if it can be
+  int64_t DataVersion();  // changes when another connection commits; -1 when unknown
+  struct Absent {};
+  using Entry = std::variant<Absent, int, std::string>;
+  static Entry ValueAt(sqlite3_stmt* q, int at);  // the kind in column `at`, the value in the next
+  const Entry* Find(std::string_view key) const;  // nullptr: not known (a read failed)
   struct Failure {
     int code = 0;  // SQLITE_OK: none
     std::string message;
@@ -102,7 +127,16 @@ class SqlitePreferenceStore final : public IPreferenceStore {
   sqlite3_stmt* delAll_ = nullptr;
   sqlite3_stmt* begin_ = nullptr;
   sqlite3_stmt* commit_ = nullptr;
-  PreferenceValues cache_;  // what is on disk
+  sqlite3* reader_ = nullptr;        // holds the state at open; null once all is in memory
+  sqlite3_stmt* get_ = nullptr;      // one record, on reader_ (or db_ when nobody else can write)
+  sqlite3_stmt* version_ = nullptr;  // PRAGMA data_version on db_
+  int64_t openVersion_ = -1;
+  int logFrames_ = 0;  // in the log after the last commit
+  // What is known of the store: records read or written, and keys known absent. With
+  // complete_, every key not here is absent.
+  mutable std::map<std::string, Entry, std::less<>> cache_;
+  bool complete_ = false;
+  mutable int failedReads_ = 0;  // in the current run of read failures
   Mode mode_ = Mode::Normal;
   StoreProblem openProblem_ = StoreProblem::None;
   StoreProblem lastProblem_ = StoreProblem::None;
