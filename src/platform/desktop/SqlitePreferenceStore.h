@@ -6,13 +6,16 @@
 // Opening reads no record, so it costs the same whatever the store holds: a record is read the
 // first time it is asked for (one lookup, by a statement prepared once) and kept in memory from
 // then on, as is every write. The store reads the file as it was at open, through a read
-// transaction it keeps on a second, read-only connection: what another process commits after the
-// open is not seen (and is written over by this one's writes, key by key), as when every record
-// was read at open. That transaction is renewed while this store holds the write lock, once it is
-// sure no other process has committed since the open, so that the log can be copied into the file
-// and started over; once one has, every record not yet read is read from the kept state and the
-// second connection goes. A read that fails is reported, once for a run of failures, and answers
-// nothing; the record is read again when next asked for.
+// transaction it keeps on a second connection (which changes nothing but copies the log into the
+// file): what another process commits after the open is not seen (and is written over by this
+// one's writes, key by key), as when every record was read at open. That transaction is renewed
+// while this store holds the write lock, once it is sure no other process has committed since the
+// open, so that the log is copied into the file and started over as often as SQLite would; when
+// another has, every record not yet read is read from the kept state and the second connection goes.
+// A new store (nothing to read) and one held exclusively (nobody else writes) need none.
+// A read that fails (a disk error, a damaged page of a record never read before) is reported,
+// once for a run of failures, and answers nothing; the record is read again when next asked for.
+// A read waits for another connection as the opening does (only while one repairs the log).
 //
 // A store that cannot be used is moved aside (".unreadable-<time>", with its "-wal" and "-shm"
 // files, which may hold the latest saves) and a new store is started, so the game still starts;
