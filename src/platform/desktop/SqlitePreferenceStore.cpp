@@ -573,6 +573,15 @@ bool SqlitePreferenceStore::DeleteAll() {
 
 bool SqlitePreferenceStore::Commit(std::span<const PreferenceChange> changes) {
   if (changes.empty()) return true;
+  // A record that could not be read is not written over: the caller took it for missing and
+  // would replace the player's progress with a default. A delete is meant, and goes.
+  for (const PreferenceChange& change : changes) {
+    if (change.kind == PreferenceChange::Kind::Delete || complete_ || cache_.contains(change.key)) continue;
+    if (Find(change.key) == nullptr)
+      return Failed(
+          {SQLITE_IOERR_READ, "the stored record could not be read, so it is not replaced", StoreProblem::Failed},
+          "write", change.key);
+  }
   // A failure here is the checkpoint's, which SQLite's own leaves unsaid too: it is tried again.
   if (logFrames_ >= kCheckpointFrames && !unsynced_) Advance(nullptr);
   const char* what = changes.front().kind == PreferenceChange::Kind::Delete ? "delete" : "write";

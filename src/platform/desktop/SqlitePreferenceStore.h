@@ -15,6 +15,7 @@
 // A new store (nothing to read) and one held exclusively (nobody else writes) need none.
 // A read that fails (a disk error, a damaged page of a record never read before) is reported,
 // once for a run of failures, and answers nothing; the record is read again when next asked for.
+// Until it has been read, a write to it fails (a delete goes): the caller took it for missing.
 // A read waits for another connection as the opening does (only while one repairs the log).
 //
 // A store that cannot be used is moved aside (".unreadable-<time>", with its "-wal" and "-shm"

@@ -175,6 +175,35 @@ TEST(StoreReads, AReadThatFailsIsReportedAndTriedAgain) {
   EXPECT_EQ(errors.Count("reads work again, after 3 failed"), 1);
 }
 
+// A record that could not be read looks missing to the game, which would save a new player's
+// default over it: the write is refused instead, and the record is still there afterwards.
+TEST(StoreReads, ARecordThatCouldNotBeReadIsNotWrittenOver) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("prefs.db");
+  MakeStore(path, 200);
+  FaultVfs& vfs = FaultVfs::Get();
+  vfs.Clear();
+  auto s = Open(path, FaultVfs::kName);
+  ASSERT_TRUE(s);
+  ErrorLines errors;
+  vfs.Arm({FaultVfs::Op::Read, 1, true, EIO});
+  EXPECT_FALSE(s->SetString("rec_150", "a new player's default"));
+  EXPECT_FALSE(s->Commit(std::vector<PreferenceChange>{{PreferenceChange::Kind::Int, "rec_151", {}, 0},
+                                                       {PreferenceChange::Kind::Text, "brand_new", "x", 0}}));
+  vfs.Clear();
+  EXPECT_EQ(errors.Count("not replaced"), 1);
+  EXPECT_EQ(s->GetString("rec_150"), Record(150));
+  EXPECT_EQ(s->GetString("rec_151"), Record(151));
+  // Once reads work, writes do, and a key the file never had is written as ever.
+  EXPECT_TRUE(s->SetString("rec_150", "changed"));
+  EXPECT_TRUE(s->SetString("brand_new", "x"));
+  s.reset();
+  auto again = Open(path, "");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->GetString("rec_150"), "changed");
+  EXPECT_EQ(again->GetString("rec_151"), Record(151));
+}
+
 // A key deleted, or deleted all, is gone for the store at once, though the kept state at open
 // still holds it; reads inside a save transaction see the writes it holds, over records never
 // read from the file.
