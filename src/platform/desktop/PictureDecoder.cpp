@@ -118,7 +118,12 @@ void PictureDecoder::Work() {
   std::unique_lock lock(mutex_);
   while (true) {
     wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
+    if (stopping_) {
+      // SDL keeps a thread's error text in storage of its own, freed only when asked for a
+      // thread it did not start.
+      SDL_TLSCleanup();
+      return;
+    }
     std::shared_ptr<Job> job = queue_.front();
     queue_.pop_front();
     ++running_;
