@@ -101,14 +101,6 @@ DecodedPicture PictureDecoder::Take(const std::string& key) {
   return std::move(job->result);
 }
 
-void PictureDecoder::Forget(const std::string& key) {
-  std::lock_guard lock(mutex_);
-  if (auto it = jobs_.find(key); it != jobs_.end()) {
-    queue_.erase(std::remove(queue_.begin(), queue_.end(), it->second), queue_.end());
-    jobs_.erase(it);
-  }
-}
-
 void PictureDecoder::WaitIdle() {
   std::unique_lock lock(mutex_);
   done_.wait(lock, [&] { return queue_.empty() && running_ == 0; });

@@ -59,8 +59,6 @@ class PictureDecoder {
   // The decode of `key`, waited for if it is not done yet (one still queued goes first); an empty
   // picture when `key` was never started (or was taken already).
   DecodedPicture Take(const std::string& key);
-  // Drops the decode of `key`, done or not.
-  void Forget(const std::string& key);
   // Waits until every started decode is done.
   void WaitIdle();
 
