@@ -85,6 +85,7 @@ struct GameHost::Parts {
   std::unique_ptr<ADVFramework::SceneRenderer> sceneRenderer;
   std::set<std::string> windowImages;            // the game's pictures the window's renderer has
   std::map<std::string, uint64_t> windowVideos;  // the video frames it has
+  PreparedPictures windowPictures;               // what its views' pictures were prepared after
 
   platform::IFrameClock* clock = nullptr;
   platform::INativePlugin* native = nullptr;
@@ -342,6 +343,7 @@ void GameHost::HookLoop() {
     if (!parts.window) return;
     HandGameImages(parts.window->Renderer(), &parts.windowImages);
     HandVideoPictures(parts.window->Renderer(), &parts.windowVideos);
+    PrepareViewPictures(*parts.sceneRenderer, parts.windowPictures);
     parts.drewLastFrame = parts.sceneRenderer->Render(root);
     parts.window->PresentIf(parts.drewLastFrame);
     // A video keeps its frame rate: never calm while one plays.
@@ -568,6 +570,18 @@ void HandGameImages(platform::desktop::SdlRenderer& renderer, std::set<std::stri
     if (!renderer.RegisterImage(key, *bytes, &error)) platform::ReportError(platform::ErrorCategory::View, error);
     if (had) had->insert(key);
   }
+}
+
+bool GameHost::PrepareViewPictures(ADVFramework::SceneRenderer& scene, PreparedPictures& last) {
+  if (!scene_ || !scene_->main) return false;
+  const Main& main = *scene_->main;
+  const ADVFramework::ImageBank* images = ADV::Images();
+  const PreparedPictures now{static_cast<int>(main.gameStateManager.currentState), main.assetManager.LoadedVersion(),
+                             images ? images->Version() : 0};
+  if (now.state == last.state && now.bundles == last.bundles && now.images == last.images) return false;
+  last = now;
+  scene.Prepare(root_);
+  return true;
 }
 
 void HandVideoPictures(platform::desktop::SdlRenderer& renderer, std::map<std::string, uint64_t>* had) {

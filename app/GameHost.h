@@ -15,6 +15,9 @@
 
 class Main;
 struct FirstScene;
+namespace ADVFramework {
+class SceneRenderer;
+}
 struct GamePlatform;
 
 namespace platform {
@@ -75,6 +78,8 @@ struct HostOptions {
   bool release = false;
 };
 
+struct PreparedPictures;
+
 class GameHost {
  public:
   ~GameHost();
@@ -108,6 +113,11 @@ class GameHost {
   Main& GetMain() const;
   FirstScene& Scene() const { return *scene_; }
   ADVFramework::Node& Root() { return root_; }
+  // Hands the renderer under `scene` every picture of the views (built ahead, most of them
+  // hidden) whenever new ones may have come since `last`: a change of screen, a bundle loaded,
+  // a new game picture. The renderer decodes them off this thread, so that a screen shown later
+  // finds its pictures decoded. True when it handed them.
+  bool PrepareViewPictures(ADVFramework::SceneRenderer& scene, PreparedPictures& last);
   platform::IPreferenceStore& Store() const;
   bool Windowed() const;
 
@@ -182,6 +192,14 @@ class GameHost {
   std::unique_ptr<FirstScene> scene_;
   std::unique_ptr<ADVFramework::FrameLoop> loop_;
   bool quitDone_ = false;
+};
+
+// What the pictures of the views were last prepared after: the game's state, its loaded
+// bundles and its picture bank.
+struct PreparedPictures {
+  int state = -1;
+  uint64_t bundles = ~uint64_t{0};
+  uint64_t images = ~uint64_t{0};
 };
 
 // Hands `renderer` the game's pictures (the image bank) it has not had: those not in `had`,

@@ -50,6 +50,7 @@ bool AssetManager::LoadBundleFile(const std::string& bundleName, const std::stri
   // A re-downloaded bundle replaces the one loaded before.
   if (loader->IsLoaded(bundleName)) loader->Unload(bundleName);
   std::string error;
+  ++loadedVersion_;
   if (!loader->LoadFromFile(bundleName, path, &error)) {
     ADV::Log(ADVLogType::MgrDownload, "AssetManager cannot load {0}: {1}", bundleName, error);
     return false;
@@ -62,6 +63,7 @@ bool AssetManager::IsAssetLoaded(const std::string& bundleName) const {
 }
 
 void AssetManager::UnloadBundle(const std::string& bundleName) {
+  ++loadedVersion_;
   if (Loader()) Loader()->Unload(bundleName);
 }
 

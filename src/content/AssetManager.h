@@ -41,7 +41,10 @@ class AssetManager : public BundleStore {
   bool LoadBundleFile(const std::string& bundleName, const std::string& path);
   bool IsAssetLoaded(const std::string& bundleName) const override;
   void UnloadBundle(const std::string& bundleName);
+  // Grows with every bundle loaded or unloaded: pictures that had no bytes may have them now.
+  uint64_t LoadedVersion() const { return loadedVersion_; }
 
  private:
   SystemHost* main = nullptr;
+  uint64_t loadedVersion_ = 0;
 };

@@ -122,6 +122,10 @@ class IRenderer {
   // True when the last Draw asked for a picture whose bytes were not there yet (a bundle still
   // loading): the same list may draw more next time, so it is drawn again.
   virtual bool AwaitingImages() const { return false; }
+  // Pictures a screen will show (texture keys), handed before it is shown so that they are
+  // ready when it draws: a renderer may start reading and decoding them now, off the drawing
+  // thread. Keys it cannot read yet are simply drawn later as they come.
+  virtual void PrepareImages(const std::vector<std::string>& keys) { (void)keys; }
   // True when a picture was updated in place since the last Draw (a video's frame): the same
   // list draws other pixels where it shows.
   virtual bool PicturesUpdated() const { return false; }

@@ -1,6 +1,8 @@
 #include "framework/render/SceneRenderer.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "framework/scene/Node.h"
 #include "framework/widgets/Image.h"
@@ -160,6 +162,22 @@ bool SceneRenderer::Render(const Node& root) {
   drawnVersion_ = renderer_.TargetVersion();
   drawnCanvas_ = size;
   return true;
+}
+
+void SceneRenderer::Prepare(const Node& root) {
+  std::vector<std::string> keys;
+  std::vector<const Node*> stack{&root};
+  while (!stack.empty()) {
+    const Node* node = stack.back();
+    stack.pop_back();
+    if (node->PendingDestroy()) continue;
+    for (auto& b : node->Behaviours())
+      if (auto* img = dynamic_cast<const Image*>(b.get()); img && !img->sprite.empty()) keys.push_back(img->sprite);
+    for (auto& child : node->Children()) stack.push_back(child.get());
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  renderer_.PrepareImages(keys);
 }
 
 Vec2 SceneRenderer::MeasureText(const Text& text, float wrapWidth) {

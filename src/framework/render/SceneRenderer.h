@@ -29,6 +29,9 @@ class SceneRenderer {
   // Builds the frame of the canvas `root` (its rect is the canvas) and draws it unless it is
   // the frame drawn last on a target that still shows it; returns whether it drew.
   bool Render(const Node& root);
+  // Hands the renderer every picture below `root`, shown or not (views are built ahead and
+  // hidden), so that it can decode them before they first draw.
+  void Prepare(const Node& root);
   // The next Render draws, changed or not.
   void Invalidate() { valid_ = false; }
   // The size, in canvas units, `text` takes with its font and size; wrapped at wrapWidth when

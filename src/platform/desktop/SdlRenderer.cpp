@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <unordered_map>
 
 #include "platform/Diagnostics.h"
 #include "platform/EmojiText.h"
+#include "platform/desktop/PictureDecoder.h"
 
 namespace platform::desktop {
 
@@ -105,22 +107,6 @@ void Release(TextBlock& b) {
 
 bool HasExtension(const std::string& key) { return std::filesystem::path(key).has_extension(); }
 
-bool AllOpaque(SDL_Surface* s) {
-  if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
-  SDL_LockSurface(s);
-  bool opaque = true;
-  for (int y = 0; y < s->h && opaque; ++y) {
-    const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; ++x)
-      if ((row[x] >> 24) != 0xFF) {
-        opaque = false;
-        break;
-      }
-  }
-  SDL_UnlockSurface(s);
-  return opaque;
-}
-
 // Coverage of a pixel by a disc of radius r centred at (cx, cy), 4×4 samples.
 float DiscCoverage(int px, int py, float cx, float cy, float r) {
   int in = 0;
@@ -166,12 +152,16 @@ struct SdlRenderer::Impl {
   float oy = 0;
 
   std::map<std::string, std::string> fontPaths;
+  // Each font file's bytes, read once: every pixel size opens its face from them.
+  std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> fontFiles;
+  int fontFileReads = 0;
   std::map<std::pair<std::string, int>, TTF_Font*> fonts;
   std::set<std::string> reportedFonts;
   TTF_Font* emoji = nullptr;
   bool emojiTried = false;
 
-  std::map<std::string, std::vector<uint8_t>> registered;
+  std::map<std::string, PictureBytes> registered;
+  PictureDecoder decoder;  // pictures started ahead (registered, prepared), taken at first draw
   std::unordered_map<std::string, CachedTexture> images;
   std::set<std::string> missingImages;
   std::set<std::string> updated;                             // pictures changed in place since the last Draw
@@ -313,6 +303,17 @@ struct SdlRenderer::Impl {
     return path;
   }
 
+  // The bytes of the font file at `path`, read at its first use; null when it cannot be read.
+  const std::vector<uint8_t>* FontBytes(const std::string& path) {
+    if (auto it = fontFiles.find(path); it != fontFiles.end()) return it->second.get();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    ++fontFileReads;
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                              std::istreambuf_iterator<char>());
+    return fontFiles.emplace(path, std::move(bytes)).first->second.get();
+  }
+
   TTF_Font* Font(const std::string& key, int px) {
     std::string path = FontPath(key);
     auto id = std::make_pair(path, px);
@@ -321,10 +322,13 @@ struct SdlRenderer::Impl {
       for (auto& [k, f] : fonts) TTF_CloseFont(f);
       fonts.clear();
     }
-    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    TTF_Font* f = nullptr;
+    if (const auto* bytes = FontBytes(path))
+      f = TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, px);
     if (!f) {
       if (reportedFonts.insert(path).second)
-        ReportError(ErrorCategory::Device, "font '" + path + "' did not open: " + TTF_GetError());
+        ReportError(ErrorCategory::Device, "font '" + path + "' did not open: " +
+                                               (fontFiles.count(path) ? TTF_GetError() : "the file cannot be read"));
       return nullptr;
     }
     fonts[id] = f;
@@ -451,33 +455,61 @@ struct SdlRenderer::Impl {
 
   // --- textures ---
 
+  // The bytes of the picture `key`: registered, the image source's, or the assets folder's
+  // file. Null when there are none; `awaiting` is set when the source has them later.
+  PictureBytes BytesFor(const std::string& key, bool* awaiting, std::string* why) {
+    if (auto it = registered.find(key); it != registered.end()) return it->second;
+    if (opt.imageSource)
+      if (std::optional<std::vector<uint8_t>> sourced = opt.imageSource(key)) {
+        if (sourced->empty()) *awaiting = true;
+        else return std::make_shared<const std::vector<uint8_t>>(std::move(*sourced));
+        return nullptr;
+      }
+    std::string path = opt.assetsDir + "/" + key;
+    std::error_code ec;
+    if (!HasExtension(key) && !std::filesystem::exists(path, ec)) path += ".png";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      *why = "no file " + path;
+      return nullptr;
+    }
+    return std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                        std::istreambuf_iterator<char>());
+  }
+
+  // Starts decoding, on the decoder's workers, each picture of `keys` that has no texture and
+  // whose bytes are there; the others are left to their first draw.
+  void Prepare(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+      if (key.empty() || images.count(key) || missingImages.count(key) || decoder.Has(key)) continue;
+      bool awaiting = false;
+      std::string why;
+      if (PictureBytes bytes = BytesFor(key, &awaiting, &why)) decoder.Start(key, std::move(bytes));
+    }
+  }
+
   CachedTexture* Image(const std::string& key) {
     if (auto it = images.find(key); it != images.end()) return &it->second;
     if (missingImages.count(key)) return nullptr;
-    SDL_Surface* loaded = nullptr;
-    std::optional<std::vector<uint8_t>> sourced;
-    if (auto it = registered.find(key); it != registered.end()) {
-      loaded = IMG_Load_RW(SDL_RWFromConstMem(it->second.data(), static_cast<int>(it->second.size())), 1);
-    } else if (opt.imageSource && (sourced = opt.imageSource(key))) {
-      if (sourced->empty()) {  // not there yet: asked again next time
+    // Started ahead: waited for if the workers are not done with it yet, never decoded again.
+    DecodedPicture picture = decoder.Take(key);
+    if (!picture.Ok() && picture.Error().empty()) {
+      bool awaiting = false;
+      std::string why;
+      PictureBytes bytes = BytesFor(key, &awaiting, &why);
+      if (awaiting) {  // not there yet: asked again next time
         awaitingImages = true;
         return nullptr;
       }
-      loaded = IMG_Load_RW(SDL_RWFromConstMem(sourced->data(), static_cast<int>(sourced->size())), 1);
-    } else {
-      std::string path = opt.assetsDir + "/" + key;
-      std::error_code ec;
-      if (!HasExtension(key) && !std::filesystem::exists(path, ec)) path += ".png";
-      loaded = IMG_Load(path.c_str());
+      picture = bytes ? decoder.DecodeHere(bytes->data(), bytes->size()) : DecodedPicture(why);
     }
-    if (!loaded) {
+    const bool opaque = picture.Opaque();
+    SDL_Surface* rgba = picture.Release();
+    if (!rgba) {
       missingImages.insert(key);
-      ReportError(ErrorCategory::Device, "image '" + key + "' did not load: " + IMG_GetError());
+      ReportError(ErrorCategory::Device, "image '" + key + "' did not load: " + picture.Error());
       return nullptr;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) return nullptr;
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer, rgba);
     if (!tex) {
       SDL_FreeSurface(rgba);
@@ -488,7 +520,7 @@ struct SdlRenderer::Impl {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     auto& slot = images[key];
-    slot = CachedTexture{tex, rgba, rgba->w, rgba->h, frameNo, AllOpaque(rgba)};
+    slot = CachedTexture{tex, rgba, rgba->w, rgba->h, frameNo, opaque};
     return &slot;
   }
 
@@ -1018,6 +1050,11 @@ std::vector<int> SdlRenderer::TakeUnshownRegion() {
   return {r.x, r.y, r.w, r.h};
 }
 bool SdlRenderer::AwaitingImages() const { return impl_->awaitingImages; }
+void SdlRenderer::PrepareImages(const std::vector<std::string>& keys) { impl_->Prepare(keys); }
+void SdlRenderer::WaitForPrepared() { impl_->decoder.WaitIdle(); }
+SdlRenderer::DecodeCounts SdlRenderer::Decodes() const {
+  return {impl_->decoder.WorkerDecodes(), impl_->decoder.CallerDecodes()};
+}
 bool SdlRenderer::PicturesUpdated() const { return !impl_->updated.empty(); }
 
 bool SdlRenderer::UpdatePicture(const std::string& key, const VideoPicture& picture, std::string* error) {
@@ -1091,15 +1128,29 @@ bool SdlRenderer::SavePng(const std::string& path, std::string* error) {
   return true;
 }
 
+namespace {
+
+// Whether `bytes` start as a picture SDL_image reads; the whole decode is the workers'.
+bool LooksLikePicture(const std::vector<uint8_t>& bytes) {
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) return false;
+  const bool known = IMG_isPNG(rw) || IMG_isJPG(rw) || IMG_isBMP(rw) || IMG_isGIF(rw) || IMG_isWEBP(rw) ||
+                     IMG_isTIF(rw) || IMG_isQOI(rw);
+  SDL_RWclose(rw);
+  return known;
+}
+
+}  // namespace
+
 bool SdlRenderer::RegisterImage(const std::string& key, const std::vector<uint8_t>& bytes, std::string* error) {
   Impl& m = *impl_;
-  SDL_Surface* probe = IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-  if (!probe) {
-    if (error) *error = std::string("image '") + key + "' is not readable: " + IMG_GetError();
+  if (bytes.empty() || !LooksLikePicture(bytes)) {
+    if (error) *error = std::string("image '") + key + "' is not readable: not a picture format the renderer knows";
     return false;
   }
-  SDL_FreeSurface(probe);
-  m.registered[key] = bytes;
+  auto shared = std::make_shared<const std::vector<uint8_t>>(bytes);
+  m.decoder.Start(key, shared);
+  m.registered[key] = std::move(shared);
   m.missingImages.erase(key);
   ++m.version;
   if (auto it = m.images.find(key); it != m.images.end()) {
@@ -1147,6 +1198,7 @@ bool SdlRenderer::Resize(int width, int height, std::string* error) {
 int SdlRenderer::PixelWidth() const { return impl_->width; }
 int SdlRenderer::PixelHeight() const { return impl_->height; }
 SDL_Texture* SdlRenderer::FrameTexture() const { return impl_->frame; }
+int SdlRenderer::FontFileReads() const { return impl_->fontFileReads; }
 bool SdlRenderer::HasEmojiFont() { return impl_->Emoji() != nullptr; }
 
 }  // namespace platform::desktop

@@ -8,6 +8,8 @@
 // Textures are found by key: bytes registered with RegisterImage first, then the options' image
 // source (pictures the game reads from its content bundles), otherwise a file under
 // the assets folder (the key as a relative path, ".png" added when the key has no extension).
+// Each picture is decoded once: registered and prepared pictures on worker threads, ahead of
+// the frame that first draws them (which only makes the texture), any other at that frame.
 // Fonts by key: "default" and "bold" are the DejaVu Sans faces, from the fonts folder when it has
 // them, else the system's (FontFiles.h: Debian's fonts-dejavu-core, else fontconfig's match); any
 // other key is a file name under the fonts folder. Runs of emoji are drawn with the colour emoji font when it
@@ -60,11 +62,14 @@ class SdlRenderer final : public IRenderer {
   void Draw(const DrawList& list, float canvasW, float canvasH) override;
   uint64_t TargetVersion() const override;
   bool AwaitingImages() const override;
+  void PrepareImages(const std::vector<std::string>& keys) override;
   bool PicturesUpdated() const override;
   PixelBuffer ReadPixels() override;
   bool SavePng(const std::string& path, std::string* error) override;
 
-  // PNG (or any format SDL_image reads) bytes under `key`; replaces an earlier texture.
+  // PNG (or any format SDL_image reads) bytes under `key`; replaces an earlier texture. Only the
+  // format is checked here; the pixels are decoded on a worker, and bytes that turn out broken
+  // are reported at the first draw, which draws nothing for them.
   bool RegisterImage(const std::string& key, const std::vector<uint8_t>& bytes, std::string* error);
   // A picture that changes in place under `key` (a video's frame): one streaming texture, made
   // at the first picture (and again only when the size changes), its pixels replaced by each
@@ -87,6 +92,16 @@ class SdlRenderer final : public IRenderer {
   int PixelHeight() const;
   // The window target, for the window to copy to the screen; nullptr offscreen.
   SDL_Texture* FrameTexture() const;
+  // Waits until the pictures started ahead are decoded.
+  void WaitForPrepared();
+  // Pictures decoded on the workers, and on the drawing thread (at their first draw).
+  struct DecodeCounts {
+    uint64_t ahead = 0;
+    uint64_t atDraw = 0;
+  };
+  DecodeCounts Decodes() const;
+  // How many times a text font file was read (once per file, whatever the sizes drawn).
+  int FontFileReads() const;
   // Whether the colour emoji font was found and opened.
   bool HasEmojiFont();
 
