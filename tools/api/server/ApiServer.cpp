@@ -1,5 +1,7 @@
 #include "ApiServer.h"
 
+#include "RequestBodies.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
@@ -22,7 +24,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::string_view kDataPrefix = "/player/data/";
-constexpr size_t kMaxDeviceIdLength = 128;
+constexpr std::string_view kSavePrefix = "/cloud/save/";
 constexpr size_t kMaxDataKeyLength = 128;
 
 struct Reply {
@@ -50,12 +52,6 @@ bool IsDataKey(std::string_view key) {
   });
 }
 
-// A device id is any printable ASCII text the client keeps.
-bool IsDeviceId(std::string_view id) {
-  if (id.empty() || id.size() > kMaxDeviceIdLength) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 127; });
-}
-
 std::optional<AccountId> ParseAccountId(std::string_view text) {
   AccountId id = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
@@ -63,19 +59,12 @@ std::optional<AccountId> ParseAccountId(std::string_view text) {
   return id;
 }
 
-// The body as a JSON object with the one text field asked for; nothing with the 400 to answer.
-std::optional<std::string> TextField(const std::string& body, const char* field, Reply* bad) {
-  Json doc = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    *bad = Error(MHD_HTTP_BAD_REQUEST, "the body is not a JSON object");
-    return std::nullopt;
-  }
-  auto it = doc.find(field);
-  if (it == doc.end() || !it->is_string()) {
-    *bad = Error(MHD_HTTP_BAD_REQUEST, std::string("\"") + field + "\" must be a string");
-    return std::nullopt;
-  }
-  return it->get<std::string>();
+// A save version in a path: a whole number from 1.
+std::optional<int64_t> ParseVersion(std::string_view text) {
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v <= 0) return std::nullopt;
+  return v;
 }
 
 }  // namespace
@@ -91,8 +80,14 @@ struct ApiServer::Impl {
 
   struct Request {
     std::string body;
+    size_t limit = 0;  // the route's bound on the body
     bool tooLarge = false;
   };
+
+  // A cloud save is far larger than anything else a client sends.
+  size_t BodyLimit(std::string_view path, std::string_view method) const {
+    return method == MHD_HTTP_METHOD_PUT && path == "/cloud/save" ? options.maxSaveBytes : options.maxBodyBytes;
+  }
 
   ~Impl() { Stop(); }
   void Stop() {
@@ -105,18 +100,20 @@ struct ApiServer::Impl {
     auto* self = static_cast<Impl*>(cls);
     auto* request = static_cast<Request*>(*requestCls);
     if (!request) {
-      *requestCls = new Request;
+      request = new Request;
+      request->limit = self->BodyLimit(url, method);
+      *requestCls = request;
       // A body announced too long is refused before it is read.
       const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
       uint64_t announced = 0;
       if (length && std::from_chars(length, length + std::strlen(length), announced).ec == std::errc() &&
-          announced > self->options.maxBodyBytes)
+          announced > request->limit)
         return Send(connection, Error(MHD_HTTP_CONTENT_TOO_LARGE, "the request body is too large"));
       return MHD_YES;
     }
     if (*uploadSize > 0) {
       // Past the bound the rest is read and dropped, and the answer is 413 once it ends.
-      if (!request->tooLarge && request->body.size() + *uploadSize <= self->options.maxBodyBytes)
+      if (!request->tooLarge && request->body.size() + *uploadSize <= request->limit)
         request->body.append(upload, *uploadSize);
       else request->tooLarge = true;
       *uploadSize = 0;
@@ -203,7 +200,60 @@ struct ApiServer::Impl {
       if (method == MHD_HTTP_METHOD_GET) return GetData(*player, key);
       return PutData(*player, key, request.body);
     }
+    if (path == "/cloud/saves" || path == "/cloud/save" || path.starts_with(kSavePrefix))
+      return CloudSave(connection, path, method, request.body);
     return Error(MHD_HTTP_NOT_FOUND, "no such route");
+  }
+
+  Reply CloudSave(MHD_Connection* connection, std::string_view path, std::string_view method, const std::string& body) {
+    const bool current = path == "/cloud/save";
+    if (method != MHD_HTTP_METHOD_GET && !(current && method == MHD_HTTP_METHOD_PUT))
+      return NotAllowed(current ? "GET, PUT" : "GET");
+    std::optional<AccountId> player = Player(connection);
+    if (!player) return Error(MHD_HTTP_UNAUTHORIZED, "a valid access token is needed");
+    if (path == "/cloud/saves") return ListSaves(*player);
+    if (current) return method == MHD_HTTP_METHOD_GET ? ReadSave(*player, std::nullopt) : WriteSave(*player, body);
+    std::optional<int64_t> version = ParseVersion(path.substr(kSavePrefix.size()));
+    if (!version) return Error(MHD_HTTP_NOT_FOUND, "no save");
+    return ReadSave(*player, version);
+  }
+
+  Reply ListSaves(AccountId player) {
+    StoreResult<std::vector<SaveVersion>> kept = options.store->ListSaves(player);
+    if (!kept.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not list the saves");
+    Json versions = Json::array();
+    for (const SaveVersion& v : kept.value)
+      versions.push_back(Json{{"version", v.version}, {"savedAt", v.savedAt}, {"size", v.size}});
+    const int64_t newest = kept.value.empty() ? 0 : kept.value.front().version;
+    return Ok(Json{{"current", newest}, {"versions", std::move(versions)}});
+  }
+
+  Reply ReadSave(AccountId player, std::optional<int64_t> version) {
+    StoreResult<SaveDocument> doc = options.store->ReadSave(player, version);
+    if (doc.status == StoreStatus::NotFound) return Error(MHD_HTTP_NOT_FOUND, "no save");
+    if (!doc.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not read the save");
+    // Only JSON objects are stored, so the save goes in as it is, unparsed.
+    Reply r;
+    r.body = "{\"version\":" + std::to_string(doc.value.version.version) +
+             ",\"savedAt\":" + std::to_string(doc.value.version.savedAt) + ",\"save\":";
+    r.body += doc.value.body;
+    r.body += '}';
+    return r;
+  }
+
+  Reply WriteSave(AccountId player, const std::string& body) {
+    BodyResult<SaveBody> parsed = ParseSave(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    StoreResult<SaveVersion> written =
+        options.store->WriteSave(player, parsed.value->basedOn, parsed.value->save, clock->NowSeconds());
+    if (written.status == StoreStatus::Conflict) {
+      Reply r = Error(MHD_HTTP_CONFLICT, "stale");
+      r.body = Json{{"error", "stale"}, {"current", written.value.version}}.dump();
+      return r;
+    }
+    if (written.status == StoreStatus::NotFound) return Error(MHD_HTTP_UNAUTHORIZED, "no such player");
+    if (!written.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not write the save");
+    return Ok(Json{{"version", written.value.version}, {"savedAt", written.value.savedAt}});
   }
 
   Reply SignInByDevice(MHD_Connection* connection, const std::string& body) {
@@ -213,25 +263,23 @@ struct ApiServer::Impl {
       r.retryAfter = allowed.retryAfterSeconds;
       return r;
     }
-    Reply bad;
-    std::optional<std::string> device = TextField(body, "deviceId", &bad);
-    if (!device) return bad;
-    if (!IsDeviceId(*device)) return Error(MHD_HTTP_BAD_REQUEST, "\"deviceId\" must be 1 to 128 printable characters");
-    StoreResult<Account> account = options.store->FindByDevice(*device);
+    BodyResult<DeviceSignInBody> parsed = ParseDeviceSignIn(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    const std::string& device = parsed.value->deviceId;
+    StoreResult<Account> account = options.store->FindByDevice(device);
     if (account.status == StoreStatus::NotFound) {
-      account = options.store->CreateAccount(*device, clock->NowSeconds());
+      account = options.store->CreateAccount(device, clock->NowSeconds());
       // Another server (or thread) made it first: it is this device's account all the same.
-      if (account.status == StoreStatus::Taken) account = options.store->FindByDevice(*device);
+      if (account.status == StoreStatus::Taken) account = options.store->FindByDevice(device);
     }
     if (!account.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not sign in");
     return Ok(Session(account.value.id, tokens->Issue(std::to_string(account.value.id))));
   }
 
   Reply RefreshSession(const std::string& body) {
-    Reply bad;
-    std::optional<std::string> token = TextField(body, "refreshToken", &bad);
-    if (!token) return bad;
-    RefreshResult refreshed = tokens->Refresh(*token);
+    BodyResult<RefreshBody> parsed = ParseRefresh(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    RefreshResult refreshed = tokens->Refresh(parsed.value->refreshToken);
     if (refreshed.error != TokenError::None)
       return Error(MHD_HTTP_UNAUTHORIZED, std::string("refresh token refused: ") + TokenErrorName(refreshed.error));
     TokenCheck check = tokens->Verify(refreshed.pair.access, TokenKind::Access);
@@ -248,10 +296,9 @@ struct ApiServer::Impl {
   }
 
   Reply PutData(AccountId player, std::string_view key, const std::string& body) {
-    Reply bad;
-    std::optional<std::string> value = TextField(body, "value", &bad);
-    if (!value) return bad;
-    StoreResult<bool> stored = options.store->SetData(player, key, *value);
+    BodyResult<DataBody> parsed = ParseData(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    StoreResult<bool> stored = options.store->SetData(player, key, parsed.value->value);
     // A token of an account that is gone (a database restored from before it) signs no one in.
     if (stored.status == StoreStatus::NotFound) return Error(MHD_HTTP_UNAUTHORIZED, "no such player");
     if (!stored.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not write");

@@ -1,8 +1,8 @@
 #pragma once
 // The game's API server over HTTP: JSON in and out, every request naming the app build it comes
 // from in "x-api-key" (an identifier, not a secret), sign-in by device id with signed session
-// tokens, and the signed-in player's own data. It holds no state between requests but its limits:
-// what a player has is in the store, so several servers can share one database.
+// tokens, and the signed-in player's own data and versioned cloud save. It holds no state between requests but its
+// limits: what a player has is in the store, so several servers can share one database.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -26,7 +26,8 @@ struct ApiServerOptions {
   const Clock* clock = nullptr;
   TokenLifetimes lifetimes{};
   BucketLimits signInLimits = BucketLimits::SignInPerAddress();
-  size_t maxBodyBytes = 64 * 1024;  // a longer request body is answered 413
+  size_t maxBodyBytes = 64 * 1024;    // a longer request body is answered 413
+  size_t maxSaveBytes = 1024 * 1024;  // the same for a cloud save's upload
   unsigned threads = 4;
   unsigned maxConnections = 512;
   unsigned idleTimeoutSeconds = 10;

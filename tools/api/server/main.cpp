@@ -14,7 +14,8 @@ constexpr const char* kKeysVariable = "PELLUMO_API_SIGNING_KEYS";
 }
 
 int main(int argc, char** argv) {
-  CLI::App app{"The game's API server: sign-in, server time and player data, as JSON over HTTP.", "pellumo-api"};
+  CLI::App app{"The game's API server: sign-in, server time, player data and cloud saves, as JSON over HTTP.",
+               "pellumo-api"};
   pellumo::cli::Configure(app);
   std::string store = "sqlite:pellumo-api.sqlite";
   std::string keysFile;
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   int port = 8766;
   std::vector<std::string> apiKeys;
   std::string newKeyId;
+  pellumo::api::ApiServerOptions options;
   app.add_option("--store", store, "where players are kept: a SQLite file (sqlite:PATH or PATH) or postgresql://...")
       ->capture_default_str();
   app.add_option("--keys", keysFile,
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
   app.add_option("--api-key", apiKeys, "an app build's x-api-key accepted (repeat for each build)");
+  app.add_option("--max-save-bytes", options.maxSaveBytes, "the largest cloud save accepted, bytes (larger: 413)")
+      ->check(CLI::Range(size_t{1024}, size_t{64} * 1024 * 1024))
+      ->capture_default_str();
   app.add_option("--new-key", newKeyId, "print a new signing key line with this id, for a keys file, and exit");
   if (auto done = pellumo::cli::Parse(app, argc, argv)) return *done;
 
@@ -63,7 +68,6 @@ int main(int argc, char** argv) {
     std::cerr << "pellumo-api: cannot open the store " << store << ": " << opened.error << "\n";
     return 1;
   }
-  pellumo::api::ApiServerOptions options;
   options.address = address;
   options.port = port;
   options.apiKeys = apiKeys;

@@ -1,6 +1,6 @@
 // The API server in-process on a loopback port, asked over real HTTP (libcurl), on both store
 // engines: the build's key, server time, device sign-in, token refresh and expiry, a player's own
-// data, bounded bodies, bad JSON and the sign-in limit.
+// data, the versioned cloud save, bounded bodies, bad JSON and the sign-in limit.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@ using Json = nlohmann::json;
 
 constexpr const char* kBuild = "build-android-1";
 constexpr int64_t kStartMs = 1'700'000'000'000;
+constexpr int kKeptSaves = 3;
 
 struct Answer {
   long status = 0;
@@ -110,7 +111,9 @@ class ApiServerTest : public ::testing::TestWithParam<Engine> {
   void SetUp() override {
     db_ = storetest::MakeDb(GetParam());
     ASSERT_EQ(db_->Problem(), "");
-    auto opened = db_->Open();
+    pellumo::api::StoreOptions storeOptions;
+    storeOptions.keepVersions = kKeptSaves;
+    auto opened = db_->Open(storeOptions);
     ASSERT_NE(opened.store, nullptr) << opened.error;
     store_ = std::move(opened.store);
     StartServer();
@@ -154,6 +157,10 @@ class ApiServerTest : public ::testing::TestWithParam<Engine> {
   }
   Answer Get(const std::string& token, const std::string& key) {
     return Ask("GET", "/player/data/" + key, std::nullopt, token);
+  }
+
+  Answer PutSave(const std::string& token, int64_t basedOn, const Json& save) {
+    return Ask("PUT", "/cloud/save", Json{{"basedOn", basedOn}, {"save", save}}.dump(), token);
   }
 
   ManualClock clock_{kStartMs};
@@ -320,6 +327,134 @@ TEST_P(ApiServerTest, SignInsPerAddressAreLimitedWithRetryAfter) {
   EXPECT_EQ(Ask("GET", "/time").status, 200);  // only sign-ins are held back
   clock_.AdvanceSeconds(2);
   EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "d3"}}.dump()).status, 200);
+}
+
+TEST_P(ApiServerTest, ACloudSaveIsWrittenOnlyOnTheCurrentVersion) {
+  const std::string token = SignIn("device-a")["accessToken"];
+  Json empty = Ask("GET", "/cloud/saves", std::nullopt, token).Body();
+  EXPECT_EQ(empty, Json::parse(R"({"current":0,"versions":[]})"));
+  Answer none = Ask("GET", "/cloud/save", std::nullopt, token);
+  EXPECT_EQ(none.status, 404);
+  EXPECT_EQ(none.Body()["error"], "no save");
+
+  const Json first = {{"coins", {{"earned", 10}}}, {"packs", {"p1"}}};
+  Answer a = PutSave(token, 0, first);
+  ASSERT_EQ(a.status, 200) << a.body;
+  EXPECT_EQ(a.Body()["version"], 1);
+  EXPECT_EQ(a.Body()["savedAt"], kStartMs / 1000);
+
+  // A second device that has not seen version 1 is told where the cloud is, and nothing changes.
+  Answer stale = PutSave(token, 0, Json{{"fresh", true}});
+  EXPECT_EQ(stale.status, 409) << stale.body;
+  EXPECT_EQ(stale.Body(), Json::parse(R"({"error":"stale","current":1})"));
+  Answer ahead = PutSave(token, 7, Json{{"fresh", true}});
+  EXPECT_EQ(ahead.Body(), Json::parse(R"({"error":"stale","current":1})"));
+  Answer read = Ask("GET", "/cloud/save", std::nullopt, token);
+  ASSERT_EQ(read.status, 200) << read.body;
+  EXPECT_EQ(read.Body(), (Json{{"version", 1}, {"savedAt", kStartMs / 1000}, {"save", first}}));
+
+  // Merged with what it read, it writes on the current version.
+  clock_.AdvanceSeconds(5);
+  const Json merged = {{"coins", {{"earned", 12}}}, {"packs", {"p1", "p2"}}};
+  Answer b = PutSave(token, 1, merged);
+  ASSERT_EQ(b.status, 200) << b.body;
+  EXPECT_EQ(b.Body()["version"], 2);
+  EXPECT_EQ(Ask("GET", "/cloud/save", std::nullopt, token).Body()["save"], merged);
+  EXPECT_EQ(Ask("GET", "/cloud/save/1", std::nullopt, token).Body()["save"], first);
+  EXPECT_EQ(PutSave(token, 1, merged).status, 409);  // the same base twice: one write only
+}
+
+TEST_P(ApiServerTest, TheListIsNewestFirstAndKeepsTheNewestVersions) {
+  const std::string token = SignIn("device-a")["accessToken"];
+  for (int v = 1; v <= kKeptSaves + 2; ++v) {
+    ASSERT_EQ(PutSave(token, v - 1, Json{{"n", std::string(static_cast<size_t>(v), 'x')}}).status, 200);
+    clock_.AdvanceSeconds(10);
+  }
+  Json list = Ask("GET", "/cloud/saves", std::nullopt, token).Body();
+  const int newest = kKeptSaves + 2;
+  EXPECT_EQ(list["current"], newest);
+  ASSERT_EQ(list["versions"].size(), kKeptSaves) << list;
+  for (int i = 0; i < kKeptSaves; ++i) {
+    const Json& v = list["versions"][static_cast<size_t>(i)];
+    const int version = newest - i;
+    EXPECT_EQ(v["version"], version);
+    EXPECT_EQ(v["savedAt"], kStartMs / 1000 + 10 * (version - 1));
+    const Json body = {{"n", std::string(static_cast<size_t>(version), 'x')}};
+    EXPECT_EQ(v["size"], body.dump().size());
+  }
+  EXPECT_EQ(Ask("GET", "/cloud/save/" + std::to_string(newest - kKeptSaves + 1), std::nullopt, token).status, 200);
+  for (const char* gone : {"/cloud/save/1", "/cloud/save/2", "/cloud/save/99", "/cloud/save/0", "/cloud/save/-1",
+                           "/cloud/save/x", "/cloud/save/"}) {
+    Answer a = Ask("GET", gone, std::nullopt, token);
+    EXPECT_EQ(a.status, 404) << gone << ": " << a.body;
+    EXPECT_EQ(a.Body()["error"], "no save") << gone;
+  }
+}
+
+TEST_P(ApiServerTest, AnotherPlayersSaveIsOutOfReach) {
+  const std::string alice = SignIn("device-a")["accessToken"];
+  const std::string bob = SignIn("device-b")["accessToken"];
+  ASSERT_EQ(PutSave(alice, 0, Json{{"who", "alice"}}).status, 200);
+  EXPECT_EQ(Ask("GET", "/cloud/save", std::nullopt, bob).status, 404);
+  EXPECT_EQ(Ask("GET", "/cloud/save/1", std::nullopt, bob).status, 404);
+  EXPECT_EQ(Ask("GET", "/cloud/saves", std::nullopt, bob).Body()["current"], 0);
+  // Bob's first save is his own version 1, and Alice's stays as it was.
+  ASSERT_EQ(PutSave(bob, 0, Json{{"who", "bob"}}).status, 200);
+  EXPECT_EQ(Ask("GET", "/cloud/save/1", std::nullopt, alice).Body()["save"]["who"], "alice");
+  for (const char* path : {"/cloud/saves", "/cloud/save", "/cloud/save/1"}) {
+    for (const std::string& bearer : {std::string(), std::string("x.y"), alice.substr(1)})
+      EXPECT_EQ(Ask("GET", path, std::nullopt, bearer).status, 401) << path;
+  }
+  EXPECT_EQ(PutSave("", 1, Json{{"who", "mallory"}}).status, 401);
+  EXPECT_EQ(Ask("GET", "/cloud/save", std::nullopt, alice).Body()["save"]["who"], "alice");
+}
+
+TEST_P(ApiServerTest, BadCloudSavesAreRefused) {
+  const std::string token = SignIn("device-a")["accessToken"];
+  const char* bad[] = {
+      R"({"basedOn":0,"save":[1,2]})",                  // not an object
+      R"({"basedOn":0,"save":"{}"})",                   // an object as text
+      R"({"basedOn":0,"save":null})",                   //
+      R"({"basedOn":0})",                               // no save
+      R"({"save":{}})",                                 // no base
+      R"({"basedOn":-1,"save":{}})",                    //
+      R"({"basedOn":1.5,"save":{}})",                   //
+      R"({"basedOn":"0","save":{}})",                   //
+      R"({"basedOn":18446744073709551615,"save":{}})",  // past the range
+      R"({"basedOn":0,"save":{})",                      // cut short
+      R"([{"basedOn":0,"save":{}}])",                   //
+      "",                                               //
+  };
+  for (const char* body : bad) {
+    Answer a = Ask("PUT", "/cloud/save", std::string(body), token);
+    EXPECT_EQ(a.status, 400) << body << ": " << a.body;
+    EXPECT_TRUE(a.Body()["error"].is_string()) << a.body;
+  }
+  std::string deep = R"({"basedOn":0,"save":)";
+  for (int i = 0; i < 10000; ++i) deep += "{\"a\":";
+  deep += "1" + std::string(10000, '}') + "}";
+  EXPECT_EQ(Ask("PUT", "/cloud/save", deep, token).status, 400);
+  EXPECT_EQ(Ask("GET", "/cloud/saves", std::nullopt, token).Body()["current"], 0);
+  EXPECT_EQ(Ask("POST", "/cloud/save", "{}", token).headers["allow"], "GET, PUT");
+  EXPECT_EQ(Ask("PUT", "/cloud/saves", "{}", token).headers["allow"], "GET");
+  EXPECT_EQ(Ask("PUT", "/cloud/save/1", "{}", token).status, 405);
+}
+
+TEST_P(ApiServerTest, ACloudSaveMayBeLargerThanOtherBodies) {
+  const std::string token = SignIn("device-a")["accessToken"];
+  const Json big = {{"blob", std::string(900 * 1024, 'x')}};
+  for (bool chunked : {false, true}) {
+    Answer a =
+        Ask("PUT", "/cloud/save", Json{{"basedOn", chunked ? 1 : 0}, {"save", big}}.dump(), token, kBuild, chunked);
+    EXPECT_EQ(a.status, 200) << "chunked " << chunked << ": " << a.body.substr(0, 200);
+    const Json over = {{"basedOn", chunked ? 2 : 1}, {"save", {{"blob", std::string(1024 * 1024, 'x')}}}};
+    Answer b = Ask("PUT", "/cloud/save", over.dump(), token, kBuild, chunked);
+    EXPECT_EQ(b.status, 413) << "chunked " << chunked << ": " << b.body.substr(0, 200);
+  }
+  EXPECT_EQ(Ask("GET", "/cloud/save", std::nullopt, token).Body()["save"], big);
+  // The larger bound is the save upload's alone.
+  EXPECT_EQ(Ask("PUT", "/player/data/blob", Json{{"value", std::string(100 * 1024, 'x')}}.dump(), token).status, 413);
+  EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", std::string(100 * 1024, 'x')}}.dump()).status, 413);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApiServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
