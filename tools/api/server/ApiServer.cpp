@@ -191,6 +191,16 @@ struct ApiServer::Impl {
       if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
       return RefreshSession(request.body);
     }
+    if (path == "/auth/social") {
+      if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
+      return SignInBySocial(request.body);
+    }
+    if (path == "/auth/link") {
+      if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
+      std::optional<AccountId> player = Player(connection);
+      if (!player) return Error(MHD_HTTP_UNAUTHORIZED, "a valid access token is needed");
+      return LinkSocial(*player, request.body);
+    }
     if (path.starts_with(kDataPrefix)) {
       const std::string_view key = path.substr(kDataPrefix.size());
       if (!IsDataKey(key)) return Error(MHD_HTTP_NOT_FOUND, "no such data key");
@@ -274,6 +284,62 @@ struct ApiServer::Impl {
     }
     if (!account.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not sign in");
     return Ok(Session(account.value.id, tokens->Issue(std::to_string(account.value.id))));
+  }
+
+  // The social id a token belongs to, as the network says; nothing with the reply to give.
+  std::optional<std::string> SocialId(const std::string& token, Reply* refused) const {
+    if (!options.social) {
+      *refused = Error(MHD_HTTP_SERVICE_UNAVAILABLE, "social sign-in is not set up on this server");
+      return std::nullopt;
+    }
+    SocialCheck check = options.social->Verify(token);
+    if (check.status == SocialCheck::Status::Ok) return check.socialId;
+    if (check.status == SocialCheck::Status::Refused) {
+      *refused = Error(MHD_HTTP_UNAUTHORIZED, "social token refused");
+    } else {
+      if (options.log) options.log("the social network could not check a token: " + check.error);
+      *refused = Error(MHD_HTTP_SERVICE_UNAVAILABLE, "the social network could not be reached; try again later");
+    }
+    return std::nullopt;
+  }
+
+  Reply SignInBySocial(const std::string& body) {
+    BodyResult<SocialSignInBody> parsed = ParseSocialSignIn(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    Reply refused;
+    std::optional<std::string> socialId = SocialId(parsed.value->accessToken, &refused);
+    if (!socialId) return refused;
+    StoreResult<Account> account = options.store->FindBySocial(*socialId);
+    if (account.status == StoreStatus::NotFound) {
+      if (!parsed.value->create) return Error(MHD_HTTP_NOT_FOUND, "no account");
+      account = CreateSocialAccount(*socialId);
+    }
+    if (!account.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not sign in");
+    return Ok(Session(account.value.id, tokens->Issue(std::to_string(account.value.id))));
+  }
+
+  // An account made for a social id alone has a device id no client can send (it has a space), so
+  // it is reached by that social id only; racing creators end on the same account.
+  StoreResult<Account> CreateSocialAccount(const std::string& socialId) {
+    const std::string device = "social " + socialId;
+    StoreResult<Account> account = options.store->CreateAccount(device, clock->NowSeconds());
+    if (account.status == StoreStatus::Taken) account = options.store->FindByDevice(device);
+    if (!account.Ok()) return account;
+    return options.store->LinkSocial(account.value.id, socialId);
+  }
+
+  Reply LinkSocial(AccountId player, const std::string& body) {
+    BodyResult<LinkBody> parsed = ParseLink(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    Reply refused;
+    std::optional<std::string> socialId = SocialId(parsed.value->accessToken, &refused);
+    if (!socialId) return refused;
+    StoreResult<Account> linked = options.store->LinkSocial(player, *socialId);
+    if (linked.status == StoreStatus::Taken) return Error(MHD_HTTP_CONFLICT, "taken");
+    if (linked.status == StoreStatus::Conflict) return Error(MHD_HTTP_CONFLICT, "linked");
+    if (linked.status == StoreStatus::NotFound) return Error(MHD_HTTP_UNAUTHORIZED, "no such player");
+    if (!linked.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not link");
+    return Ok(Json{{"playerId", std::to_string(player)}, {"socialId", *socialId}});
   }
 
   Reply RefreshSession(const std::string& body) {

@@ -4,6 +4,7 @@
 // tokens, and the signed-in player's own data and versioned cloud save. It holds no state between requests but its
 // limits: what a player has is in the store, so several servers can share one database.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "RateLimiter.h"
 #include "SessionTokens.h"
 #include "SigningKeys.h"
+#include "SocialVerifier.h"
 
 namespace pellumo::api {
 
@@ -24,6 +26,11 @@ struct ApiServerOptions {
   ApiStore* store = nullptr;
   // Null: the system clock. Otherwise it must outlive the server (tests move it by hand).
   const Clock* clock = nullptr;
+  // Who a social token belongs to, for social sign-in and linking; it must outlive the server.
+  // Null: those routes answer 503.
+  const SocialVerifier* social = nullptr;
+  // Told what an operator should know of (a social network that cannot be reached). Null: silent.
+  std::function<void(const std::string&)> log;
   TokenLifetimes lifetimes{};
   BucketLimits signInLimits = BucketLimits::SignInPerAddress();
   size_t maxBodyBytes = 64 * 1024;    // a longer request body is answered 413

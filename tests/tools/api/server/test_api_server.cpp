@@ -1,10 +1,14 @@
 // The API server in-process on a loopback port, asked over real HTTP (libcurl), on both store
 // engines: the build's key, server time, device sign-in, token refresh and expiry, a player's own
-// data, the versioned cloud save, bounded bodies, bad JSON and the sign-in limit.
+// data, the versioned cloud save, social sign-in and linking (checked with a stand-in social network), bounded bodies,
+// bad JSON and the sign-in limit.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -12,6 +16,8 @@
 
 #include "../store/StoreEngines.h"
 #include "ApiServer.h"
+#include "GraphStandIn.h"
+#include "SocialVerifier.h"
 
 namespace {
 using pellumo::api::ApiServer;
@@ -109,6 +115,10 @@ Answer Send(const std::string& base, const Call& call) {
 class ApiServerTest : public ::testing::TestWithParam<Engine> {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(graph_.Running());
+    std::string error;
+    social_ = pellumo::api::MakeGraphVerifier(graph_.BaseUrl(), 1000, &error);
+    ASSERT_NE(social_, nullptr) << error;
     db_ = storetest::MakeDb(GetParam());
     ASSERT_EQ(db_->Problem(), "");
     pellumo::api::StoreOptions storeOptions;
@@ -125,6 +135,11 @@ class ApiServerTest : public ::testing::TestWithParam<Engine> {
     options.apiKeys = {kBuild, "build-ios-1"};
     options.store = store_.get();
     options.clock = &clock_;
+    options.social = social_.get();
+    options.log = [this](const std::string& line) {
+      std::lock_guard lock(logMutex_);
+      log_.push_back(line);
+    };
     options.lifetimes = {60, 3600};
     options.signInLimits = signIns;
     std::string error;
@@ -163,7 +178,24 @@ class ApiServerTest : public ::testing::TestWithParam<Engine> {
     return Ask("PUT", "/cloud/save", Json{{"basedOn", basedOn}, {"save", save}}.dump(), token);
   }
 
+  Answer Social(const std::string& token, std::optional<bool> create = std::nullopt) {
+    Json body = {{"accessToken", token}};
+    if (create) body["create"] = *create;
+    return Ask("POST", "/auth/social", body.dump());
+  }
+  Answer Link(const std::string& bearer, const std::string& token) {
+    return Ask("POST", "/auth/link", Json{{"accessToken", token}}.dump(), bearer);
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard lock(logMutex_);
+    return log_;
+  }
+
   ManualClock clock_{kStartMs};
+  apitest::GraphStandIn graph_;
+  std::unique_ptr<pellumo::api::SocialVerifier> social_;
+  std::mutex logMutex_;
+  std::vector<std::string> log_;
   std::unique_ptr<storetest::EngineDb> db_;
   std::unique_ptr<ApiStore> store_;
   std::unique_ptr<ApiServer> server_;
@@ -457,10 +489,149 @@ TEST_P(ApiServerTest, ACloudSaveMayBeLargerThanOtherBodies) {
   EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", std::string(100 * 1024, 'x')}}.dump()).status, 413);
 }
 
+TEST_P(ApiServerTest, ASocialAccountIsLinkedToOnePlayerAndSignsInFromAnyDevice) {
+  Json alice = SignIn("device-a");
+  Answer linked = Link(alice["accessToken"], "good-s1");
+  ASSERT_EQ(linked.status, 200) << linked.body;
+  EXPECT_EQ(linked.Body(), (Json{{"playerId", alice["playerId"]}, {"socialId", "s1"}}));
+  EXPECT_EQ(Link(alice["accessToken"], "good-s1").status, 200);  // again: nothing changes
+
+  // A new phone: signed in by its own device id, then by the social account, it is Alice.
+  Json phone = SignIn("device-c");
+  EXPECT_NE(phone["playerId"], alice["playerId"]);
+  Answer back = Social("good-s1");
+  ASSERT_EQ(back.status, 200) << back.body;
+  EXPECT_EQ(back.Body()["playerId"], alice["playerId"]);
+  EXPECT_EQ(back.Body()["expiresIn"], 60);
+  ASSERT_EQ(PutSave(alice["accessToken"], 0, Json{{"who", "alice"}}).status, 200);
+  EXPECT_EQ(Ask("GET", "/cloud/save", std::nullopt, back.Body()["accessToken"]).Body()["save"]["who"], "alice");
+
+  struct Case {
+    const char* name;
+    std::string bearer;
+    std::string token;
+    const char* error;
+  };
+  const std::string bob = SignIn("device-b")["accessToken"];
+  const Case conflicts[] = {
+      {"an id another account holds", bob, "good-s1", "taken"},
+      {"a second id for a linked player", alice["accessToken"], "good-s2", "linked"},
+  };
+  for (const Case& c : conflicts) {
+    Answer a = Link(c.bearer, c.token);
+    EXPECT_EQ(a.status, 409) << c.name << ": " << a.body;
+    EXPECT_EQ(a.Body(), (Json{{"error", c.error}})) << c.name;
+  }
+  EXPECT_EQ(store_->FindBySocial("s1").value.id, std::stoll(alice["playerId"].get<std::string>()));
+  EXPECT_EQ(Link(bob, "good-s2").status, 200);  // Bob may have his own
+  EXPECT_EQ(Social("good-s2").Body()["playerId"], SignIn("device-b")["playerId"]);
+}
+
+TEST_P(ApiServerTest, ASocialSignInCreatesAnAccountOnlyWhenAsked) {
+  Answer none = Social("good-s9");
+  EXPECT_EQ(none.status, 404) << none.body;
+  EXPECT_EQ(none.Body(), (Json{{"error", "no account"}}));
+  EXPECT_EQ(Social("good-s9", false).status, 404);
+  EXPECT_FALSE(store_->FindBySocial("s9").Ok());
+  Answer made = Social("good-s9", true);
+  ASSERT_EQ(made.status, 200) << made.body;
+  Answer again = Social("good-s9", true);  // the same account, not another
+  EXPECT_EQ(again.Body()["playerId"], made.Body()["playerId"]);
+  EXPECT_EQ(Social("good-s9").Body()["playerId"], made.Body()["playerId"]);
+  // Such an account has no device id a client could send.
+  EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "social s9"}}.dump()).status, 400);
+  EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "s9"}}.dump()).Body()["playerId"].is_string(), true);
+  EXPECT_NE(SignIn("s9")["playerId"], made.Body()["playerId"]);
+}
+
+TEST_P(ApiServerTest, RefusedOrUncheckableSocialTokensSignNoOneIn) {
+  const std::string alice = SignIn("device-a")["accessToken"];
+  struct Case {
+    const char* token;
+    long status;
+  };
+  const Case cases[] = {
+      {"not-a-token", 401},
+      {"good-", 503},  // the network answered, but with no id
+      {"broken", 503},
+      {"garbled", 503},
+  };
+  for (const Case& c : cases) {
+    for (bool create : {false, true}) {
+      Answer a = Social(c.token, create);
+      EXPECT_EQ(a.status, c.status) << c.token << ": " << a.body;
+      EXPECT_TRUE(a.Body()["error"].is_string()) << a.body;
+    }
+    EXPECT_EQ(Link(alice, c.token).status, c.status) << c.token;
+  }
+  EXPECT_FALSE(store_->FindByDevice("device-a").value.socialId.size() > 0);
+  EXPECT_EQ(Link("", "good-s1").status, 401);  // no session
+  EXPECT_EQ(Link("x.y", "good-s1").status, 401);
+  EXPECT_FALSE(store_->FindBySocial("s1").Ok());
+  // The operator is told what the network did.
+  const std::vector<std::string> log = Log();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.find("HTTP 500") != l.npos; }));
+
+  const char* bad[] = {R"({"accessToken":""})", R"({"accessToken":"a b"})", R"({"token":"good-s1"})", "[]"};
+  for (const char* body : bad) {
+    EXPECT_EQ(Ask("POST", "/auth/social", std::string(body)).status, 400) << body;
+    EXPECT_EQ(Ask("POST", "/auth/link", std::string(body), alice).status, 400) << body;
+  }
+  EXPECT_EQ(Ask("POST", "/auth/social", R"({"accessToken":"good-s1","create":1})").status, 400);
+  EXPECT_EQ(Ask("GET", "/auth/social").headers["allow"], "POST");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ApiServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const ::testing::TestParamInfo<Engine>& param) {
                            return storetest::EngineName(param.param);
                          });
+
+TEST(SocialVerifiers, TheGraphProviderIsAskedWithATimeout) {
+  apitest::GraphStandIn graph(/*slowMs=*/2000);
+  ASSERT_TRUE(graph.Running());
+  std::string error;
+  auto verifier = pellumo::api::MakeGraphVerifier(graph.BaseUrl() + "/", 300, &error);
+  ASSERT_NE(verifier, nullptr) << error;
+  using Status = pellumo::api::SocialCheck::Status;
+  auto ok = verifier->Verify("good-1234");
+  EXPECT_EQ(ok.status, Status::Ok) << ok.error;
+  EXPECT_EQ(ok.socialId, "1234");
+  EXPECT_EQ(verifier->Verify("expired").status, Status::Refused);
+  const auto start = std::chrono::steady_clock::now();
+  auto slow = verifier->Verify("slow-good-1");
+  EXPECT_EQ(slow.status, Status::Unavailable);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_NE(slow.error.find("/me?fields=id"), std::string::npos) << slow.error;
+
+  auto nowhere = pellumo::api::MakeGraphVerifier("http://127.0.0.1:1", 300, &error);
+  ASSERT_NE(nowhere, nullptr);
+  auto down = nowhere->Verify("good-1");
+  EXPECT_EQ(down.status, Status::Unavailable);
+  EXPECT_NE(down.error.find("127.0.0.1:1"), std::string::npos) << down.error;
+  for (const char* refused : {"ftp://example.org", "graph.example.org", ""})
+    EXPECT_EQ(pellumo::api::MakeGraphVerifier(refused, 300, &error), nullptr) << refused;
+  EXPECT_NE(error.find("http://"), std::string::npos) << error;
+}
+
+TEST(SocialVerifiers, TheDevkitOneTakesOnlyDevkitTokens) {
+  auto verifier = pellumo::api::MakeDevkitVerifier();
+  using Status = pellumo::api::SocialCheck::Status;
+  struct Case {
+    const char* token;
+    Status status;
+    const char* id;
+  };
+  const Case cases[] = {
+      {"devkit-token-10001", Status::Ok, "10001"}, {"devkit-token-", Status::Refused, ""},
+      {"devkit-token-a b", Status::Refused, ""},   {"good-10001", Status::Refused, ""},
+      {"DEVKIT-TOKEN-1", Status::Refused, ""},
+  };
+  for (const Case& c : cases) {
+    auto check = verifier->Verify(c.token);
+    EXPECT_EQ(check.status, c.status) << c.token;
+    EXPECT_EQ(check.socialId, c.id) << c.token;
+  }
+}
 
 TEST(ApiServerStart, RefusesWhatCannotServe) {
   storetest::SqliteDb db;
