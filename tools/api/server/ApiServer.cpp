@@ -75,6 +75,8 @@ struct ApiServer::Impl {
   const Clock* clock = nullptr;
   std::unique_ptr<SessionTokens> tokens;
   std::unique_ptr<RateLimiter> signIns;
+  std::unique_ptr<RateLimiter> players;
+  std::unique_ptr<SignInLockout> lockout;
   MHD_Daemon* daemon = nullptr;
   int port = 0;
 
@@ -169,6 +171,30 @@ struct ApiServer::Impl {
     return ParseAccountId(check.claims.playerId);
   }
 
+  // The signed-in player, within their share of requests; nothing with the 401 or 429 to answer.
+  std::optional<AccountId> SignedIn(MHD_Connection* connection, Reply* refused) {
+    std::optional<AccountId> player = Player(connection);
+    if (!player) {
+      *refused = Error(MHD_HTTP_UNAUTHORIZED, "a valid access token is needed");
+      return std::nullopt;
+    }
+    RateDecision allowed = players->Take(std::to_string(*player));
+    if (!allowed.allowed) {
+      *refused = TooMany("too many requests; try again later", allowed);
+      return std::nullopt;
+    }
+    return player;
+  }
+
+  static Reply TooMany(std::string_view why, const RateDecision& decision) {
+    Reply r = Error(MHD_HTTP_TOO_MANY_REQUESTS, why);
+    r.retryAfter = std::max<int64_t>(1, decision.retryAfterSeconds);
+    return r;
+  }
+
+  // Tokens guessed from one address are soon refused before they are tried.
+  static std::string LockKey(MHD_Connection* connection) { return "address " + ClientAddress(connection); }
+
   Json Session(AccountId player, const TokenPair& pair) const {
     return Json{{"playerId", std::to_string(player)},
                 {"accessToken", pair.access},
@@ -189,24 +215,26 @@ struct ApiServer::Impl {
     }
     if (path == "/auth/refresh") {
       if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
-      return RefreshSession(request.body);
+      return RefreshSession(connection, request.body);
     }
     if (path == "/auth/social") {
       if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
-      return SignInBySocial(request.body);
+      return SignInBySocial(connection, request.body);
     }
     if (path == "/auth/link") {
       if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
-      std::optional<AccountId> player = Player(connection);
-      if (!player) return Error(MHD_HTTP_UNAUTHORIZED, "a valid access token is needed");
-      return LinkSocial(*player, request.body);
+      Reply refused;
+      std::optional<AccountId> player = SignedIn(connection, &refused);
+      if (!player) return refused;
+      return LinkSocial(connection, *player, request.body);
     }
     if (path.starts_with(kDataPrefix)) {
       const std::string_view key = path.substr(kDataPrefix.size());
       if (!IsDataKey(key)) return Error(MHD_HTTP_NOT_FOUND, "no such data key");
       if (method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_PUT) return NotAllowed("GET, PUT");
-      std::optional<AccountId> player = Player(connection);
-      if (!player) return Error(MHD_HTTP_UNAUTHORIZED, "a valid access token is needed");
+      Reply refused;
+      std::optional<AccountId> player = SignedIn(connection, &refused);
+      if (!player) return refused;
       if (method == MHD_HTTP_METHOD_GET) return GetData(*player, key);
       return PutData(*player, key, request.body);
     }
@@ -219,8 +247,9 @@ struct ApiServer::Impl {
     const bool current = path == "/cloud/save";
     if (method != MHD_HTTP_METHOD_GET && !(current && method == MHD_HTTP_METHOD_PUT))
       return NotAllowed(current ? "GET, PUT" : "GET");
-    std::optional<AccountId> player = Player(connection);
-    if (!player) return Error(MHD_HTTP_UNAUTHORIZED, "a valid access token is needed");
+    Reply refused;
+    std::optional<AccountId> player = SignedIn(connection, &refused);
+    if (!player) return refused;
     if (path == "/cloud/saves") return ListSaves(*player);
     if (current) return method == MHD_HTTP_METHOD_GET ? ReadSave(*player, std::nullopt) : WriteSave(*player, body);
     std::optional<int64_t> version = ParseVersion(path.substr(kSavePrefix.size()));
@@ -268,11 +297,7 @@ struct ApiServer::Impl {
 
   Reply SignInByDevice(MHD_Connection* connection, const std::string& body) {
     RateDecision allowed = signIns->Take(ClientAddress(connection));
-    if (!allowed.allowed) {
-      Reply r = Error(MHD_HTTP_TOO_MANY_REQUESTS, "too many sign-ins; try again later");
-      r.retryAfter = allowed.retryAfterSeconds;
-      return r;
-    }
+    if (!allowed.allowed) return TooMany("too many sign-ins; try again later", allowed);
     BodyResult<DeviceSignInBody> parsed = ParseDeviceSignIn(body);
     if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
     const std::string& device = parsed.value->deviceId;
@@ -287,14 +312,24 @@ struct ApiServer::Impl {
   }
 
   // The social id a token belongs to, as the network says; nothing with the reply to give.
-  std::optional<std::string> SocialId(const std::string& token, Reply* refused) const {
+  std::optional<std::string> SocialId(MHD_Connection* connection, const std::string& token, Reply* refused) {
+    const std::string lockKey = LockKey(connection);
+    RateDecision open = lockout->Check(lockKey);
+    if (!open.allowed) {
+      *refused = TooMany("too many refused sign-ins; try again later", open);
+      return std::nullopt;
+    }
     if (!options.social) {
       *refused = Error(MHD_HTTP_SERVICE_UNAVAILABLE, "social sign-in is not set up on this server");
       return std::nullopt;
     }
     SocialCheck check = options.social->Verify(token);
-    if (check.status == SocialCheck::Status::Ok) return check.socialId;
+    if (check.status == SocialCheck::Status::Ok) {
+      lockout->RecordSuccess(lockKey);
+      return check.socialId;
+    }
     if (check.status == SocialCheck::Status::Refused) {
+      lockout->RecordFailure(lockKey);
       *refused = Error(MHD_HTTP_UNAUTHORIZED, "social token refused");
     } else {
       if (options.log) options.log("the social network could not check a token: " + check.error);
@@ -303,11 +338,11 @@ struct ApiServer::Impl {
     return std::nullopt;
   }
 
-  Reply SignInBySocial(const std::string& body) {
+  Reply SignInBySocial(MHD_Connection* connection, const std::string& body) {
     BodyResult<SocialSignInBody> parsed = ParseSocialSignIn(body);
     if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
     Reply refused;
-    std::optional<std::string> socialId = SocialId(parsed.value->accessToken, &refused);
+    std::optional<std::string> socialId = SocialId(connection, parsed.value->accessToken, &refused);
     if (!socialId) return refused;
     StoreResult<Account> account = options.store->FindBySocial(*socialId);
     if (account.status == StoreStatus::NotFound) {
@@ -328,11 +363,11 @@ struct ApiServer::Impl {
     return options.store->LinkSocial(account.value.id, socialId);
   }
 
-  Reply LinkSocial(AccountId player, const std::string& body) {
+  Reply LinkSocial(MHD_Connection* connection, AccountId player, const std::string& body) {
     BodyResult<LinkBody> parsed = ParseLink(body);
     if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
     Reply refused;
-    std::optional<std::string> socialId = SocialId(parsed.value->accessToken, &refused);
+    std::optional<std::string> socialId = SocialId(connection, parsed.value->accessToken, &refused);
     if (!socialId) return refused;
     StoreResult<Account> linked = options.store->LinkSocial(player, *socialId);
     if (linked.status == StoreStatus::Taken) return Error(MHD_HTTP_CONFLICT, "taken");
@@ -342,12 +377,20 @@ struct ApiServer::Impl {
     return Ok(Json{{"playerId", std::to_string(player)}, {"socialId", *socialId}});
   }
 
-  Reply RefreshSession(const std::string& body) {
+  Reply RefreshSession(MHD_Connection* connection, const std::string& body) {
     BodyResult<RefreshBody> parsed = ParseRefresh(body);
     if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    const std::string lockKey = LockKey(connection);
+    RateDecision open = lockout->Check(lockKey);
+    if (!open.allowed) return TooMany("too many refused sign-ins; try again later", open);
     RefreshResult refreshed = tokens->Refresh(parsed.value->refreshToken);
-    if (refreshed.error != TokenError::None)
+    if (refreshed.error != TokenError::None) {
+      // An expired token was once good: it is no guess, and a player back after a long while
+      // should not lock out others behind the same address.
+      if (refreshed.error != TokenError::Expired) lockout->RecordFailure(lockKey);
       return Error(MHD_HTTP_UNAUTHORIZED, std::string("refresh token refused: ") + TokenErrorName(refreshed.error));
+    }
+    lockout->RecordSuccess(lockKey);
     TokenCheck check = tokens->Verify(refreshed.pair.access, TokenKind::Access);
     std::optional<AccountId> player = check.Ok() ? ParseAccountId(check.claims.playerId) : std::nullopt;
     if (!player) return Error(MHD_HTTP_UNAUTHORIZED, "refresh token refused");
@@ -396,6 +439,8 @@ std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKey
   try {
     impl->tokens = std::make_unique<SessionTokens>(std::move(keys), *impl->clock, options.lifetimes);
     impl->signIns = std::make_unique<RateLimiter>(*impl->clock, options.signInLimits);
+    impl->players = std::make_unique<RateLimiter>(*impl->clock, options.playerLimits);
+    impl->lockout = std::make_unique<SignInLockout>(*impl->clock, options.lockout);
   } catch (const std::exception& e) {
     return fail(e.what());
   }

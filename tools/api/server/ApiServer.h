@@ -13,6 +13,7 @@
 #include "Clock.h"
 #include "RateLimiter.h"
 #include "SessionTokens.h"
+#include "SignInLockout.h"
 #include "SigningKeys.h"
 #include "SocialVerifier.h"
 
@@ -33,6 +34,9 @@ struct ApiServerOptions {
   std::function<void(const std::string&)> log;
   TokenLifetimes lifetimes{};
   BucketLimits signInLimits = BucketLimits::SignInPerAddress();
+  BucketLimits playerLimits = BucketLimits::PerPlayer();  // every request with a session, per player
+  // Refused social and refresh tokens, per client address: past the limit, 429 until the lock ends.
+  LockoutLimits lockout{};
   size_t maxBodyBytes = 64 * 1024;    // a longer request body is answered 413
   size_t maxSaveBytes = 1024 * 1024;  // the same for a cloud save's upload
   unsigned threads = 4;

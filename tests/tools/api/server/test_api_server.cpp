@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -129,7 +130,8 @@ class ApiServerTest : public ::testing::TestWithParam<Engine> {
     StartServer();
   }
 
-  void StartServer(pellumo::api::BucketLimits signIns = {1000, 1000, 1000}) {
+  // Limits the other cases never reach, unless `tune` sets them.
+  void StartServer(const std::function<void(ApiServerOptions&)>& tune = {}) {
     server_.reset();
     ApiServerOptions options;
     options.apiKeys = {kBuild, "build-ios-1"};
@@ -141,7 +143,10 @@ class ApiServerTest : public ::testing::TestWithParam<Engine> {
       log_.push_back(line);
     };
     options.lifetimes = {60, 3600};
-    options.signInLimits = signIns;
+    options.signInLimits = {1000, 1000, 1000};
+    options.playerLimits = {1000, 1000, 1000};
+    options.lockout = {1000, 900, 900, 1000};
+    if (tune) tune(options);
     std::string error;
     auto keys = SigningKeys::Parse(SigningKeys::NewKeyLine("k1"), &error);
     ASSERT_TRUE(keys) << error;
@@ -349,7 +354,7 @@ TEST_P(ApiServerTest, BodiesPastTheBoundAre413WhetherAnnouncedOrNot) {
 }
 
 TEST_P(ApiServerTest, SignInsPerAddressAreLimitedWithRetryAfter) {
-  StartServer({2, 0.5, 100});  // two at once, then one every 2 s
+  StartServer([](ApiServerOptions& o) { o.signInLimits = {2, 0.5, 100}; });  // two at once, then one every 2 s
   EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "d1"}}.dump()).status, 200);
   EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "d2"}}.dump()).status, 200);
   Answer refused = Ask("POST", "/auth/device", Json{{"deviceId", "d3"}}.dump());
@@ -579,6 +584,72 @@ TEST_P(ApiServerTest, RefusedOrUncheckableSocialTokensSignNoOneIn) {
   }
   EXPECT_EQ(Ask("POST", "/auth/social", R"({"accessToken":"good-s1","create":1})").status, 400);
   EXPECT_EQ(Ask("GET", "/auth/social").headers["allow"], "POST");
+}
+
+TEST_P(ApiServerTest, RefusedTokensFromOneAddressLockItOutForAWhile) {
+  StartServer([](ApiServerOptions& o) { o.lockout = {3, 60, 120, 100}; });
+  const Json session = SignIn("device-a");
+  // Two guesses of each kind: the third refusal locks, whichever route it came by.
+  EXPECT_EQ(Ask("POST", "/auth/refresh", Json{{"refreshToken", "guess.one"}}.dump()).status, 401);
+  EXPECT_EQ(Social("not-a-token").status, 401);
+  // Neither an expired token nor an unreachable network is a guess.
+  EXPECT_EQ(Social("broken").status, 503);
+  EXPECT_EQ(Link(session["accessToken"], "still-not-a-token").status, 401);
+  for (const std::string& path :
+       {std::string("/auth/refresh"), std::string("/auth/social"), std::string("/auth/link")}) {
+    Json body =
+        path == "/auth/refresh" ? Json{{"refreshToken", session["refreshToken"]}} : Json{{"accessToken", "good-s1"}};
+    Answer locked =
+        Ask("POST", path, body.dump(), path == "/auth/link" ? session["accessToken"].get<std::string>() : "");
+    EXPECT_EQ(locked.status, 429) << path << ": " << locked.body;
+    EXPECT_EQ(locked.headers["retry-after"], "120") << path;
+  }
+  EXPECT_FALSE(store_->FindBySocial("s1").Ok());  // refused before it was tried
+  // A device sign-in and the session's own routes are not held back.
+  EXPECT_EQ(Get(session["accessToken"], "k").status, 404);
+  clock_.AdvanceSeconds(100);
+  EXPECT_EQ(Ask("POST", "/auth/refresh", Json{{"refreshToken", session["refreshToken"]}}.dump()).headers["retry-after"],
+            "20");
+  clock_.AdvanceSeconds(20);
+  Answer renewed = Ask("POST", "/auth/refresh", Json{{"refreshToken", session["refreshToken"]}}.dump());
+  ASSERT_EQ(renewed.status, 200) << renewed.body;
+  EXPECT_EQ(Link(renewed.Body()["accessToken"], "good-s1").status, 200);
+}
+
+TEST_P(ApiServerTest, ExpiredRefreshTokensDoNotLockTheAddress) {
+  StartServer([](ApiServerOptions& o) { o.lockout = {2, 60, 120, 100}; });
+  const Json old = SignIn("device-a");
+  clock_.AdvanceSeconds(3601);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(Ask("POST", "/auth/refresh", Json{{"refreshToken", old["refreshToken"]}}.dump()).status, 401);
+  const Json fresh = SignIn("device-a");
+  EXPECT_EQ(Ask("POST", "/auth/refresh", Json{{"refreshToken", fresh["refreshToken"]}}.dump()).status, 200);
+}
+
+TEST_P(ApiServerTest, EachPlayerHasTheirShareOfRequests) {
+  StartServer([](ApiServerOptions& o) { o.playerLimits = {3, 0.25, 100}; });  // then one every 4 s
+  const std::string alice = SignIn("device-a")["accessToken"];
+  const std::string bob = SignIn("device-b")["accessToken"];
+  EXPECT_EQ(Ask("GET", "/cloud/saves", std::nullopt, alice).status, 200);
+  EXPECT_EQ(PutSave(alice, 0, Json::object()).status, 200);
+  EXPECT_EQ(Put(alice, "k", "v").status, 200);
+  struct Route {
+    std::string method, path;
+  };
+  for (const Route& c : {Route{"GET", "/cloud/save"}, Route{"GET", "/player/data/k"}, Route{"POST", "/auth/link"}}) {
+    Answer a =
+        Ask(c.method, c.path,
+            c.method == "POST" ? std::optional<std::string>(R"({"accessToken":"good-s1"})") : std::nullopt, alice);
+    EXPECT_EQ(a.status, 429) << c.path << ": " << a.body;
+    EXPECT_EQ(a.headers["retry-after"], "4") << c.path;
+  }
+  EXPECT_FALSE(store_->FindBySocial("s1").Ok());
+  EXPECT_EQ(Ask("GET", "/cloud/saves", std::nullopt, bob).status, 200);  // others are not held back
+  EXPECT_EQ(Ask("GET", "/time").status, 200);
+  EXPECT_EQ(Ask("GET", "/cloud/saves", std::nullopt, "x.y").status, 401);  // no session: no share to take
+  clock_.AdvanceSeconds(4);
+  EXPECT_EQ(Ask("GET", "/cloud/save", std::nullopt, alice).status, 200);
+  EXPECT_EQ(Ask("GET", "/cloud/save", std::nullopt, alice).status, 429);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApiServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
