@@ -42,11 +42,7 @@ class Node;
 class ObjectPoolUtility;
 }  // namespace ADVFramework
 
-class Main : public ADVFramework::Behaviour,
-             public PackHost,
-             public ContentHost,
-             public SystemHost,
-             public OnlineHost {
+class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost, public SystemHost, public OnlineHost {
  public:
   Main();
   ~Main() override;
@@ -170,6 +166,7 @@ class Main : public ADVFramework::Behaviour,
   GameState CurrentGameState() const override { return gameStateManager.currentState; }
 
   // What the web API's client asks of the game.
+  bool CloudSaveReady() const override { return gameReady; }
   OnlineData CloudSaveSnapshot() override;
   void MergeCloudSave(const OnlineData& cloud) override;
   void SetApiTime(int64_t unixSeconds) override;

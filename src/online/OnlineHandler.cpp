@@ -65,7 +65,18 @@ void OnlineHandler::OnSignedIn(bool accountChanged) {
     const std::string kept = ADV::Save().GetString(kCloudVersionKey);
     Json::detail::ParseInteger(kept, cloudVersion);
   }
-  if (synced || syncing) return;
+  syncWanted = true;
+  StartSync();
+}
+
+void OnlineHandler::Update(float dtSec) {
+  if (syncWanted) StartSync();
+  api.Update(dtSec);
+}
+
+void OnlineHandler::StartSync() {
+  if (synced || syncing || !host || !host->CloudSaveReady()) return;
+  syncWanted = false;
   // The first sync: whatever the cloud holds is merged in before anything is uploaded.
   syncing = true;
   Download(0, [this](bool ok) {
@@ -90,8 +101,8 @@ void OnlineHandler::Download(int64_t version, std::function<void(bool)> done) {
     std::optional<SaveReply> reply =
         answer.status == 200 ? Json::FromJson<SaveReply>(answer.body, &error) : std::nullopt;
     if (!reply || reply->version <= 0) {
-      ADV::Log(ADVLogType::MgrOnline, "Cloud save: the download was refused ({0} {1}{2})", answer.status,
-               answer.error, error);
+      ADV::Log(ADVLogType::MgrOnline, "Cloud save: the download was refused ({0} {1}{2})", answer.status, answer.error,
+               error);
       return done(false);
     }
     if (host) host->MergeCloudSave(reply->save);

@@ -30,7 +30,7 @@ class OnlineHandler {
 
   void Init(SystemHost& inMain) { main = &inMain; }
   void SetHost(OnlineHost& inHost) { host = &inHost; }
-  void Update(float dtSec) { api.Update(dtSec); }
+  void Update(float dtSec);
   ApiClient& Api() { return api; }
 
   // Asks the API's GET /time; the answer goes to the host.
@@ -55,6 +55,7 @@ class OnlineHandler {
  private:
   void Download(int64_t version, std::function<void(bool)> done);
   void KeepCloudVersion(int64_t version);
+  void StartSync();
   void OnUploadAnswer(const ApiAnswer& answer);
 
   SystemHost* main = nullptr;
@@ -63,6 +64,7 @@ class OnlineHandler {
   bool freshTime = false;
   bool synced = false;
   bool syncing = false;
+  bool syncWanted = false;  // signed in before the game had loaded its state
   bool uploadWanted = false;
   int64_t cloudVersion = 0;
   int uploads = 0;

@@ -7,6 +7,8 @@
 
 class OnlineHost {
  public:
+  // The live state is loaded (the catalogue installed, the packs read): before, nothing is synced.
+  virtual bool CloudSaveReady() const = 0;
   virtual OnlineData CloudSaveSnapshot() = 0;
   virtual void MergeCloudSave(const OnlineData& cloud) = 0;
   virtual void SetApiTime(int64_t unixSeconds) = 0;

@@ -107,8 +107,7 @@ void PlayfabHandler::SignInByDevice() {
   call.slot = "sign-in";
   call.done = [this](const ApiAnswer& answer) {
     signingIn = false;
-    if (!TakeSession(answer))
-      ADV::Log(ADVLogType::MgrOnline, "Sign-in refused ({0} {1})", answer.status, answer.error);
+    if (!TakeSession(answer)) ADV::Log(ADVLogType::MgrOnline, "Sign-in refused ({0} {1})", answer.status, answer.error);
   };
   api->Send(std::move(call));
 }
