@@ -46,6 +46,7 @@ void GameSupport::Update(float dtSec) {
   notificationHandler->Update(dtSec);
   trackingHandler->Update(dtSec);
   onlineHandler->Update(dtSec);
+  playfabHandler->Update();
   adsHandler->Update(dtSec);
 }
 

@@ -58,7 +58,9 @@ void OnlineHandler::RequestTime() {
 
 void OnlineHandler::OnSignedIn(bool accountChanged) {
   if (accountChanged) {
+    // Another account's cloud: merged into this device's state, then uploaded there.
     synced = false;
+    syncing = false;  // a download for the old account was dropped with its session
     KeepCloudVersion(0);
   } else if (!synced) {
     cloudVersion = 0;

@@ -1,6 +1,7 @@
 #include "online/PlayfabHandler.h"
 
 #include "core/ADV.h"
+#include "core/AppManager.h"
 #include "data/SaveDataManager.h"
 #include "framework/json/Record.h"
 #include "online/ApiClient.h"
@@ -20,6 +21,12 @@ struct SessionReply {
 struct DeviceRequest {
   std::string deviceId;
   ADV_FIELDS(DeviceRequest, deviceId)
+};
+
+struct SocialRequest {
+  std::string accessToken;
+  bool create = false;
+  ADV_FIELDS(SocialRequest, accessToken, create)
 };
 
 struct RefreshRequest {
@@ -59,6 +66,8 @@ bool PlayfabHandler::TakeSession(const ApiAnswer& answer) {
   const bool changed = !playerId.empty() && playerId != reply->playerId;
   const std::string before = ADV::Save().GetString(kPlayerKey);
   playerId = reply->playerId;
+  // What was asked for the other account is moot: the sync after the switch sends anew.
+  if (changed) api->DropSessionCalls();
   api->SetSession(reply->accessToken, reply->refreshToken);
   {
     SaveTransaction together(ADV::Save());
@@ -112,4 +121,70 @@ void PlayfabHandler::SignInByDevice() {
   api->Send(std::move(call));
 }
 
-void PlayfabHandler::LoginWithFB() { ++loginWithFBCount; }
+std::string PlayfabHandler::SocialToken() {
+  platform::ISocialSdk* social = ADVFramework::AppManager::Platform().social;
+  return social && social->IsLoggedIn() ? social->AccessToken().token : std::string();
+}
+
+void PlayfabHandler::LoginWithFB() {
+  ++loginWithFBCount;
+  const std::string token = SocialToken();
+  if (!api || token.empty() || linking) return;
+  if (isLoggedIn) return Link(token);
+  if (signingIn) return;  // the device's sign-in under way; Update links after it
+  signingIn = true;
+  SignInBySocial(token, [this](bool ok) {
+    signingIn = false;
+    if (!ok) SignIn();  // no account has it yet: this device's, which Update then links
+  });
+}
+
+void PlayfabHandler::Update() {
+  if (!isLoggedIn || linking) return;
+  const std::string token = SocialToken();
+  if (!token.empty() && token != linkedToken) Link(token);
+}
+
+void PlayfabHandler::Link(const std::string& token) {
+  linking = true;
+  ApiClient::Call call;
+  call.method = "POST";
+  call.path = "/auth/link";
+  call.auth = ApiClient::Auth::Session;
+  call.body = Json::ToJson(SocialRequest{token, false});
+  call.done = [this, token](const ApiAnswer& answer) {
+    if (answer.status == 200) {
+      linking = false;
+      linkedToken = token;
+      ADV::Log(ADVLogType::MgrOnline, "The social account is linked to player {0}", playerId);
+      return;
+    }
+    if (answer.status == 409 && answer.error == "taken") {
+      // The player's other device made the account first: this device joins it, and its
+      // progress is merged into that account's cloud save by the sync the switch starts.
+      SignInBySocial(token, [this, token](bool ok) {
+        linking = false;
+        if (ok) linkedToken = token;
+      });
+      return;
+    }
+    linking = false;
+    linkedToken = token;  // not again this session (an account linked to another social one)
+    ADV::Log(ADVLogType::MgrOnline, "The social account was not linked ({0} {1})", answer.status, answer.error);
+  };
+  api->Send(std::move(call));
+}
+
+void PlayfabHandler::SignInBySocial(const std::string& token, std::function<void(bool)> done) {
+  ApiClient::Call call;
+  call.method = "POST";
+  call.path = "/auth/social";
+  call.body = Json::ToJson(SocialRequest{token, false});
+  call.slot = "sign-in-social";
+  call.done = [this, done = std::move(done)](const ApiAnswer& answer) {
+    const bool ok = TakeSession(answer);
+    if (!ok) ADV::Log(ADVLogType::MgrOnline, "Social sign-in: {0} {1}", answer.status, answer.error);
+    done(ok);
+  };
+  api->Send(std::move(call));
+}

@@ -28,8 +28,13 @@ class PlayfabHandler : public BackendProfile {
   void Attach(ApiClient& inApi);
   // Signs in unless signed in or signing in already.
   void SignIn();
-  // Links the connected social account to this player (see above).
+  // Signed in without a social account: by the social account's token (its own account, or this
+  // device's when none is linked yet). Signed in: links the social account (see above).
   void LoginWithFB() override;
+  // Links the social account once it is logged in, and again after a switch of session (a frame).
+  void Update();
+  // The social account linked this session ("" while none).
+  const std::string& LinkedSocialToken() const { return linkedToken; }
   bool IsLoggedIn() const override { return isLoggedIn; }
   int LoginWithFBCount() const { return loginWithFBCount; }
 
@@ -38,6 +43,11 @@ class PlayfabHandler : public BackendProfile {
 
  private:
   void SignInByDevice();
+  void Link(const std::string& token);
+  // POST /auth/social with the token: signs in to the account it is linked to; `done(false)` when
+  // none is.
+  void SignInBySocial(const std::string& token, std::function<void(bool)> done);
+  static std::string SocialToken();
   // Takes a session answer; false when it is not one.
   bool TakeSession(const ApiAnswer& answer);
   const std::string& Credential();
@@ -47,5 +57,6 @@ class PlayfabHandler : public BackendProfile {
   std::string credential;
   bool signingIn = false;
   bool linking = false;
+  std::string linkedToken;
   int loginWithFBCount = 0;
 };

@@ -16,6 +16,7 @@
 #include "framework/log/Logger.h"
 #include "online/OnlineHandler.h"
 #include "online/PlayfabHandler.h"
+#include "platform/devkit/TestSocialNetwork.h"
 #include "support/HomeFixture.h"
 #include "support/TempDir.h"
 
@@ -40,6 +41,7 @@ class CloudSync : public ::testing::Test {
     StartServer(0);
   }
   void TearDown() override {
+    current_ = nullptr;
     device_.reset();
     server_.reset();
     ADVFramework::Logger::SetSink(nullptr);
@@ -52,6 +54,7 @@ class CloudSync : public ::testing::Test {
     options.store = store_.get();
     options.clock = &clock_;
     options.lifetimes = {60, 3600};
+    options.social = social_.get();
     std::string error;
     auto keys = api::SigningKeys::Parse(keyLine_, &error);
     ASSERT_TRUE(keys) << error;
@@ -62,17 +65,20 @@ class CloudSync : public ::testing::Test {
   }
 
   // A device (a data folder of its own) on two packs, both owned.
-  void Boot() {
-    device_ =
+  std::unique_ptr<HomeGame> NewDevice() {
+    auto d =
         std::make_unique<HomeGame>(hometest::Catalogue({{1, Free | Initial}, {2, Free}}), std::vector<int64_t>{1, 2},
                                    std::vector<int64_t>{}, [this](pellumo::app::HostOptions& o) { o.apiUrl = url_; });
+    current_ = d.get();
+    return d;
   }
-  Main& main() { return device_->main(); }
+  void Boot() { device_ = NewDevice(); }
+  Main& main() { return current_->main(); }
   OnlineHandler& online() { return *main().gameSupport->onlineHandler; }
   PlayfabHandler& backend() { return *main().gameSupport->playfabHandler; }
   template <class F>
   bool RunUntil(F done) {
-    return device_->g.RunUntil(done, 20000);
+    return current_->g.RunUntil(done, 20000);
   }
   bool SignedInAndSynced() {
     return RunUntil([&] { return backend().isLoggedIn && online().Synced() && online().Api().Waiting() == 0; });
@@ -95,16 +101,36 @@ class CloudSync : public ::testing::Test {
     return nullptr;
   }
   const Pack* LivePack(int64_t id) { return main().packSystem.GetPack(id); }
+  // The player logs in to the devkit social network (every device is its player "10001").
+  bool SocialLogin() {
+    main().gameSupport->fbHandler->Login({});
+    current_->g.host->Frame();
+    if (!current_->g.host->Social().Accept()) return false;
+    return RunUntil(
+        [&] { return !backend().LinkedSocialToken().empty() && online().Synced() && online().Api().Waiting() == 0; });
+  }
+  // Plays a pack to a question: the ones before it answered.
+  void Play(int64_t packId, int level) {
+    Pack* p = main().packSystem.GetPack(packId);
+    ASSERT_NE(p, nullptr);
+    p->currentLevel = level;
+    for (int i = 0; i + 1 < level && i < static_cast<int>(p->questions.data.size()); ++i)
+      p->questions.data[i].isAnswered = true;
+    main().packSystem.SetPack(packId);
+    main().Save();
+  }
 
   testsupport::TempDir dir_;
   ADVFramework::MemoryLogSink log_{100000};
   api::ManualClock clock_{1'800'000'000'000};
   std::unique_ptr<api::ApiStore> store_;
+  std::unique_ptr<api::SocialVerifier> social_ = api::MakeDevkitVerifier();
   std::string keyLine_;
   std::unique_ptr<api::ApiServer> server_;
   int port_ = 0;
   std::string url_;
   std::unique_ptr<HomeGame> device_;
+  HomeGame* current_ = nullptr;  // the device the helpers act on
 };
 
 TEST_F(CloudSync, SignInKeepsOnePlayerAcrossRestartsAndTheFirstSyncUploads) {
@@ -258,6 +284,67 @@ TEST_F(CloudSync, TheDeviceCredentialIsNowhereButInItsKey) {
   std::stringstream text;
   text << file.rdbuf();
   EXPECT_EQ(text.str().find(credential), std::string::npos);
+}
+
+// Two devices of one player (each its own data folder, both logged in to the same social
+// account) play different packs, and sync in either order: both end with both packs' progress,
+// the same as the cloud's.
+TEST_F(CloudSync, TwoDevicesOfOnePlayerEndWithTheSameMergedSave) {
+  for (const bool firstLinksFirst : {true, false}) {
+    SCOPED_TRACE(firstLinksFirst ? "the first device links first" : "the second device links first");
+    // A server of its own for each case: the social id is linked to no account yet.
+    server_.reset();
+    auto opened = api::OpenStore("sqlite:" + dir_.File(firstLinksFirst ? "ab.sqlite" : "ba.sqlite"));
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    store_ = std::move(opened.store);
+    StartServer(0);
+    std::unique_ptr<HomeGame> a, b;
+    // One device runs at a time (the other's data folder waits): this one starts (again).
+    auto run = [&](std::unique_ptr<HomeGame>& d) {
+      if (current_ && current_->g.host) current_->g.host->Quit(), current_->g.host.reset();
+      if (!d) {
+        d = NewDevice();
+      } else {
+        current_ = d.get();
+        d->Reboot();
+      }
+      ASSERT_TRUE(SignedInAndSynced());
+    };
+    // Each plays its own pack while not yet linked: each on an account of its own.
+    run(a);
+    Play(1, 3);
+    run(b);
+    Play(2, 4);
+    // Then each logs in to the social network, in this case's order.
+    std::unique_ptr<HomeGame>& first = firstLinksFirst ? a : b;
+    std::unique_ptr<HomeGame>& second = firstLinksFirst ? b : a;
+    run(first);
+    const std::string own = backend().playerId;
+    ASSERT_TRUE(SocialLogin());
+    const std::string player = backend().playerId;
+    EXPECT_EQ(player, own);  // the social id was free: linked to this device's account
+    run(second);
+    EXPECT_NE(backend().playerId, player);
+    ASSERT_TRUE(SocialLogin());
+    EXPECT_EQ(backend().playerId, player);  // "taken": joined the account the social id is linked to
+    const OnlineData secondState = main().CloudSaveSnapshot();
+    run(first);  // starts again: its sync brings the second device's progress
+    const OnlineData firstState = main().CloudSaveSnapshot();
+    const OnlineData cloud = *Cloud();
+    for (const OnlineData* d : {&firstState, &secondState, &cloud}) {
+      ASSERT_NE(PackIn(*d, 1), nullptr);
+      ASSERT_NE(PackIn(*d, 2), nullptr);
+      EXPECT_EQ(PackIn(*d, 1)->currentLevel, 3);
+      EXPECT_EQ(PackIn(*d, 2)->currentLevel, 4);
+    }
+    EXPECT_EQ(Json::ToJson(firstState.packWrapper), Json::ToJson(cloud.packWrapper));
+    EXPECT_EQ(Json::ToJson(secondState.packWrapper), Json::ToJson(cloud.packWrapper));
+    EXPECT_EQ(firstState.userData.coin, cloud.userData.coin);
+    EXPECT_EQ(secondState.userData.coin, cloud.userData.coin);
+    current_->g.host->Quit();
+    current_->g.host.reset();
+    current_ = nullptr;
+  }
 }
 
 }  // namespace
