@@ -4,6 +4,8 @@
 // credential kept out of the record, the cloud and the log.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "online/OnlineHandler.h"
 #include "online/PlayfabHandler.h"
 #include "platform/devkit/TestSocialNetwork.h"
+#include "popups/PopUpSettingView.h"
 #include "support/HomeFixture.h"
 #include "support/TempDir.h"
 
@@ -284,6 +287,60 @@ TEST_F(CloudSync, TheDeviceCredentialIsNowhereButInItsKey) {
   std::stringstream text;
   text << file.rdbuf();
   EXPECT_EQ(text.str().find(credential), std::string::npos);
+}
+
+// The settings popup's cloud entry, once connected and signed in: the versions (time, size),
+// Download merges the newest into this device, and its OK restarts the game side on it.
+TEST_F(CloudSync, TheSettingsCloudEntryListsTheVersionsAndDownloadMergesAndRestarts) {
+  Boot();
+  ASSERT_TRUE(SignedInAndSynced());
+  ASSERT_TRUE(SocialLogin());
+  // The first connection's reward popup is closed.
+  if (main().gameStateManager.GetCurrentPopUpState() == GameState::PopUpFBConnect) {
+    ASSERT_TRUE(current_->Tap("UI/PopUpCanvas/PopUpFBConnectView/Panel/Close"));
+  }
+  // Another device's progress is in the cloud: pack 2 further on.
+  OnlineData theirs = *Cloud();
+  for (Pack& p : theirs.packWrapper.ownedPacks)
+    if (p.packId == 2) p.currentLevel = 5;
+  const auto written = store_->WriteSave(Player(), CloudVersion(), Json::ToJson(theirs), 1'800'000'000 + 3600);
+  ASSERT_TRUE(written.Ok());
+  ASSERT_NE(LivePack(2)->currentLevel, 5);
+
+  const std::string settings = "UI/PopUpCanvas/PopUpSettingView/Panel/";
+  const std::string generic = "UI/PopUpCanvas/PopUpGenericView/Panel/";
+  main().gameStateManager.PushStatePopUp(GameState::PopUpSettings);
+  current_->g.host->Frames(30);
+  EXPECT_EQ(current_->TextAt(settings + "Cloud/Toggle/Label"), "Cloud");
+  // The screens, to look at: PELLUMO_TEST_SHOTS=DIR keeps them there.
+  const char* kept = std::getenv("PELLUMO_TEST_SHOTS");
+  const std::string shots = kept ? kept : dir_.File("shots");
+  std::filesystem::create_directories(shots);
+  std::string error;
+  EXPECT_TRUE(current_->g.host->Screenshot(shots + "/settings_cloud.png", &error)) << error;
+  ASSERT_TRUE(current_->Tap(settings + "Cloud/Toggle"));
+  ASSERT_TRUE(RunUntil([&] { return main().gameStateManager.GetCurrentPopUpState() == GameState::PopUpGeneric; }));
+  current_->g.host->Frames(30);
+  const std::string list = current_->TextAt(generic + "Message");
+  EXPECT_NE(list.find("Your cloud saves, newest first:"), std::string::npos) << list;
+  // The other device's, an hour after the clock's start (09:00 UTC), among them.
+  EXPECT_NE(
+      list.find("\n" + PopUpSettingView::VersionLine(written.value.version, written.value.savedAt, written.value.size)),
+      std::string::npos)
+      << list;
+  EXPECT_NE(list.find(" 09:00 "), std::string::npos) << list;
+  EXPECT_TRUE(current_->g.host->Screenshot(shots + "/cloud_versions.png", &error)) << error;
+  ASSERT_TRUE(current_->Tap(generic + "OK"));  // Download
+  ASSERT_TRUE(RunUntil([&] {
+    return current_->TextAt(generic + "Message") == "The cloud save is merged with this device's progress.";
+  }));
+  current_->g.host->Frames(30);
+  EXPECT_TRUE(current_->g.host->Screenshot(shots + "/cloud_restored.png", &error)) << error;
+  EXPECT_EQ(LivePack(2)->currentLevel, 5);
+  EXPECT_EQ(current_->TextAt(generic + "OK/Label"), "OK");
+  ASSERT_TRUE(current_->Tap(generic + "OK"));
+  ASSERT_TRUE(RunUntil([&] { return main().gameReady && main().gameStateManager.currentState == GameState::Home; }));
+  EXPECT_EQ(LivePack(2)->currentLevel, 5);
 }
 
 // Two devices of one player (each its own data folder, both logged in to the same social
