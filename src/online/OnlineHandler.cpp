@@ -72,8 +72,16 @@ void OnlineHandler::OnSignedIn(bool accountChanged) {
 }
 
 void OnlineHandler::Update(float dtSec) {
+  if (syncRetryIn > 0 && (syncRetryIn -= dtSec) <= 0) syncWanted = true;
   if (syncWanted) StartSync();
   api.Update(dtSec);
+}
+
+void OnlineHandler::RetrySyncLater() {
+  // A cloud copy that could not be read (or a refusal) is never uploaded over: the sync is
+  // tried again after a while, and the uploads wait for it.
+  uploadWanted = true;
+  syncRetryIn = kSyncRetrySeconds;
 }
 
 void OnlineHandler::StartSync() {
@@ -83,7 +91,7 @@ void OnlineHandler::StartSync() {
   syncing = true;
   Download(0, [this](bool ok) {
     syncing = false;
-    if (!ok) return;
+    if (!ok) return RetrySyncLater();
     synced = true;
     uploadWanted = false;
     UploadCloudSave();
@@ -145,7 +153,7 @@ void OnlineHandler::OnUploadAnswer(const ApiAnswer& answer) {
     syncing = true;
     Download(0, [this](bool ok) {
       syncing = false;
-      if (!ok) return;
+      if (!ok) return RetrySyncLater();
       synced = true;
       UploadCloudSave();
     });

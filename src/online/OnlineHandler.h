@@ -27,6 +27,7 @@ class OnlineHandler {
  public:
   // The store's key of the cloud version this device last synced with.
   static constexpr const char* kCloudVersionKey = "cloudSaveVersion";
+  static constexpr float kSyncRetrySeconds = 30;
 
   void Init(SystemHost& inMain) { main = &inMain; }
   void SetHost(OnlineHost& inHost) { host = &inHost; }
@@ -56,6 +57,7 @@ class OnlineHandler {
   void Download(int64_t version, std::function<void(bool)> done);
   void KeepCloudVersion(int64_t version);
   void StartSync();
+  void RetrySyncLater();
   void OnUploadAnswer(const ApiAnswer& answer);
 
   SystemHost* main = nullptr;
@@ -65,6 +67,7 @@ class OnlineHandler {
   bool synced = false;
   bool syncing = false;
   bool syncWanted = false;  // signed in before the game had loaded its state
+  float syncRetryIn = 0;    // seconds until a failed sync is tried again; 0: none due
   bool uploadWanted = false;
   int64_t cloudVersion = 0;
   int uploads = 0;
