@@ -287,6 +287,7 @@ void GameHost::MakeServices(const HostOptions& o, GamePlatform& gp) {
   gp.assetsDir = o.assetsDir;
   gp.contentUrl = o.contentUrl;
   gp.timeUrl = o.timeUrl;
+  gp.apiUrl = o.apiUrl;
   gp.analyticsLogPath = (fs::path(o.dataDir) / "analytics.log").string();
 }
 

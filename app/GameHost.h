@@ -54,6 +54,7 @@ struct HostOptions {
   std::string appVersion = "1.0.0";
   std::string contentUrl;           // replaces the catalogue address of the settings
   std::string timeUrl;              // replaces the time service's address of the settings
+  std::string apiUrl;               // replaces the API server's address of the settings
   std::string engagementResources;  // remote game values served by the local engagement service
   // The dev server's deliveries of pushes and in-app messages (its /__engagement); empty: none.
   std::string engagementUrl;

@@ -55,6 +55,7 @@ struct Options {
   std::string appVersion = pellumo::cli::kVersion;
   std::string contentUrl;
   std::string timeUrl;
+  std::string apiUrl;
   std::string engagementUrl;
   std::string streamingDir;
   double adFill = 1;
@@ -131,6 +132,9 @@ void AddOptions(CLI::App& app, Options& o) {
       ->type_name("URL")
       ->check(nonEmpty);
   app.add_option("--time-url", o.timeUrl, "the time service's address, instead of the settings' one")
+      ->type_name("URL")
+      ->check(nonEmpty);
+  app.add_option("--api-url", o.apiUrl, "the game's API server, instead of the settings' one")
       ->type_name("URL")
       ->check(nonEmpty);
   app.add_option("--engagement-url", o.engagementUrl,
@@ -288,6 +292,7 @@ int RunGame(const Options& opt) {
   ho.appVersion = opt.appVersion;
   ho.contentUrl = opt.contentUrl;
   ho.timeUrl = opt.timeUrl;
+  ho.apiUrl = opt.apiUrl;
   ho.engagementUrl = opt.engagementUrl;
   ho.streamingDir = opt.streamingDir.empty() ? opt.files.streaming.string() : opt.streamingDir;
   ho.engagementResources = (opt.files.assets / "devkit" / "remote_values.json").string();

@@ -45,6 +45,21 @@ function(pellumo_release_guard)
     endif()
   endif()
 
+  # A server's secret an older settings file carried (the cloud store's key pair, the web API's
+  # key): the app is readable by anyone who has it, so it holds none; the server keeps its own.
+  file(READ "${PELLUMO_SETTINGS_FILE}" settings_text)
+  set(secrets)
+  foreach(name awsAccessKey awsSecretKey kestrovaAPIKey)
+    string(JSON ignored ERROR_VARIABLE missing GET "${settings_text}" ${name})
+    if(NOT missing)
+      list(APPEND secrets ${name})
+    endif()
+  endforeach()
+  if(secrets)
+    list(JOIN secrets ", " secrets)
+    list(APPEND found "a server's secret in ${PELLUMO_SETTINGS_FILE} (${secrets})")
+  endif()
+
   # The key the shipped sample content is signed with.
   if(EXISTS "${PELLUMO_CATALOGUE_SIGNING_KEY}")
     file(READ "${PELLUMO_CATALOGUE_SIGNING_KEY}" key)

@@ -31,6 +31,8 @@ file(READ ${SOURCE_DIR}/config/catalogue.dev.pub dev_pub)
 string(STRIP "${dev_pub}" dev_pub)
 string(JSON trusting SET "${release}" catalogueKey "\"${dev_pub}\"")
 file(WRITE ${WORK_DIR}/settings.trusting.json "${trusting}")
+string(JSON carrying SET "${release}" awsSecretKey "\"release-secret\"")
+file(WRITE ${WORK_DIR}/settings.carrying.json "${carrying}")
 string(REPEAT "5a" 64 other_key)
 file(WRITE ${WORK_DIR}/release.key "${other_key}\n")
 
@@ -48,6 +50,8 @@ set(cases)
 release_case("development defaults" NO "the development settings file;the development signing key")
 release_case("settings that trust the development key" NO "(catalogueKey)"
              -DPELLUMO_SETTINGS_FILE=${WORK_DIR}/settings.trusting.json ${release_key})
+release_case("settings that carry a server's secret" NO "(awsSecretKey)"
+             -DPELLUMO_SETTINGS_FILE=${WORK_DIR}/settings.carrying.json ${release_key})
 release_case("release settings, development key" NO "the development signing key" ${release_settings})
 release_case("release settings and key" YES "" ${release_settings} ${release_key})
 release_case("asked for by name" YES "RELEASE BUILD WITH DEVELOPMENT SECRETS" -DPELLUMO_ALLOW_DEV_SETTINGS=ON)

@@ -24,9 +24,8 @@ struct Rule {
 
 constexpr Rule kRules[] = {
     {"emailRecepient", Form::Email, 0},
-    {"awsAccessKey", Form::UpperAlnum, 20},
-    {"awsSecretKey", Form::Printable, 40},
-    {"kestrovaAPIKey", Form::UpperHex, 58},
+    {"apiURL", Form::Url, 0},
+    {"apiBuildKey", Form::Printable, 0},
     {"appsflyerKey", Form::Alnum, 22},
     {"playfabTitleIDProduction", Form::Hex, 4},
     {"playfabTitleIDDevelopment", Form::Hex, 4},
@@ -119,8 +118,12 @@ std::string Describe(const Rule& rule) {
       what = "characters without spaces";
       break;
   }
-  return std::to_string(rule.length) + " " + what;
+  return rule.length == 0 ? what : std::to_string(rule.length) + " " + what;
 }
+
+// Settings older builds carried that were secrets of servers (the cloud store's key pair, the web
+// API's key): a file that still names them is reported, and they are never read.
+constexpr std::string_view kRetiredSecrets[] = {"awsAccessKey", "awsSecretKey", "kestrovaAPIKey"};
 
 const Rule* RuleFor(std::string_view field) {
   for (const Rule& r : kRules)
@@ -140,6 +143,11 @@ AppSettings ReadSettings(std::string_view text, std::string_view origin) {
     return out;
   }
   Json::ReadFrom(doc.Root(), out);
+  for (std::string_view retired : kRetiredSecrets)
+    if (!doc.Root()[retired].IsNull())
+      Logger::Error(platform::ErrorCategory::Config,
+                    "settings {0}: {1} is a server's secret and has no place in the app; it is ignored", origin,
+                    retired);
   std::apply(
       [&](const auto&... f) {
         (
@@ -174,9 +182,8 @@ AppConfigData::AppConfigData() : AppConfigData(BuiltInSettings()) {}
 
 AppConfigData::AppConfigData(const AppSettings& s)
     : emailRecepient(s.emailRecepient),
-      awsAccessKey(s.awsAccessKey),
-      awsSecretKey(s.awsSecretKey),
-      kestrovaAPIKey(s.kestrovaAPIKey),
+      apiURL(s.apiURL),
+      apiBuildKey(s.apiBuildKey),
       appsflyerKey(s.appsflyerKey),
       playfabTitleIDProduction(s.playfabTitleIDProduction),
       playfabTitleIDDevelopment(s.playfabTitleIDDevelopment),

@@ -4,8 +4,11 @@
 // (the JSON file named by PELLUMO_SETTINGS_FILE, embedded at configure time), never literals
 // here; development builds embed config/settings.dev.json.
 //
-// Several settings are secrets (the cloud store's keys, the web API's and the attribution
-// service's keys, the engagement service's API keys): nothing here logs a setting's value, only its name.
+// A settings file ships inside the app, where anyone can read it: it holds no secret that guards
+// a server (the cloud save is reached with the player's own session from the game's API, whose
+// "x-api-key" only names the build). Some values are still kept out of logs (the attribution
+// service's key, the engagement service's API keys): nothing here logs a setting's value, only
+// its name.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,9 +22,10 @@ namespace ADVFramework::Config {
 // What a settings file holds, by key.
 struct AppSettings {
   std::string emailRecepient;
-  std::string awsAccessKey;
-  std::string awsSecretKey;
-  std::string kestrovaAPIKey;
+  // The game's API server (sign-in, server time, the cloud save) and this build's name there,
+  // sent as "x-api-key": an identifier of the app build the server lists, not a secret.
+  std::string apiURL;
+  std::string apiBuildKey;
   std::string appsflyerKey;
   std::string playfabTitleIDProduction;
   std::string playfabTitleIDDevelopment;
@@ -57,11 +61,11 @@ struct AppSettings {
   // with the content builder and is never in the game.
   std::string catalogueKey;
 
-  ADV_FIELDS(AppSettings, emailRecepient, awsAccessKey, awsSecretKey, kestrovaAPIKey, appsflyerKey,
-             playfabTitleIDProduction, playfabTitleIDDevelopment, productionMopubBanner_Tablet,
-             productionMopubBanner_Phone, productionMopubInterstitial_Tablet, productionMopubInterstitial_Phone,
-             productionMopubRewardedVideo_Tablet, productionMopubRewardedVideo_Phone, developmentMopubBanner_Tablet,
-             developmentMopubBanner_Phone, developmentMopubInterstitial_Tablet, developmentMopubInterstitial_Phone,
+  ADV_FIELDS(AppSettings, emailRecepient, apiURL, apiBuildKey, appsflyerKey, playfabTitleIDProduction,
+             playfabTitleIDDevelopment, productionMopubBanner_Tablet, productionMopubBanner_Phone,
+             productionMopubInterstitial_Tablet, productionMopubInterstitial_Phone, productionMopubRewardedVideo_Tablet,
+             productionMopubRewardedVideo_Phone, developmentMopubBanner_Tablet, developmentMopubBanner_Phone,
+             developmentMopubInterstitial_Tablet, developmentMopubInterstitial_Phone,
              developmentMopubRewardedVideo_Tablet, developmentMopubRewardedVideo_Phone, productionSwrveID_Android,
              productionSwrveAPIKey_Android, developmentSwrveID_Android, developmentSwrveAPIKey_Android, ironSourceID,
              GCMSenderID, packHeaderURLProduction_Android, packHeaderURLDevelopment_Android, generalShareSite,
@@ -83,9 +87,8 @@ struct AppConfigData {
 
   std::string emailRecepient;
   std::string notificationTitle = "Pellumo 2";
-  std::string awsAccessKey;
-  std::string awsSecretKey;
-  std::string kestrovaAPIKey;
+  std::string apiURL;
+  std::string apiBuildKey;
   std::string appsflyerKey;
   std::string playfabTitleIDProduction;
   std::string playfabTitleIDDevelopment;
@@ -171,9 +174,8 @@ class AppConfig {
   const std::string& GetEmailRecipient() const { return appConfigData.emailRecepient; }
   const std::string& GetNotificationTitle() const { return appConfigData.notificationTitle; }
   int GetNotificationBackgroundColor() const { return appConfigData.notificationBackgroundColor; }
-  const std::string& GetAWSAccessKey() const { return appConfigData.awsAccessKey; }
-  const std::string& GetAWSSecretKey() const { return appConfigData.awsSecretKey; }
-  const std::string& GetKestrovaAPIKey() const { return appConfigData.kestrovaAPIKey; }
+  const std::string& GetApiURL() const { return appConfigData.apiURL; }
+  const std::string& GetApiBuildKey() const { return appConfigData.apiBuildKey; }
   const std::string& GetPlayfabTitleID() const { return appConfigData.playfabTitleID; }
   const std::string& GetPackHeaderURL() const { return appConfigData.packHeaderURL; }
   // The time service's address (a build setting).

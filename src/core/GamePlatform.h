@@ -40,6 +40,7 @@ struct GamePlatform {
   std::string assetsDir;                       // view templates, copy texts, fonts
   std::string contentUrl;                      // replaces the catalogue address of the settings when not empty
   std::string timeUrl;                         // replaces the time service's address of the settings when not empty
+  std::string apiUrl;                          // replaces the API server's address of the settings when not empty
   std::string analyticsLogPath;                // tracked events, one JSON object a line; empty: not written
 
   // The platform of this process: empty until the framework root installs one

@@ -32,6 +32,7 @@ void GameSupport::Init(SystemHost& inMain) {
   shareHandler->Init(inMain);
   onlineHandler->Init(inMain);
   playfabHandler->Init(inMain);
+  playfabHandler->Attach(onlineHandler->Api());  // the backend signs in through the web API's client
 }
 
 void GameSupport::Update(float dtSec) {
@@ -45,6 +46,7 @@ void GameSupport::Update(float dtSec) {
   notificationHandler->Update(dtSec);
   trackingHandler->Update(dtSec);
   onlineHandler->Update(dtSec);
+  playfabHandler->Update();
   adsHandler->Update(dtSec);
 }
 

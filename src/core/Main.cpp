@@ -44,6 +44,7 @@ void Main::Awake() {
   debugManager->Init(*this);
   StartupStep("debug");
   gameSupport->Init(*this);
+  ConnectOnline();
   StartupStep("services");
   Initialize();
 
@@ -77,6 +78,18 @@ void Main::Load() {
   if (auto order = ADV::Save().GetData<OwnedPackOrder>(GameParameter::OWNED_PACK_ORDER_KEY))
     ownedPackOrder = std::move(*order);
   else ownedPackOrder = OwnedPackOrder{};
+}
+
+void Main::ConnectOnline() {
+  const GamePlatform& platform = AppManager::Platform();
+  const auto& config = ADVFramework::Config::AppConfig::Instance();
+  OnlineHandler& online = *gameSupport->onlineHandler;
+  online.Api().Configure(platform.web, platform.apiUrl.empty() ? config.GetApiURL() : platform.apiUrl,
+                         config.GetApiBuildKey());
+  online.SetHost(*this);
+  gameSupport->playfabHandler->onSignedIn = [&online](bool accountChanged) { online.OnSignedIn(accountChanged); };
+  gameSupport->playfabHandler->SignIn();
+  online.RequestTime();
 }
 
 void Main::StartupStep(const char* step) { ADV::Log(ADVLogType::GameDebug, "Main start: {0}", step); }
@@ -134,6 +147,7 @@ void Main::OnApplicationPause(bool isPause) {
       SaveOwnedPackOrder();
       SuspendGame();
     }
+    gameSupport->onlineHandler->UploadCloudSave();
     return;
   }
   if (gameSupport->nativeWrapper->IsFromBackground()) {
@@ -213,6 +227,25 @@ void Main::Save() {
     SaveStickerForPack(*pack);
   }
   ADV::Save().SetData(GameParameter::TRACKING_DATA_KEY, gameSupport->trackingHandler->trackingData);
+  // A pack just finished goes to the cloud at once.
+  const int finished = static_cast<int>(
+      std::count_if(packSystem.packs.begin(), packSystem.packs.end(), [](const Pack& p) { return p.isFinished; }));
+  if (finishedPacks >= 0 && finished > finishedPacks) gameSupport->onlineHandler->UploadCloudSave();
+  finishedPacks = finished;
+}
+
+OnlineData Main::CloudSaveSnapshot() {
+  return OnlineData(userData, PackWrapper{packSystem.packs}, StickerWrapper{stickerSystem.stickers});
+}
+
+void Main::MergeCloudSave(const OnlineData& cloud) {
+  // Merged into the live state and saved; the views show it when next shown.
+  OnCloudSaveDownloaded(cloud.userData, cloud.packWrapper, cloud.stickerWrapper);
+}
+
+void Main::SetApiTime(int64_t unixSeconds) {
+  timeManager.SetTime(unixSeconds);
+  if (gameReady) CheckRewardedVideoDay();
 }
 
 void Main::SaveUserData() { ADV::Save().SetData(GameParameter::USER_DATA_KEY, userData); }
@@ -261,6 +294,7 @@ void Main::OnInternetAvailabilityChanged(std::string_view val) {
     if (internetAvailable) {
       if (gameSupport->fbHandler->IsLoggedIn() && !gameSupport->playfabHandler->isLoggedIn)
         gameSupport->playfabHandler->LoginWithFB();
+      gameSupport->playfabHandler->SignIn();  // nothing when signed in or signing in already
       CheckOnlineTime();
     }
   }

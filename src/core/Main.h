@@ -21,6 +21,7 @@
 #include "framework/scene/Behaviour.h"
 #include "home/DailyMissionSystem.h"
 #include "home/PromosSystem.h"
+#include "online/OnlineHost.h"
 #include "packs/PackHost.h"
 #include "packs/PackSystem.h"
 #include "stickers/StickerSystem.h"
@@ -41,7 +42,7 @@ class Node;
 class ObjectPoolUtility;
 }  // namespace ADVFramework
 
-class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost, public SystemHost {
+class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost, public SystemHost, public OnlineHost {
  public:
   Main();
   ~Main() override;
@@ -163,6 +164,12 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   void OnPackBundleLoaded(int64_t packId) override;
   void SetOnlineTime(int64_t unixSeconds) override;
   GameState CurrentGameState() const override { return gameStateManager.currentState; }
+
+  // What the web API's client asks of the game.
+  bool CloudSaveReady() const override { return gameReady; }
+  OnlineData CloudSaveSnapshot() override;
+  void MergeCloudSave(const OnlineData& cloud) override;
+  void SetApiTime(int64_t unixSeconds) override;
   void ShowDownloadFailed(int64_t packId, DownloadFailure why) override;
 
  protected:
@@ -172,6 +179,8 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
  private:
   void SuspendGame();
   void SaveOwnedPackOrder();
+  // The web API's client: its server and this build's key, the game as its host, the sign-in.
+  void ConnectOnline();
   // A line of the start-up trace (developer log), so the order can be seen and checked.
   static void StartupStep(const char* step);
 
@@ -180,4 +189,5 @@ class Main : public ADVFramework::Behaviour, public PackHost, public ContentHost
   bool doOnce = false;
   bool quitRequested = false;
   std::string contentVersion;
+  int finishedPacks = -1;  // packs finished when last saved; -1 before the first count
 };

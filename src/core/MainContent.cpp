@@ -3,6 +3,7 @@
 #include "core/Main.h"
 
 #include "content/DownloadManager.h"
+#include "core/GameSupport.h"
 #include "core/UIManager.h"
 #include "home/PopUpPackView.h"
 #include "packs/PackSystem.h"
@@ -50,6 +51,8 @@ void Main::OnPackBundleLoaded(int64_t packId) {
 }
 
 void Main::SetOnlineTime(int64_t unixSeconds) {
+  // The content server's time is the fallback: the API's, once it answered, stands.
+  if (gameSupport && gameSupport->onlineHandler->HasFreshTime()) return;
   timeManager.SetTime(unixSeconds);
   // The date it gives may be a later day than the one the videos were counted in. Before the
   // game is up the start of the home screen checks.

@@ -61,6 +61,7 @@ void Main::CheckOnlineTime() {
   const GameState state = gameStateManager.currentState;
   if (state == GameState::None || state == GameState::Loading) return;
   downloadManager->GetOnlineTime();
+  gameSupport->onlineHandler->RequestTime();
   PopUpLoadingView* loading = uiManager ? uiManager->Get<PopUpLoadingView>() : nullptr;
   if (gameStateManager.GetCurrentPopUpState() != GameState::PopUpLoading && loading) {
     loading->SetMode(PopUpLoadingView::Mode::CheckOnlineTime);

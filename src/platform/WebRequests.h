@@ -22,6 +22,8 @@ struct RequestOptions {
   // When set, the body is written to this file (replacing it only once the transfer succeeded)
   // instead of being kept in memory.
   std::string saveToPath;
+  // Post only: the method sent in place of POST (the web API's "PUT"); empty: POST.
+  std::string method;
 };
 
 enum class RequestOutcome {
@@ -47,6 +49,9 @@ class IWebRequest {
   virtual int StatusCode() const = 0;
   // Why the request failed, readable for the log; empty while running and on success.
   virtual const std::string& Error() const = 0;
+  // A header of the answer by name in any case ("Retry-After"), its last value; empty when the
+  // answer had none (and for file requests).
+  virtual std::string Header(const std::string& name) const = 0;
   // The body received, complete once IsDone(); empty when it went to saveToPath.
   virtual const std::vector<std::uint8_t>& Body() const = 0;
   // The body as text (bytes as they are, no decoding).
@@ -61,7 +66,8 @@ class IWebRequests {
   // Starts a GET of an http://, https:// or file:// address. Never null: a request that cannot
   // start ends with TransportError at the next Poll. Dropping every handle aborts it.
   virtual std::shared_ptr<IWebRequest> Get(const std::string& url, const RequestOptions& options) = 0;
-  // Starts a POST of `body` with the given headers (the web API sends JSON).
+  // Starts a POST of `body` with the given headers (the web API sends JSON), or another method
+  // with a body when options.method names one.
   virtual std::shared_ptr<IWebRequest> Post(const std::string& url, std::string body,
                                             const RequestOptions& options) = 0;
   // Moves what the transfers did since the last call into their handles; the frame loop calls

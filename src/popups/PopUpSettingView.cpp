@@ -1,15 +1,22 @@
 #include "popups/PopUpSettingView.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "config/CopyManager.h"
 #include "core/ADV.h"
 #include "core/AppManager.h"
+#include "core/GameClock.h"
 #include "core/GameSupport.h"
 #include "core/Main.h"
+#include "core/UIManager.h"
 #include "framework/scene/Node.h"
 #include "framework/templates/ViewBinding.h"
 #include "framework/widgets/Button.h"
 #include "framework/widgets/Image.h"
 #include "framework/widgets/Text.h"
+#include "online/OnlineHandler.h"
+#include "popups/PopUpGenericView.h"
 
 using namespace ADVFramework;
 
@@ -106,6 +113,54 @@ void PopUpSettingView::OnFacebookPressed() {
 
 void PopUpSettingView::OnCloudPressed() {
   if (!main_->gameSupport->fbHandler->IsLoggedIn()) main_->gameStateManager.PushStatePopUp(GameState::PopUpCloudFB);
+  else if (main_->gameSupport->playfabHandler->isLoggedIn) ShowCloud();
+}
+
+std::string PopUpSettingView::VersionLine(int64_t version, int64_t savedAt, int64_t bytes) {
+  const int64_t secondsOfDay = ((savedAt % 86400) + 86400) % 86400;
+  char tail[64];
+  std::snprintf(tail, sizeof tail, " %02d:%02d \u00B7 %.1f KB", static_cast<int>(secondsOfDay / 3600),
+                static_cast<int>(secondsOfDay / 60 % 60), static_cast<double>(bytes) / 1024.0);
+  return std::to_string(version) + " \u00B7 " + GameClock::DateText(savedAt) + tail;
+}
+
+PopUpGenericView* PopUpSettingView::Message(const std::string& text, const std::string& button) {
+  auto* generic = main_->uiManager ? main_->uiManager->Get<PopUpGenericView>() : nullptr;
+  if (!generic) return nullptr;
+  generic->SetText(text, button);
+  if (main_->gameStateManager.GetCurrentPopUpState() != GameState::PopUpGeneric)
+    main_->gameStateManager.PushStatePopUp(GameState::PopUpGeneric);
+  return generic;
+}
+
+void PopUpSettingView::ShowCloud() {
+  OnlineHandler& online = *main_->gameSupport->onlineHandler;
+  online.UploadCloudSave();  // what this device has goes up first (after its first sync)
+  online.ListCloudSaves([this](bool ok, const std::vector<CloudSaveVersion>& versions) {
+    if (!ok) {
+      Message(ADV::Copy().GetCopy("STR_CLOUD_FAILED"), ADV::Copy().GetCopy("STR_BTN_OK"));
+      return;
+    }
+    if (versions.empty()) {
+      Message(ADV::Copy().GetCopy("STR_CLOUD_NONE"), ADV::Copy().GetCopy("STR_BTN_OK"));
+      return;
+    }
+    std::string text = ADV::Copy().GetCopy("STR_CLOUD_LIST");
+    constexpr size_t kShown = 5;
+    for (size_t i = 0; i < versions.size() && i < kShown; ++i)
+      text += "\n" + VersionLine(versions[i].version, versions[i].savedAt, versions[i].size);
+    if (PopUpGenericView* list = Message(text, ADV::Copy().GetCopy("STR_BTN_CLOUD_DOWNLOAD")))
+      list->onButton = [this] { DownloadCloud(); };
+  });
+}
+
+void PopUpSettingView::DownloadCloud() {
+  main_->gameSupport->onlineHandler->RestoreCloudSave(0, [this](bool ok) {
+    PopUpGenericView* done =
+        Message(ADV::Copy().GetCopy(ok ? "STR_CLOUD_RESTORED" : "STR_CLOUD_FAILED"), ADV::Copy().GetCopy("STR_BTN_OK"));
+    // The views are built again on the merged state.
+    if (done && ok) done->onButton = [game = main_] { game->Reset(true); };
+  });
 }
 
 void PopUpSettingView::Refresh() {
@@ -119,10 +174,13 @@ void PopUpSettingView::Refresh() {
   const bool firstReward = available && !loggedIn && !main_->userData.facebookConnectedFirstTime;
   reward_->SetActive(firstReward);
   rewardLabel_->text = "+" + std::to_string(main_->gameConfig->rewardConfig.facebookConnectCoinReward);
-  ShowAction(cloud_, loggedIn ? "Unavailable" : "Connect", false, available && !loggedIn);
+  const bool signedIn = main_->gameSupport && main_->gameSupport->playfabHandler->isLoggedIn;
+  if (loggedIn) ShowAction(cloud_, signedIn ? ADV::Copy().GetCopy("STR_CLOUD_BUTTON") : "Unavailable", false, signedIn);
+  else ShowAction(cloud_, "Connect", false, available);
   if (!available) hint_->text = "Facebook is not available on this device.";
+  else if (loggedIn && signedIn) hint_->text = "Connected as a Facebook player. Your progress is kept in the cloud.";
   else if (loggedIn)
-    hint_->text = "Connected as a Facebook player. Cloud saves need the game's online service, which is not running.";
+    hint_->text = "Connected as a Facebook player. Cloud saves need the game's online service, which can't be reached.";
   else hint_->text = "Connect Facebook to play with friends and win coins!";
 }
 

@@ -2,8 +2,11 @@
 // The settings: sound and notifications (toggles showing On or Off, saved at once), the social
 // network connection (connect, with the first connection's coin reward shown, or log out) and
 // the cloud save, which needs the connection first: unconnected, it explains and offers to
-// connect; the game's online service that would keep the saves is not part of this build, so
-// connected it says so.
+// connect; connected and signed in to the game's online service, it uploads this device's state
+// and lists the cloud's versions (time, size), with Download: the newest is merged into this
+// device's progress, and its "OK" restarts the game side on the merged state. Not signed in (the
+// service out of reach), it says so.
+#include <cstdint>
 #include <string>
 
 #include "core/GameView.h"
@@ -15,6 +18,7 @@ class Image;
 class Node;
 class Text;
 }  // namespace ADVFramework
+class PopUpGenericView;
 
 class PopUpSettingView : public GameView {
  public:
@@ -25,6 +29,8 @@ class PopUpSettingView : public GameView {
   void ToggleNotifications();
   void OnFacebookPressed();
   void OnCloudPressed();
+  // The line of the cloud list for one version: "3 · 03-01-2027 13:40 · 12.5 KB".
+  static std::string VersionLine(int64_t version, int64_t savedAt, int64_t bytes);
 
  private:
   struct Toggle {
@@ -39,6 +45,10 @@ class PopUpSettingView : public GameView {
     ADVFramework::Color onBack{};
   };
   void Refresh();
+  void ShowCloud();
+  void DownloadCloud();
+  // The generic popup with this message and button (its action set by the caller after).
+  PopUpGenericView* Message(const std::string& text, const std::string& button);
   static void ShowToggle(const Toggle& toggle, bool on);
   static void ShowAction(const Toggle& toggle, const std::string& text, bool primary, bool enabled);
 

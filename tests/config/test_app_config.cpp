@@ -44,7 +44,8 @@ class ConfigLogTest : public ::testing::Test {
   MemoryLogSink sink;
 };
 
-// The development settings with one member replaced by `raw` JSON, or left out.
+// The development settings with one member replaced by `raw` JSON (added when it has none), or
+// left out.
 std::string WithSetting(const std::string& text, std::string_view field, std::optional<std::string> raw) {
   Json::Document doc;
   std::string error;
@@ -54,15 +55,18 @@ std::string WithSetting(const std::string& text, std::string_view field, std::op
   doc.Root().BeginObject(c);
   std::string_view key;
   Json::Value member;
+  bool found = false;
   while (doc.Root().NextMember(c, key, member)) {
     std::string value = member.ToJsonText();
     if (key == field) {
+      found = true;
       if (!raw) continue;
       value = *raw;
     }
     if (out.size() > 1) out += ',';
     out += "\"" + std::string(key) + "\":" + value;
   }
+  if (!found && raw) out += ",\"" + std::string(field) + "\":" + *raw;
   return out + "}";
 }
 
@@ -86,11 +90,7 @@ TEST_F(ConfigLogTest, ConfigBrokenSettingIsReportedByNameAndNoSecretIsLogged) {
   const std::string dev = ReadFile(kDevSettingsPath);
   const AppSettings good = ReadSettings(dev, "dev");
   ASSERT_TRUE(sink.Entries().empty());
-  const std::string secrets[] = {good.awsAccessKey,
-                                 good.awsSecretKey,
-                                 good.kestrovaAPIKey,
-                                 good.appsflyerKey,
-                                 good.productionSwrveAPIKey_Android,
+  const std::string secrets[] = {good.appsflyerKey, good.productionSwrveAPIKey_Android,
                                  good.developmentSwrveAPIKey_Android};
   struct Case {
     std::string field;
@@ -98,11 +98,13 @@ TEST_F(ConfigLogTest, ConfigBrokenSettingIsReportedByNameAndNoSecretIsLogged) {
     std::string badValue;            // must not be logged either
   };
   const Case cases[] = {
-      {"awsSecretKey", std::nullopt, ""},
-      {"awsSecretKey", "\"tooShortSecretValue\"", "tooShortSecretValue"},
-      {"awsAccessKey", "\"akialowercase0000001\"", "akialowercase0000001"},
-      {"kestrovaAPIKey", "\"de00000000000000000000000000000000000000000000000000000001\"",
-       "de00000000000000000000000000000000000000000000000000000001"},
+      {"apiURL", std::nullopt, ""},
+      {"apiURL", "\"ftp://api.example.invalid\"", "ftp://api.example.invalid"},
+      {"apiBuildKey", "\"has spaces\"", "has spaces"},
+      // A server's secret an older settings file still carries: named, never echoed, never read.
+      {"awsSecretKey", "\"devSecretKeyForLocalBuildsOnly0000000000\"", "devSecretKeyForLocalBuildsOnly0000000000"},
+      {"kestrovaAPIKey", "\"DE00000000000000000000000000000000000000000000000000000001\"",
+       "DE00000000000000000000000000000000000000000000000000000001"},
       {"appsflyerKey", "\"has spaces in it 000000\"", "has spaces in it 000000"},
       {"productionSwrveAPIKey_Android", "123456", "123456"},
       {"productionSwrveID_Android", "\"12\"", ""},
@@ -131,7 +133,7 @@ TEST_F(ConfigLogTest, ConfigSettingsThatAreNotJsonAreReportedAndLeftEmpty) {
     AppSettings s = ReadSettings(text, "bad.json");
     ASSERT_EQ(sink.Entries().size(), 1u) << text;
     EXPECT_NE(sink.Entries()[0].line.find("bad.json"), std::string::npos);
-    EXPECT_TRUE(s.awsSecretKey.empty());
+    EXPECT_TRUE(s.apiBuildKey.empty());
     EXPECT_EQ(s.productionSwrveID_Android, 0);
   }
 }

@@ -24,6 +24,7 @@ class GameHarness {
     // No server unless a test brings one: requests fail at once and the boot goes on offline.
     o.contentUrl = "file://" + dir.File("no-server/apiAmazon2.txt");
     o.timeUrl = "file://" + dir.File("no-server/time");
+    o.apiUrl = "file://" + dir.File("no-server/api");
     if (prepare) prepare(o);
     std::string error;
     host = pellumo::app::GameHost::Start(o, &error);

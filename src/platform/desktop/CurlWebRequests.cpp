@@ -71,6 +71,12 @@ class CurlWebRequest final : public IWebRequest {
   const std::string& Error() const override { return error_; }
   const std::vector<std::uint8_t>& Body() const override { return body_; }
   std::string BodyText() const override { return std::string(body_.begin(), body_.end()); }
+  std::string Header(const std::string& name) const override {
+    std::string found;
+    for (const auto& [key, value] : answerHeaders_)
+      if (key.size() == name.size() && StartsWithNoCase(key, name.c_str())) found = value;
+    return found;
+  }
   void Abort() override { abortRequested_ = true; }
 
  private:
@@ -153,6 +159,7 @@ class CurlWebRequest final : public IWebRequest {
       set(curl_easy_setopt(easy_, CURLOPT_POST, 1L));
       set(curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody_.size())));
       set(curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, postBody_.c_str()));
+      if (!options_.method.empty()) set(curl_easy_setopt(easy_, CURLOPT_CUSTOMREQUEST, options_.method.c_str()));
       // curl would wait for "100 Continue" before sending a larger body; API servers send none.
       if (!hasExpect) {
         curl_slist* more = curl_slist_append(headers_, "Expect:");
@@ -180,6 +187,7 @@ class CurlWebRequest final : public IWebRequest {
   // Ends the request with curl's result for the transfer.
   void Complete(CURLcode result) {
     Refresh();
+    KeepAnswerHeaders();
     if (result == CURLE_OK) {
       bool keep = isFile_ || (status_ >= 200 && status_ < 300);
       std::string why;
@@ -198,6 +206,16 @@ class CurlWebRequest final : public IWebRequest {
     else if (errbuf_[0]) why = errbuf_;
     else why = curl_easy_strerror(result);
     End(RequestOutcome::TransportError, why);
+  }
+
+  // The last answer's headers (not those of redirects before it), copied before the transfer goes.
+  void KeepAnswerHeaders() {
+    if (isFile_) return;
+    curl_header* prev = nullptr;
+    while (curl_header* h = curl_easy_nextheader(easy_, CURLH_HEADER, -1, prev)) {
+      answerHeaders_.emplace_back(h->name, h->value);
+      prev = h;
+    }
   }
 
   // Moves the finished body over the target; the target is replaced whole or not at all.
@@ -253,6 +271,7 @@ class CurlWebRequest final : public IWebRequest {
   int status_ = 0;
   std::string error_;
   std::vector<std::uint8_t> body_;
+  HttpHeaders answerHeaders_;
 };
 
 void CurlWebRequests::PrepareInBackground() {
