@@ -6,6 +6,7 @@
 #include "data/SaveDataManager.h"
 #include "framework/json/Record.h"
 #include "online/OnlineHost.h"
+#include "platform/Checksum.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ void OnlineHandler::OnSignedIn(bool accountChanged) {
     synced = false;
     syncing = false;  // a download for the old account was dropped with its session
     KeepCloudVersion(0);
+    uploadedDigest.clear();  // what went to the old account is not on this one
+    ADV::Save().SetString(kCloudDigestKey, "");
   } else if (!synced) {
     cloudVersion = 0;
     const std::string kept = ADV::Save().GetString(kCloudVersionKey);
@@ -133,17 +136,25 @@ void OnlineHandler::UploadCloudSave() {
   call.path = "/cloud/save";
   call.auth = ApiClient::Auth::Session;
   call.slot = "cloud-upload";
-  call.body =
-      "{\"basedOn\":" + std::to_string(cloudVersion) + ",\"save\":" + Json::ToJson(host->CloudSaveSnapshot()) + "}";
-  call.done = [this](const ApiAnswer& answer) { OnUploadAnswer(answer); };
+  std::string document = Json::ToJson(host->CloudSaveSnapshot());
+  const std::string digest = platform::DigestHex(document);
+  if (uploadedDigest.empty()) uploadedDigest = ADV::Save().GetString(kCloudDigestKey);
+  if (!digest.empty() && uploadedDigest == std::to_string(cloudVersion) + ":" + digest) {
+    ++unchanged;
+    return;
+  }
+  call.body = "{\"basedOn\":" + std::to_string(cloudVersion) + ",\"save\":" + document + "}";
+  call.done = [this, digest](const ApiAnswer& answer) { OnUploadAnswer(answer, digest); };
   api.Send(std::move(call));
 }
 
-void OnlineHandler::OnUploadAnswer(const ApiAnswer& answer) {
+void OnlineHandler::OnUploadAnswer(const ApiAnswer& answer, const std::string& digest) {
   std::optional<UploadReply> reply = Json::FromJson<UploadReply>(answer.body);
   if (answer.status == 200 && reply && reply->version > 0) {
     ++uploads;
     KeepCloudVersion(reply->version);
+    uploadedDigest = digest.empty() ? "" : std::to_string(reply->version) + ":" + digest;
+    ADV::Save().SetString(kCloudDigestKey, uploadedDigest);
     return;
   }
   if (answer.status == 409 && answer.error == "stale") {

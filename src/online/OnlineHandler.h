@@ -27,6 +27,10 @@ class OnlineHandler {
  public:
   // The store's key of the cloud version this device last synced with.
   static constexpr const char* kCloudVersionKey = "cloudSaveVersion";
+  // The store's key of "VERSION:DIGEST" of the document this device last uploaded: the same
+  // document on the same version is not sent again (a new version of nothing new would push a
+  // kept older one out).
+  static constexpr const char* kCloudDigestKey = "cloudSaveDigest";
   static constexpr float kSyncRetrySeconds = 30;
 
   void Init(SystemHost& inMain) { main = &inMain; }
@@ -51,14 +55,15 @@ class OnlineHandler {
 
   int64_t CloudVersion() const { return cloudVersion; }
   bool Synced() const { return synced; }
-  int Uploads() const { return uploads; }  // uploads the server took this run
+  int Uploads() const { return uploads; }             // uploads the server took this run
+  int UnchangedUploads() const { return unchanged; }  // uploads not sent: nothing new this run
 
  private:
   void Download(int64_t version, std::function<void(bool)> done);
   void KeepCloudVersion(int64_t version);
   void StartSync();
   void RetrySyncLater();
-  void OnUploadAnswer(const ApiAnswer& answer);
+  void OnUploadAnswer(const ApiAnswer& answer, const std::string& digest);
 
   SystemHost* main = nullptr;
   OnlineHost* host = nullptr;
@@ -70,5 +75,7 @@ class OnlineHandler {
   float syncRetryIn = 0;    // seconds until a failed sync is tried again; 0: none due
   bool uploadWanted = false;
   int64_t cloudVersion = 0;
+  std::string uploadedDigest;  // kCloudDigestKey's value
   int uploads = 0;
+  int unchanged = 0;
 };

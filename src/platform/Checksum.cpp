@@ -1,5 +1,6 @@
 #include "platform/Checksum.h"
 
+#include <sodium.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -49,3 +50,14 @@ std::optional<std::string> FileCrc32Hex(const std::string& path) {
 }
 
 }  // namespace platform
+
+std::string platform::DigestHex(std::string_view text) {
+  static const bool ready = sodium_init() >= 0;
+  if (!ready) return {};
+  unsigned char digest[16];
+  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr,
+                     0);
+  char hex[2 * sizeof digest + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
+  return hex;
+}

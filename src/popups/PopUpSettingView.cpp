@@ -146,7 +146,7 @@ void PopUpSettingView::ShowCloud() {
       return;
     }
     std::string text = ADV::Copy().GetCopy("STR_CLOUD_LIST");
-    constexpr size_t kShown = 5;
+    constexpr size_t kShown = 3;  // what the message box holds below its title
     for (size_t i = 0; i < versions.size() && i < kShown; ++i)
       text += "\n" + VersionLine(versions[i].version, versions[i].savedAt, versions[i].size);
     if (PopUpGenericView* list = Message(text, ADV::Copy().GetCopy("STR_BTN_CLOUD_DOWNLOAD")))

@@ -176,6 +176,27 @@ TEST_F(CloudSync, ARunOutSessionIsRefreshedAndTheUploadGoesThrough) {
   EXPECT_EQ(store_->FindByDevice(Credential()).value.id, Player());
 }
 
+// The same document on the same version is not sent again: a new version of nothing new would
+// push a kept older one out. A change, a restart with one, or another version goes up.
+TEST_F(CloudSync, AnUnchangedSaveIsNotUploadedAgain) {
+  Boot();
+  ASSERT_TRUE(SignedInAndSynced());
+  const int before = online().Uploads();
+  const int64_t version = CloudVersion();
+  online().UploadCloudSave();
+  online().UploadCloudSave();
+  ASSERT_TRUE(RunUntil([&] { return online().Api().Waiting() == 0; }));
+  EXPECT_EQ(online().Uploads(), before);
+  EXPECT_EQ(online().UnchangedUploads(), 2);
+  EXPECT_EQ(CloudVersion(), version);
+  main().AddCoin(3, nullptr);
+  online().UploadCloudSave();
+  ASSERT_TRUE(RunUntil([&] { return online().Uploads() == before + 1 && online().Api().Waiting() == 0; }));
+  EXPECT_EQ(CloudVersion(), version + 1);
+  ASSERT_TRUE(Cloud());
+  EXPECT_EQ(Cloud()->userData.coin, main().userData.coin);
+}
+
 TEST_F(CloudSync, UploadsKeptWhileTheServerIsAwayGoWhenItIsBack) {
   Boot();
   ASSERT_TRUE(SignedInAndSynced());
