@@ -12,10 +12,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace pellumo::api {
@@ -80,6 +85,23 @@ struct ApiServer::Impl {
   MHD_Daemon* daemon = nullptr;
   int port = 0;
 
+  // Each open connection, for the header deadline: its socket and peer (to know the descriptor
+  // still is that connection's), and since when it has been waiting for a whole header. A client
+  // that sends its header a byte at a time keeps the idle timeout away for as long as it likes.
+  using Steady = std::chrono::steady_clock;
+  struct Tracked {
+    int fd = -1;
+    sockaddr_storage peer{};
+    socklen_t peerLength = 0;
+    Steady::time_point since;
+    bool waiting = true;
+  };
+  std::mutex mutex;
+  std::map<MHD_Connection*, Tracked> tracked;  // under mutex
+  bool stopping = false;                       // under mutex
+  std::condition_variable sweep;
+  std::thread sweeper;
+
   struct Request {
     std::string body;
     size_t limit = 0;  // the route's bound on the body
@@ -93,8 +115,72 @@ struct ApiServer::Impl {
 
   ~Impl() { Stop(); }
   void Stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    sweep.notify_all();
+    if (sweeper.joinable()) sweeper.join();
     if (daemon) MHD_stop_daemon(daemon);
     daemon = nullptr;
+  }
+
+  static void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    std::lock_guard lock(self->mutex);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      // Told before the socket is closed: the table never holds a descriptor that was reused.
+      self->tracked.erase(connection);
+      return;
+    }
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info) return;
+    Tracked t;
+    t.fd = info->connect_fd;
+    t.peerLength = sizeof t.peer;
+    if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&t.peer), &t.peerLength) != 0) t.peerLength = 0;
+    t.since = Steady::now();
+    self->tracked[connection] = t;
+  }
+
+  void HeaderReceived(MHD_Connection* connection, bool received) {
+    std::lock_guard lock(mutex);
+    if (auto it = tracked.find(connection); it != tracked.end()) {
+      it->second.waiting = !received;
+      it->second.since = Steady::now();
+    }
+  }
+
+  // Closes the connections whose header is overdue, a few times a second. The socket is shut
+  // down under the server's feet, which it sees as the client gone; the descriptor is checked to
+  // still be the same connection's first.
+  void RunSweeper() {
+    const auto deadline = std::chrono::seconds(options.headerTimeoutSeconds);
+    const auto every = std::min<Steady::duration>(std::chrono::milliseconds(250), deadline / 4);
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      sweep.wait_for(lock, every, [this] { return stopping; });
+      if (stopping) break;
+      const Steady::time_point now = Steady::now();
+      unsigned closed = 0;
+      for (auto& [connection, t] : tracked) {
+        if (!t.waiting || now - t.since < deadline) continue;
+        t.waiting = false;  // once
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length != t.peerLength ||
+            std::memcmp(&peer, &t.peer, length) != 0)
+          continue;
+        ::shutdown(t.fd, SHUT_RDWR);
+        ++closed;
+      }
+      if (closed > 0 && options.log) {
+        lock.unlock();
+        options.log("closed " + std::to_string(closed) + " connection" + (closed == 1 ? "" : "s") +
+                    " that sent no whole request header within " + std::to_string(options.headerTimeoutSeconds) + " s");
+        lock.lock();
+      }
+    }
   }
 
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -105,6 +191,7 @@ struct ApiServer::Impl {
       request = new Request;
       request->limit = self->BodyLimit(url, method);
       *requestCls = request;
+      self->HeaderReceived(connection, true);
       // A body announced too long is refused before it is read.
       const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
       uint64_t announced = 0;
@@ -124,9 +211,11 @@ struct ApiServer::Impl {
     return Send(connection, self->Handle(connection, url, method, *request));
   }
 
-  static void OnCompleted(void*, MHD_Connection*, void** requestCls, MHD_RequestTerminationCode) {
+  static void OnCompleted(void* cls, MHD_Connection* connection, void** requestCls, MHD_RequestTerminationCode) {
     delete static_cast<Request*>(*requestCls);
     *requestCls = nullptr;
+    // The next request on a kept-alive connection has as long again for its header.
+    static_cast<Impl*>(cls)->HeaderReceived(connection, false);
   }
 
   static MHD_Result Send(MHD_Connection* connection, const Reply& reply) {
@@ -471,11 +560,14 @@ std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKey
                                   MHD_OPTION_CONNECTION_LIMIT, limit,                                   //
                                   MHD_OPTION_CONNECTION_TIMEOUT, timeout,                               //
                                   MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl.get(),          //
+                                  MHD_OPTION_NOTIFY_CONNECTION, &Impl::OnConnection, impl.get(),        //
                                   MHD_OPTION_END);
   if (!impl->daemon) {
     if (::fcntl(fd, F_GETFD) != -1) ::close(fd);
     return fail("cannot start the HTTP daemon");
   }
+  Impl* raw = impl.get();
+  if (raw->options.headerTimeoutSeconds > 0) raw->sweeper = std::thread([raw] { raw->RunSweeper(); });
   return std::unique_ptr<ApiServer>(new ApiServer(std::move(impl)));
 }
 

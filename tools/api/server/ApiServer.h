@@ -41,7 +41,10 @@ struct ApiServerOptions {
   size_t maxSaveBytes = 1024 * 1024;  // the same for a cloud save's upload
   unsigned threads = 4;
   unsigned maxConnections = 512;
-  unsigned idleTimeoutSeconds = 10;
+  unsigned idleTimeoutSeconds = 10;  // a connection with nothing sent for this long is closed
+  // A connection whose request header is not whole this long after it began is closed, however
+  // it trickles in. 0: no limit.
+  unsigned headerTimeoutSeconds = 5;
 };
 
 class ApiServer {

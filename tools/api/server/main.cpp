@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
   app.add_flag("--devkit-social", devkitSocial,
                "accept the devkit social network's tokens (anyone can make one: for a local game only)")
       ->excludes(graph);
+  app.add_option("--header-timeout", options.headerTimeoutSeconds,
+                 "seconds a client has to send a whole request header (0: no limit)")
+      ->check(CLI::Range(0u, 3600u))
+      ->capture_default_str();
   app.add_option("--new-key", newKeyId, "print a new signing key line with this id, for a keys file, and exit");
   if (auto done = pellumo::cli::Parse(app, argc, argv)) return *done;
 

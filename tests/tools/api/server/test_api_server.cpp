@@ -4,6 +4,9 @@
 // bad JSON and the sign-in limit.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +16,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "../store/StoreEngines.h"
@@ -702,6 +707,60 @@ TEST(SocialVerifiers, TheDevkitOneTakesOnlyDevkitTokens) {
     EXPECT_EQ(check.status, c.status) << c.token;
     EXPECT_EQ(check.socialId, c.id) << c.token;
   }
+}
+
+// A client that sends its header a byte at a time keeps the idle timeout away; it is closed once
+// its header is overdue all the same, while one that asks in time is answered.
+TEST(ApiServerConnections, AHeaderTrickledInIsCutAtItsDeadline) {
+  storetest::SqliteDb db;
+  auto opened = db.Open();
+  ASSERT_NE(opened.store, nullptr) << opened.error;
+  ApiServerOptions options;
+  options.apiKeys = {kBuild};
+  options.store = opened.store.get();
+  options.headerTimeoutSeconds = 1;
+  options.idleTimeoutSeconds = 30;
+  std::vector<std::string> log;
+  std::mutex logMutex;
+  options.log = [&](const std::string& line) {
+    std::lock_guard lock(logMutex);
+    log.push_back(line);
+  };
+  std::string error;
+  auto server = ApiServer::Start(options, *SigningKeys::Parse(SigningKeys::NewKeyLine("k1"), &error), &error);
+  ASSERT_NE(server, nullptr) << error;
+
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(server->Port()));
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  constexpr std::string_view kStart = "GET /time HTTP/1.1\r\nHost: 127.0.0.1\r\nx-api-key: build-android-1\r\nX-Slow: ";
+  Call time;
+  time.path = "/time";
+  const auto start = std::chrono::steady_clock::now();
+  bool cut = false;
+  for (size_t sent = 0; !cut && std::chrono::steady_clock::now() - start < std::chrono::seconds(10); ++sent) {
+    const char next = sent < kStart.size() ? kStart[sent] : 'a';
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    cut = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
+          ::send(fd, &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0;
+    if (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!cut && sent == 5) {
+      EXPECT_EQ(Send(server->BaseUrl(), time).status, 200);
+    }
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(fd);
+  EXPECT_TRUE(cut) << "still open after 10 s";
+  EXPECT_GE(took, std::chrono::milliseconds(900));  // not before its time
+  EXPECT_EQ(Send(server->BaseUrl(), time).status, 200);
+  std::lock_guard lock(logMutex);
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.front().find("within 1 s"), std::string::npos) << log.front();
 }
 
 TEST(ApiServerStart, RefusesWhatCannotServe) {
