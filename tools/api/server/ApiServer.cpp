@@ -1,5 +1,7 @@
 #include "ApiServer.h"
 
+#include "RequestBodies.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
@@ -10,10 +12,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace pellumo::api {
@@ -22,7 +29,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::string_view kDataPrefix = "/player/data/";
-constexpr size_t kMaxDeviceIdLength = 128;
+constexpr std::string_view kSavePrefix = "/cloud/save/";
 constexpr size_t kMaxDataKeyLength = 128;
 
 struct Reply {
@@ -50,12 +57,6 @@ bool IsDataKey(std::string_view key) {
   });
 }
 
-// A device id is any printable ASCII text the client keeps.
-bool IsDeviceId(std::string_view id) {
-  if (id.empty() || id.size() > kMaxDeviceIdLength) return false;
-  return std::all_of(id.begin(), id.end(), [](char c) { return c > ' ' && c < 127; });
-}
-
 std::optional<AccountId> ParseAccountId(std::string_view text) {
   AccountId id = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
@@ -63,19 +64,12 @@ std::optional<AccountId> ParseAccountId(std::string_view text) {
   return id;
 }
 
-// The body as a JSON object with the one text field asked for; nothing with the 400 to answer.
-std::optional<std::string> TextField(const std::string& body, const char* field, Reply* bad) {
-  Json doc = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    *bad = Error(MHD_HTTP_BAD_REQUEST, "the body is not a JSON object");
-    return std::nullopt;
-  }
-  auto it = doc.find(field);
-  if (it == doc.end() || !it->is_string()) {
-    *bad = Error(MHD_HTTP_BAD_REQUEST, std::string("\"") + field + "\" must be a string");
-    return std::nullopt;
-  }
-  return it->get<std::string>();
+// A save version in a path: a whole number from 1.
+std::optional<int64_t> ParseVersion(std::string_view text) {
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v <= 0) return std::nullopt;
+  return v;
 }
 
 }  // namespace
@@ -86,18 +80,107 @@ struct ApiServer::Impl {
   const Clock* clock = nullptr;
   std::unique_ptr<SessionTokens> tokens;
   std::unique_ptr<RateLimiter> signIns;
+  std::unique_ptr<RateLimiter> players;
+  std::unique_ptr<SignInLockout> lockout;
   MHD_Daemon* daemon = nullptr;
   int port = 0;
 
+  // Each open connection, for the header deadline: its socket and peer (to know the descriptor
+  // still is that connection's), and since when it has been waiting for a whole header. A client
+  // that sends its header a byte at a time keeps the idle timeout away for as long as it likes.
+  using Steady = std::chrono::steady_clock;
+  struct Tracked {
+    int fd = -1;
+    sockaddr_storage peer{};
+    socklen_t peerLength = 0;
+    Steady::time_point since;
+    bool waiting = true;
+  };
+  std::mutex mutex;
+  std::map<MHD_Connection*, Tracked> tracked;  // under mutex
+  bool stopping = false;                       // under mutex
+  std::condition_variable sweep;
+  std::thread sweeper;
+
   struct Request {
     std::string body;
+    size_t limit = 0;  // the route's bound on the body
     bool tooLarge = false;
   };
 
+  // A cloud save is far larger than anything else a client sends.
+  size_t BodyLimit(std::string_view path, std::string_view method) const {
+    return method == MHD_HTTP_METHOD_PUT && path == "/cloud/save" ? options.maxSaveBytes : options.maxBodyBytes;
+  }
+
   ~Impl() { Stop(); }
   void Stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    sweep.notify_all();
+    if (sweeper.joinable()) sweeper.join();
     if (daemon) MHD_stop_daemon(daemon);
     daemon = nullptr;
+  }
+
+  static void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    std::lock_guard lock(self->mutex);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      // Told before the socket is closed: the table never holds a descriptor that was reused.
+      self->tracked.erase(connection);
+      return;
+    }
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info) return;
+    Tracked t;
+    t.fd = info->connect_fd;
+    t.peerLength = sizeof t.peer;
+    if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&t.peer), &t.peerLength) != 0) t.peerLength = 0;
+    t.since = Steady::now();
+    self->tracked[connection] = t;
+  }
+
+  void HeaderReceived(MHD_Connection* connection, bool received) {
+    std::lock_guard lock(mutex);
+    if (auto it = tracked.find(connection); it != tracked.end()) {
+      it->second.waiting = !received;
+      it->second.since = Steady::now();
+    }
+  }
+
+  // Closes the connections whose header is overdue, a few times a second. The socket is shut
+  // down under the server's feet, which it sees as the client gone; the descriptor is checked to
+  // still be the same connection's first.
+  void RunSweeper() {
+    const auto deadline = std::chrono::seconds(options.headerTimeoutSeconds);
+    const auto every = std::min<Steady::duration>(std::chrono::milliseconds(250), deadline / 4);
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      sweep.wait_for(lock, every, [this] { return stopping; });
+      if (stopping) break;
+      const Steady::time_point now = Steady::now();
+      unsigned closed = 0;
+      for (auto& [connection, t] : tracked) {
+        if (!t.waiting || now - t.since < deadline) continue;
+        t.waiting = false;  // once
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length != t.peerLength ||
+            std::memcmp(&peer, &t.peer, length) != 0)
+          continue;
+        ::shutdown(t.fd, SHUT_RDWR);
+        ++closed;
+      }
+      if (closed > 0 && options.log) {
+        lock.unlock();
+        options.log("closed " + std::to_string(closed) + " connection" + (closed == 1 ? "" : "s") +
+                    " that sent no whole request header within " + std::to_string(options.headerTimeoutSeconds) + " s");
+        lock.lock();
+      }
+    }
   }
 
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -105,18 +188,21 @@ struct ApiServer::Impl {
     auto* self = static_cast<Impl*>(cls);
     auto* request = static_cast<Request*>(*requestCls);
     if (!request) {
-      *requestCls = new Request;
+      request = new Request;
+      request->limit = self->BodyLimit(url, method);
+      *requestCls = request;
+      self->HeaderReceived(connection, true);
       // A body announced too long is refused before it is read.
       const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
       uint64_t announced = 0;
       if (length && std::from_chars(length, length + std::strlen(length), announced).ec == std::errc() &&
-          announced > self->options.maxBodyBytes)
+          announced > request->limit)
         return Send(connection, Error(MHD_HTTP_CONTENT_TOO_LARGE, "the request body is too large"));
       return MHD_YES;
     }
     if (*uploadSize > 0) {
       // Past the bound the rest is read and dropped, and the answer is 413 once it ends.
-      if (!request->tooLarge && request->body.size() + *uploadSize <= self->options.maxBodyBytes)
+      if (!request->tooLarge && request->body.size() + *uploadSize <= request->limit)
         request->body.append(upload, *uploadSize);
       else request->tooLarge = true;
       *uploadSize = 0;
@@ -125,9 +211,11 @@ struct ApiServer::Impl {
     return Send(connection, self->Handle(connection, url, method, *request));
   }
 
-  static void OnCompleted(void*, MHD_Connection*, void** requestCls, MHD_RequestTerminationCode) {
+  static void OnCompleted(void* cls, MHD_Connection* connection, void** requestCls, MHD_RequestTerminationCode) {
     delete static_cast<Request*>(*requestCls);
     *requestCls = nullptr;
+    // The next request on a kept-alive connection has as long again for its header.
+    static_cast<Impl*>(cls)->HeaderReceived(connection, false);
   }
 
   static MHD_Result Send(MHD_Connection* connection, const Reply& reply) {
@@ -172,6 +260,30 @@ struct ApiServer::Impl {
     return ParseAccountId(check.claims.playerId);
   }
 
+  // The signed-in player, within their share of requests; nothing with the 401 or 429 to answer.
+  std::optional<AccountId> SignedIn(MHD_Connection* connection, Reply* refused) {
+    std::optional<AccountId> player = Player(connection);
+    if (!player) {
+      *refused = Error(MHD_HTTP_UNAUTHORIZED, "a valid access token is needed");
+      return std::nullopt;
+    }
+    RateDecision allowed = players->Take(std::to_string(*player));
+    if (!allowed.allowed) {
+      *refused = TooMany("too many requests; try again later", allowed);
+      return std::nullopt;
+    }
+    return player;
+  }
+
+  static Reply TooMany(std::string_view why, const RateDecision& decision) {
+    Reply r = Error(MHD_HTTP_TOO_MANY_REQUESTS, why);
+    r.retryAfter = std::max<int64_t>(1, decision.retryAfterSeconds);
+    return r;
+  }
+
+  // Tokens guessed from one address are soon refused before they are tried.
+  static std::string LockKey(MHD_Connection* connection) { return "address " + ClientAddress(connection); }
+
   Json Session(AccountId player, const TokenPair& pair) const {
     return Json{{"playerId", std::to_string(player)},
                 {"accessToken", pair.access},
@@ -192,48 +304,182 @@ struct ApiServer::Impl {
     }
     if (path == "/auth/refresh") {
       if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
-      return RefreshSession(request.body);
+      return RefreshSession(connection, request.body);
+    }
+    if (path == "/auth/social") {
+      if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
+      return SignInBySocial(connection, request.body);
+    }
+    if (path == "/auth/link") {
+      if (method != MHD_HTTP_METHOD_POST) return NotAllowed("POST");
+      Reply refused;
+      std::optional<AccountId> player = SignedIn(connection, &refused);
+      if (!player) return refused;
+      return LinkSocial(connection, *player, request.body);
     }
     if (path.starts_with(kDataPrefix)) {
       const std::string_view key = path.substr(kDataPrefix.size());
       if (!IsDataKey(key)) return Error(MHD_HTTP_NOT_FOUND, "no such data key");
       if (method != MHD_HTTP_METHOD_GET && method != MHD_HTTP_METHOD_PUT) return NotAllowed("GET, PUT");
-      std::optional<AccountId> player = Player(connection);
-      if (!player) return Error(MHD_HTTP_UNAUTHORIZED, "a valid access token is needed");
+      Reply refused;
+      std::optional<AccountId> player = SignedIn(connection, &refused);
+      if (!player) return refused;
       if (method == MHD_HTTP_METHOD_GET) return GetData(*player, key);
       return PutData(*player, key, request.body);
     }
+    if (path == "/cloud/saves" || path == "/cloud/save" || path.starts_with(kSavePrefix))
+      return CloudSave(connection, path, method, request.body);
     return Error(MHD_HTTP_NOT_FOUND, "no such route");
+  }
+
+  Reply CloudSave(MHD_Connection* connection, std::string_view path, std::string_view method, const std::string& body) {
+    const bool current = path == "/cloud/save";
+    if (method != MHD_HTTP_METHOD_GET && !(current && method == MHD_HTTP_METHOD_PUT))
+      return NotAllowed(current ? "GET, PUT" : "GET");
+    Reply refused;
+    std::optional<AccountId> player = SignedIn(connection, &refused);
+    if (!player) return refused;
+    if (path == "/cloud/saves") return ListSaves(*player);
+    if (current) return method == MHD_HTTP_METHOD_GET ? ReadSave(*player, std::nullopt) : WriteSave(*player, body);
+    std::optional<int64_t> version = ParseVersion(path.substr(kSavePrefix.size()));
+    if (!version) return Error(MHD_HTTP_NOT_FOUND, "no save");
+    return ReadSave(*player, version);
+  }
+
+  Reply ListSaves(AccountId player) {
+    StoreResult<std::vector<SaveVersion>> kept = options.store->ListSaves(player);
+    if (!kept.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not list the saves");
+    Json versions = Json::array();
+    for (const SaveVersion& v : kept.value)
+      versions.push_back(Json{{"version", v.version}, {"savedAt", v.savedAt}, {"size", v.size}});
+    const int64_t newest = kept.value.empty() ? 0 : kept.value.front().version;
+    return Ok(Json{{"current", newest}, {"versions", std::move(versions)}});
+  }
+
+  Reply ReadSave(AccountId player, std::optional<int64_t> version) {
+    StoreResult<SaveDocument> doc = options.store->ReadSave(player, version);
+    if (doc.status == StoreStatus::NotFound) return Error(MHD_HTTP_NOT_FOUND, "no save");
+    if (!doc.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not read the save");
+    // Only JSON objects are stored, so the save goes in as it is, unparsed.
+    Reply r;
+    r.body = "{\"version\":" + std::to_string(doc.value.version.version) +
+             ",\"savedAt\":" + std::to_string(doc.value.version.savedAt) + ",\"save\":";
+    r.body += doc.value.body;
+    r.body += '}';
+    return r;
+  }
+
+  Reply WriteSave(AccountId player, const std::string& body) {
+    BodyResult<SaveBody> parsed = ParseSave(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    StoreResult<SaveVersion> written =
+        options.store->WriteSave(player, parsed.value->basedOn, parsed.value->save, clock->NowSeconds());
+    if (written.status == StoreStatus::Conflict) {
+      Reply r = Error(MHD_HTTP_CONFLICT, "stale");
+      r.body = Json{{"error", "stale"}, {"current", written.value.version}}.dump();
+      return r;
+    }
+    if (written.status == StoreStatus::NotFound) return Error(MHD_HTTP_UNAUTHORIZED, "no such player");
+    if (!written.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not write the save");
+    return Ok(Json{{"version", written.value.version}, {"savedAt", written.value.savedAt}});
   }
 
   Reply SignInByDevice(MHD_Connection* connection, const std::string& body) {
     RateDecision allowed = signIns->Take(ClientAddress(connection));
-    if (!allowed.allowed) {
-      Reply r = Error(MHD_HTTP_TOO_MANY_REQUESTS, "too many sign-ins; try again later");
-      r.retryAfter = allowed.retryAfterSeconds;
-      return r;
-    }
-    Reply bad;
-    std::optional<std::string> device = TextField(body, "deviceId", &bad);
-    if (!device) return bad;
-    if (!IsDeviceId(*device)) return Error(MHD_HTTP_BAD_REQUEST, "\"deviceId\" must be 1 to 128 printable characters");
-    StoreResult<Account> account = options.store->FindByDevice(*device);
+    if (!allowed.allowed) return TooMany("too many sign-ins; try again later", allowed);
+    BodyResult<DeviceSignInBody> parsed = ParseDeviceSignIn(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    const std::string& device = parsed.value->deviceId;
+    StoreResult<Account> account = options.store->FindByDevice(device);
     if (account.status == StoreStatus::NotFound) {
-      account = options.store->CreateAccount(*device, clock->NowSeconds());
+      account = options.store->CreateAccount(device, clock->NowSeconds());
       // Another server (or thread) made it first: it is this device's account all the same.
-      if (account.status == StoreStatus::Taken) account = options.store->FindByDevice(*device);
+      if (account.status == StoreStatus::Taken) account = options.store->FindByDevice(device);
     }
     if (!account.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not sign in");
     return Ok(Session(account.value.id, tokens->Issue(std::to_string(account.value.id))));
   }
 
-  Reply RefreshSession(const std::string& body) {
-    Reply bad;
-    std::optional<std::string> token = TextField(body, "refreshToken", &bad);
-    if (!token) return bad;
-    RefreshResult refreshed = tokens->Refresh(*token);
-    if (refreshed.error != TokenError::None)
+  // The social id a token belongs to, as the network says; nothing with the reply to give.
+  std::optional<std::string> SocialId(MHD_Connection* connection, const std::string& token, Reply* refused) {
+    const std::string lockKey = LockKey(connection);
+    RateDecision open = lockout->Check(lockKey);
+    if (!open.allowed) {
+      *refused = TooMany("too many refused sign-ins; try again later", open);
+      return std::nullopt;
+    }
+    if (!options.social) {
+      *refused = Error(MHD_HTTP_SERVICE_UNAVAILABLE, "social sign-in is not set up on this server");
+      return std::nullopt;
+    }
+    SocialCheck check = options.social->Verify(token);
+    if (check.status == SocialCheck::Status::Ok) {
+      lockout->RecordSuccess(lockKey);
+      return check.socialId;
+    }
+    if (check.status == SocialCheck::Status::Refused) {
+      lockout->RecordFailure(lockKey);
+      *refused = Error(MHD_HTTP_UNAUTHORIZED, "social token refused");
+    } else {
+      if (options.log) options.log("the social network could not check a token: " + check.error);
+      *refused = Error(MHD_HTTP_SERVICE_UNAVAILABLE, "the social network could not be reached; try again later");
+    }
+    return std::nullopt;
+  }
+
+  Reply SignInBySocial(MHD_Connection* connection, const std::string& body) {
+    BodyResult<SocialSignInBody> parsed = ParseSocialSignIn(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    Reply refused;
+    std::optional<std::string> socialId = SocialId(connection, parsed.value->accessToken, &refused);
+    if (!socialId) return refused;
+    StoreResult<Account> account = options.store->FindBySocial(*socialId);
+    if (account.status == StoreStatus::NotFound) {
+      if (!parsed.value->create) return Error(MHD_HTTP_NOT_FOUND, "no account");
+      account = CreateSocialAccount(*socialId);
+    }
+    if (!account.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not sign in");
+    return Ok(Session(account.value.id, tokens->Issue(std::to_string(account.value.id))));
+  }
+
+  // An account made for a social id alone has a device id no client can send (it has a space), so
+  // it is reached by that social id only; racing creators end on the same account.
+  StoreResult<Account> CreateSocialAccount(const std::string& socialId) {
+    const std::string device = "social " + socialId;
+    StoreResult<Account> account = options.store->CreateAccount(device, clock->NowSeconds());
+    if (account.status == StoreStatus::Taken) account = options.store->FindByDevice(device);
+    if (!account.Ok()) return account;
+    return options.store->LinkSocial(account.value.id, socialId);
+  }
+
+  Reply LinkSocial(MHD_Connection* connection, AccountId player, const std::string& body) {
+    BodyResult<LinkBody> parsed = ParseLink(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    Reply refused;
+    std::optional<std::string> socialId = SocialId(connection, parsed.value->accessToken, &refused);
+    if (!socialId) return refused;
+    StoreResult<Account> linked = options.store->LinkSocial(player, *socialId);
+    if (linked.status == StoreStatus::Taken) return Error(MHD_HTTP_CONFLICT, "taken");
+    if (linked.status == StoreStatus::Conflict) return Error(MHD_HTTP_CONFLICT, "linked");
+    if (linked.status == StoreStatus::NotFound) return Error(MHD_HTTP_UNAUTHORIZED, "no such player");
+    if (!linked.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not link");
+    return Ok(Json{{"playerId", std::to_string(player)}, {"socialId", *socialId}});
+  }
+
+  Reply RefreshSession(MHD_Connection* connection, const std::string& body) {
+    BodyResult<RefreshBody> parsed = ParseRefresh(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    const std::string lockKey = LockKey(connection);
+    RateDecision open = lockout->Check(lockKey);
+    if (!open.allowed) return TooMany("too many refused sign-ins; try again later", open);
+    RefreshResult refreshed = tokens->Refresh(parsed.value->refreshToken);
+    if (refreshed.error != TokenError::None) {
+      // An expired token was once good: it is no guess, and a player back after a long while
+      // should not lock out others behind the same address.
+      if (refreshed.error != TokenError::Expired) lockout->RecordFailure(lockKey);
       return Error(MHD_HTTP_UNAUTHORIZED, std::string("refresh token refused: ") + TokenErrorName(refreshed.error));
+    }
+    lockout->RecordSuccess(lockKey);
     TokenCheck check = tokens->Verify(refreshed.pair.access, TokenKind::Access);
     std::optional<AccountId> player = check.Ok() ? ParseAccountId(check.claims.playerId) : std::nullopt;
     if (!player) return Error(MHD_HTTP_UNAUTHORIZED, "refresh token refused");
@@ -248,10 +494,9 @@ struct ApiServer::Impl {
   }
 
   Reply PutData(AccountId player, std::string_view key, const std::string& body) {
-    Reply bad;
-    std::optional<std::string> value = TextField(body, "value", &bad);
-    if (!value) return bad;
-    StoreResult<bool> stored = options.store->SetData(player, key, *value);
+    BodyResult<DataBody> parsed = ParseData(body);
+    if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
+    StoreResult<bool> stored = options.store->SetData(player, key, parsed.value->value);
     // A token of an account that is gone (a database restored from before it) signs no one in.
     if (stored.status == StoreStatus::NotFound) return Error(MHD_HTTP_UNAUTHORIZED, "no such player");
     if (!stored.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not write");
@@ -283,6 +528,8 @@ std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKey
   try {
     impl->tokens = std::make_unique<SessionTokens>(std::move(keys), *impl->clock, options.lifetimes);
     impl->signIns = std::make_unique<RateLimiter>(*impl->clock, options.signInLimits);
+    impl->players = std::make_unique<RateLimiter>(*impl->clock, options.playerLimits);
+    impl->lockout = std::make_unique<SignInLockout>(*impl->clock, options.lockout);
   } catch (const std::exception& e) {
     return fail(e.what());
   }
@@ -313,11 +560,14 @@ std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKey
                                   MHD_OPTION_CONNECTION_LIMIT, limit,                                   //
                                   MHD_OPTION_CONNECTION_TIMEOUT, timeout,                               //
                                   MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl.get(),          //
+                                  MHD_OPTION_NOTIFY_CONNECTION, &Impl::OnConnection, impl.get(),        //
                                   MHD_OPTION_END);
   if (!impl->daemon) {
     if (::fcntl(fd, F_GETFD) != -1) ::close(fd);
     return fail("cannot start the HTTP daemon");
   }
+  Impl* raw = impl.get();
+  if (raw->options.headerTimeoutSeconds > 0) raw->sweeper = std::thread([raw] { raw->RunSweeper(); });
   return std::unique_ptr<ApiServer>(new ApiServer(std::move(impl)));
 }
 

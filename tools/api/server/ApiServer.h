@@ -1,9 +1,10 @@
 #pragma once
 // The game's API server over HTTP: JSON in and out, every request naming the app build it comes
 // from in "x-api-key" (an identifier, not a secret), sign-in by device id with signed session
-// tokens, and the signed-in player's own data. It holds no state between requests but its limits:
-// what a player has is in the store, so several servers can share one database.
+// tokens, and the signed-in player's own data and versioned cloud save. It holds no state between requests but its
+// limits: what a player has is in the store, so several servers can share one database.
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "Clock.h"
 #include "RateLimiter.h"
 #include "SessionTokens.h"
+#include "SignInLockout.h"
 #include "SigningKeys.h"
+#include "SocialVerifier.h"
 
 namespace pellumo::api {
 
@@ -24,12 +27,24 @@ struct ApiServerOptions {
   ApiStore* store = nullptr;
   // Null: the system clock. Otherwise it must outlive the server (tests move it by hand).
   const Clock* clock = nullptr;
+  // Who a social token belongs to, for social sign-in and linking; it must outlive the server.
+  // Null: those routes answer 503.
+  const SocialVerifier* social = nullptr;
+  // Told what an operator should know of (a social network that cannot be reached). Null: silent.
+  std::function<void(const std::string&)> log;
   TokenLifetimes lifetimes{};
   BucketLimits signInLimits = BucketLimits::SignInPerAddress();
-  size_t maxBodyBytes = 64 * 1024;  // a longer request body is answered 413
+  BucketLimits playerLimits = BucketLimits::PerPlayer();  // every request with a session, per player
+  // Refused social and refresh tokens, per client address: past the limit, 429 until the lock ends.
+  LockoutLimits lockout{};
+  size_t maxBodyBytes = 64 * 1024;    // a longer request body is answered 413
+  size_t maxSaveBytes = 1024 * 1024;  // the same for a cloud save's upload
   unsigned threads = 4;
   unsigned maxConnections = 512;
-  unsigned idleTimeoutSeconds = 10;
+  unsigned idleTimeoutSeconds = 10;  // a connection with nothing sent for this long is closed
+  // A connection whose request header is not whole this long after it began is closed, however
+  // it trickles in. 0: no limit.
+  unsigned headerTimeoutSeconds = 5;
 };
 
 class ApiServer {

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ constexpr const char* kKeysVariable = "PELLUMO_API_SIGNING_KEYS";
 }
 
 int main(int argc, char** argv) {
-  CLI::App app{"The game's API server: sign-in, server time and player data, as JSON over HTTP.", "pellumo-api"};
+  CLI::App app{"The game's API server: sign-in, server time, player data and cloud saves, as JSON over HTTP.",
+               "pellumo-api"};
   pellumo::cli::Configure(app);
   std::string store = "sqlite:pellumo-api.sqlite";
   std::string keysFile;
@@ -22,6 +24,10 @@ int main(int argc, char** argv) {
   int port = 8766;
   std::vector<std::string> apiKeys;
   std::string newKeyId;
+  pellumo::api::ApiServerOptions options;
+  std::string socialGraph;
+  bool devkitSocial = false;
+  double socialTimeout = 5;
   app.add_option("--store", store, "where players are kept: a SQLite file (sqlite:PATH or PATH) or postgresql://...")
       ->capture_default_str();
   app.add_option("--keys", keysFile,
@@ -33,6 +39,22 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
   app.add_option("--api-key", apiKeys, "an app build's x-api-key accepted (repeat for each build)");
+  app.add_option("--max-save-bytes", options.maxSaveBytes, "the largest cloud save accepted, bytes (larger: 413)")
+      ->check(CLI::Range(size_t{1024}, size_t{64} * 1024 * 1024))
+      ->capture_default_str();
+  auto* graph = app.add_option("--social-graph", socialGraph,
+                               "the social network's Graph-like API (http:// or https://); social tokens are checked "
+                               "with GET URL/me?fields=id");
+  app.add_option("--social-timeout", socialTimeout, "seconds a social token's check may take")
+      ->check(CLI::Range(0.1, 60.0))
+      ->capture_default_str();
+  app.add_flag("--devkit-social", devkitSocial,
+               "accept the devkit social network's tokens (anyone can make one: for a local game only)")
+      ->excludes(graph);
+  app.add_option("--header-timeout", options.headerTimeoutSeconds,
+                 "seconds a client has to send a whole request header (0: no limit)")
+      ->check(CLI::Range(0u, 3600u))
+      ->capture_default_str();
   app.add_option("--new-key", newKeyId, "print a new signing key line with this id, for a keys file, and exit");
   if (auto done = pellumo::cli::Parse(app, argc, argv)) return *done;
 
@@ -51,6 +73,16 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::unique_ptr<pellumo::api::SocialVerifier> social;
+  if (!socialGraph.empty()) {
+    social = pellumo::api::MakeGraphVerifier(socialGraph, static_cast<long>(socialTimeout * 1000), &error);
+    if (!social) return pellumo::cli::Misuse(app, error);
+  } else if (devkitSocial) {
+    social = pellumo::api::MakeDevkitVerifier();
+    std::cerr << "pellumo-api: warning: --devkit-social accepts anyone's made-up social token; never use it for "
+                 "real players\n";
+  }
+
   // Signals are waited for, not handled: blocked before any thread starts, so all inherit it.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -63,11 +95,12 @@ int main(int argc, char** argv) {
     std::cerr << "pellumo-api: cannot open the store " << store << ": " << opened.error << "\n";
     return 1;
   }
-  pellumo::api::ApiServerOptions options;
   options.address = address;
   options.port = port;
   options.apiKeys = apiKeys;
   options.store = opened.store.get();
+  options.social = social.get();
+  options.log = [](const std::string& line) { std::cerr << "pellumo-api: " << line << std::endl; };
   auto server = pellumo::api::ApiServer::Start(std::move(options), std::move(*keys), &error);
   if (!server) {
     std::cerr << "pellumo-api: " << error << "\n";

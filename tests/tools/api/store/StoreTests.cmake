@@ -20,3 +20,6 @@ foreach(t IN LISTS pellumo_tests_TESTS)
 endforeach()
 ]=])
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${PELLUMO_PG_TIE})
+# The API server's tests stand in for a social network with a small HTTP server of their own.
+pkg_check_modules(TEST_MICROHTTPD REQUIRED IMPORTED_TARGET libmicrohttpd)
+target_link_libraries(pellumo_tests PRIVATE PkgConfig::TEST_MICROHTTPD)
