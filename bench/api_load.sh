@@ -6,7 +6,9 @@
 #   (a build for measuring: cmake --preset release -DPELLUMO_ALLOW_DEV_SETTINGS=ON, the release
 #   configuration on the development settings the sample content is signed with)
 #
-# pellumo-api runs on a SQLite file in a temp folder, then on a throwaway PostgreSQL 15 cluster
+# The API server runs as pellumo-api-bench (bench/api_server: pellumo-api's server and store with
+# its sign-in and per-player request limits lifted, since wrk is one client address and a handful
+# of players) on a SQLite file in a temp folder, then on a throwaway PostgreSQL 15 cluster
 # (scripts/pg-cluster.sh, started again with fsync on, so that a commit is on disk as SQLite's
 # is). Each route runs SECONDS with CONNECTIONS wrk threads of one connection each:
 #   time     GET /time
@@ -14,6 +16,8 @@
 #   signup   POST /auth/device, a new device each request (an account made)
 #   save     PUT /cloud/save, one player a connection, each write based on the version the last
 #            answer named (about 1.5 KB a save; each write also drops the oldest kept version)
+# and once more on PostgreSQL with a pool of CONNECTIONS store connections (postgres-poolN: what
+# a pool would give; pellumo-api itself shares one connection).
 # The floor runs before and after the API servers; the ratio is to the mean of the two. Prints one
 # table: requests/s, p99 latency, the ratio, answers other than 2xx, and whether the goal (≥ 0.5×
 # the floor, p99 ≤ 10 ms) is met.
@@ -22,10 +26,11 @@ cd "$(dirname "$0")/.."
 build=${1:-build/release}
 secs=${2:-10}
 conns=${3:-8}
-api=$build/tools/api/server/pellumo-api
+api=$build/bench/pellumo-api-bench
+keygen=$build/tools/api/server/pellumo-api
 server=$build/tools/server/pellumo-server
 builder=$build/tools/content/pellumo-content
-for f in "$api" "$server" "$builder"; do [ -x "$f" ] || { echo "api_load: no $f; build first" >&2; exit 2; }; done
+for f in "$api" "$keygen" "$server" "$builder"; do [ -x "$f" ] || { echo "api_load: no $f; build first" >&2; exit 2; }; done
 command -v wrk >/dev/null || { echo "api_load: no wrk; install Debian's wrk (scripts/deps.sh)" >&2; exit 2; }
 command -v curl >/dev/null || { echo "api_load: no curl" >&2; exit 2; }
 key=build-bench-1
@@ -76,28 +81,30 @@ content=$base
 load "$content" 2 static "$key" "$static" >/dev/null
 floor1=$(load "$content" "$secs" static "$key" "$static")
 
-"$api" --new-key k1 >"$work/keys.txt"
+"$keygen" --new-key k1 >"$work/keys.txt"
 chmod 600 "$work/keys.txt"
-# A sign-in limit the bench can run through, when the server takes one.
-limit=()
-if "$api" --help | grep -q -- '--sign-in-limit'; then limit=(--sign-in-limit 1000000000/1000000000); fi
 
-# The API routes on one store; $1 names the engine, $2 is the --store.
+# The API routes on one store; $1 names the engine, $2 is the --store, the rest more options.
 bench_engine() {
   local engine=$1 store=$2
-  serve "$work/api-$engine.log" "$api" --store "$store" --keys "$work/keys.txt" --port 0 --api-key "$key" "${limit[@]}"
+  shift 2
+  serve "$work/api-$engine.log" "$api" --store "$store" --keys "$work/keys.txt" --port 0 --api-key "$key" "$@"
   local url=$base
   load "$url" 2 time "$key" >/dev/null
   row time "$engine" "$(load "$url" "$secs" time "$key")"
-  # One player a connection for the saves, signed in before the sign-in runs use up any limit.
-  : >"$work/tokens.txt"
-  for i in $(seq "$conns"); do
-    curl -fsS -H "x-api-key: $key" -H 'Content-Type: application/json' \
-      -d "{\"deviceId\":\"bench-saver-$engine-$i\"}" "$url/auth/device" |
-      grep -o '"accessToken":"[^"]*"' | cut -d'"' -f4 >>"$work/tokens.txt"
+  # One player a connection for the saves, fresh ones for the measured run (each wrk thread
+  # starts from "no save yet").
+  local set
+  for set in warm run; do
+    : >"$work/tokens-$set.txt"
+    for i in $(seq "$conns"); do
+      curl -fsS -H "x-api-key: $key" -H 'Content-Type: application/json' \
+        -d "{\"deviceId\":\"bench-saver-$engine-$set-$i\"}" "$url/auth/device" |
+        grep -o '"accessToken":"[^"]*"' | cut -d'"' -f4 >>"$work/tokens-$set.txt"
+    done
   done
-  PELLUMO_BENCH_TOKENS=$work/tokens.txt load "$url" 1 save "$key" >/dev/null
-  row save "$engine" "$(PELLUMO_BENCH_TOKENS=$work/tokens.txt load "$url" "$secs" save "$key")"
+  PELLUMO_BENCH_TOKENS=$work/tokens-warm.txt load "$url" 1 save "$key" >/dev/null
+  row save "$engine" "$(PELLUMO_BENCH_TOKENS=$work/tokens-run.txt load "$url" "$secs" save "$key")"
   row signin "$engine" "$(load "$url" "$secs" signin "$key")"
   row signup "$engine" "$(load "$url" "$secs" signup "$key")"
   stop_last
@@ -112,12 +119,14 @@ as=()
 (cd "$pgdir" && "${as[@]}" /usr/lib/postgresql/15/bin/pg_ctl -D "$pgdir/data" -l "$pgdir/server.log" -w -t 60 \
   -o "-c listen_addresses= -c unix_socket_directories=$pgdir -c max_connections=200 -c fsync=on" restart >/dev/null)
 bench_engine postgres "postgresql:$(cat "$work/pg/conninfo")"
+# Not the server as it is: the same with a pool of one store connection per wrk connection.
+bench_engine "postgres-pool$conns" "postgresql:$(cat "$work/pg/conninfo")" --store-connections "$conns"
 
 floor2=$(load "$content" "$secs" static "$key" "$static")
 stop_last
 
 floor=$(echo "$floor1 $floor2" | awk '{ printf "%.1f", ($1 + $5) / 2 }')
-printf 'pellumo-api on loopback, wrk: %d threads of one connection, %d s a route (%s)\n' "$conns" "$secs" "$(date -u +%FT%TZ)"
+printf 'pellumo-api-bench on loopback, wrk: %d threads of one connection, %d s a route (%s)\n' "$conns" "$secs" "$(date -u +%FT%TZ)"
 printf 'floor: GET %s from pellumo-server, %s req/s before and %s after (mean %s)\n\n' "$static" \
   "$(echo "$floor1" | cut -d' ' -f1)" "$(echo "$floor2" | cut -d' ' -f1)" "$floor"
 printf '| route | engine | req/s | p99 ms | × floor | not 2xx | goal |\n|---|---|---|---|---|---|---|\n'
