@@ -130,6 +130,7 @@ TEST_P(ApiKillTest, SigkillMidWriteLosesNoAcknowledgedSave) {
     std::atomic<int> acks{0};
     std::atomic<int> ended{0};
     std::vector<std::thread> writers;
+    writers.reserve(kWriters);
     for (int i = 0; i < kWriters; ++i) writers.emplace_back(WriteUntilCut, players[i].get(), i, &stop, &acks, &ended);
     // Killed at a different point of the stream each round, once writes are flowing.
     const int killAt = 30 + static_cast<int>(random() % 250);
