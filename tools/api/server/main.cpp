@@ -70,14 +70,6 @@ int main(int argc, char** argv) {
   if (apiKeys.empty()) return pellumo::cli::Misuse(app, "name at least one accepted app build with --api-key KEY");
 
   std::string error;
-  auto keys = keysFile.empty() ? pellumo::api::SigningKeys::FromEnvironment(kKeysVariable, &error)
-                               : pellumo::api::SigningKeys::FromFile(keysFile, &error);
-  if (!keys) {
-    std::cerr << "pellumo-api: no token signing keys: " << error << "\n"
-              << "Make a keys file with: pellumo-api --new-key k1 > keys.txt (chmod 600), then pass --keys keys.txt\n";
-    return 1;
-  }
-
   std::unique_ptr<pellumo::api::SocialVerifier> social;
   if (!socialGraph.empty()) {
     social = pellumo::api::MakeGraphVerifier(socialGraph, static_cast<long>(socialTimeout * 1000), &error);
@@ -86,6 +78,14 @@ int main(int argc, char** argv) {
     social = pellumo::api::MakeDevkitVerifier();
     std::cerr << "pellumo-api: warning: --devkit-social accepts anyone's made-up social token; never use it for "
                  "real players\n";
+  }
+
+  auto keys = keysFile.empty() ? pellumo::api::SigningKeys::FromEnvironment(kKeysVariable, &error)
+                               : pellumo::api::SigningKeys::FromFile(keysFile, &error);
+  if (!keys) {
+    std::cerr << "pellumo-api: no token signing keys: " << error << "\n"
+              << "Make a keys file with: pellumo-api --new-key k1 > keys.txt (chmod 600), then pass --keys keys.txt\n";
+    return 1;
   }
 
   // Signals are waited for, not handled: blocked before any thread starts, so all inherit it.
