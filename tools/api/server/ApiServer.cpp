@@ -473,6 +473,8 @@ struct ApiServer::Impl {
   }
 
   Reply SignInBySocial(MHD_Connection* connection, const std::string& body) {
+    RateDecision allowed = signIns->Take(ClientAddress(connection));
+    if (!allowed.allowed) return TooMany("too many sign-ins; try again later", allowed);
     BodyResult<SocialSignInBody> parsed = ParseSocialSignIn(body);
     if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
     Reply refused;
@@ -494,7 +496,10 @@ struct ApiServer::Impl {
     StoreResult<Account> account = Store()->CreateAccount(device, clock->NowSeconds());
     if (account.status == StoreStatus::Taken) account = Store()->FindByDevice(device);
     if (!account.Ok()) return account;
-    return Store()->LinkSocial(account.value.id, socialId);
+    StoreResult<Account> linked = Store()->LinkSocial(account.value.id, socialId);
+    // Linked to a device's account meanwhile: that is the one (the new one stays unreachable).
+    if (linked.status == StoreStatus::Taken) return Store()->FindBySocial(socialId);
+    return linked;
   }
 
   Reply LinkSocial(MHD_Connection* connection, AccountId player, const std::string& body) {

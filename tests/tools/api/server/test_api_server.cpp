@@ -369,6 +369,9 @@ TEST_P(ApiServerTest, SignInsPerAddressAreLimitedWithRetryAfter) {
   EXPECT_EQ(refused.status, 429) << refused.body;
   EXPECT_EQ(refused.headers["retry-after"], "2");
   EXPECT_FALSE(store_->FindByDevice("d3").Ok());
+  Answer social = Social("good-s1", true);  // a social sign-in is one too
+  EXPECT_EQ(social.status, 429) << social.body;
+  EXPECT_FALSE(store_->FindBySocial("s1").Ok());
   EXPECT_EQ(Ask("GET", "/time").status, 200);  // only sign-ins are held back
   clock_.AdvanceSeconds(2);
   EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "d3"}}.dump()).status, 200);
