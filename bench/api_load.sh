@@ -6,7 +6,7 @@
 #   (a build for measuring: cmake --preset release -DPELLUMO_ALLOW_DEV_SETTINGS=ON, the release
 #   configuration on the development settings the sample content is signed with)
 #
-# The API server runs as pellumo-api-bench (bench/api_server: pellumo-api's server and store with
+# The API server runs as pellumo-api-bench (bench/api_server: pellumo-api's server and stores with
 # its sign-in and per-player request limits lifted, since wrk is one client address and a handful
 # of players) on a SQLite file in a temp folder, then on a throwaway PostgreSQL 15 cluster
 # (scripts/pg-cluster.sh, started again with fsync on, so that a commit is on disk as SQLite's
@@ -16,8 +16,8 @@
 #   signup   POST /auth/device, a new device each request (an account made)
 #   save     PUT /cloud/save, one player a connection, each write based on the version the last
 #            answer named (about 1.5 KB a save; each write also drops the oldest kept version)
-# and once more on PostgreSQL with a pool of CONNECTIONS store connections (postgres-poolN: what
-# a pool would give; pellumo-api itself shares one connection).
+# The server keeps pellumo-api's store connections (1 on SQLite, 4 on PostgreSQL); PostgreSQL runs
+# once more with CONNECTIONS store connections (postgres-N).
 # The floor runs before and after the API servers; the ratio is to the mean of the two. Prints one
 # table: requests/s, p99 latency, the ratio, answers other than 2xx, and whether the goal (≥ 0.5×
 # the floor, p99 ≤ 10 ms) is met.
@@ -119,8 +119,8 @@ as=()
 (cd "$pgdir" && "${as[@]}" /usr/lib/postgresql/15/bin/pg_ctl -D "$pgdir/data" -l "$pgdir/server.log" -w -t 60 \
   -o "-c listen_addresses= -c unix_socket_directories=$pgdir -c max_connections=200 -c fsync=on" restart >/dev/null)
 bench_engine postgres "postgresql:$(cat "$work/pg/conninfo")"
-# Not the server as it is: the same with a pool of one store connection per wrk connection.
-bench_engine "postgres-pool$conns" "postgresql:$(cat "$work/pg/conninfo")" --store-connections "$conns"
+# Beside the default four connections: one a wrk connection.
+bench_engine "postgres-$conns" "postgresql:$(cat "$work/pg/conninfo")" --connections "$conns"
 
 floor2=$(load "$content" "$secs" static "$key" "$static")
 stop_last

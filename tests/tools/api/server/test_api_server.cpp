@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "../store/StoreEngines.h"
@@ -31,6 +33,7 @@ using pellumo::api::ApiServerOptions;
 using pellumo::api::ApiStore;
 using pellumo::api::ManualClock;
 using pellumo::api::SigningKeys;
+using pellumo::api::StoreResult;
 using storetest::Engine;
 using Json = nlohmann::json;
 
@@ -366,6 +369,9 @@ TEST_P(ApiServerTest, SignInsPerAddressAreLimitedWithRetryAfter) {
   EXPECT_EQ(refused.status, 429) << refused.body;
   EXPECT_EQ(refused.headers["retry-after"], "2");
   EXPECT_FALSE(store_->FindByDevice("d3").Ok());
+  Answer social = Social("good-s1", true);  // a social sign-in is one too
+  EXPECT_EQ(social.status, 429) << social.body;
+  EXPECT_FALSE(store_->FindBySocial("s1").Ok());
   EXPECT_EQ(Ask("GET", "/time").status, 200);  // only sign-ins are held back
   clock_.AdvanceSeconds(2);
   EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "d3"}}.dump()).status, 200);
@@ -655,6 +661,128 @@ TEST_P(ApiServerTest, EachPlayerHasTheirShareOfRequests) {
   clock_.AdvanceSeconds(4);
   EXPECT_EQ(Ask("GET", "/cloud/save", std::nullopt, alice).status, 200);
   EXPECT_EQ(Ask("GET", "/cloud/save", std::nullopt, alice).status, 429);
+}
+
+// A real store that counts how many stores are in use at once, to show requests do run in
+// parallel, and how often one was given to two requests at once (never, or the pool is wrong).
+class CountingStore final : public ApiStore {
+ public:
+  CountingStore(std::unique_ptr<ApiStore> store, std::atomic<int>* inFlight, std::atomic<int>* most)
+      : store_(std::move(store)), inFlight_(inFlight), most_(most) {}
+  StoreResult<pellumo::api::Account> CreateAccount(std::string_view d, int64_t now) override {
+    return Counted([&] { return store_->CreateAccount(d, now); });
+  }
+  StoreResult<pellumo::api::Account> FindByDevice(std::string_view d) override {
+    return Counted([&] { return store_->FindByDevice(d); });
+  }
+  StoreResult<pellumo::api::Account> FindBySocial(std::string_view s) override {
+    return Counted([&] { return store_->FindBySocial(s); });
+  }
+  StoreResult<pellumo::api::Account> LinkSocial(pellumo::api::AccountId a, std::string_view s) override {
+    return Counted([&] { return store_->LinkSocial(a, s); });
+  }
+  StoreResult<std::string> GetData(pellumo::api::AccountId a, std::string_view k) override {
+    return Counted([&] { return store_->GetData(a, k); });
+  }
+  StoreResult<bool> SetData(pellumo::api::AccountId a, std::string_view k, std::string_view v) override {
+    return Counted([&] { return store_->SetData(a, k, v); });
+  }
+  StoreResult<pellumo::api::SaveVersion> WriteSave(pellumo::api::AccountId a, int64_t basedOn, std::string_view body,
+                                                   int64_t now) override {
+    return Counted([&] { return store_->WriteSave(a, basedOn, body, now); });
+  }
+  StoreResult<pellumo::api::SaveDocument> ReadSave(pellumo::api::AccountId a, std::optional<int64_t> v) override {
+    return Counted([&] { return store_->ReadSave(a, v); });
+  }
+  StoreResult<std::vector<pellumo::api::SaveVersion>> ListSaves(pellumo::api::AccountId a) override {
+    return Counted([&] { return store_->ListSaves(a); });
+  }
+
+ private:
+  template <class F>
+  std::invoke_result_t<F> Counted(F call) {
+    if (busy_.exchange(true)) ++shared;
+    const int now = ++*inFlight_;
+    int seen = most_->load();
+    while (now > seen && !most_->compare_exchange_weak(seen, now)) {
+    }
+    auto result = call();
+    --*inFlight_;
+    busy_ = false;
+    return result;
+  }
+  std::atomic<bool> busy_{false};
+
+ public:
+  std::atomic<int> shared{0};
+
+ private:
+  std::unique_ptr<ApiStore> store_;
+  std::atomic<int>* inFlight_;
+  std::atomic<int>* most_;
+};
+
+// Devices racing to save one player's progress, on several connections at once: each base
+// version has one winner, every acknowledged write is a version of its own, and the kept
+// versions hold what their writers sent.
+TEST_P(ApiServerTest, ManyWritersOnOnePlayerGiveOneWinnerPerBaseAndLoseNoWrite) {
+  constexpr int kConnections = 4;
+  constexpr int kWriters = 12;
+  constexpr int kWritesEach = 4;
+  std::atomic<int> inFlight{0};
+  std::atomic<int> most{0};
+  std::vector<std::unique_ptr<ApiStore>> pool;
+  for (int i = 0; i < kConnections; ++i) {
+    pellumo::api::StoreOptions storeOptions;
+    storeOptions.keepVersions = kKeptSaves;
+    auto opened = db_->Open(storeOptions);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    pool.push_back(std::make_unique<CountingStore>(std::move(opened.store), &inFlight, &most));
+  }
+  StartServer([&](ApiServerOptions& o) {
+    for (auto& s : pool) o.stores.push_back(s.get());
+    o.threads = 8;
+    o.playerLimits = {1e9, 1e9, 100};
+  });
+  const std::string token = SignIn("device-a")["accessToken"];
+
+  std::mutex wonMutex;
+  std::map<int64_t, std::string> won;  // version → the writer's save
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      int64_t base = 0;
+      for (int n = 0; n < kWritesEach;) {
+        const Json save = {{"writer", w}, {"n", n}};
+        Answer a = PutSave(token, base, save);
+        if (a.status == 409) {
+          base = a.Body()["current"].get<int64_t>();
+          continue;
+        }
+        ASSERT_EQ(a.status, 200) << a.body;
+        const int64_t version = a.Body()["version"].get<int64_t>();
+        EXPECT_EQ(version, base + 1);
+        std::lock_guard lock(wonMutex);
+        EXPECT_TRUE(won.emplace(version, save.dump()).second) << "version " << version << " acknowledged twice";
+        base = version;
+        ++n;
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+
+  constexpr int64_t kAll = kWriters * kWritesEach;
+  ASSERT_EQ(won.size(), static_cast<size_t>(kAll));
+  EXPECT_EQ(won.rbegin()->first, kAll);  // versions 1..kAll, none skipped
+  Json list = Ask("GET", "/cloud/saves", std::nullopt, token).Body();
+  EXPECT_EQ(list["current"], kAll);
+  for (int64_t v = kAll - kKeptSaves + 1; v <= kAll; ++v)
+    EXPECT_EQ(Ask("GET", "/cloud/save/" + std::to_string(v), std::nullopt, token).Body()["save"].dump(), won[v]);
+  if (GetParam() == Engine::Postgres) {
+    EXPECT_GE(most.load(), 2) << "no two stores were ever in use at once";
+  }
+  for (auto& s : pool) EXPECT_EQ(static_cast<CountingStore&>(*s).shared.load(), 0);
+  server_.reset();  // before the pool it uses
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ApiServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
