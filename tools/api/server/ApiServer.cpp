@@ -12,10 +12,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace pellumo::api {
@@ -69,6 +74,47 @@ std::optional<int64_t> ParseVersion(std::string_view text) {
 
 }  // namespace
 
+// Connections to one database, each used by one request at a time: requests run in parallel on
+// as many as there are, and wait for one past that.
+class StorePool {
+ public:
+  explicit StorePool(std::vector<ApiStore*> stores) : free_(std::move(stores)) {}
+
+  class Lease {
+   public:
+    Lease(StorePool& pool, ApiStore* store) : pool_(pool), store_(store) {}
+    ~Lease() { pool_.Return(store_); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ApiStore* operator->() const { return store_; }
+
+   private:
+    StorePool& pool_;
+    ApiStore* store_;
+  };
+
+  Lease Take() {
+    std::unique_lock lock(mutex_);
+    returned_.wait(lock, [this] { return !free_.empty(); });
+    ApiStore* store = free_.back();
+    free_.pop_back();
+    return Lease(*this, store);
+  }
+
+ private:
+  void Return(ApiStore* store) {
+    {
+      std::lock_guard lock(mutex_);
+      free_.push_back(store);
+    }
+    returned_.notify_one();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable returned_;
+  std::vector<ApiStore*> free_;
+};
+
 struct ApiServer::Impl {
   ApiServerOptions options;
   SystemClock systemClock;
@@ -77,8 +123,26 @@ struct ApiServer::Impl {
   std::unique_ptr<RateLimiter> signIns;
   std::unique_ptr<RateLimiter> players;
   std::unique_ptr<SignInLockout> lockout;
+  std::unique_ptr<StorePool> stores;
   MHD_Daemon* daemon = nullptr;
   int port = 0;
+
+  // Each open connection, for the header deadline: its socket and peer (to know the descriptor
+  // still is that connection's), and since when it has been waiting for a whole header. A client
+  // that sends its header a byte at a time keeps the idle timeout away for as long as it likes.
+  using Steady = std::chrono::steady_clock;
+  struct Tracked {
+    int fd = -1;
+    sockaddr_storage peer{};
+    socklen_t peerLength = 0;
+    Steady::time_point since;
+    bool waiting = true;
+  };
+  std::mutex mutex;
+  std::map<MHD_Connection*, Tracked> tracked;  // under mutex
+  bool stopping = false;                       // under mutex
+  std::condition_variable sweep;
+  std::thread sweeper;
 
   struct Request {
     std::string body;
@@ -93,8 +157,72 @@ struct ApiServer::Impl {
 
   ~Impl() { Stop(); }
   void Stop() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    sweep.notify_all();
+    if (sweeper.joinable()) sweeper.join();
     if (daemon) MHD_stop_daemon(daemon);
     daemon = nullptr;
+  }
+
+  static void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    std::lock_guard lock(self->mutex);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      // Told before the socket is closed: the table never holds a descriptor that was reused.
+      self->tracked.erase(connection);
+      return;
+    }
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (!info) return;
+    Tracked t;
+    t.fd = info->connect_fd;
+    t.peerLength = sizeof t.peer;
+    if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&t.peer), &t.peerLength) != 0) t.peerLength = 0;
+    t.since = Steady::now();
+    self->tracked[connection] = t;
+  }
+
+  void HeaderReceived(MHD_Connection* connection, bool received) {
+    std::lock_guard lock(mutex);
+    if (auto it = tracked.find(connection); it != tracked.end()) {
+      it->second.waiting = !received;
+      it->second.since = Steady::now();
+    }
+  }
+
+  // Closes the connections whose header is overdue, a few times a second. The socket is shut
+  // down under the server's feet, which it sees as the client gone; the descriptor is checked to
+  // still be the same connection's first.
+  void RunSweeper() {
+    const auto deadline = std::chrono::seconds(options.headerTimeoutSeconds);
+    const auto every = std::min<Steady::duration>(std::chrono::milliseconds(250), deadline / 4);
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+      sweep.wait_for(lock, every, [this] { return stopping; });
+      if (stopping) break;
+      const Steady::time_point now = Steady::now();
+      unsigned closed = 0;
+      for (auto& [connection, t] : tracked) {
+        if (!t.waiting || now - t.since < deadline) continue;
+        t.waiting = false;  // once
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length != t.peerLength ||
+            std::memcmp(&peer, &t.peer, length) != 0)
+          continue;
+        ::shutdown(t.fd, SHUT_RDWR);
+        ++closed;
+      }
+      if (closed > 0 && options.log) {
+        lock.unlock();
+        options.log("closed " + std::to_string(closed) + " connection" + (closed == 1 ? "" : "s") +
+                    " that sent no whole request header within " + std::to_string(options.headerTimeoutSeconds) + " s");
+        lock.lock();
+      }
+    }
   }
 
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -105,6 +233,7 @@ struct ApiServer::Impl {
       request = new Request;
       request->limit = self->BodyLimit(url, method);
       *requestCls = request;
+      self->HeaderReceived(connection, true);
       // A body announced too long is refused before it is read.
       const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
       uint64_t announced = 0;
@@ -124,9 +253,11 @@ struct ApiServer::Impl {
     return Send(connection, self->Handle(connection, url, method, *request));
   }
 
-  static void OnCompleted(void*, MHD_Connection*, void** requestCls, MHD_RequestTerminationCode) {
+  static void OnCompleted(void* cls, MHD_Connection* connection, void** requestCls, MHD_RequestTerminationCode) {
     delete static_cast<Request*>(*requestCls);
     *requestCls = nullptr;
+    // The next request on a kept-alive connection has as long again for its header.
+    static_cast<Impl*>(cls)->HeaderReceived(connection, false);
   }
 
   static MHD_Result Send(MHD_Connection* connection, const Reply& reply) {
@@ -170,6 +301,9 @@ struct ApiServer::Impl {
     if (!check.Ok()) return std::nullopt;
     return ParseAccountId(check.claims.playerId);
   }
+
+  // A connection to the store for one call.
+  StorePool::Lease Store() { return stores->Take(); }
 
   // The signed-in player, within their share of requests; nothing with the 401 or 429 to answer.
   std::optional<AccountId> SignedIn(MHD_Connection* connection, Reply* refused) {
@@ -258,7 +392,7 @@ struct ApiServer::Impl {
   }
 
   Reply ListSaves(AccountId player) {
-    StoreResult<std::vector<SaveVersion>> kept = options.store->ListSaves(player);
+    StoreResult<std::vector<SaveVersion>> kept = Store()->ListSaves(player);
     if (!kept.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not list the saves");
     Json versions = Json::array();
     for (const SaveVersion& v : kept.value)
@@ -268,7 +402,7 @@ struct ApiServer::Impl {
   }
 
   Reply ReadSave(AccountId player, std::optional<int64_t> version) {
-    StoreResult<SaveDocument> doc = options.store->ReadSave(player, version);
+    StoreResult<SaveDocument> doc = Store()->ReadSave(player, version);
     if (doc.status == StoreStatus::NotFound) return Error(MHD_HTTP_NOT_FOUND, "no save");
     if (!doc.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not read the save");
     // Only JSON objects are stored, so the save goes in as it is, unparsed.
@@ -284,7 +418,7 @@ struct ApiServer::Impl {
     BodyResult<SaveBody> parsed = ParseSave(body);
     if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
     StoreResult<SaveVersion> written =
-        options.store->WriteSave(player, parsed.value->basedOn, parsed.value->save, clock->NowSeconds());
+        Store()->WriteSave(player, parsed.value->basedOn, parsed.value->save, clock->NowSeconds());
     if (written.status == StoreStatus::Conflict) {
       Reply r = Error(MHD_HTTP_CONFLICT, "stale");
       r.body = Json{{"error", "stale"}, {"current", written.value.version}}.dump();
@@ -301,11 +435,11 @@ struct ApiServer::Impl {
     BodyResult<DeviceSignInBody> parsed = ParseDeviceSignIn(body);
     if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
     const std::string& device = parsed.value->deviceId;
-    StoreResult<Account> account = options.store->FindByDevice(device);
+    StoreResult<Account> account = Store()->FindByDevice(device);
     if (account.status == StoreStatus::NotFound) {
-      account = options.store->CreateAccount(device, clock->NowSeconds());
+      account = Store()->CreateAccount(device, clock->NowSeconds());
       // Another server (or thread) made it first: it is this device's account all the same.
-      if (account.status == StoreStatus::Taken) account = options.store->FindByDevice(device);
+      if (account.status == StoreStatus::Taken) account = Store()->FindByDevice(device);
     }
     if (!account.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not sign in");
     return Ok(Session(account.value.id, tokens->Issue(std::to_string(account.value.id))));
@@ -339,12 +473,14 @@ struct ApiServer::Impl {
   }
 
   Reply SignInBySocial(MHD_Connection* connection, const std::string& body) {
+    RateDecision allowed = signIns->Take(ClientAddress(connection));
+    if (!allowed.allowed) return TooMany("too many sign-ins; try again later", allowed);
     BodyResult<SocialSignInBody> parsed = ParseSocialSignIn(body);
     if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
     Reply refused;
     std::optional<std::string> socialId = SocialId(connection, parsed.value->accessToken, &refused);
     if (!socialId) return refused;
-    StoreResult<Account> account = options.store->FindBySocial(*socialId);
+    StoreResult<Account> account = Store()->FindBySocial(*socialId);
     if (account.status == StoreStatus::NotFound) {
       if (!parsed.value->create) return Error(MHD_HTTP_NOT_FOUND, "no account");
       account = CreateSocialAccount(*socialId);
@@ -357,10 +493,13 @@ struct ApiServer::Impl {
   // it is reached by that social id only; racing creators end on the same account.
   StoreResult<Account> CreateSocialAccount(const std::string& socialId) {
     const std::string device = "social " + socialId;
-    StoreResult<Account> account = options.store->CreateAccount(device, clock->NowSeconds());
-    if (account.status == StoreStatus::Taken) account = options.store->FindByDevice(device);
+    StoreResult<Account> account = Store()->CreateAccount(device, clock->NowSeconds());
+    if (account.status == StoreStatus::Taken) account = Store()->FindByDevice(device);
     if (!account.Ok()) return account;
-    return options.store->LinkSocial(account.value.id, socialId);
+    StoreResult<Account> linked = Store()->LinkSocial(account.value.id, socialId);
+    // Linked to a device's account meanwhile: that is the one (the new one stays unreachable).
+    if (linked.status == StoreStatus::Taken) return Store()->FindBySocial(socialId);
+    return linked;
   }
 
   Reply LinkSocial(MHD_Connection* connection, AccountId player, const std::string& body) {
@@ -369,7 +508,7 @@ struct ApiServer::Impl {
     Reply refused;
     std::optional<std::string> socialId = SocialId(connection, parsed.value->accessToken, &refused);
     if (!socialId) return refused;
-    StoreResult<Account> linked = options.store->LinkSocial(player, *socialId);
+    StoreResult<Account> linked = Store()->LinkSocial(player, *socialId);
     if (linked.status == StoreStatus::Taken) return Error(MHD_HTTP_CONFLICT, "taken");
     if (linked.status == StoreStatus::Conflict) return Error(MHD_HTTP_CONFLICT, "linked");
     if (linked.status == StoreStatus::NotFound) return Error(MHD_HTTP_UNAUTHORIZED, "no such player");
@@ -398,7 +537,7 @@ struct ApiServer::Impl {
   }
 
   Reply GetData(AccountId player, std::string_view key) {
-    StoreResult<std::string> value = options.store->GetData(player, key);
+    StoreResult<std::string> value = Store()->GetData(player, key);
     if (value.status == StoreStatus::NotFound) return Error(MHD_HTTP_NOT_FOUND, "no data under this key");
     if (!value.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not read");
     return Ok(Json{{"key", key}, {"value", value.value}});
@@ -407,7 +546,7 @@ struct ApiServer::Impl {
   Reply PutData(AccountId player, std::string_view key, const std::string& body) {
     BodyResult<DataBody> parsed = ParseData(body);
     if (!parsed.Ok()) return Error(MHD_HTTP_BAD_REQUEST, parsed.error);
-    StoreResult<bool> stored = options.store->SetData(player, key, parsed.value->value);
+    StoreResult<bool> stored = Store()->SetData(player, key, parsed.value->value);
     // A token of an account that is gone (a database restored from before it) signs no one in.
     if (stored.status == StoreStatus::NotFound) return Error(MHD_HTTP_UNAUTHORIZED, "no such player");
     if (!stored.Ok()) return Error(MHD_HTTP_INTERNAL_SERVER_ERROR, "the store could not write");
@@ -423,7 +562,10 @@ std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKey
     *error = std::move(why);
     return nullptr;
   };
-  if (!options.store) return fail("no store");
+  if (options.stores.empty() && options.store) options.stores = {options.store};
+  if (options.stores.empty() ||
+      std::find(options.stores.begin(), options.stores.end(), nullptr) != options.stores.end())
+    return fail("no store");
   if (options.apiKeys.empty()) return fail("no x-api-key is accepted: name at least one app build");
   if (std::any_of(options.apiKeys.begin(), options.apiKeys.end(), [](const std::string& k) { return k.empty(); }))
     return fail("an accepted x-api-key is empty");
@@ -444,6 +586,9 @@ std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKey
   } catch (const std::exception& e) {
     return fail(e.what());
   }
+  impl->stores = std::make_unique<StorePool>(options.stores);
+  // A request holds a store while it runs: more stores than threads would sit unused.
+  options.threads = std::max<unsigned>(options.threads, static_cast<unsigned>(options.stores.size()));
   impl->options = std::move(options);
 
   // Our own socket, so that the bind error is reported as it is and port 0 can be read back.
@@ -471,11 +616,14 @@ std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKey
                                   MHD_OPTION_CONNECTION_LIMIT, limit,                                   //
                                   MHD_OPTION_CONNECTION_TIMEOUT, timeout,                               //
                                   MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, impl.get(),          //
+                                  MHD_OPTION_NOTIFY_CONNECTION, &Impl::OnConnection, impl.get(),        //
                                   MHD_OPTION_END);
   if (!impl->daemon) {
     if (::fcntl(fd, F_GETFD) != -1) ::close(fd);
     return fail("cannot start the HTTP daemon");
   }
+  Impl* raw = impl.get();
+  if (raw->options.headerTimeoutSeconds > 0) raw->sweeper = std::thread([raw] { raw->RunSweeper(); });
   return std::unique_ptr<ApiServer>(new ApiServer(std::move(impl)));
 }
 

@@ -25,6 +25,9 @@ struct ApiServerOptions {
   std::vector<std::string> apiKeys;   // the app builds served; at least one
   // The store is shared by the server's threads (its calls are serialised) and must outlive it.
   ApiStore* store = nullptr;
+  // Or several connections to one database, for requests in parallel (each used by one request
+  // at a time); they must outlive the server. When set, `store` is not used.
+  std::vector<ApiStore*> stores;
   // Null: the system clock. Otherwise it must outlive the server (tests move it by hand).
   const Clock* clock = nullptr;
   // Who a social token belongs to, for social sign-in and linking; it must outlive the server.
@@ -41,7 +44,10 @@ struct ApiServerOptions {
   size_t maxSaveBytes = 1024 * 1024;  // the same for a cloud save's upload
   unsigned threads = 4;
   unsigned maxConnections = 512;
-  unsigned idleTimeoutSeconds = 10;
+  unsigned idleTimeoutSeconds = 10;  // a connection with nothing sent for this long is closed
+  // A connection whose request header is not whole this long after it began is closed, however
+  // it trickles in. 0: no limit.
+  unsigned headerTimeoutSeconds = 5;
 };
 
 class ApiServer {

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   std::string socialGraph;
   bool devkitSocial = false;
   double socialTimeout = 5;
+  int connections = 0;
   app.add_option("--store", store, "where players are kept: a SQLite file (sqlite:PATH or PATH) or postgresql://...")
       ->capture_default_str();
   app.add_option("--keys", keysFile,
@@ -51,6 +52,14 @@ int main(int argc, char** argv) {
   app.add_flag("--devkit-social", devkitSocial,
                "accept the devkit social network's tokens (anyone can make one: for a local game only)")
       ->excludes(graph);
+  app.add_option("--header-timeout", options.headerTimeoutSeconds,
+                 "seconds a client has to send a whole request header (0: no limit)")
+      ->check(CLI::Range(0u, 3600u))
+      ->capture_default_str();
+  app.add_option("--connections", connections,
+                 "connections to the store, for requests in parallel (default 4 on PostgreSQL, 1 on SQLite, "
+                 "whose writes take turns anyway)")
+      ->check(CLI::Range(1, 64));
   app.add_option("--new-key", newKeyId, "print a new signing key line with this id, for a keys file, and exit");
   if (auto done = pellumo::cli::Parse(app, argc, argv)) return *done;
 
@@ -61,14 +70,6 @@ int main(int argc, char** argv) {
   if (apiKeys.empty()) return pellumo::cli::Misuse(app, "name at least one accepted app build with --api-key KEY");
 
   std::string error;
-  auto keys = keysFile.empty() ? pellumo::api::SigningKeys::FromEnvironment(kKeysVariable, &error)
-                               : pellumo::api::SigningKeys::FromFile(keysFile, &error);
-  if (!keys) {
-    std::cerr << "pellumo-api: no token signing keys: " << error << "\n"
-              << "Make a keys file with: pellumo-api --new-key k1 > keys.txt (chmod 600), then pass --keys keys.txt\n";
-    return 1;
-  }
-
   std::unique_ptr<pellumo::api::SocialVerifier> social;
   if (!socialGraph.empty()) {
     social = pellumo::api::MakeGraphVerifier(socialGraph, static_cast<long>(socialTimeout * 1000), &error);
@@ -79,6 +80,14 @@ int main(int argc, char** argv) {
                  "real players\n";
   }
 
+  auto keys = keysFile.empty() ? pellumo::api::SigningKeys::FromEnvironment(kKeysVariable, &error)
+                               : pellumo::api::SigningKeys::FromFile(keysFile, &error);
+  if (!keys) {
+    std::cerr << "pellumo-api: no token signing keys: " << error << "\n"
+              << "Make a keys file with: pellumo-api --new-key k1 > keys.txt (chmod 600), then pass --keys keys.txt\n";
+    return 1;
+  }
+
   // Signals are waited for, not handled: blocked before any thread starts, so all inherit it.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);
@@ -86,15 +95,20 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  pellumo::api::OpenedStore opened = pellumo::api::OpenStore(store);
-  if (!opened.store) {
-    std::cerr << "pellumo-api: cannot open the store " << store << ": " << opened.error << "\n";
-    return 1;
+  if (connections == 0) connections = store.starts_with("postgres") ? 4 : 1;
+  std::vector<std::unique_ptr<pellumo::api::ApiStore>> opened;
+  for (int i = 0; i < connections; ++i) {
+    pellumo::api::OpenedStore one = pellumo::api::OpenStore(store);
+    if (!one.store) {
+      std::cerr << "pellumo-api: cannot open the store " << store << ": " << one.error << "\n";
+      return 1;
+    }
+    opened.push_back(std::move(one.store));
+    options.stores.push_back(opened.back().get());
   }
   options.address = address;
   options.port = port;
   options.apiKeys = apiKeys;
-  options.store = opened.store.get();
   options.social = social.get();
   options.log = [](const std::string& line) { std::cerr << "pellumo-api: " << line << std::endl; };
   auto server = pellumo::api::ApiServer::Start(std::move(options), std::move(*keys), &error);

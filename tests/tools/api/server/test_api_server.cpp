@@ -4,8 +4,12 @@
 // bad JSON and the sign-in limit.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -13,6 +17,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "../store/StoreEngines.h"
@@ -26,6 +33,7 @@ using pellumo::api::ApiServerOptions;
 using pellumo::api::ApiStore;
 using pellumo::api::ManualClock;
 using pellumo::api::SigningKeys;
+using pellumo::api::StoreResult;
 using storetest::Engine;
 using Json = nlohmann::json;
 
@@ -361,6 +369,9 @@ TEST_P(ApiServerTest, SignInsPerAddressAreLimitedWithRetryAfter) {
   EXPECT_EQ(refused.status, 429) << refused.body;
   EXPECT_EQ(refused.headers["retry-after"], "2");
   EXPECT_FALSE(store_->FindByDevice("d3").Ok());
+  Answer social = Social("good-s1", true);  // a social sign-in is one too
+  EXPECT_EQ(social.status, 429) << social.body;
+  EXPECT_FALSE(store_->FindBySocial("s1").Ok());
   EXPECT_EQ(Ask("GET", "/time").status, 200);  // only sign-ins are held back
   clock_.AdvanceSeconds(2);
   EXPECT_EQ(Ask("POST", "/auth/device", Json{{"deviceId", "d3"}}.dump()).status, 200);
@@ -652,6 +663,128 @@ TEST_P(ApiServerTest, EachPlayerHasTheirShareOfRequests) {
   EXPECT_EQ(Ask("GET", "/cloud/save", std::nullopt, alice).status, 429);
 }
 
+// A real store that counts how many stores are in use at once, to show requests do run in
+// parallel, and how often one was given to two requests at once (never, or the pool is wrong).
+class CountingStore final : public ApiStore {
+ public:
+  CountingStore(std::unique_ptr<ApiStore> store, std::atomic<int>* inFlight, std::atomic<int>* most)
+      : store_(std::move(store)), inFlight_(inFlight), most_(most) {}
+  StoreResult<pellumo::api::Account> CreateAccount(std::string_view d, int64_t now) override {
+    return Counted([&] { return store_->CreateAccount(d, now); });
+  }
+  StoreResult<pellumo::api::Account> FindByDevice(std::string_view d) override {
+    return Counted([&] { return store_->FindByDevice(d); });
+  }
+  StoreResult<pellumo::api::Account> FindBySocial(std::string_view s) override {
+    return Counted([&] { return store_->FindBySocial(s); });
+  }
+  StoreResult<pellumo::api::Account> LinkSocial(pellumo::api::AccountId a, std::string_view s) override {
+    return Counted([&] { return store_->LinkSocial(a, s); });
+  }
+  StoreResult<std::string> GetData(pellumo::api::AccountId a, std::string_view k) override {
+    return Counted([&] { return store_->GetData(a, k); });
+  }
+  StoreResult<bool> SetData(pellumo::api::AccountId a, std::string_view k, std::string_view v) override {
+    return Counted([&] { return store_->SetData(a, k, v); });
+  }
+  StoreResult<pellumo::api::SaveVersion> WriteSave(pellumo::api::AccountId a, int64_t basedOn, std::string_view body,
+                                                   int64_t now) override {
+    return Counted([&] { return store_->WriteSave(a, basedOn, body, now); });
+  }
+  StoreResult<pellumo::api::SaveDocument> ReadSave(pellumo::api::AccountId a, std::optional<int64_t> v) override {
+    return Counted([&] { return store_->ReadSave(a, v); });
+  }
+  StoreResult<std::vector<pellumo::api::SaveVersion>> ListSaves(pellumo::api::AccountId a) override {
+    return Counted([&] { return store_->ListSaves(a); });
+  }
+
+ private:
+  template <class F>
+  std::invoke_result_t<F> Counted(F call) {
+    if (busy_.exchange(true)) ++shared;
+    const int now = ++*inFlight_;
+    int seen = most_->load();
+    while (now > seen && !most_->compare_exchange_weak(seen, now)) {
+    }
+    auto result = call();
+    --*inFlight_;
+    busy_ = false;
+    return result;
+  }
+  std::atomic<bool> busy_{false};
+
+ public:
+  std::atomic<int> shared{0};
+
+ private:
+  std::unique_ptr<ApiStore> store_;
+  std::atomic<int>* inFlight_;
+  std::atomic<int>* most_;
+};
+
+// Devices racing to save one player's progress, on several connections at once: each base
+// version has one winner, every acknowledged write is a version of its own, and the kept
+// versions hold what their writers sent.
+TEST_P(ApiServerTest, ManyWritersOnOnePlayerGiveOneWinnerPerBaseAndLoseNoWrite) {
+  constexpr int kConnections = 4;
+  constexpr int kWriters = 12;
+  constexpr int kWritesEach = 4;
+  std::atomic<int> inFlight{0};
+  std::atomic<int> most{0};
+  std::vector<std::unique_ptr<ApiStore>> pool;
+  for (int i = 0; i < kConnections; ++i) {
+    pellumo::api::StoreOptions storeOptions;
+    storeOptions.keepVersions = kKeptSaves;
+    auto opened = db_->Open(storeOptions);
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    pool.push_back(std::make_unique<CountingStore>(std::move(opened.store), &inFlight, &most));
+  }
+  StartServer([&](ApiServerOptions& o) {
+    for (auto& s : pool) o.stores.push_back(s.get());
+    o.threads = 8;
+    o.playerLimits = {1e9, 1e9, 100};
+  });
+  const std::string token = SignIn("device-a")["accessToken"];
+
+  std::mutex wonMutex;
+  std::map<int64_t, std::string> won;  // version → the writer's save
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&, w] {
+      int64_t base = 0;
+      for (int n = 0; n < kWritesEach;) {
+        const Json save = {{"writer", w}, {"n", n}};
+        Answer a = PutSave(token, base, save);
+        if (a.status == 409) {
+          base = a.Body()["current"].get<int64_t>();
+          continue;
+        }
+        ASSERT_EQ(a.status, 200) << a.body;
+        const int64_t version = a.Body()["version"].get<int64_t>();
+        EXPECT_EQ(version, base + 1);
+        std::lock_guard lock(wonMutex);
+        EXPECT_TRUE(won.emplace(version, save.dump()).second) << "version " << version << " acknowledged twice";
+        base = version;
+        ++n;
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+
+  constexpr int64_t kAll = kWriters * kWritesEach;
+  ASSERT_EQ(won.size(), static_cast<size_t>(kAll));
+  EXPECT_EQ(won.rbegin()->first, kAll);  // versions 1..kAll, none skipped
+  Json list = Ask("GET", "/cloud/saves", std::nullopt, token).Body();
+  EXPECT_EQ(list["current"], kAll);
+  for (int64_t v = kAll - kKeptSaves + 1; v <= kAll; ++v)
+    EXPECT_EQ(Ask("GET", "/cloud/save/" + std::to_string(v), std::nullopt, token).Body()["save"].dump(), won[v]);
+  if (GetParam() == Engine::Postgres) {
+    EXPECT_GE(most.load(), 2) << "no two stores were ever in use at once";
+  }
+  for (auto& s : pool) EXPECT_EQ(static_cast<CountingStore&>(*s).shared.load(), 0);
+  server_.reset();  // before the pool it uses
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ApiServerTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const ::testing::TestParamInfo<Engine>& param) {
                            return storetest::EngineName(param.param);
@@ -702,6 +835,60 @@ TEST(SocialVerifiers, TheDevkitOneTakesOnlyDevkitTokens) {
     EXPECT_EQ(check.status, c.status) << c.token;
     EXPECT_EQ(check.socialId, c.id) << c.token;
   }
+}
+
+// A client that sends its header a byte at a time keeps the idle timeout away; it is closed once
+// its header is overdue all the same, while one that asks in time is answered.
+TEST(ApiServerConnections, AHeaderTrickledInIsCutAtItsDeadline) {
+  storetest::SqliteDb db;
+  auto opened = db.Open();
+  ASSERT_NE(opened.store, nullptr) << opened.error;
+  ApiServerOptions options;
+  options.apiKeys = {kBuild};
+  options.store = opened.store.get();
+  options.headerTimeoutSeconds = 1;
+  options.idleTimeoutSeconds = 30;
+  std::vector<std::string> log;
+  std::mutex logMutex;
+  options.log = [&](const std::string& line) {
+    std::lock_guard lock(logMutex);
+    log.push_back(line);
+  };
+  std::string error;
+  auto server = ApiServer::Start(options, *SigningKeys::Parse(SigningKeys::NewKeyLine("k1"), &error), &error);
+  ASSERT_NE(server, nullptr) << error;
+
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(server->Port()));
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  constexpr std::string_view kStart = "GET /time HTTP/1.1\r\nHost: 127.0.0.1\r\nx-api-key: build-android-1\r\nX-Slow: ";
+  Call time;
+  time.path = "/time";
+  const auto start = std::chrono::steady_clock::now();
+  bool cut = false;
+  for (size_t sent = 0; !cut && std::chrono::steady_clock::now() - start < std::chrono::seconds(10); ++sent) {
+    const char next = sent < kStart.size() ? kStart[sent] : 'a';
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    cut = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
+          ::send(fd, &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0;
+    if (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!cut && sent == 5) {
+      EXPECT_EQ(Send(server->BaseUrl(), time).status, 200);
+    }
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(fd);
+  EXPECT_TRUE(cut) << "still open after 10 s";
+  EXPECT_GE(took, std::chrono::milliseconds(900));  // not before its time
+  EXPECT_EQ(Send(server->BaseUrl(), time).status, 200);
+  std::lock_guard lock(logMutex);
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.front().find("within 1 s"), std::string::npos) << log.front();
 }
 
 TEST(ApiServerStart, RefusesWhatCannotServe) {

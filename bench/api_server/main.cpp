@@ -1,0 +1,71 @@
+// pellumo-api-bench: the API server as pellumo-api runs it (its store connections too), but with
+// the sign-in and per-player request limits lifted, so that a load generator on one loopback
+// address measures the routes rather than the limiter's 429s. For bench/api_load.sh only; never
+// for players.
+#include <signal.h>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ApiServer.h"
+#include "CommandLine.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"The API server with its request limits lifted, for the load bench only.", "pellumo-api-bench"};
+  pellumo::cli::Configure(app);
+  std::string store;
+  std::string keysFile;
+  int port = 0;
+  int connections = 0;
+  std::vector<std::string> apiKeys;
+  app.add_option("--store", store, "a SQLite file (sqlite:PATH) or postgresql:CONNINFO")->required();
+  app.add_option("--keys", keysFile, "file of token signing keys, one \"ID SECRET\" a line")->required();
+  app.add_option("--port", port, "port on 127.0.0.1 (0: any free one)")->check(CLI::Range(0, 65535));
+  app.add_option("--api-key", apiKeys, "an app build's x-api-key accepted")->required();
+  app.add_option("--connections", connections, "connections to the store (default as pellumo-api's)")
+      ->check(CLI::Range(1, 64));
+  if (auto done = pellumo::cli::Parse(app, argc, argv)) return *done;
+
+  std::string error;
+  auto keys = pellumo::api::SigningKeys::FromFile(keysFile, &error);
+  if (!keys) {
+    std::cerr << "pellumo-api-bench: no token signing keys: " << error << "\n";
+    return 1;
+  }
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  pellumo::api::ApiServerOptions options;  // every other option at pellumo-api's default
+  // pellumo-api's default: 4 connections on PostgreSQL, 1 on SQLite.
+  if (connections == 0) connections = store.starts_with("postgres") ? 4 : 1;
+  std::vector<std::unique_ptr<pellumo::api::ApiStore>> opened;
+  for (int i = 0; i < connections; ++i) {
+    pellumo::api::OpenedStore one = pellumo::api::OpenStore(store);
+    if (!one.store) {
+      std::cerr << "pellumo-api-bench: cannot open the store " << store << ": " << one.error << "\n";
+      return 1;
+    }
+    opened.push_back(std::move(one.store));
+    options.stores.push_back(opened.back().get());
+  }
+  options.port = port;
+  options.apiKeys = apiKeys;
+  const pellumo::api::BucketLimits lifted{1e12, 1e12, 100000};
+  options.signInLimits = lifted;
+  options.playerLimits = lifted;
+  auto server = pellumo::api::ApiServer::Start(std::move(options), std::move(*keys), &error);
+  if (!server) {
+    std::cerr << "pellumo-api-bench: " << error << "\n";
+    return 1;
+  }
+  std::cout << "pellumo-api-bench: serving " << server->BaseUrl() << std::endl;
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  server->Stop();
+  return 0;
+}
