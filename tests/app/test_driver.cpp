@@ -111,7 +111,7 @@ TEST(Driver, AFirstRunBootsHomeSavesOnPauseAndASecondRunReadsItBack) {
   // No server: both addresses fail at once and the boot goes on offline.
   const std::string args = "--headless --drive --data-dir " + dir.File("data") + " --streaming-dir " +
                            dir.File("nothing-shipped") + " --content-url file://" + dir.File("none") +
-                           " --time-url file://" + dir.File("none");
+                           " --time-url file://" + dir.File("none") + " --api-url file://" + dir.File("none");
   auto first = RunDriver(args, "wait 2\nstate\npause\npref userData\nquit\n", dir);
   ASSERT_EQ(first.size(), 5u);
   EXPECT_NE(first[1].find(R"("state":"Home")"), std::string::npos) << first[1];
@@ -137,7 +137,8 @@ TEST(Driver, ATestInterstitialAndARewardedVideoFromStartToEndWithTheirScreenshot
   testsupport::TempDir dir;
   const std::string args = "--headless --drive --data-dir " + dir.File("data") + " --streaming-dir " +
                            dir.File("nothing-shipped") + " --content-url file://" + dir.File("none") +
-                           " --time-url file://" + dir.File("none") + " --ad-delay 0.5";
+                           " --time-url file://" + dir.File("none") + " --api-url file://" + dir.File("none") +
+                           " --ad-delay 0.5";
   const std::string shots[] = {dir.File("banner.png"), dir.File("interstitial.png"), dir.File("video.png")};
   auto lines = RunDriver(args,
                          "wait 4\nstate\nscreenshot " + shots[0] +
@@ -183,7 +184,7 @@ TEST(Driver, AdOptionsReachTheTestNetwork) {
   testsupport::TempDir dir;
   const std::string base = "--headless --drive --data-dir " + dir.File("data") + " --streaming-dir " +
                            dir.File("nothing-shipped") + " --content-url file://" + dir.File("none") +
-                           " --time-url file://" + dir.File("none");
+                           " --time-url file://" + dir.File("none") + " --api-url file://" + dir.File("none");
   auto none = RunDriver(base + " --ad-fill 0", "wait 5\nad show interstitial\nad show video\nquit\n", dir);
   ASSERT_EQ(none.size(), 4u);
   EXPECT_NE(none[1].find(R"("shown":false,"ad":null,"adsLoaded":[])"), std::string::npos) << none[1];

@@ -27,7 +27,8 @@ Outcome Pellumo(const std::string& args) {
 TEST(HeadlessRun, UntilReadyStopsOnTheFrameTheGameIsReady) {
   testsupport::TempDir dir;
   const std::string offline = " --content-url file://" + dir.File("none/apiAmazon2.txt") + " --time-url file://" +
-                              dir.File("none/time") + " --data-dir " + dir.File("data");
+                              dir.File("none/time") + " --api-url file://" + dir.File("none/api") + " --data-dir " +
+                              dir.File("data");
   for (const char* run : {"first", "warm"}) {
     const Outcome r = Pellumo("--headless --until-ready" + offline);
     EXPECT_EQ(r.status, 0) << run << ": " << r.out;

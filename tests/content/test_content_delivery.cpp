@@ -406,8 +406,8 @@ TEST_F(ContentDelivery, TheDriverProcessBootsOnTheServerAndInstallsABoughtPack) 
   std::ofstream(commands) << "wait 10\nstate\nbuy 11\nwait 10\nstate\npref pack_11\nquit\n";
   const std::string cmd = std::string(PELLUMO_BINARY) + " --headless --drive --data-dir " + run.File("data") +
                           " --streaming-dir " + (Out() / "streaming").string() + " --content-url " +
-                          Url("/vexo/android/live/apiAmazon2.txt") + " --time-url " + Url("/time") + " < " + commands +
-                          " 2>" + run.File("log.txt");
+                          Url("/vexo/android/live/apiAmazon2.txt") + " --time-url " + Url("/time") +
+                          " --api-url file://" + run.File("no-api") + " < " + commands + " 2>" + run.File("log.txt");
   const uint64_t catalogue = server_->RequestCount("/vexo/");
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);

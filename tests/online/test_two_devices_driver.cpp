@@ -55,8 +55,7 @@ class Server {
 
 // A run of the driver on the device's data folder; its answers.
 std::vector<std::string> Drive(const TempDir& device, int port, const std::string& script) {
-  const std::string args =
-      testsupport::OfflineDriverArgs(device) + " --api-url http://127.0.0.1:" + std::to_string(port);
+  const std::string args = testsupport::OfflineDriverArgs(device, "http://127.0.0.1:" + std::to_string(port));
   return RunDriver(args, script, device);
 }
 

@@ -16,10 +16,12 @@
 
 namespace testsupport {
 
-// No server (the catalogue and the clock are refused), no ads, a fresh data folder in `dir`.
-inline std::string OfflineDriverArgs(const TempDir& dir) {
+// No server (the catalogue, the clock and the API are refused, unless `apiUrl` names one), no ads,
+// a fresh data folder in `dir`.
+inline std::string OfflineDriverArgs(const TempDir& dir, const std::string& apiUrl = {}) {
   return "--headless --drive --ad-fill 0 --data-dir " + dir.File("data") + " --content-url file://" +
-         dir.File("none/apiAmazon2.txt") + " --time-url file://" + dir.File("none/time");
+         dir.File("none/apiAmazon2.txt") + " --time-url file://" + dir.File("none/time") + " --api-url " +
+         (apiUrl.empty() ? "file://" + dir.File("none/api") : apiUrl);
 }
 
 inline std::vector<std::string> RunDriver(const std::string& args, const std::string& input, const TempDir& dir) {

@@ -419,17 +419,11 @@ class Soak {
     }
     ReadPacks();
     data_ = work_ / "data";
-    args_ = {o_.game,
-             "--headless",
-             "--drive",
-             "--data-dir",
-             data_.string(),
-             "--streaming-dir",
-             (work_ / "content/streaming").string(),
-             "--content-url",
-             server_->BaseUrl() + "/vexo/android/live/apiAmazon2.txt",
-             "--time-url",
-             server_->BaseUrl() + "/time"};
+    args_ = {o_.game, "--headless", "--drive", "--data-dir", data_.string(), "--streaming-dir",
+             (work_ / "content/streaming").string(), "--content-url",
+             server_->BaseUrl() + "/vexo/android/live/apiAmazon2.txt", "--time-url", server_->BaseUrl() + "/time",
+             // Local crash safety only: a cloud copy merged in would be progress it never saw acknowledged.
+             "--api-url", "file://" + (work_ / "no-api").string()};
     return true;
   }
 
