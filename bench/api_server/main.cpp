@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   for (int i = 0; i < connections; ++i) {
     pellumo::api::OpenedStore one = pellumo::api::OpenStore(store);
     if (!one.store) {
-      std::cerr << "pellumo-api-bench: cannot open the store " << store << ": " << one.error << "\n";
+      std::cerr << "pellumo-api-bench: cannot open the store " << pellumo::api::StoreLocationForLog(store) << ": "
+                << one.error << "\n";
       return 1;
     }
     opened.push_back(std::move(one.store));

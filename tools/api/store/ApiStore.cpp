@@ -18,4 +18,11 @@ OpenedStore OpenStore(const std::string& location, const StoreOptions& options) 
   return OpenSqliteStore(location, options);
 }
 
+std::string StoreLocationForLog(const std::string& location) {
+  if (location.starts_with("postgresql://") || location.starts_with("postgres://"))
+    return PostgresConninfoForLog(location);
+  if (location.starts_with("postgresql:")) return "postgresql:" + PostgresConninfoForLog(location.substr(11));
+  return location;
+}
+
 }  // namespace pellumo::api

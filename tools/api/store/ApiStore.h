@@ -103,5 +103,9 @@ OpenedStore OpenPostgresStore(const std::string& conninfo, const StoreOptions& o
 // "postgresql://..." or "postgres://..." or "postgresql:CONNINFO" is PostgreSQL; "sqlite:PATH" or a
 // plain path is a SQLite file.
 OpenedStore OpenStore(const std::string& location, const StoreOptions& options = {});
+// The location as it may be shown or logged: a PostgreSQL connection's password left out (of an
+// address or of a connection string), everything else as given.
+std::string StoreLocationForLog(const std::string& location);
+std::string PostgresConninfoForLog(const std::string& conninfo);
 
 }  // namespace pellumo::api

@@ -340,6 +340,25 @@ class PostgresStore final : public ApiStore {
 
 }  // namespace
 
+std::string PostgresConninfoForLog(const std::string& conninfo) {
+  char* why = nullptr;
+  PQconninfoOption* parsed = PQconninfoParse(conninfo.c_str(), &why);
+  if (!parsed) {
+    // Not one libpq reads: nothing of it is shown, as it may hold the password anywhere.
+    PQfreemem(why);
+    return "(a connection string libpq cannot read)";
+  }
+  std::string shown;
+  for (const PQconninfoOption* o = parsed; o->keyword; ++o) {
+    if (!o->val || !*o->val) continue;
+    if (!shown.empty()) shown += ' ';
+    const bool secret = std::string_view(o->keyword) == "password" || std::string_view(o->dispchar) == "*";
+    shown += std::string(o->keyword) + "=" + (secret ? "(hidden)" : o->val);
+  }
+  PQconninfoFree(parsed);
+  return shown;
+}
+
 OpenedStore OpenPostgresStore(const std::string& conninfo, const StoreOptions& options) {
   if (options.keepVersions < 1) return {nullptr, "at least one save version must be kept"};
   PGconn* conn = PQconnectdb(conninfo.c_str());

@@ -399,3 +399,27 @@ TEST(ApiStoreOpen, WhatCannotBeOpenedSaysWhy) {
 }
 
 }  // namespace
+
+// What the server says of its store when it cannot open it goes to the operator's terminal and
+// logs: a PostgreSQL password never does, however it was written.
+TEST(ApiStoreOpen, ALocationIsShownWithoutItsPassword) {
+  struct Case {
+    const char* location;
+    const char* shown;  // a part that must still be there
+  };
+  const Case cases[] = {
+      {"postgresql://api:s3cr3t-pw@db.example:5433/players", "host=db.example"},
+      {"postgres://api:s3cr3t-pw@db.example/players?sslmode=require", "sslmode=require"},
+      {"postgresql:host=/run/pg dbname=players user=api password=s3cr3t-pw", "dbname=players"},
+      {"postgresql:host=/run/pg password='s3cr3t-pw with space'", "host=/run/pg"},
+      {"postgresql://api:s3cr3t-pw@[bad", "cannot read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    const std::string shown = pellumo::api::StoreLocationForLog(c.location);
+    EXPECT_EQ(shown.find("s3cr3t"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+  }
+  EXPECT_EQ(pellumo::api::StoreLocationForLog("sqlite:/var/lib/pellumo/players.sqlite"),
+            "sqlite:/var/lib/pellumo/players.sqlite");
+}
