@@ -127,16 +127,17 @@ struct ApiServer::Impl {
   MHD_Daemon* daemon = nullptr;
   int port = 0;
 
-  // Each open connection, for the header deadline: its socket and peer (to know the descriptor
-  // still is that connection's), and since when it has been waiting for a whole header. A client
-  // that sends its header a byte at a time keeps the idle timeout away for as long as it likes.
+  // Each open connection, for the header and body deadlines: its socket and peer (to know the
+  // descriptor still is that connection's), what it is waiting for and since when. A client that
+  // sends a byte at a time keeps the idle timeout away for as long as it likes.
   using Steady = std::chrono::steady_clock;
+  enum class Wait { Header, Body, Nothing };
   struct Tracked {
     int fd = -1;
     sockaddr_storage peer{};
     socklen_t peerLength = 0;
     Steady::time_point since;
-    bool waiting = true;
+    Wait wait = Wait::Header;
   };
   std::mutex mutex;
   std::map<MHD_Connection*, Tracked> tracked;  // under mutex
@@ -185,41 +186,52 @@ struct ApiServer::Impl {
     self->tracked[connection] = t;
   }
 
-  void HeaderReceived(MHD_Connection* connection, bool received) {
+  void Waiting(MHD_Connection* connection, Wait wait) {
     std::lock_guard lock(mutex);
     if (auto it = tracked.find(connection); it != tracked.end()) {
-      it->second.waiting = !received;
+      it->second.wait = wait;
       it->second.since = Steady::now();
     }
   }
 
-  // Closes the connections whose header is overdue, a few times a second. The socket is shut
-  // down under the server's feet, which it sees as the client gone; the descriptor is checked to
-  // still be the same connection's first.
+  static Steady::duration Deadline(unsigned seconds) {
+    return seconds > 0 ? Steady::duration(std::chrono::seconds(seconds)) : Steady::duration::max();
+  }
+
+  // Closes the connections whose header or body is overdue, a few times a second. The socket is
+  // shut down under the server's feet, which it sees as the client gone; the descriptor is
+  // checked to still be the same connection's first.
   void RunSweeper() {
-    const auto deadline = std::chrono::seconds(options.headerTimeoutSeconds);
-    const auto every = std::min<Steady::duration>(std::chrono::milliseconds(250), deadline / 4);
+    const Steady::duration header = Deadline(options.headerTimeoutSeconds);
+    const Steady::duration body = Deadline(options.bodyTimeoutSeconds);
+    const auto every = std::min<Steady::duration>(std::chrono::milliseconds(250), std::min(header, body) / 4);
     std::unique_lock lock(mutex);
     while (!stopping) {
       sweep.wait_for(lock, every, [this] { return stopping; });
       if (stopping) break;
       const Steady::time_point now = Steady::now();
-      unsigned closed = 0;
+      unsigned closed = 0, slowBodies = 0;
       for (auto& [connection, t] : tracked) {
-        if (!t.waiting || now - t.since < deadline) continue;
-        t.waiting = false;  // once
+        if (t.wait == Wait::Nothing || now - t.since < (t.wait == Wait::Header ? header : body)) continue;
+        const bool wasBody = t.wait == Wait::Body;
+        t.wait = Wait::Nothing;  // once
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
         if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length != t.peerLength ||
             std::memcmp(&peer, &t.peer, length) != 0)
           continue;
         ::shutdown(t.fd, SHUT_RDWR);
-        ++closed;
+        ++(wasBody ? slowBodies : closed);
       }
-      if (closed > 0 && options.log) {
+      if ((closed > 0 || slowBodies > 0) && options.log) {
         lock.unlock();
-        options.log("closed " + std::to_string(closed) + " connection" + (closed == 1 ? "" : "s") +
-                    " that sent no whole request header within " + std::to_string(options.headerTimeoutSeconds) + " s");
+        if (closed > 0)
+          options.log("closed " + std::to_string(closed) + " connection" + (closed == 1 ? "" : "s") +
+                      " that sent no whole request header within " + std::to_string(options.headerTimeoutSeconds) +
+                      " s");
+        if (slowBodies > 0)
+          options.log("closed " + std::to_string(slowBodies) + " connection" + (slowBodies == 1 ? "" : "s") +
+                      " that sent no whole request body within " + std::to_string(options.bodyTimeoutSeconds) + " s");
         lock.lock();
       }
     }
@@ -233,7 +245,7 @@ struct ApiServer::Impl {
       request = new Request;
       request->limit = self->BodyLimit(url, method);
       *requestCls = request;
-      self->HeaderReceived(connection, true);
+      self->Waiting(connection, Impl::Wait::Body);
       // A body announced too long is refused before it is read.
       const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
       uint64_t announced = 0;
@@ -250,6 +262,7 @@ struct ApiServer::Impl {
       *uploadSize = 0;
       return MHD_YES;
     }
+    self->Waiting(connection, Impl::Wait::Nothing);
     return Send(connection, self->Handle(connection, url, method, *request));
   }
 
@@ -257,7 +270,7 @@ struct ApiServer::Impl {
     delete static_cast<Request*>(*requestCls);
     *requestCls = nullptr;
     // The next request on a kept-alive connection has as long again for its header.
-    static_cast<Impl*>(cls)->HeaderReceived(connection, false);
+    static_cast<Impl*>(cls)->Waiting(connection, Impl::Wait::Header);
   }
 
   static MHD_Result Send(MHD_Connection* connection, const Reply& reply) {
@@ -623,7 +636,8 @@ std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKey
     return fail("cannot start the HTTP daemon");
   }
   Impl* raw = impl.get();
-  if (raw->options.headerTimeoutSeconds > 0) raw->sweeper = std::thread([raw] { raw->RunSweeper(); });
+  if (raw->options.headerTimeoutSeconds > 0 || raw->options.bodyTimeoutSeconds > 0)
+    raw->sweeper = std::thread([raw] { raw->RunSweeper(); });
   return std::unique_ptr<ApiServer>(new ApiServer(std::move(impl)));
 }
 

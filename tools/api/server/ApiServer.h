@@ -48,6 +48,10 @@ struct ApiServerOptions {
   // A connection whose request header is not whole this long after it began is closed, however
   // it trickles in. 0: no limit.
   unsigned headerTimeoutSeconds = 5;
+  // A connection whose request body is not whole this long after its header came is closed: a
+  // body trickled in would hold a server thread's connection for as long as the client likes.
+  // 0: no limit.
+  unsigned bodyTimeoutSeconds = 30;
 };
 
 class ApiServer {

@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
                  "seconds a client has to send a whole request header (0: no limit)")
       ->check(CLI::Range(0u, 3600u))
       ->capture_default_str();
+  app.add_option("--body-timeout", options.bodyTimeoutSeconds,
+                 "seconds a client has to send a whole request body once its header came (0: no limit)")
+      ->check(CLI::Range(0u, 3600u))
+      ->capture_default_str();
   app.add_option("--connections", connections,
                  "connections to the store, for requests in parallel (default 4 on PostgreSQL, 1 on SQLite, "
                  "whose writes take turns anyway)")

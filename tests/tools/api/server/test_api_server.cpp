@@ -891,6 +891,58 @@ TEST(ApiServerConnections, AHeaderTrickledInIsCutAtItsDeadline) {
   EXPECT_NE(log.front().find("within 1 s"), std::string::npos) << log.front();
 }
 
+// The same for a body: a whole header, then a body a byte at a time, is cut at the body's
+// deadline, not left to hold its connection until the idle timeout, which the bytes keep away.
+TEST(ApiServerConnections, ABodyTrickledInIsCutAtItsDeadline) {
+  storetest::SqliteDb db;
+  auto opened = db.Open();
+  ASSERT_NE(opened.store, nullptr) << opened.error;
+  ApiServerOptions options;
+  options.apiKeys = {kBuild};
+  options.store = opened.store.get();
+  options.headerTimeoutSeconds = 1;
+  options.bodyTimeoutSeconds = 2;
+  options.idleTimeoutSeconds = 30;
+  std::vector<std::string> log;
+  std::mutex logMutex;
+  options.log = [&](const std::string& line) {
+    std::lock_guard lock(logMutex);
+    log.push_back(line);
+  };
+  std::string error;
+  auto server = ApiServer::Start(options, *SigningKeys::Parse(SigningKeys::NewKeyLine("k1"), &error), &error);
+  ASSERT_NE(server, nullptr) << error;
+
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(server->Port()));
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string header =
+      "POST /auth/device HTTP/1.1\r\nHost: 127.0.0.1\r\nx-api-key: build-android-1\r\n"
+      "Content-Type: application/json\r\nContent-Length: 60000\r\n\r\n";
+  ASSERT_EQ(::send(fd, header.data(), header.size(), MSG_NOSIGNAL), static_cast<ssize_t>(header.size()));
+  const auto start = std::chrono::steady_clock::now();
+  bool cut = false;
+  while (!cut && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+    const char next = ' ';
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    cut = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
+          ::send(fd, &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0;
+    if (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  ::close(fd);
+  EXPECT_TRUE(cut) << "still open after 10 s";
+  EXPECT_GE(took, std::chrono::milliseconds(1900));  // the body's deadline, not the header's
+  std::lock_guard lock(logMutex);
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(log.front().find("request body within 2 s"), std::string::npos) << log.front();
+}
+
 TEST(ApiServerStart, RefusesWhatCannotServe) {
   storetest::SqliteDb db;
   auto opened = db.Open();
