@@ -5,12 +5,13 @@
 # copy of the system's fonts, no config folder (the development key pair lives in the sources).
 function(pellumo_check_installed_files prefix)
   set(missing)
-  foreach(f games/pellumo games/pellumo-content games/pellumo-server
+  foreach(f games/pellumo games/pellumo-content games/pellumo-server games/pellumo-api
             share/games/pellumo/assets/ui/home_view.json share/games/pellumo/assets/devkit/test_ad.ogv
             share/games/pellumo/streaming/bootupData.txt share/games/pellumo/streaming/icons
             share/games/pellumo/content/catalogue.json share/applications/pellumo.desktop
             share/icons/hicolor/scalable/apps/pellumo.svg
             share/man/man6/pellumo.6.gz share/man/man6/pellumo-content.6.gz share/man/man6/pellumo-server.6.gz
+            share/man/man6/pellumo-api.6.gz
             share/doc/pellumo/copyright share/doc/pellumo/changelog.Debian.gz)
     if(NOT EXISTS ${prefix}/${f})
       list(APPEND missing ${f})

@@ -81,7 +81,8 @@ TEST_P(CommandLine, AnswersWithItsStatusAndText) {
   EXPECT_NE(r.err.find(l.err), std::string::npos) << r.err;
 }
 
-const std::string kGame = PELLUMO_BINARY, kContent = PELLUMO_CONTENT_BINARY, kServer = PELLUMO_SERVER_BINARY;
+const std::string kGame = PELLUMO_BINARY, kContent = PELLUMO_CONTENT_BINARY, kServer = PELLUMO_SERVER_BINARY,
+                  kApi = PELLUMO_API_BINARY;
 const std::string kVersion = PELLUMO_VERSION;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,7 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
         Line{"ContentPictureSize", kContent + " build content out --base-url=http://x.test --picture-size=8", 2, "",
              "--picture-size"},
         Line{"ServerPort", kServer + " --content=. --port=65536", 2, "", "Usage: pellumo-server [OPTIONS]"},
-        Line{"ServerNoContent", kServer + " --port=0", 2, "", "--content DIR or --source DIR is required"}),
+        Line{"ServerNoContent", kServer + " --port=0", 2, "", "--content DIR or --source DIR is required"},
+        Line{"ApiHelp", kApi + " --help", 0, "Usage: pellumo-api [OPTIONS]", ""},
+        Line{"ApiNoBuild", kApi + " --port=0", 2, "", "--api-key KEY"},
+        Line{"ApiNoKeys", "env -u PELLUMO_API_SIGNING_KEYS " + kApi + " --port=0 --api-key=b", 1, "",
+             "pellumo-api --new-key k1"},
+        Line{"ApiTwoSocials", kApi + " --api-key=b --devkit-social --social-graph=http://x.test", 2, "", "excludes"}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 // Every option a --help names is in its program's manual page (written by hand, in roff, where a
@@ -118,7 +124,7 @@ TEST(CommandLineHelp, TheManualPagesNameEveryOption) {
                         Page{"pellumo-content",
                              {kContent + " --help", kContent + " build --help", kContent + " check --help",
                               kContent + " keygen --help"}},
-                        Page{"pellumo-server", {kServer + " --help"}}}) {
+                        Page{"pellumo-server", {kServer + " --help"}}, Page{"pellumo-api", {kApi + " --help"}}}) {
     SCOPED_TRACE(p.program);
     const std::string page = ReadFile(fs::path(PELLUMO_SOURCE_DIR) / "packaging" / "man" / (p.program + ".6"));
     ASSERT_NE(page.find(".TH "), std::string::npos);
