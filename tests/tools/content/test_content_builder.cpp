@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "BuildRecord.h"
 #include "Check.h"
 #include "ContentBuilder.h"
 #include "Pictures.h"
@@ -49,12 +50,15 @@ void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-// Every file under `root`, by its path relative to `root`.
+// Every file under `root`, by its path relative to `root`; of the builder's record of a build
+// only whether it is there (it tells the files' times, not what was built).
 std::map<std::string, std::string> ReadTree(const fs::path& root) {
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), root).string()] =
+          e.path().filename() == kBuildRecordName ? "(a record)" : ReadFile(e.path());
   return files;
 }
 
