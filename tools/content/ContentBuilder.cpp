@@ -150,6 +150,7 @@ struct BuiltBundle {
   int questions = 0;
   std::string error;
   bool ok = false;
+  bool made = false;  // by this build, not taken from the record
 };
 
 // The CRC-32 text of a file's bytes, read in pieces; empty when it cannot be read.
@@ -234,6 +235,8 @@ class Builder {
     s.promos = static_cast<int>(src_.promos.size());
     s.missions = static_cast<int>(src_.missions.size());
     s.bundles = static_cast<int>(packs_.size()) + 2;
+    s.bundlesMade = icons_.made + promos_.made;
+    for (const BuiltBundle& b : packs_) s.bundlesMade += b.made;
     s.contentVersion = version;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char took[32];
@@ -301,28 +304,33 @@ class Builder {
   // each check known. Nothing is drawn until the source and what it builds to are known to be
   // good, so the problems reported are the ones `check` reports.
   bool ReadAndCheckSource(std::string* why) {
-    {
-      ContentSource first;
-      std::vector<std::string> named, firstProblems;
-      ReadSource(
-          o_.source, [&](const std::string& e) { return named.push_back(e), std::string(); }, first, firstProblems);
-      std::vector<std::string> texts;
-      for (std::string& t : named)
-        if (problems_.emplace(t, "").second) texts.push_back(std::move(t));
-      std::vector<std::string> found(texts.size());
-      OnThreads(texts.size(), [&](PicturePainter& painter, size_t k) {
-        found[k] = painter.Problem(texts[k]);
-        return true;
-      });
-      for (size_t k = 0; k < texts.size(); ++k) problems_[texts[k]] = std::move(found[k]);
+    std::vector<std::string> named, problems;
+    ReadSource(
+        o_.source, [&](const std::string& e) { return named.push_back(e), std::string(); }, src_, problems);
+    std::vector<std::string> texts;
+    for (std::string& t : named)
+      if (problems_.emplace(t, "").second) texts.push_back(std::move(t));
+    std::vector<std::string> found(texts.size());
+    OnThreads(texts.size(), [&](PicturePainter& painter, size_t k) {
+      found[k] = painter.Problem(texts[k]);
+      return true;
+    });
+    bool pictureProblems = false;
+    for (size_t k = 0; k < texts.size(); ++k) {
+      pictureProblems |= !found[k].empty();
+      problems_[texts[k]] = std::move(found[k]);
     }
     if (Stopped()) return Refuse(why, kStopped);
-    std::vector<std::string> problems;
-    auto problem = [&](const std::string& e) {
-      auto it = problems_.find(e);
-      return it != problems_.end() ? it->second : painter_.Problem(e);
-    };
-    ReadSource(o_.source, problem, src_, problems);
+    // Read again only to place the pictures' problems among the others, as `check` does.
+    if (pictureProblems) {
+      auto problem = [&](const std::string& e) {
+        auto it = problems_.find(e);
+        return it != problems_.end() ? it->second : painter_.Problem(e);
+      };
+      src_ = ContentSource{};
+      problems.clear();
+      ReadSource(o_.source, problem, src_, problems);
+    }
     if (!problems.empty()) return Refuse(why, Join(problems));
     const std::vector<std::string> refused = GameLimitProblems(src_, o_.source, base_);
     if (!refused.empty() && !o_.pastGameLimits) return Refuse(why, Join(refused));
@@ -341,11 +349,18 @@ class Builder {
 
   // Runs `work(painter, k)` for k from 0 below `n` on up to `threads` threads, each with a
   // painter of its own (a font is not to be shared between threads, nor a decoded file), in
-  // no set order; a false from `work` or a stop ends the rest.
+  // no set order; a false from `work` or a stop ends the rest. The painters are opened and
+  // closed here, one thread at a time: the font engine's start and end are not thread-safe.
   void OnThreads(size_t n, const std::function<bool(PicturePainter&, size_t)>& work) {
     if (n == 0) return;
     const unsigned cores = o_.threads ? o_.threads : std::max(1u, std::thread::hardware_concurrency());
     const size_t threads = std::min<size_t>({cores, n, 16});
+    std::vector<std::unique_ptr<PicturePainter>> painters;
+    for (size_t t = 1; t < threads; ++t) {
+      auto p = std::make_unique<PicturePainter>();
+      std::string ignored;
+      if (p->Open(o_.source, o_.fontPath, &ignored)) painters.push_back(std::move(p));
+    }
     std::atomic<size_t> next{0};
     std::atomic<bool> ended{false};
     auto loop = [&](PicturePainter& painter) {
@@ -354,12 +369,8 @@ class Builder {
       }
     };
     std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-      pool.emplace_back([&] {
-        PicturePainter own;
-        std::string ignored;
-        if (own.Open(o_.source, o_.fontPath, &ignored)) loop(own);
-      });
+    pool.reserve(painters.size());
+    for (auto& p : painters) pool.emplace_back(loop, std::ref(*p));
     loop(painter_);
     for (auto& t : pool) t.join();
   }
@@ -425,21 +436,38 @@ class Builder {
   // Then the icons' bundle from the spool, and the promotions'. The first failure in pack order
   // is the one reported, as building them one by one would.
   bool MakeBundles(std::string* why) {
-    packs_.assign(src_.packs.size(), {});
+    const size_t n = src_.packs.size();
+    packs_.assign(n, {});
     icons_.name = kIconsBundle, icons_.inputs = IconsInputs(), icons_.outputs = OutputsOf(kIconsBundle);
     const bool spoolIcons = !TakeRecorded(icons_);
     IconSpool spool;
     std::error_code ec;
+    createdOut_ = !fs::exists(o_.out, ec);
     fs::create_directories(o_.out, ec);
     if (spoolIcons && !spool.Open(o_.out / (kSpoolName + std::to_string(::getpid())), why)) return false;
-    std::atomic<size_t> firstFailed{src_.packs.size()};
-    OnThreads(src_.packs.size(), [&](PicturePainter& painter, size_t k) {
+    // The icons' pictures first (each pack's few), so that their bundle is written from the
+    // spool on a thread of its own while the packs' bundles are made.
+    std::vector<std::string> iconErrors(spoolIcons ? n : 0);
+    std::atomic<bool> iconsFailed{false};
+    if (spoolIcons)
+      OnThreads(n, [&](PicturePainter& painter, size_t k) {
+        if (!SpoolIcons(src_.packs[k], painter, spool, &iconErrors[k])) iconsFailed = true;
+        return true;
+      });
+    // The icons' archive is the first piece of work, for whichever thread takes it: written from
+    // the spool while the others make the packs' bundles.
+    std::string iconsWhy;
+    bool iconsOk = !spoolIcons;
+    const bool writeIcons = spoolIcons && !iconsFailed && !Stopped();
+    const size_t first = writeIcons ? 1 : 0;
+    std::atomic<size_t> firstFailed{n};
+    OnThreads(n + first, [&](PicturePainter& painter, size_t item) {
+      if (item < first) return iconsOk = IconsFromSpool(spool, &iconsWhy), true;
+      const size_t k = item - first;
       if (k > firstFailed) return true;
       BuiltBundle& b = packs_[k];
-      const SourcePack& p = src_.packs[k];
-      b.ok = PackUnit(p, painter, b) && (!spoolIcons || SpoolIcons(p, painter, spool, &b.error));
-      if (!b.ok) {
-        b.error = p.file + ": " + b.error;
+      if (!PackUnit(src_.packs[k], painter, b)) {
+        b.error = src_.packs[k].file + ": " + b.error;
         for (size_t at = firstFailed; k < at && !firstFailed.compare_exchange_weak(at, k);) {
         }
       }
@@ -448,7 +476,9 @@ class Builder {
     if (Stopped()) return Refuse(why, kStopped);
     for (BuiltBundle& b : packs_)
       if (!b.ok) return Refuse(why, b.error.empty() ? kStopped : b.error);
-    if (spoolIcons && !IconsFromSpool(spool, why)) return false;
+    for (const std::string& e : iconErrors)
+      if (!e.empty()) return Refuse(why, e);
+    if (!iconsOk) return Refuse(why, iconsWhy.empty() ? kStopped : iconsWhy);
     spool.Close();
     return MakePromosBundle(why);
   }
@@ -520,7 +550,7 @@ class Builder {
     bundle.reset();
     if (!refused.empty() && !PastLimit("bundle " + b.name + " would be refused by the game: " + refused, why))
       return false;
-    b.assetCRC = Crc32Hex(zip), b.manifestCRC = Crc32Hex(manifest);
+    b.assetCRC = Crc32Hex(zip), b.manifestCRC = Crc32Hex(manifest), b.made = true;
     for (size_t i = 0; i < b.outputs.size(); ++i)
       if (!Stage(b, b.outputs[i], i % 2 ? manifest : zip, why)) return false;
     return b.ok = true;
@@ -554,7 +584,7 @@ class Builder {
     if (!refused.empty() && !PastLimit("bundle " + b.name + " would be refused by the game: " + refused, why))
       return false;
     const std::string manifest = ADVFramework::Json::ToJson(MakeManifest(b.name, spool.Entries()));
-    b.assetCRC = FileCrc(staged), b.manifestCRC = Crc32Hex(manifest);
+    b.assetCRC = FileCrc(staged), b.manifestCRC = Crc32Hex(manifest), b.made = true;
     if (b.assetCRC.empty()) return Refuse(why, staged.string() + ": cannot be read back");
     if (SameFiles(staged, served)) ::unlink(staged.c_str()), b.staged.clear();
     for (size_t i = 2; i < b.outputs.size(); i += 2) {
@@ -614,6 +644,7 @@ class Builder {
         !Write(o_.out / kCataloguePath, catalogue, s, why))
       return false;
     why->clear();
+    createdOut_ = false;  // written: OUT stays whatever follows
     s.staleRemoved = RemoveStaleOutputs(o_.out / kBundlesDir, servedNames, false, why) +
                      RemoveStaleOutputs(o_.out / kStreamingDir, shippedNames, true, why);
     if (!why->empty()) return false;
@@ -642,6 +673,10 @@ class Builder {
         if (!staged.empty()) ::unlink(staged.c_str());
     icons_.staged.clear(), promos_.staged.clear();
     for (BuiltBundle& b : packs_) b.staged.clear();
+    // An OUT this build made holds nothing but what it staged: a failed build leaves none.
+    std::error_code ec;
+    if (createdOut_) fs::remove_all(o_.out, ec);
+    createdOut_ = false;
   }
 
   void Progress(const std::string& line) const {
@@ -713,6 +748,7 @@ class Builder {
   std::map<std::string, RecordedBundle> record_;  // OUT's record from the build before, when it holds
   std::vector<BuiltBundle> packs_;
   BuiltBundle icons_, promos_;
+  bool createdOut_ = false;  // OUT did not exist before this build
 };
 
 }  // namespace

@@ -76,6 +76,7 @@ struct BuildSummary {
   int promos = 0;
   int missions = 0;
   int bundles = 0;
+  int bundlesMade = 0;         // drawn and packed by this build; the others were as the record had them
   int filesWritten = 0;        // files whose bytes changed; the others were left as they were
   std::string contentVersion;  // the version written
   int staleRemoved = 0;
