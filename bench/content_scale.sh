@@ -70,8 +70,8 @@ for n in 12 1200 5000; do
       r=$(measure "$b" build "$src" "$work/out" "${common[@]}" --threads "$threads" "${extra[@]}")
       if [[ $r == refused* ]]; then printf '%-44s %6d %7d %s\n' "$b" "$n" "$threads" "$r"; continue; fi
       read -r wall kb <<<"$r"
-      printf '%-44s %6d %7d %10.2f %10.1f %12.3f\n' "$b" "$n" "$threads" "$wall" "$(echo "$kb / 1024" | bc -l)" \
-        "$(echo "$kb / 1024 / $n" | bc -l)"
+      printf '%-44s %6d %7d %10.2f %10.1f %12.3f\n' "$b" "$n" "$threads" "$wall" "$(awk "BEGIN { print $kb / 1024 }")" \
+        "$(awk "BEGIN { print $kb / 1024 / $n }")"
     done
     [ -d "$work/out/www" ] || continue
     : >"$work/again"; : >"$work/copy"
@@ -82,8 +82,8 @@ for n in 12 1200 5000; do
     done
     again=$(median <"$work/again"); copy=$(median <"$work/copy")
     printf '%-44s %6d  no-change rebuild %.3f s, cp -r of the output %.3f s: %.2fx (%s)\n' "$b" "$n" \
-      "$(echo "$again / 1e6" | bc -l)" "$(echo "$copy / 1e6" | bc -l)" "$(echo "$again / $copy" | bc -l)" \
-      "$(du -sh "$work/out/www" | cut -f1) served"
+      "$(awk "BEGIN { print $again / 1e6 }")" "$(awk "BEGIN { print $copy / 1e6 }")" \
+      "$(awk "BEGIN { print $again / $copy }")" "$(du -sh "$work/out/www" | cut -f1) served"
     rm -rf "$work/out" "$work/copy-out"
   done
   rm -rf "$src"
