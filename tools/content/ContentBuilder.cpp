@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -153,6 +154,12 @@ struct BuiltBundle {
   bool made = false;  // by this build, not taken from the record
 };
 
+// Runs `read` on a thread of its own. For what reads a text that grows with the catalogue (the
+// source, the catalogue held, the record): the JSON reader keeps each thread's parsers at the
+// size of the largest text they parsed, and these end with the thread instead of staying for
+// the whole build.
+void OnOwnThread(const std::function<void()>& read) { std::thread(read).join(); }
+
 // The CRC-32 text of a file's bytes, read in pieces; empty when it cannot be read.
 std::string FileCrc(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -210,10 +217,13 @@ class Builder {
         o_.useCache ? (o_.cacheDir.empty() ? o_.out / ".picture-cache" : o_.cacheDir) : fs::path(), o_.fontPath);
     if (!ReadAndCheckSource(&why)) return fail(why);
     shared_ = SharedInputs();
-    record_ = ReadBuildRecord(o_.out, shared_);
+    OnOwnThread([&] { record_ = ReadBuildRecord(o_.out, shared_); });
 
     // Every bundle is staged beside its place first: a failure here leaves OUT as it was.
     if (!MakeBundles(&why)) return fail(why);
+    // The questions are in their bundles now; the catalogue does not name them.
+    for (SourcePack& p : src_.packs)
+      questionCount_ += p.questions.size(), std::vector<SourceQuestion>().swap(p.questions);
     for (const BuiltBundle& b : packs_)
       Progress("pack " + b.name + " " + NameOf(b) + ": " + std::to_string(b.questions) + " questions");
     std::string version = src_.version;
@@ -228,10 +238,8 @@ class Builder {
     if (!WriteOutputs(catalogue, s, &shippedFiles, &why)) return fail(why);
 
     s.packs = static_cast<int>(src_.packs.size());
-    for (const auto& p : src_.packs) {
-      s.questions += static_cast<int>(p.questions.size());
-      s.stickers += static_cast<int>(p.stickers.size());
-    }
+    s.questions = static_cast<int>(questionCount_);
+    for (const auto& p : src_.packs) s.stickers += static_cast<int>(p.stickers.size());
     s.promos = static_cast<int>(src_.promos.size());
     s.missions = static_cast<int>(src_.missions.size());
     s.bundles = static_cast<int>(packs_.size()) + 2;
@@ -304,12 +312,16 @@ class Builder {
   // each check known. Nothing is drawn until the source and what it builds to are known to be
   // good, so the problems reported are the ones `check` reports.
   bool ReadAndCheckSource(std::string* why) {
-    std::vector<std::string> named, problems;
-    ReadSource(
-        o_.source, [&](const std::string& e) { return named.push_back(e), std::string(); }, src_, problems);
-    std::vector<std::string> texts;
-    for (std::string& t : named)
-      if (problems_.emplace(t, "").second) texts.push_back(std::move(t));
+    std::vector<std::string> texts, problems;
+    OnOwnThread([&] {
+      ReadSource(
+          o_.source,
+          [&](const std::string& e) {
+            if (problems_.emplace(e, "").second) texts.push_back(e);
+            return std::string();
+          },
+          src_, problems);
+    });
     std::vector<std::string> found(texts.size());
     OnThreads(texts.size(), [&](PicturePainter& painter, size_t k) {
       found[k] = painter.Problem(texts[k]);
@@ -329,7 +341,7 @@ class Builder {
       };
       src_ = ContentSource{};
       problems.clear();
-      ReadSource(o_.source, problem, src_, problems);
+      OnOwnThread([&] { ReadSource(o_.source, problem, src_, problems); });
     }
     if (!problems.empty()) return Refuse(why, Join(problems));
     const std::vector<std::string> refused = GameLimitProblems(src_, o_.source, base_);
@@ -711,7 +723,8 @@ class Builder {
     std::string body = MakeCatalogue(*version);
     auto previous = SignedCatalogue::Split(held_);
     if (!previous) return body;
-    auto doc = ADVFramework::Json::FromJson<BootupData>(previous->body);
+    std::optional<BootupData> doc;
+    OnOwnThread([&] { doc = ADVFramework::Json::FromJson<BootupData>(previous->body); });
     if (!doc) return body;
     const std::uint64_t heldVersion = SignedCatalogue::ContentVersion(doc->version).value_or(0);
     const std::uint64_t ours = SignedCatalogue::ContentVersion(*version).value_or(0);
@@ -749,6 +762,7 @@ class Builder {
   std::vector<BuiltBundle> packs_;
   BuiltBundle icons_, promos_;
   bool createdOut_ = false;  // OUT did not exist before this build
+  size_t questionCount_ = 0;
 };
 
 }  // namespace
