@@ -590,7 +590,7 @@ class Builder {
     std::string refused;
     {
       auto loader = GameLoader();
-      auto bundle = loader.LoadFromFile("icons-check", staged.string(), &refused);
+      auto bundle = loader.LoadFromFile(kIconsBundle, staged.string(), &refused);
       if (bundle) refused = ContentLimits::CheckBundle(*bundle, ContentLimits::BundleKind::Shared);
     }
     if (!refused.empty() && !PastLimit("bundle " + b.name + " would be refused by the game: " + refused, why))
