@@ -110,6 +110,66 @@ bool MakeZip(std::vector<BundleEntry> entries, std::string& zip, std::string* er
   return true;
 }
 
+bool MakeZipFile(std::vector<SpooledEntry> entries, const std::string& spool, const std::string& path,
+                 std::string* error) {
+  auto fail = [&](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  std::sort(entries.begin(), entries.end(),
+            [](const SpooledEntry& a, const SpooledEntry& b) { return a.name < b.name; });
+  for (size_t i = 1; i < entries.size(); ++i)
+    if (entries[i].name == entries[i - 1].name) return fail("two entries named " + entries[i].name);
+  if (entries.empty()) {
+    std::FILE* f = std::fopen(path.c_str(), "wbx");
+    if (!f) return fail(path + ": cannot be written");
+    const char empty[22] = {'P', 'K', 5, 6};
+    const bool ok = std::fwrite(empty, 1, sizeof empty, f) == sizeof empty;
+    return (std::fclose(f) == 0 && ok) || fail(path + ": cannot be written");
+  }
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
+  if (!za) {
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, err);
+    return fail("zip open: " + ZipError(&ze));
+  }
+  for (const SpooledEntry& e : entries) {
+    zip_source_t* s = zip_source_file(za, spool.c_str(), e.offset, static_cast<zip_int64_t>(e.size));
+    zip_int64_t idx = s ? zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_GUESS) : -1;
+    if (idx < 0) {
+      if (s) zip_source_free(s);
+      std::string why = zip_strerror(za);
+      zip_discard(za);
+      return fail("zip entry " + e.name + ": " + why);
+    }
+    const auto i = static_cast<zip_uint64_t>(idx);
+    const bool stored = EndsWith(e.name, ".png");
+    if (zip_set_file_compression(za, i, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored ? 0 : 9) != 0 ||
+        zip_file_set_dostime(za, i, kDosTime, kDosDate, 0) != 0 ||
+        zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, kUnixFileMode << 16) != 0) {
+      std::string why = zip_strerror(za);
+      zip_discard(za);
+      return fail("zip entry " + e.name + ": " + why);
+    }
+  }
+  if (zip_close(za) != 0) {
+    std::string why = zip_strerror(za);
+    zip_discard(za);
+    return fail("zip close: " + why);
+  }
+  return true;
+}
+
+BundleManifest MakeManifest(const std::string& name, const std::vector<SpooledEntry>& entries) {
+  BundleManifest m;
+  m.name = name;
+  for (const SpooledEntry& e : entries) m.entries.push_back({e.name, static_cast<int64_t>(e.size), e.crc});
+  std::sort(m.entries.begin(), m.entries.end(),
+            [](const ManifestEntry& a, const ManifestEntry& b) { return a.name < b.name; });
+  return m;
+}
+
 BundleManifest MakeManifest(const std::string& name, const std::vector<BundleEntry>& entries) {
   BundleManifest m;
   m.name = name;

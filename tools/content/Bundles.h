@@ -37,7 +37,21 @@ std::string Crc32Hex(std::string_view bytes);
 // same entries always give the same bytes. False with a reason when libzip fails.
 bool MakeZip(std::vector<BundleEntry> entries, std::string& zip, std::string* error);
 
+// An entry whose bytes lie in a spool file, at `offset`.
+struct SpooledEntry {
+  std::string name;
+  uint64_t offset = 0;
+  uint64_t size = 0;
+  std::string crc;  // Crc32Hex of its bytes
+};
+
+// The same archive MakeZip makes of those entries, written to the file `path` from the spool
+// file: libzip copies each entry across as it writes, so the archive is never held in memory.
+bool MakeZipFile(std::vector<SpooledEntry> entries, const std::string& spool, const std::string& path,
+                 std::string* error);
+
 // The manifest of a bundle holding those entries, sorted by name.
 BundleManifest MakeManifest(const std::string& name, const std::vector<BundleEntry>& entries);
+BundleManifest MakeManifest(const std::string& name, const std::vector<SpooledEntry>& entries);
 
 }  // namespace pellumo::content

@@ -58,6 +58,10 @@ struct BuildOptions {
   std::filesystem::path cacheDir;
   bool useCache = true;
   unsigned threads = 0;
+  // For measuring the builder on catalogues larger than the game takes: what the game would
+  // refuse for its limits is reported (one "past the game's limits: ..." progress line each) and
+  // built all the same. Never for content that is to be served.
+  bool pastGameLimits = false;
   // Receives one line per pack as it is packed, then a summary; null: quiet.
   std::function<void(const std::string&)> progress;
   // Asked between pictures, packs and before anything is written (from any of the drawing
@@ -72,6 +76,7 @@ struct BuildSummary {
   int promos = 0;
   int missions = 0;
   int bundles = 0;
+  int bundlesMade = 0;         // drawn and packed by this build; the others were as the record had them
   int filesWritten = 0;        // files whose bytes changed; the others were left as they were
   std::string contentVersion;  // the version written
   int staleRemoved = 0;
@@ -91,6 +96,12 @@ struct BuildSummary {
 // touched, and OUT's output folders must be folders of its own, not links. The output's bytes
 // depend only on the source, the font, the picture sizes, the image libraries and the key: not on
 // the cache or the threads.
+//
+// Packs are streamed: each is drawn, packed, checked and written (to a temporary name, renamed
+// into place once every bundle is good) by one of the threads and dropped, and the icons'
+// pictures go to a spool file from which their bundle is written, so memory does not grow with
+// the pack count. OUT/.build-record keeps what each bundle was made from: a rebuild makes again
+// only the bundles whose inputs changed (see BuildRecord.h).
 bool BuildContent(const BuildOptions& options, std::string* error, BuildSummary* summary = nullptr);
 bool BuildContent(const std::filesystem::path& source, const std::filesystem::path& out, const std::string& baseUrl,
                   const std::string& signingKey, std::string* error);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -37,7 +38,18 @@ bool IsDecimalId(std::string_view s) {
 
 }  // namespace
 
-WriteResult WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string* error) {
+fs::path StagingName(const fs::path& path) {
+  // Beside the target, so the rename stays within one file system; the process, thread and a
+  // count keep two builds (or two threads of one) from sharing a temporary name.
+  static std::atomic<unsigned long> counter{0};
+  fs::path tmp = path;
+  tmp += std::string(kTempMark) + std::to_string(::getpid()) + "-" +
+         std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()) % 1000000007ul) +
+         std::to_string(counter.fetch_add(1));
+  return tmp;
+}
+
+WriteResult StageFile(const fs::path& path, const std::string& bytes, fs::path* staged, std::string* error) {
   if (SameBytes(path, bytes)) return WriteResult::Unchanged;
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
@@ -45,12 +57,8 @@ WriteResult WriteFileAtomically(const fs::path& path, const std::string& bytes, 
     if (error) *error = path.parent_path().string() + ": " + ec.message();
     return WriteResult::Failed;
   }
-  // Beside the target, so the rename stays within one file system; the process and thread
-  // keep two builds (or two threads of one) from sharing a temporary name. Made new: whatever
-  // already has that name (a link, a FIFO) is not written through.
-  fs::path tmp = path;
-  tmp += std::string(kTempMark) + std::to_string(::getpid()) + "-" +
-         std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+  // Made new: whatever already has that name (a link, a FIFO) is not written through.
+  const fs::path tmp = StagingName(path);
   auto failed = [&](const std::string& why) {
     ::unlink(tmp.c_str());
     if (error) *error = path.string() + ": " + why;
@@ -76,9 +84,24 @@ WriteResult WriteFileAtomically(const fs::path& path, const std::string& bytes, 
     left -= static_cast<size_t>(n);
   }
   if (::close(fd) != 0) return failed(std::string("cannot be written (") + std::strerror(errno) + ")");
-  fs::rename(tmp, path, ec);
-  if (ec) return failed(ec.message());
+  *staged = tmp;
   return WriteResult::Written;
+}
+
+bool CommitStaged(const fs::path& staged, const fs::path& path, std::string* error) {
+  std::error_code ec;
+  fs::rename(staged, path, ec);
+  if (!ec) return true;
+  ::unlink(staged.c_str());
+  if (error) *error = path.string() + ": " + ec.message();
+  return false;
+}
+
+WriteResult WriteFileAtomically(const fs::path& path, const std::string& bytes, std::string* error) {
+  fs::path staged;
+  const WriteResult r = StageFile(path, bytes, &staged, error);
+  if (r != WriteResult::Written) return r;
+  return CommitStaged(staged, path, error) ? WriteResult::Written : WriteResult::Failed;
 }
 
 bool IsBuilderOutputName(const std::string& name, bool shipped) {

@@ -13,6 +13,16 @@ enum class WriteResult { Written, Unchanged, Failed };
 // stamp keeps telling caches it has not changed. Failed leaves no temporary file behind.
 WriteResult WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes, std::string* error);
 
+// The first half of WriteFileAtomically: the bytes written to a new temporary file beside `path`,
+// named in `*staged`, for a later rename (CommitStaged) once the whole build is known to be good;
+// Unchanged (nothing staged) when `path` holds those bytes already.
+WriteResult StageFile(const std::filesystem::path& path, const std::string& bytes, std::filesystem::path* staged,
+                      std::string* error);
+// A temporary name beside `path` that no other build or thread uses (one of IsBuilderOutputName's).
+std::filesystem::path StagingName(const std::filesystem::path& path);
+// Renames a staged file over its target; false with why.
+bool CommitStaged(const std::filesystem::path& staged, const std::filesystem::path& path, std::string* error);
+
 // Whether `name` is one the builder gives a file of OUT/www/bundles (a pack id in decimal,
 // "icons", "promos", each also with ".manifest"), or of OUT/streaming (those and the shipped
 // catalogue) when `shipped`; or one of its temporary names for such a file.

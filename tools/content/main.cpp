@@ -52,7 +52,9 @@ int main(int argc, char** argv) {
       build->add_option("--cache", cacheDir, "where pictures are kept between builds (default OUT/.picture-cache)")
           ->type_name("DIR");
   build->add_flag("--no-cache{false}", o.useCache, "draw every picture")->excludes(cache);
-  build->add_option("--threads", o.threads, "threads drawing pictures (default: one a core)")
+  build->add_flag("--past-game-limits", o.pastGameLimits,
+                  "for measuring the builder only: build content the game would refuse, naming each limit passed");
+  build->add_option("--threads", o.threads, "threads drawing, packing and writing bundles (default: one a core)")
       ->type_name("N")
       ->check(pellumo::cli::Quiet(CLI::Range(1, 64)));
 

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "BuildRecord.h"
 #include "Check.h"
 #include "ContentBuilder.h"
 #include "Pictures.h"
@@ -49,12 +50,15 @@ void WriteFile(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-// Every file under `root`, by its path relative to `root`.
+// Every file under `root`, by its path relative to `root`; of the builder's record of a build
+// only whether it is there (it tells the files' times, not what was built).
 std::map<std::string, std::string> ReadTree(const fs::path& root) {
   std::map<std::string, std::string> files;
   if (!fs::exists(root)) return files;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+    if (e.is_regular_file())
+      files[fs::relative(e.path(), root).string()] =
+          e.path().filename() == kBuildRecordName ? "(a record)" : ReadFile(e.path());
   return files;
 }
 
@@ -958,4 +962,94 @@ TEST(ContentBuilderInputs, EachHostileInputIsRefusedOrBuiltWithoutTouchingAnythi
   std::string key, error;
   EXPECT_FALSE(ReadKeyFile(tmp.Path() / "key", &key, &error));
   EXPECT_NE(error.find("a FIFO, not a regular file"), std::string::npos) << error;
+}
+
+// --- the build record ---
+
+// A rebuild makes again exactly the bundles whose inputs changed, decided from the inputs: each
+// change below is made to a fixture built once, and the rebuild must make the bundles named and
+// give the same output as a build from nothing of the changed source. A bundle's file taken away
+// or changed is made again too; a record that no longer holds is not trusted at all.
+TEST(ContentBuilderRecord, ARebuildMakesAgainWhatItsInputsChangedAndNothingElse) {
+  const auto replace = [](const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = ReadFile(file);
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    WriteFile(file, text.replace(text.find(from), from.size(), to));
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& src, const fs::path& out, BuildOptions& o)> change;
+    std::vector<std::string> made;  // bundle names; "*": every bundle
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](const fs::path&, const fs::path&, BuildOptions&) {}, {}},
+      {"a pack's answer",
+       [&](const fs::path& src, const fs::path&, BuildOptions&) {
+         replace(src / "packs/2.json", R"("HOT DOG")", R"("CHILI DOG")");
+       },
+       {"2"}},
+      {"a sticker's picture",
+       [&](const fs::path& src, const fs::path&, BuildOptions&) {
+         replace(src / "catalogue.json", R"("emoji": "🦴")", R"("emoji": "🍖")");
+       },
+       {"icons"}},
+      {"an image file's bytes",
+       [](const fs::path& src, const fs::path&, BuildOptions&) {
+         WriteFile(
+             src / "pear.svg",
+             R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="6" fill="#0a0"/></svg>)");
+       },
+       {"1"}},
+      {"the signing key",
+       [](const fs::path&, const fs::path&, BuildOptions& o) {
+         o.signingKey = platform::MakeSigningKeyPair().secretKeyHex;
+       },
+       {"*"}},
+      {"a picture size", [](const fs::path&, const fs::path&, BuildOptions& o) { o.iconSize = 96; }, {"*"}},
+      {"a served bundle taken away",
+       [](const fs::path&, const fs::path& out, BuildOptions&) { fs::remove(out / kBundlesDir / "2"); },
+       {"2"}},
+      {"a shipped copy changed in place",
+       [](const fs::path&, const fs::path& out, BuildOptions&) {
+         std::ofstream(out / kStreamingDir / "1", std::ios::binary | std::ios::app) << "x";
+       },
+       {"1"}},
+      {"the record made by another builder",
+       [](const fs::path&, const fs::path& out, BuildOptions&) {
+         std::string record = ReadFile(out / kBuildRecordName);
+         record.replace(record.find("\"shared\":\"") + 10, 4, "0000");
+         WriteFile(out / kBuildRecordName, record);
+       },
+       {"*"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir tmp;
+    const fs::path src = tmp.Path() / "src", out = tmp.Path() / "out";
+    WriteFixture(src, "packs/1.json", R"("picture": "🍐")", R"("picture": "pear.svg")");
+    WriteFile(
+        src / "pear.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#0a0"/></svg>)");
+    BuildOptions o;
+    o.source = src, o.out = out, o.baseUrl = kBase, o.signingKey = testsupport::DevSigningKey();
+    o.useCache = false;
+    std::string error;
+    BuildSummary summary;
+    ASSERT_TRUE(BuildContent(o, &error, &summary)) << error;
+    ASSERT_EQ(summary.bundlesMade, 4);
+    c.change(src, out, o);
+    ASSERT_TRUE(BuildContent(o, &error, &summary)) << error;
+    const int expected = c.made == std::vector<std::string>{"*"} ? 4 : static_cast<int>(c.made.size());
+    EXPECT_EQ(summary.bundlesMade, expected);
+    BuildOptions fresh = o;
+    fresh.out = tmp.Path() / "fresh";
+    ASSERT_TRUE(BuildContent(fresh, &error)) << error;
+    // Every bundle as a build from nothing makes it (the catalogue's version rose, as it should).
+    for (const char* folder : {kBundlesDir, kStreamingDir}) {
+      auto rebuilt = ReadTree(out / folder), made = ReadTree(fresh.out / folder);
+      rebuilt.erase(kShippedCatalogueName), made.erase(kShippedCatalogueName);
+      EXPECT_EQ(rebuilt.size(), made.size()) << folder;
+      for (const auto& [name, bytes] : made) EXPECT_TRUE(rebuilt[name] == bytes) << folder << "/" << name;
+    }
+  }
 }
