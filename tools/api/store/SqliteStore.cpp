@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "ApiStore.h"
+#include "StoreEngine.h"
 #include "StoreSchema.h"
 
 namespace pellumo::api {
@@ -83,7 +84,7 @@ StoreResult<T> Status(StoreStatus s) {
   return {s, T{}, {}};
 }
 
-class SqliteStore final : public ApiStore {
+class SqliteStore final : public StoreEngine {
  public:
   SqliteStore(sqlite3* db, StoreOptions options) : db_(db), options_(options) {}
   ~SqliteStore() override { sqlite3_close_v2(db_); }
@@ -123,7 +124,7 @@ class SqliteStore final : public ApiStore {
 
   StoreResult<Account> LinkSocial(AccountId account, std::string_view socialId) override {
     std::lock_guard lock(mutex_);
-    if (!Exec("BEGIN IMMEDIATE")) return Fail<Account>("linking");
+    if (!Begin()) return Fail<Account>("linking");
     StoreResult<Account> r = LinkInTransaction(account, socialId);
     if (std::string err = Finish(r.Ok()); !err.empty()) r = {StoreStatus::Failed, {}, "linking: " + err};
     return r;
@@ -155,10 +156,8 @@ class SqliteStore final : public ApiStore {
   StoreResult<SaveVersion> WriteSave(AccountId account, std::int64_t basedOn, std::string_view body,
                                      std::int64_t nowSec) override {
     std::lock_guard lock(mutex_);
-    // IMMEDIATE takes the write lock first, so a racing writer waits here and then sees the version
-    // this one wrote.
     if (body.size() > kMaxBytes) return {StoreStatus::Failed, {}, "storing a save: larger than the store takes"};
-    if (!Exec("BEGIN IMMEDIATE")) return Fail<SaveVersion>("starting a save");
+    if (!Begin()) return Fail<SaveVersion>("starting a save");
     StoreResult<SaveVersion> r = WriteInTransaction(account, basedOn, body, nowSec);
     if (std::string err = Finish(r.Ok()); !err.empty()) r = {StoreStatus::Failed, {}, "committing a save: " + err};
     return r;
@@ -177,6 +176,22 @@ class SqliteStore final : public ApiStore {
     return Done(SaveDocument{{s.Int(0), s.Int(1), s.Int(2)}, s.Text(3)});
   }
 
+  std::string InOneTransaction(const std::vector<std::function<bool()>>& writes,
+                               const std::function<void()>& beforeCommit) override {
+    std::lock_guard lock(mutex_);
+    if (!Exec("BEGIN IMMEDIATE")) return Error("starting a group of writes");
+    grouped_ = true;
+    std::string err = RunGroup(writes);
+    grouped_ = false;
+    if (err.empty() && beforeCommit) beforeCommit();
+    if (!err.empty()) {
+      Finish(false);
+      return err;
+    }
+    err = Finish(true);
+    return err.empty() ? "" : "committing a group of writes: " + err;
+  }
+
   StoreResult<std::vector<SaveVersion>> ListSaves(AccountId account) override {
     std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT version, saved_at, size FROM saves WHERE account_id = ?1 ORDER BY version DESC");
@@ -190,9 +205,25 @@ class SqliteStore final : public ApiStore {
 
  private:
   bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  // IMMEDIATE takes the write lock first, so a racing writer waits here and then sees the version
+  // this one wrote. Inside a group the group's transaction (and the write's savepoint) holds it.
+  bool Begin() { return grouped_ || Exec("BEGIN IMMEDIATE"); }
+  // Each write in its savepoint; "" or why the group cannot go on (SQLite may have rolled the
+  // whole transaction back after an I/O error, and then no savepoint is left to return to).
+  std::string RunGroup(const std::vector<std::function<bool()>>& writes) {
+    for (const std::function<bool()>& write : writes) {
+      if (!Exec("SAVEPOINT w")) return Error("starting a write of a group");
+      bool keep = write();
+      if (!keep && !Exec("ROLLBACK TO w")) return Error("undoing a write of a group");
+      if (!Exec("RELEASE w")) return Error("ending a write of a group");
+    }
+    return "";
+  }
   // Commits (when `commit`) or rolls back; "" or why it did not do as asked. A commit that fails
-  // is rolled back, so the connection is never left inside a transaction.
+  // is rolled back, so the connection is never left inside a transaction. Inside a group, the
+  // group commits or rolls back.
   std::string Finish(bool commit) {
+    if (grouped_) return "";
     if (commit && Exec("COMMIT")) return "";
     std::string err = commit ? sqlite3_errmsg(db_) : "";
     if (!Exec("ROLLBACK") && !sqlite3_get_autocommit(db_) && err.empty()) err = sqlite3_errmsg(db_);
@@ -296,16 +327,18 @@ class SqliteStore final : public ApiStore {
 
   sqlite3* db_;
   StoreOptions options_;
-  std::mutex mutex_;
+  // Recursive: a group's writes are this connection's own calls, made while the group holds it.
+  std::recursive_mutex mutex_;
+  bool grouped_ = false;
 };
 
 }  // namespace
 
-OpenedStore OpenSqliteStore(const std::string& path, const StoreOptions& options) {
+OpenedEngine OpenSqliteEngine(const std::string& path, const StoreOptions& options) {
   if (options.keepVersions < 1) return {nullptr, "at least one save version must be kept"};
   sqlite3* db = nullptr;
-  int rc =
-      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           options.sqliteVfs.empty() ? nullptr : options.sqliteVfs.c_str());
   if (rc != SQLITE_OK) {
     std::string err = "opening " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     sqlite3_close_v2(db);
@@ -322,6 +355,11 @@ OpenedStore OpenSqliteStore(const std::string& path, const StoreOptions& options
   std::string err = store->Migrate();
   if (!err.empty()) return {nullptr, path + ": " + err};
   return {std::move(store), {}};
+}
+
+OpenedStore OpenSqliteStore(const std::string& path, const StoreOptions& options) {
+  OpenedEngine opened = OpenSqliteEngine(path, options);
+  return {std::move(opened.engine), std::move(opened.error)};
 }
 
 }  // namespace pellumo::api
