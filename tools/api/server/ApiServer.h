@@ -53,7 +53,7 @@ struct ApiServerOptions {
 };
 
 // Whether an engine's writes are grouped when nothing says: SQLite, PostgreSQL.
-inline constexpr bool kGroupCommitByDefault[2] = {true, true};
+inline constexpr bool kGroupCommitByDefault[2] = {true, false};
 
 // How pellumo-api opens its store.
 struct ServerStoreOptions {

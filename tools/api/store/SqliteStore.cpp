@@ -2,7 +2,9 @@
 // writers in other connections or processes wait up to the busy timeout for each other.
 #include <sqlite3.h>
 
+#include <functional>
 #include <limits>
+#include <map>
 #include <mutex>
 
 #include "ApiStore.h"
@@ -35,14 +37,66 @@ const char* const kSteps[] = {
 };
 static_assert(std::size(kSteps) == kStoreSchemaVersion);
 
-// One prepared statement, its parameters bound by position from 1, finalised at scope end. One that
-// did not prepare fails at its first step, with the database's message.
+// A connection's prepared statements, kept for its life: preparing again at every call costs the
+// one writer of a group as much as running them.
+class StatementCache {
+ public:
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  ~StatementCache() { Clear(); }
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+
+  struct Entry {
+    sqlite3_stmt* stmt;
+    bool inUse;
+  };
+
+  // The statement for the SQL, ready to bind, and its entry when it is the cached one (given back
+  // with Release); null when it did not prepare. One already in use is prepared afresh.
+  sqlite3_stmt* Take(std::string_view sql, Entry** entry) {
+    *entry = nullptr;
+    auto it = kept_.find(sql);
+    if (it != kept_.end() && !it->second.inUse) {
+      it->second.inUse = true;
+      *entry = &it->second;
+      return it->second.stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+        SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      return nullptr;
+    }
+    if (it == kept_.end()) *entry = &kept_.emplace(std::string(sql), Entry{stmt, true}).first->second;
+    return stmt;
+  }
+  static void Release(sqlite3_stmt* stmt, Entry* entry) {
+    if (!entry) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    entry->inUse = false;
+  }
+  void Clear() {
+    for (auto& [sql, entry] : kept_) sqlite3_finalize(entry.stmt);
+    kept_.clear();
+  }
+
+ private:
+  sqlite3* db_;
+  std::map<std::string, Entry, std::less<>> kept_;
+};
+
+// One prepared statement, its parameters bound by position from 1, given back at scope end. One
+// that did not prepare fails at its first step, with the database's message.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  Statement(StatementCache& cache, std::string_view sql) : stmt_(cache.Take(sql, &entry_)) {}
+  ~Statement() {
+    if (stmt_) StatementCache::Release(stmt_, entry_);
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -69,6 +123,7 @@ class Statement {
   }
 
  private:
+  StatementCache::Entry* entry_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -86,8 +141,11 @@ StoreResult<T> Status(StoreStatus s) {
 
 class SqliteStore final : public StoreEngine {
  public:
-  SqliteStore(sqlite3* db, StoreOptions options) : db_(db), options_(options) {}
-  ~SqliteStore() override { sqlite3_close_v2(db_); }
+  SqliteStore(sqlite3* db, StoreOptions options) : db_(db), options_(options), cache_(db) {}
+  ~SqliteStore() override {
+    cache_.Clear();
+    sqlite3_close_v2(db_);
+  }
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
@@ -105,7 +163,7 @@ class SqliteStore final : public StoreEngine {
 
   StoreResult<Account> CreateAccount(std::string_view deviceId, std::int64_t nowSec) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "INSERT INTO accounts (device_id, created_at) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
+    Statement s(cache_, "INSERT INTO accounts (device_id, created_at) VALUES (?1, ?2) ON CONFLICT DO NOTHING");
     s.BindText(1, deviceId).Bind(2, nowSec);
     if (s.Step() != SQLITE_DONE) return Fail<Account>("creating an account");
     if (sqlite3_changes(db_) == 0) return Status<Account>(StoreStatus::Taken);
@@ -132,7 +190,7 @@ class SqliteStore final : public StoreEngine {
 
   StoreResult<std::string> GetData(AccountId account, std::string_view key) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT value FROM player_data WHERE account_id = ?1 AND key = ?2");
+    Statement s(cache_, "SELECT value FROM player_data WHERE account_id = ?1 AND key = ?2");
     s.Bind(1, account).BindText(2, key);
     int rc = s.Step();
     if (rc == SQLITE_ROW) return Done(s.Text(0));
@@ -144,7 +202,7 @@ class SqliteStore final : public StoreEngine {
     std::lock_guard lock(mutex_);
     if (value.size() > kMaxBytes)
       return {StoreStatus::Failed, false, "writing player data: larger than the store takes"};
-    Statement s(db_,
+    Statement s(cache_,
                 "INSERT INTO player_data (account_id, key, value) SELECT id, ?2, ?3 FROM accounts WHERE id = ?1 "
                 "ON CONFLICT (account_id, key) DO UPDATE SET value = excluded.value");
     s.Bind(1, account).BindText(2, key).BindBlob(3, value);
@@ -165,9 +223,10 @@ class SqliteStore final : public StoreEngine {
 
   StoreResult<SaveDocument> ReadSave(AccountId account, std::optional<std::int64_t> version) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, version ? "SELECT version, saved_at, size, body FROM saves WHERE account_id = ?1 AND version = ?2"
-                             : "SELECT s.version, s.saved_at, s.size, s.body FROM saves s JOIN accounts a"
-                               " ON a.id = s.account_id AND a.save_version = s.version WHERE a.id = ?1");
+    Statement s(cache_, version
+                            ? "SELECT version, saved_at, size, body FROM saves WHERE account_id = ?1 AND version = ?2"
+                            : "SELECT s.version, s.saved_at, s.size, s.body FROM saves s JOIN accounts a"
+                              " ON a.id = s.account_id AND a.save_version = s.version WHERE a.id = ?1");
     s.Bind(1, account);
     if (version) s.Bind(2, *version);
     int rc = s.Step();
@@ -194,7 +253,7 @@ class SqliteStore final : public StoreEngine {
 
   StoreResult<std::vector<SaveVersion>> ListSaves(AccountId account) override {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "SELECT version, saved_at, size FROM saves WHERE account_id = ?1 ORDER BY version DESC");
+    Statement s(cache_, "SELECT version, saved_at, size FROM saves WHERE account_id = ?1 ORDER BY version DESC");
     s.Bind(1, account);
     std::vector<SaveVersion> list;
     int rc;
@@ -204,7 +263,13 @@ class SqliteStore final : public StoreEngine {
   }
 
  private:
-  bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  // One statement, from the cache.
+  bool Exec(const char* sql) {
+    Statement s(cache_, sql);
+    return s.Step() == SQLITE_DONE;
+  }
+  // Several statements, run once.
+  bool ExecScript(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
   // IMMEDIATE takes the write lock first, so a racing writer waits here and then sees the version
   // this one wrote. Inside a group the group's transaction (and the write's savepoint) holds it.
   bool Begin() { return grouped_ || Exec("BEGIN IMMEDIATE"); }
@@ -239,7 +304,7 @@ class SqliteStore final : public StoreEngine {
     if (!Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")) {
       return Error("creating the schema version table");
     }
-    Statement read(db_, "SELECT version FROM schema_version");
+    Statement read(cache_, "SELECT version FROM schema_version");
     int rc = read.Step();
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Error("reading the schema version");
     std::int64_t at = rc == SQLITE_ROW ? read.Int(0) : 0;
@@ -248,9 +313,9 @@ class SqliteStore final : public StoreEngine {
     }
     if (at > kStoreSchemaVersion) return NewerSchemaMessage(at);
     for (std::int64_t v = at; v < kStoreSchemaVersion; ++v) {
-      if (!Exec(kSteps[v])) return Error(("migrating the schema to version " + std::to_string(v + 1)).c_str());
+      if (!ExecScript(kSteps[v])) return Error(("migrating the schema to version " + std::to_string(v + 1)).c_str());
     }
-    Statement write(db_, "UPDATE schema_version SET version = ?1");
+    Statement write(cache_, "UPDATE schema_version SET version = ?1");
     write.Bind(1, kStoreSchemaVersion);
     return write.Step() == SQLITE_DONE ? "" : Error("recording the schema version");
   }
@@ -258,7 +323,7 @@ class SqliteStore final : public StoreEngine {
   StoreResult<Account> FindWhere(const char* column, std::string_view id) {
     std::string sql = std::string("SELECT id, device_id, coalesce(social_id, ''), created_at FROM accounts WHERE ") +
                       column + " = ?1";
-    Statement s(db_, sql.c_str());
+    Statement s(cache_, sql.c_str());
     s.BindText(1, id);
     int rc = s.Step();
     if (rc == SQLITE_DONE) return Status<Account>(StoreStatus::NotFound);
@@ -267,7 +332,7 @@ class SqliteStore final : public StoreEngine {
   }
 
   StoreResult<Account> LinkInTransaction(AccountId account, std::string_view socialId) {
-    Statement find(db_, "SELECT id, device_id, coalesce(social_id, ''), created_at FROM accounts WHERE id = ?1");
+    Statement find(cache_, "SELECT id, device_id, coalesce(social_id, ''), created_at FROM accounts WHERE id = ?1");
     find.Bind(1, account);
     int rc = find.Step();
     if (rc == SQLITE_DONE) return Status<Account>(StoreStatus::NotFound);
@@ -275,12 +340,12 @@ class SqliteStore final : public StoreEngine {
     Account a{find.Int(0), find.Text(1), find.Text(2), find.Int(3)};
     if (a.socialId == socialId) return Done(std::move(a));
     if (!a.socialId.empty()) return Status<Account>(StoreStatus::Conflict);
-    Statement held(db_, "SELECT 1 FROM accounts WHERE social_id = ?1");
+    Statement held(cache_, "SELECT 1 FROM accounts WHERE social_id = ?1");
     held.BindText(1, socialId);
     rc = held.Step();
     if (rc == SQLITE_ROW) return Status<Account>(StoreStatus::Taken);
     if (rc != SQLITE_DONE) return Fail<Account>("checking a social id");
-    Statement link(db_, "UPDATE accounts SET social_id = ?2 WHERE id = ?1");
+    Statement link(cache_, "UPDATE accounts SET social_id = ?2 WHERE id = ?1");
     link.Bind(1, account).BindText(2, socialId);
     if (link.Step() != SQLITE_DONE) return Fail<Account>("linking");
     a.socialId = std::string(socialId);
@@ -288,7 +353,7 @@ class SqliteStore final : public StoreEngine {
   }
 
   StoreResult<SaveVersion> CurrentSave(AccountId account) {
-    Statement s(db_,
+    Statement s(cache_,
                 "SELECT a.save_version, coalesce(s.saved_at, 0), coalesce(s.size, 0) FROM accounts a LEFT JOIN saves s"
                 " ON s.account_id = a.id AND s.version = a.save_version WHERE a.id = ?1");
     s.Bind(1, account);
@@ -307,7 +372,7 @@ class SqliteStore final : public StoreEngine {
       return current;
     }
     const std::int64_t next = basedOn + 1;
-    Statement claim(db_, "UPDATE accounts SET save_version = ?3 WHERE id = ?1 AND save_version = ?2");
+    Statement claim(cache_, "UPDATE accounts SET save_version = ?3 WHERE id = ?1 AND save_version = ?2");
     claim.Bind(1, account).Bind(2, basedOn).Bind(3, next);
     if (claim.Step() != SQLITE_DONE) return Fail<SaveVersion>("claiming a save version");
     if (sqlite3_changes(db_) == 0) {
@@ -316,10 +381,11 @@ class SqliteStore final : public StoreEngine {
       return current;
     }
     SaveVersion saved{next, nowSec, static_cast<std::int64_t>(body.size())};
-    Statement insert(db_, "INSERT INTO saves (account_id, version, saved_at, size, body) VALUES (?1, ?2, ?3, ?4, ?5)");
+    Statement insert(cache_,
+                     "INSERT INTO saves (account_id, version, saved_at, size, body) VALUES (?1, ?2, ?3, ?4, ?5)");
     insert.Bind(1, account).Bind(2, saved.version).Bind(3, saved.savedAt).Bind(4, saved.size).BindBlob(5, body);
     if (insert.Step() != SQLITE_DONE) return Fail<SaveVersion>("storing a save");
-    Statement prune(db_, "DELETE FROM saves WHERE account_id = ?1 AND version <= ?2");
+    Statement prune(cache_, "DELETE FROM saves WHERE account_id = ?1 AND version <= ?2");
     prune.Bind(1, account).Bind(2, next - options_.keepVersions);
     if (prune.Step() != SQLITE_DONE) return Fail<SaveVersion>("removing old saves");
     return Done(saved);
@@ -327,6 +393,7 @@ class SqliteStore final : public StoreEngine {
 
   sqlite3* db_;
   StoreOptions options_;
+  StatementCache cache_;
   // Recursive: a group's writes are this connection's own calls, made while the group holds it.
   std::recursive_mutex mutex_;
   bool grouped_ = false;
