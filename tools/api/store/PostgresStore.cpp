@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "ApiStore.h"
@@ -115,7 +116,7 @@ Account AccountAt(const Result& r, int row) { return {r.Int(row, 0), r.Bytes(row
 
 class PostgresStore final : public StoreEngine {
  public:
-  PostgresStore(PGconn* conn, StoreOptions options) : conn_(conn), options_(options) {}
+  PostgresStore(PGconn* conn, StoreOptions options) : conn_(conn), options_(std::move(options)) {}
   ~PostgresStore() override { PQfinish(conn_); }
   PostgresStore(const PostgresStore&) = delete;
   PostgresStore& operator=(const PostgresStore&) = delete;

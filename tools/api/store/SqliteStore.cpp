@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "ApiStore.h"
 #include "StoreEngine.h"
@@ -141,7 +142,7 @@ StoreResult<T> Status(StoreStatus s) {
 
 class SqliteStore final : public StoreEngine {
  public:
-  SqliteStore(sqlite3* db, StoreOptions options) : db_(db), options_(options), cache_(db) {}
+  SqliteStore(sqlite3* db, StoreOptions options) : db_(db), options_(std::move(options)), cache_(db) {}
   ~SqliteStore() override {
     cache_.Clear();
     sqlite3_close_v2(db_);
