@@ -59,11 +59,12 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--connections", storeOptions.connections,
                  "connections to the store for requests in parallel; with group commit, for reads (default 4; "
-                 "without, 1 on SQLite, whose writes take turns anyway)")
+                 "without, 4 on PostgreSQL and 1 on SQLite, whose writes take turns anyway)")
       ->check(CLI::Range(1, 64));
   auto* grouping = app.add_flag("--group-commit,!--no-group-commit", groupCommit,
                                 "commit concurrent writes together on one writer connection, one flush to disk for "
-                                "the group (the default)");
+                                "the group (default on SQLite; on PostgreSQL, whose parallel connections' commits "
+                                "share flushes already, the default is --no-group-commit)");
   app.add_option("--group-max", storeOptions.group.maxWrites, "writes in one group commit at most")
       ->check(CLI::Range(1, 10000))
       ->capture_default_str();
