@@ -16,8 +16,11 @@
 #   signup   POST /auth/device, a new device each request (an account made)
 #   save     PUT /cloud/save, one player a connection, each write based on the version the last
 #            answer named (about 1.5 KB a save; each write also drops the oldest kept version)
-# The server keeps pellumo-api's store connections (1 on SQLite, 4 on PostgreSQL); PostgreSQL runs
-# once more with CONNECTIONS store connections (postgres-N).
+# The server opens its store as pellumo-api does: on SQLite, group commit (concurrent writes share
+# one transaction and one flush, on one writer connection, with 4 read connections); on
+# PostgreSQL, 4 connections each committing its own writes. Beside each default, the other way:
+# sqlite-plain (one connection, each write its own commit, as before group commit), postgres-N
+# (CONNECTIONS connections) and postgres-group (group commit on PostgreSQL).
 # The floor runs before and after the API servers; the ratio is to the mean of the two. Prints one
 # table: requests/s, p99 latency, the ratio, answers other than 2xx, and whether the goal (≥ 0.5×
 # the floor, p99 ≤ 10 ms) is met.
@@ -111,6 +114,7 @@ bench_engine() {
 }
 
 bench_engine sqlite "sqlite:$work/api.sqlite"
+bench_engine sqlite-plain "sqlite:$work/api-plain.sqlite" --no-group-commit
 
 scripts/pg-cluster.sh start "$work/pg" >/dev/null
 pgdir=$(cat "$work/pg/dir")
@@ -119,8 +123,9 @@ as=()
 (cd "$pgdir" && "${as[@]}" /usr/lib/postgresql/15/bin/pg_ctl -D "$pgdir/data" -l "$pgdir/server.log" -w -t 60 \
   -o "-c listen_addresses= -c unix_socket_directories=$pgdir -c max_connections=200 -c fsync=on" restart >/dev/null)
 bench_engine postgres "postgresql:$(cat "$work/pg/conninfo")"
-# Beside the default four connections: one a wrk connection.
+# Beside the default four connections: one a wrk connection, and group commit.
 bench_engine "postgres-$conns" "postgresql:$(cat "$work/pg/conninfo")" --connections "$conns"
+bench_engine postgres-group "postgresql:$(cat "$work/pg/conninfo")" --group-commit
 
 floor2=$(load "$content" "$secs" static "$key" "$static")
 stop_last

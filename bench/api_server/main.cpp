@@ -18,14 +18,20 @@ int main(int argc, char** argv) {
   std::string store;
   std::string keysFile;
   int port = 0;
-  int connections = 0;
+  pellumo::api::ServerStoreOptions storeOptions;
+  bool groupCommit = true;
   std::vector<std::string> apiKeys;
   app.add_option("--store", store, "a SQLite file (sqlite:PATH) or postgresql:CONNINFO")->required();
   app.add_option("--keys", keysFile, "file of token signing keys, one \"ID SECRET\" a line")->required();
   app.add_option("--port", port, "port on 127.0.0.1 (0: any free one)")->check(CLI::Range(0, 65535));
   app.add_option("--api-key", apiKeys, "an app build's x-api-key accepted")->required();
-  app.add_option("--connections", connections, "connections to the store (default as pellumo-api's)")
+  app.add_option("--connections", storeOptions.connections, "connections to the store (default as pellumo-api's)")
       ->check(CLI::Range(1, 64));
+  auto* grouping = app.add_flag("--group-commit,!--no-group-commit", groupCommit, "group commit (as pellumo-api)");
+  app.add_option("--group-max", storeOptions.group.maxWrites, "writes in one group commit at most")
+      ->check(CLI::Range(1, 10000));
+  app.add_option("--group-wait-us", storeOptions.group.maxWaitMicros, "a group's wait for more writes, µs")
+      ->check(CLI::Range(0, 100000));
   if (auto done = pellumo::cli::Parse(app, argc, argv)) return *done;
 
   std::string error;
@@ -41,19 +47,14 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   pellumo::api::ApiServerOptions options;  // every other option at pellumo-api's default
-  // pellumo-api's default: 4 connections on PostgreSQL, 1 on SQLite.
-  if (connections == 0) connections = store.starts_with("postgres") ? 4 : 1;
-  std::vector<std::unique_ptr<pellumo::api::ApiStore>> opened;
-  for (int i = 0; i < connections; ++i) {
-    pellumo::api::OpenedStore one = pellumo::api::OpenStore(store);
-    if (!one.store) {
-      std::cerr << "pellumo-api-bench: cannot open the store " << pellumo::api::StoreLocationForLog(store) << ": "
-                << one.error << "\n";
-      return 1;
-    }
-    opened.push_back(std::move(one.store));
-    options.stores.push_back(opened.back().get());
+  if (grouping->count() > 0) storeOptions.groupCommit = groupCommit;
+  pellumo::api::ServerStores opened = pellumo::api::OpenServerStores(store, storeOptions);
+  if (!opened.error.empty()) {
+    std::cerr << "pellumo-api-bench: cannot open the store " << pellumo::api::StoreLocationForLog(store) << ": "
+              << opened.error << "\n";
+    return 1;
   }
+  options.stores = opened.stores;
   options.port = port;
   options.apiKeys = apiKeys;
   const pellumo::api::BucketLimits lifted{1e12, 1e12, 100000};

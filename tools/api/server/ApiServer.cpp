@@ -567,6 +567,37 @@ struct ApiServer::Impl {
   }
 };
 
+ServerStores OpenServerStores(const std::string& location, const ServerStoreOptions& options) {
+  ServerStores out;
+  const bool postgres = location.starts_with("postgres");
+  const bool grouped = options.groupCommit.value_or(kGroupCommitByDefault[postgres ? 1 : 0]);
+  int connections = options.connections;
+  if (connections <= 0) connections = postgres || grouped ? 4 : 1;
+  if (grouped) {
+    GroupCommitOptions group = options.group;
+    group.readers = connections;
+    OpenedStore one = OpenGroupCommitStore(location, options.store, group);
+    if (!one.store) {
+      out.error = std::move(one.error);
+      return out;
+    }
+    out.owned.push_back(std::move(one.store));
+    out.stores.assign(static_cast<size_t>(std::max(1, options.groupRequests)), out.owned.back().get());
+    return out;
+  }
+  for (int i = 0; i < connections; ++i) {
+    OpenedStore one = OpenStore(location, options.store);
+    if (!one.store) {
+      out = {};
+      out.error = std::move(one.error);
+      return out;
+    }
+    out.owned.push_back(std::move(one.store));
+    out.stores.push_back(out.owned.back().get());
+  }
+  return out;
+}
+
 ApiServer::ApiServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 ApiServer::~ApiServer() = default;
 

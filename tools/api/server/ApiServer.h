@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ struct ApiServerOptions {
   // The store is shared by the server's threads (its calls are serialised) and must outlive it.
   ApiStore* store = nullptr;
   // Or several connections to one database, for requests in parallel (each used by one request
-  // at a time); they must outlive the server. When set, `store` is not used.
+  // at a time); they must outlive the server. When set, `store` is not used. A store whose calls
+  // run in parallel (a group-commit one) is named as many times as requests may use it at once.
   std::vector<ApiStore*> stores;
   // Null: the system clock. Otherwise it must outlive the server (tests move it by hand).
   const Clock* clock = nullptr;
@@ -53,6 +55,32 @@ struct ApiServerOptions {
   // 0: no limit.
   unsigned bodyTimeoutSeconds = 30;
 };
+
+// Whether an engine's writes are grouped when nothing says: SQLite, PostgreSQL.
+inline constexpr bool kGroupCommitByDefault[2] = {true, false};
+
+// How pellumo-api opens its store.
+struct ServerStoreOptions {
+  // Plain connections, each one request at a time; or, with group commit, the read connections.
+  // 0: 4 on PostgreSQL, and on SQLite 1 plain (whose writes take turns anyway) or 4 for reads.
+  int connections = 0;
+  // Writes committed in groups on one writer connection (see OpenGroupCommitStore); its
+  // `readers` is `connections`. Unset: the engine's default (kGroupCommitByDefault).
+  std::optional<bool> groupCommit;
+  GroupCommitOptions group{};
+  // With group commit, how many requests use the store at once (each a server thread): a write
+  // waiting for its group's commit holds one.
+  int groupRequests = 32;
+  StoreOptions store{};
+};
+
+// The stores a server runs on, opened, and the list for ApiServerOptions::stores.
+struct ServerStores {
+  std::vector<std::unique_ptr<ApiStore>> owned;
+  std::vector<ApiStore*> stores;
+  std::string error;  // set when a store could not be opened (then `stores` is empty)
+};
+ServerStores OpenServerStores(const std::string& location, const ServerStoreOptions& options);
 
 class ApiServer {
  public:

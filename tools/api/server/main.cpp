@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   std::string socialGraph;
   bool devkitSocial = false;
   double socialTimeout = 5;
-  int connections = 0;
+  pellumo::api::ServerStoreOptions storeOptions;
+  bool groupCommit = true;
   app.add_option("--store", store, "where players are kept: a SQLite file (sqlite:PATH or PATH) or postgresql://...")
       ->capture_default_str();
   app.add_option("--keys", keysFile,
@@ -60,10 +61,22 @@ int main(int argc, char** argv) {
                  "seconds a client has to send a whole request body once its header came (0: no limit)")
       ->check(CLI::Range(0u, 3600u))
       ->capture_default_str();
-  app.add_option("--connections", connections,
-                 "connections to the store, for requests in parallel (default 4 on PostgreSQL, 1 on SQLite, "
-                 "whose writes take turns anyway)")
+  app.add_option("--connections", storeOptions.connections,
+                 "connections to the store for requests in parallel; with group commit, for reads (default 4; "
+                 "without, 4 on PostgreSQL and 1 on SQLite, whose writes take turns anyway)")
       ->check(CLI::Range(1, 64));
+  auto* grouping = app.add_flag("--group-commit,!--no-group-commit", groupCommit,
+                                "commit concurrent writes together on one writer connection, one flush to disk for "
+                                "the group (default on SQLite; on PostgreSQL, whose parallel connections' commits "
+                                "share flushes already, the default is --no-group-commit)");
+  app.add_option("--group-max", storeOptions.group.maxWrites, "writes in one group commit at most")
+      ->check(CLI::Range(1, 10000))
+      ->capture_default_str();
+  app.add_option("--group-wait-us", storeOptions.group.maxWaitMicros,
+                 "microseconds a group's first write waits for more before the commit (0: commit as soon as the "
+                 "writer is free)")
+      ->check(CLI::Range(0, 100000))
+      ->capture_default_str();
   app.add_option("--new-key", newKeyId, "print a new signing key line with this id, for a keys file, and exit");
   if (auto done = pellumo::cli::Parse(app, argc, argv)) return *done;
 
@@ -99,18 +112,14 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  if (connections == 0) connections = store.starts_with("postgres") ? 4 : 1;
-  std::vector<std::unique_ptr<pellumo::api::ApiStore>> opened;
-  for (int i = 0; i < connections; ++i) {
-    pellumo::api::OpenedStore one = pellumo::api::OpenStore(store);
-    if (!one.store) {
-      std::cerr << "pellumo-api: cannot open the store " << pellumo::api::StoreLocationForLog(store) << ": "
-                << one.error << "\n";
-      return 1;
-    }
-    opened.push_back(std::move(one.store));
-    options.stores.push_back(opened.back().get());
+  if (grouping->count() > 0) storeOptions.groupCommit = groupCommit;
+  pellumo::api::ServerStores opened = pellumo::api::OpenServerStores(store, storeOptions);
+  if (!opened.error.empty()) {
+    std::cerr << "pellumo-api: cannot open the store " << pellumo::api::StoreLocationForLog(store) << ": "
+              << opened.error << "\n";
+    return 1;
   }
+  options.stores = opened.stores;
   options.address = address;
   options.port = port;
   options.apiKeys = apiKeys;

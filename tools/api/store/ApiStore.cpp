@@ -1,5 +1,6 @@
 #include "ApiStore.h"
 
+#include "StoreEngine.h"
 #include "StoreSchema.h"
 
 namespace pellumo::api {
@@ -9,13 +10,18 @@ std::string NewerSchemaMessage(long long storeVersion) {
          std::to_string(kStoreSchemaVersion) + ": run a newer pellumo-api on it (nothing was changed)";
 }
 
-OpenedStore OpenStore(const std::string& location, const StoreOptions& options) {
+OpenedEngine OpenEngine(const std::string& location, const StoreOptions& options) {
   if (location.starts_with("postgresql://") || location.starts_with("postgres://")) {
-    return OpenPostgresStore(location, options);
+    return OpenPostgresEngine(location, options);
   }
-  if (location.starts_with("postgresql:")) return OpenPostgresStore(location.substr(11), options);
-  if (location.starts_with("sqlite:")) return OpenSqliteStore(location.substr(7), options);
-  return OpenSqliteStore(location, options);
+  if (location.starts_with("postgresql:")) return OpenPostgresEngine(location.substr(11), options);
+  if (location.starts_with("sqlite:")) return OpenSqliteEngine(location.substr(7), options);
+  return OpenSqliteEngine(location, options);
+}
+
+OpenedStore OpenStore(const std::string& location, const StoreOptions& options) {
+  OpenedEngine opened = OpenEngine(location, options);
+  return {std::move(opened.engine), std::move(opened.error)};
 }
 
 std::string StoreLocationForLog(const std::string& location) {

@@ -4,9 +4,11 @@
 // file (the embedded default) and PostgreSQL (several servers behind one database).
 //
 // A store object is one database connection; its calls are serialised, so one object may be shared
-// by threads, and a server that wants parallel requests opens several. Writes are on disk (or
+// by threads, and a server that wants parallel requests opens several (or one group-commit store,
+// below, whose calls run in parallel). Writes are on disk (or
 // committed by the database) when a call returns Ok. Failures are results, never exceptions.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,6 +57,7 @@ struct SaveDocument {
 struct StoreOptions {
   int keepVersions = 10;     // a player's newest versions kept; older ones go with each write
   int busyTimeoutMs = 5000;  // SQLite: how long a writer waits for another connection's write
+  std::string sqliteVfs;     // SQLite: the VFS the file is opened through, by name ("": the default)
 };
 
 class ApiStore {
@@ -107,5 +110,25 @@ OpenedStore OpenStore(const std::string& location, const StoreOptions& options =
 // address or of a connection string), everything else as given.
 std::string StoreLocationForLog(const std::string& location);
 std::string PostgresConninfoForLog(const std::string& conninfo);
+
+struct GroupCommitOptions {
+  int maxWrites = 64;  // writes in one transaction at most
+  // How long the first write of a group waits for others (up to maxWrites) before the group
+  // commits. 0: at once, as soon as the writer is free; the group is what queued meanwhile.
+  int maxWaitMicros = 0;
+  int readers = 4;  // connections for reads, which never queue behind the writes
+  // Run by the writer after a group's writes, before their commit (tests cut the database here).
+  std::function<void()> beforeCommit;
+};
+
+// A store for many threads at once whose writes share commits: each write waits in a queue for the
+// one writer connection, which runs what queued (up to maxWrites) in one transaction, each write in
+// a savepoint of its own, and commits them with one flush to disk. A write's result is as the
+// plain store's would be, one at a time in queue order; a write that is refused (Taken, Conflict,
+// NotFound) or fails leaves the others of its group alone. A call returns only after the commit
+// that holds its write: when that commit fails, every write of the group is Failed, and none of
+// them is kept. Reads go to their own connections and see every write returned before them.
+OpenedStore OpenGroupCommitStore(const std::string& location, const StoreOptions& options = {},
+                                 const GroupCommitOptions& group = {});
 
 }  // namespace pellumo::api

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "ApiStore.h"
+#include "StoreEngine.h"
 #include "StoreSchema.h"
 
 namespace pellumo::api {
@@ -112,9 +114,9 @@ constexpr const char* kAccountColumns = "id, device_id, coalesce(social_id, ''),
 
 Account AccountAt(const Result& r, int row) { return {r.Int(row, 0), r.Bytes(row, 1), r.Bytes(row, 2), r.Int(row, 3)}; }
 
-class PostgresStore final : public ApiStore {
+class PostgresStore final : public StoreEngine {
  public:
-  PostgresStore(PGconn* conn, StoreOptions options) : conn_(conn), options_(options) {}
+  PostgresStore(PGconn* conn, StoreOptions options) : conn_(conn), options_(std::move(options)) {}
   ~PostgresStore() override { PQfinish(conn_); }
   PostgresStore(const PostgresStore&) = delete;
   PostgresStore& operator=(const PostgresStore&) = delete;
@@ -208,6 +210,21 @@ class PostgresStore final : public ApiStore {
     return Done(SaveDocument{{r.Int(0, 0), r.Int(0, 1), r.Int(0, 2)}, r.Bytes(0, 3)});
   }
 
+  std::string InOneTransaction(const std::vector<std::function<bool()>>& writes,
+                               const std::function<void()>& beforeCommit) override {
+    std::lock_guard lock(mutex_);
+    if (!Begin()) return "starting a group of writes: " + Why();
+    grouped_ = true;
+    std::string err = RunGroup(writes);
+    grouped_ = false;
+    if (err.empty() && beforeCommit) beforeCommit();
+    if (!err.empty()) {
+      Finish(false);
+      return err;
+    }
+    return Finish(true) ? "" : "committing a group of writes: " + Why();
+  }
+
   StoreResult<std::vector<SaveVersion>> ListSaves(AccountId account) override {
     std::lock_guard lock(mutex_);
     Result r = Run("SELECT version, saved_at, size FROM saves WHERE account_id = $1::bigint ORDER BY version DESC",
@@ -238,7 +255,20 @@ class PostgresStore final : public ApiStore {
     if (!r.Ok()) lastError_ = r.Error();
     return r.Ok();
   }
+  // Each write in its savepoint (a failed statement spoils the whole transaction otherwise); ""
+  // or why the group cannot go on.
+  std::string RunGroup(const std::vector<std::function<bool()>>& writes) {
+    for (const std::function<bool()>& write : writes) {
+      if (!Command("SAVEPOINT w")) return "starting a write of a group: " + Why();
+      bool keep = write();
+      if (!keep && !Command("ROLLBACK TO SAVEPOINT w")) return "undoing a write of a group: " + Why();
+      if (!Command("RELEASE SAVEPOINT w")) return "ending a write of a group: " + Why();
+    }
+    return "";
+  }
+  // Inside a group, the group's transaction (and the write's savepoint) is the transaction.
   bool Begin() {
+    if (grouped_) return true;
     if (!Command("BEGIN")) return false;
     inTransaction_ = true;
     return true;
@@ -246,6 +276,7 @@ class PostgresStore final : public ApiStore {
   // Commits (when `commit`) or rolls back; false when it did not commit as asked. A transaction
   // that failed part way answers COMMIT with a rollback, which is no commit.
   bool Finish(bool commit) {
+    if (grouped_) return true;
     Result r = Run(commit ? "COMMIT" : "ROLLBACK", Params());
     inTransaction_ = false;
     if (!r.Ok()) lastError_ = r.Error();
@@ -333,9 +364,11 @@ class PostgresStore final : public ApiStore {
 
   PGconn* conn_;
   StoreOptions options_;
-  std::mutex mutex_;
+  // Recursive: a group's writes are this connection's own calls, made while the group holds it.
+  std::recursive_mutex mutex_;
   std::string lastError_;
   bool inTransaction_ = false;
+  bool grouped_ = false;
 };
 
 }  // namespace
@@ -359,7 +392,7 @@ std::string PostgresConninfoForLog(const std::string& conninfo) {
   return shown;
 }
 
-OpenedStore OpenPostgresStore(const std::string& conninfo, const StoreOptions& options) {
+OpenedEngine OpenPostgresEngine(const std::string& conninfo, const StoreOptions& options) {
   if (options.keepVersions < 1) return {nullptr, "at least one save version must be kept"};
   PGconn* conn = PQconnectdb(conninfo.c_str());
   if (!conn) return {nullptr, "connecting to PostgreSQL: out of memory"};
@@ -372,6 +405,11 @@ OpenedStore OpenPostgresStore(const std::string& conninfo, const StoreOptions& o
   std::string err = store->Migrate();
   if (!err.empty()) return {nullptr, err};
   return {std::move(store), {}};
+}
+
+OpenedStore OpenPostgresStore(const std::string& conninfo, const StoreOptions& options) {
+  OpenedEngine opened = OpenPostgresEngine(conninfo, options);
+  return {std::move(opened.engine), std::move(opened.error)};
 }
 
 }  // namespace pellumo::api
