@@ -147,42 +147,33 @@ Transform2D ToParent(const Rect& r, const RectTransform& rect) {
 }
 }  // namespace
 
-// Geometry is resolved root-down in one pass over the ancestors, so asking every node of a tree
-// for its rect each frame stays linear in the depth.
-template <class F>
-void Node::WalkFromRoot(F&& visit) const {
-  const Node* chain[64];
-  std::vector<const Node*> deep;
-  size_t n = 0;
-  for (const Node* p = this; p; p = p->parent_) {
-    if (n < 64) chain[n++] = p;
-    else deep.push_back(p);
-  }
-  for (size_t i = deep.size(); i-- > 0;) visit(*deep[i]);
-  for (size_t i = n; i-- > 0;) visit(*chain[i]);
+// Checked from the root down on every ask, but only compared, not worked out, where nothing
+// changed: asking every node of a tree for its rect each frame costs a compare per ancestor.
+const Node::Placement& Node::Placed() const {
+  const Placement* up = parent_ ? &parent_->Placed() : nullptr;
+  const uint64_t upStamp = up ? up->stamp : 0;
+  Placement& p = placed_;
+  if (p.stamp != 0 && p.parent == parent_ && p.parentStamp == upStamp && p.rect == rect && p.isCanvas == isCanvas_ &&
+      p.canvasSize == canvasSize_)
+    return p;
+  p.rect = rect;
+  p.parent = parent_;
+  p.parentStamp = upStamp;
+  p.isCanvas = isCanvas_;
+  p.canvasSize = canvasSize_;
+  p.local = up ? rect.Resolve(Rect{0, 0, up->local.w, up->local.h}) : RootRect(isCanvas_, canvasSize_, rect);
+  p.world = up ? up->world.Then(ToParent(p.local, rect)) : ToParent(p.local, rect);
+  p.stamp = ++placements_;
+  return p;
 }
 
-Rect Node::LocalRect() const {
-  Rect r{};
-  WalkFromRoot([&](const Node& node) {
-    r = node.parent_ ? node.rect.Resolve(Rect{0, 0, r.w, r.h}) : RootRect(node.isCanvas_, node.canvasSize_, node.rect);
-  });
-  return r;
-}
+Rect Node::LocalRect() const { return Placed().local; }
 
-Transform2D Node::WorldTransform() const {
-  Rect r{};
-  Transform2D world{};
-  WalkFromRoot([&](const Node& node) {
-    r = node.parent_ ? node.rect.Resolve(Rect{0, 0, r.w, r.h}) : RootRect(node.isCanvas_, node.canvasSize_, node.rect);
-    world = node.parent_ ? world.Then(ToParent(r, node.rect)) : ToParent(r, node.rect);
-  });
-  return world;
-}
+Transform2D Node::WorldTransform() const { return Placed().world; }
 
 Rect Node::WorldRect() const {
-  Rect r = LocalRect();
-  return WorldTransform().Apply(Rect{0, 0, r.w, r.h});
+  const Placement& p = Placed();
+  return p.world.Apply(Rect{0, 0, p.local.w, p.local.h});
 }
 
 float Node::WorldAlpha() const {
