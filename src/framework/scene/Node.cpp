@@ -9,6 +9,7 @@ namespace ADVFramework {
 Node::Node(std::string name) : name_(std::move(name)) {}
 
 Node::~Node() {
+  ++treeChanges_;
   if (pendingDestroy_) --markedCount_;
   // Children first, so a parent's behaviours still exist while the children's go away.
   children_.clear();
@@ -29,6 +30,7 @@ Node* Node::Root() {
 Node* Node::AddChild(std::unique_ptr<Node> child, size_t index) {
   if (!child) return nullptr;
   Node* raw = child.get();
+  ++treeChanges_;
   if (raw->parent_) {  // reparenting: detach from the old parent without disabling twice
     auto& sib = raw->parent_->children_;
     auto it = std::find_if(sib.begin(), sib.end(), [&](auto& p) { return p.get() == raw; });
@@ -47,6 +49,7 @@ Node* Node::CreateChild(std::string name) { return AddChild(std::make_unique<Nod
 std::unique_ptr<Node> Node::DetachChild(Node* child) {
   auto it = std::find_if(children_.begin(), children_.end(), [&](auto& p) { return p.get() == child; });
   if (it == children_.end()) return nullptr;
+  ++treeChanges_;
   std::unique_ptr<Node> out = std::move(*it);
   children_.erase(it);
   out->parent_ = nullptr;
@@ -66,6 +69,7 @@ size_t Node::SiblingIndex() const {
 
 void Node::SetSiblingIndex(size_t index) {
   if (!parent_) return;
+  ++treeChanges_;
   auto& sib = parent_->children_;
   size_t cur = SiblingIndex();
   auto self = std::move(sib[cur]);
@@ -117,6 +121,7 @@ void Node::RefreshActive(bool parentActive) {
   bool now = activeSelf_ && parentActive;
   bool changed = now != activeInHierarchy_;
   activeInHierarchy_ = now;
+  if (changed) ++treeChanges_;
   if (!changed && !now) return;  // nothing below can change
   // Every behaviour knows first, so one that reaches another from its OnEnable or OnDisable
   // finds it told. Enabling and disabling both run a node's behaviours before its children's.
@@ -202,6 +207,7 @@ Insets Node::CanvasSafeArea() const {
 void Node::CollectDestroyed() {
   for (size_t i = 0; i < children_.size();) {
     if (children_[i]->pendingDestroy_) {
+      ++treeChanges_;
       std::unique_ptr<Node> gone = std::move(children_[i]);
       children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
       gone->parent_ = nullptr;

@@ -106,7 +106,7 @@ class Node {
   // Marks the node to be destroyed by the frame loop at the end of the current phase; safe to
   // call from a behaviour of the node itself.
   void Destroy() {
-    if (!pendingDestroy_) ++markedCount_;
+    if (!pendingDestroy_) ++markedCount_, ++treeChanges_;
     pendingDestroy_ = true;
   }
   bool PendingDestroy() const { return pendingDestroy_; }
@@ -118,6 +118,10 @@ class Node {
   // How many times any node's geometry has been worked out: a count that stands still while
   // nothing moves.
   static uint64_t PlacementsComputed() { return placements_; }
+  // Counts every change that can take a node out of a walk of any tree: a node added, detached,
+  // moved, destroyed or marked to be, or made active or inactive in its hierarchy. While it stands
+  // still, a walk knows that the nodes it confirmed are still there.
+  static uint64_t TreeChanges() { return treeChanges_; }
 
  private:
   friend class Behaviour;
@@ -152,6 +156,7 @@ class Node {
   Insets canvasSafeArea_{};
   mutable Placement placed_;
   static inline uint64_t placements_ = 0;
+  static inline uint64_t treeChanges_ = 0;
 };
 
 }  // namespace ADVFramework
