@@ -88,7 +88,7 @@ std::map<std::string, double>& Floor() {
   return floor;
 }
 
-void BM_HomeFrame(benchmark::State& state) {
+void BM_HomeAtScale(benchmark::State& state) {
   const int packs = static_cast<int>(state.range(0));
   std::random_device rd;
   const fs::path dir = fs::temp_directory_path() / ("pellumo-bench-home-" + std::to_string(rd()));
@@ -180,6 +180,6 @@ void BM_HomeFrame(benchmark::State& state) {
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
-BENCHMARK(BM_HomeFrame)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_HomeAtScale)->Arg(10)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
