@@ -10,6 +10,7 @@
 #include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
 #include "home/HomeLayoutSetting.h"
+#include "home/MyPacksView.h"
 #include "home/PromoViewItem.h"
 #include "home/SnaptoObject.h"
 #include "platform/headless/HeadlessNativePlugin.h"
@@ -376,4 +377,47 @@ TEST(HomeBrowseGrid, TilesOnlyTheRowsInViewAndEachRecycledTileShowsItsCellsPack)
   EXPECT_EQ(home.BrowsePacks().size(), 999u);
   check("after a purchase");
   for (PackViewItem* tile : home.allPacks) EXPECT_NE(tile->PackId(), bought);
+}
+
+// The owned-pack list of a player with 40 packs: every page and dot, but tiles for the page shown
+// and its neighbours only, each in its page's grid showing the pack of its place in the list.
+TEST(HomeMyPacks, TilesOnlyThePageShownAndItsNeighbours) {
+  std::vector<int64_t> owned;
+  for (int64_t id = 1; id <= 40; ++id) owned.push_back(id);
+  HomeGame h(Catalogue(Plain(1, 45)), owned);
+  h.states().ChangeState(GameState::MyPack);
+  h.g.host->Frames(30);
+  auto& view = h.view<MyPacksView>();
+  ASSERT_EQ(view.ShownPacks().size(), 40u);
+  ASSERT_EQ(view.Pager()->PageCount(), 7);
+  const std::string items = "UI/MainCanvas/MyPacksView/Pages/Items/";
+  auto check = [&](int page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    size_t want = 0;
+    for (int p = 0; p < 7; ++p) {
+      ADVFramework::Node* grid = h.Find(items + "Page" + std::to_string(p + 1) + "/Grid");
+      ASSERT_NE(grid, nullptr);
+      size_t tiles = 0;
+      for (const auto& child : grid->Children())
+        if (!child->PendingDestroy()) ++tiles;
+      const size_t onPage = p < 6 ? 6 : 4;
+      EXPECT_EQ(tiles, std::abs(p - page) <= 1 ? onPage : 0u) << "page " << p;
+      if (std::abs(p - page) > 1) continue;
+      want += onPage;
+      size_t k = 0;
+      for (const auto& child : grid->Children()) {
+        if (child->PendingDestroy()) continue;
+        const int64_t id = view.ShownPacks()[static_cast<size_t>(p) * 6 + k++];
+        EXPECT_EQ(h.TextAt(child->Path() + "/Body/Name"), "Pack " + std::to_string(id));
+      }
+    }
+    EXPECT_EQ(view.Tiles().size(), want);
+  };
+  check(0);
+  view.Pager()->GoToPage(4, false);
+  h.g.host->Frames(2);
+  check(4);
+  view.Pager()->GoToPage(6, false);
+  h.g.host->Frames(2);
+  check(6);
 }
