@@ -106,12 +106,19 @@ bool FrameLoop::PathLive() {
   return path_.back().first->ActiveInHierarchy();
 }
 
-// The path is checked link by link only when the tree changed since it was last confirmed: a
-// path confirmed whole has every prefix live too (an active node's ancestors are all active), and
-// the children lists snapshotted since are unchanged.
+// The path is checked link by link only when the tree changed since it was last confirmed. The
+// path without its last node is always a prefix of the path confirmed last (a walk confirms
+// before it goes down, and goes up or on to a sibling after), and a confirmed path has every
+// prefix live (an active node's ancestors are all active); the last node may be a child taken
+// from a snapshot of its parent's list older than that confirmation, so its link to the parent
+// is compared (pointers only) in any case.
 bool FrameLoop::StillLive() {
   const uint64_t now = Node::TreeChanges();
-  if (now == confirmed_) return true;
+  if (now == confirmed_) {
+    if (path_.size() < 2) return true;
+    const auto& [child, hint] = path_.back();
+    if (path_[path_.size() - 2].first->Child(hint) == child) return true;
+  }
   if (!PathLive()) return false;
   confirmed_ = now;
   return true;
