@@ -23,7 +23,10 @@ struct Limit {
 
 // The catalogue.
 inline constexpr Limit CATALOGUE_BYTES{"CATALOGUE_BYTES", 16u << 20};
-inline constexpr Limit CATALOGUE_PACKS{"CATALOGUE_PACKS", 2000};
+// Home's cost is flat in the pack count (tiles for the rows on screen only), so memory sets this
+// one: a pack costs the game about 21 KiB of heap (115.7 MiB at 5,000 packs, 11.4 at 10, in
+// bench_home), and 6,000 keep the catalogue's share under 128 MiB.
+inline constexpr Limit CATALOGUE_PACKS{"CATALOGUE_PACKS", 6000};
 inline constexpr Limit CATALOGUE_STICKERS{"CATALOGUE_STICKERS", 20000};
 inline constexpr Limit CATALOGUE_MISSIONS{"CATALOGUE_MISSIONS", 1000};
 inline constexpr Limit CATALOGUE_PROMOS{"CATALOGUE_PROMOS", 200};

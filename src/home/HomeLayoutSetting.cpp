@@ -67,6 +67,8 @@ int HomeLayoutSetting::GetRow() const {
   size_t children = 0;
   for (const auto& c : BrowseMoreObj->Children())
     if (c->ActiveSelf() && !c->PendingDestroy()) ++children;
+  // The grid's tiles are made for the rows on screen only: its rows are the whole list's.
+  if (ScrollContentBrowse->itemCount >= 0) children = static_cast<size_t>(ScrollContentBrowse->itemCount);
   const int columns = std::max(1, ScrollContentBrowse->constraintCount);
   return static_cast<int>((children + columns - 1) / columns);
 }

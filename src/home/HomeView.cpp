@@ -1,6 +1,7 @@
 #include "home/HomeView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "analytics/TrackingHandler.h"
@@ -15,6 +16,7 @@
 #include "framework/anim/Animator.h"
 #include "framework/layout/GridLayoutGroup.h"
 #include "framework/layout/HorizontalLayoutGroup.h"
+#include "framework/pool/ObjectPool.h"
 #include "framework/scene/Node.h"
 #include "framework/tasks/FrameContext.h"
 #include "framework/templates/PrefabManager.h"
@@ -56,6 +58,10 @@ bool Contains(const std::vector<T>& v, const T& x) {
 }
 
 }  // namespace
+
+HomeView::HomeView() = default;
+
+HomeView::~HomeView() = default;
 
 bool HomeView::Initialize(Main& main, std::string* error) {
   GameView::Initialize(main, error);
@@ -168,6 +174,7 @@ bool HomeView::Initialize(Main& main, std::string* error) {
   RenderBullet();
   ShowSeeMore();
   UpdatePacksView();
+  ShowBrowseRange();
   GetNode().SetActive(false);
   return true;
 }
@@ -212,9 +219,9 @@ void HomeView::BuildTiles() {
       if (PackViewItem* t = MakeTile(header, *popularParents, kPackTile)) popularPacks.push_back(t);
     if (purchased && static_cast<int>(myPacks.size()) < MAX_PACK_INMYPACK && Contains(strip, header.packId))
       if (PackViewItem* t = MakeTile(header, *myPackParents, kMyPackTile)) myPacks.push_back(t);
-    if (!purchased)
-      if (PackViewItem* t = MakeTile(header, *allParents, kPackTile)) allPacks.push_back(t);
+    if (!purchased) browse_.push_back(header);
   }
+  browseChanged_ = true;
 }
 
 void HomeView::FitToWidth() {
@@ -299,7 +306,8 @@ void HomeView::SetRealCoinData() {
 }
 
 void HomeView::UpdatePacksView() {
-  const bool none = allPacks.empty();
+  const bool none = browse_.empty();
+  homeLayout->ScrollContentBrowse->itemCount = static_cast<int>(browse_.size());
   haveAllPacks->SetActive(none);
   browseMore->SetActive(!none);
   allParents->SetActive(!none);
@@ -374,7 +382,11 @@ void HomeView::OnBuyPack(const PackHeaderData& header) {
     (*it)->GetNode().Destroy();
     tiles.erase(it);
   };
-  dropFirst(allPacks);
+  if (auto it = std::find_if(browse_.begin(), browse_.end(), [&](auto& h) { return h.packId == header.packId; });
+      it != browse_.end()) {
+    browse_.erase(it);
+    browseChanged_ = true;
+  }
   dropFirst(newPacks);
   for (PackViewItem* tile : popularPacks)
     if (tile->PackId() == header.packId) {
@@ -386,6 +398,7 @@ void HomeView::OnBuyPack(const PackHeaderData& header) {
     if (promoItems[i]->Promo().packId == header.packId) RemovePromoItem(*promoItems[i]);
   ShowSeeMore();
   UpdatePacksView();
+  ShowBrowseRange();
 }
 
 void HomeView::ReorderMyPackFor(int64_t packId) {
@@ -398,6 +411,70 @@ void HomeView::ReorderMyPackFor(int64_t packId) {
     ReorganizeMyPack(*header);
     ShowSeeMore();
   }
+}
+
+PackViewItem* HomeView::BrowseTile(const PackHeaderData& header) {
+  if (!browsePool_) browsePool_ = std::make_unique<ObjectPool>("browse tiles", ADV::Prefab().Library(), kPackTile);
+  Node* node = browsePool_->Get(*allParents);
+  if (!node) {
+    Logger::Error(platform::ErrorCategory::View, "pack tile {0}: the template did not make a tile", header.packId);
+    return nullptr;
+  }
+  auto* tile = node->GetBehaviour<PackViewItem>();
+  if (!tile) {
+    tile = node->AddBehaviour<PackViewItem>();
+    tile->onSelect = [this](PackViewItem& t) { OnSelectPack(t); };
+    tile->priceFor = [this](const PackHeaderData& h) { return main_->promosSystem.GetPromoPriceForPack(h); };
+  }
+  node->SetName("Pack" + std::to_string(header.packId));
+  tile->SetData(main_->packSystem, header, AssetManager::SpriteKey(AssetManager::iconsBundleName, header.iconName));
+  tile->RenderAnimation();
+  return tile;
+}
+
+void HomeView::ShowBrowseRange() {
+  GridLayoutGroup* grid = homeLayout ? homeLayout->ScrollContentBrowse : nullptr;
+  if (!grid || !homeLayout->ViewPortScroll) return;
+  const int count = static_cast<int>(browse_.size());
+  const int cols = std::max(1, grid->constraintCount);
+  const int rows = (count + cols - 1) / cols;
+  int first = 0, last = 0;
+  if (rows > 0) {
+    // The rows the viewport shows, from where the grid's first cell is on the canvas.
+    const Rect view = homeLayout->ViewPortScroll->WorldRect();
+    const Transform2D xf = allParents->WorldTransform();
+    const float step = (grid->cellSize.y + grid->spacing.y) * xf.scale.y;
+    const float top = xf.Apply(grid->CellPosition(0)).y;
+    float from = 0, to = static_cast<float>(rows);
+    if (step > 0) {
+      from = std::floor((view.y - top) / step) - BROWSE_MARGIN_ROWS;
+      to = std::ceil((view.y + view.h - top) / step) + BROWSE_MARGIN_ROWS;
+    }
+    const int firstRow = static_cast<int>(std::clamp(from, 0.0f, static_cast<float>(rows - 1)));
+    const int lastRow = static_cast<int>(std::clamp(to, static_cast<float>(firstRow + 1), static_cast<float>(rows)));
+    first = firstRow * cols;
+    last = std::min(count, lastRow * cols);
+  }
+  if (!browseChanged_ && first == browseFirst_ && last == browseLast_) return;
+  // Tiles whose pack stays in range keep it; the others go back to the pool and come out again
+  // for the packs that came into range.
+  std::vector<PackViewItem*> tiles(static_cast<size_t>(last - first), nullptr);
+  for (size_t k = 0; k < allPacks.size(); ++k) {
+    const int index = browseFirst_ + static_cast<int>(k);
+    if (!browseChanged_ && index >= first && index < last) tiles[static_cast<size_t>(index - first)] = allPacks[k];
+    else browsePool_->Release(allPacks[k]->GetNode());
+  }
+  for (size_t k = 0; k < tiles.size(); ++k)
+    if (!tiles[k]) tiles[k] = BrowseTile(browse_[static_cast<size_t>(first) + k]);
+  // A tile the template failed to make leaves a gap: the next call makes the range again.
+  const bool gap = std::erase(tiles, nullptr) > 0;
+  for (size_t k = 0; k < tiles.size(); ++k) tiles[k]->GetNode().SetSiblingIndex(k);
+  allPacks = std::move(tiles);
+  grid->itemCount = count;
+  grid->firstItem = first;
+  browseFirst_ = first;
+  browseLast_ = first + static_cast<int>(allPacks.size());
+  browseChanged_ = gap;
 }
 
 std::vector<PackViewItem*> HomeView::StripTiles() const {
@@ -652,6 +729,7 @@ void HomeView::Update(float dt) {
   GameView::Update(dt);
   if (!main_) return;
   FitToWidth();
+  ShowBrowseRange();
   // The content server's reach, as the download manager last saw it.
   const bool offline = main_->downloadManager && main_->downloadManager->IsOffline();
   if (offlineBadge->ActiveSelf() != offline) offlineBadge->SetActive(offline);

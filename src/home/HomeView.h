@@ -6,8 +6,11 @@
 // tutorial on the home side. The back key asks whether to quit.
 //
 // Tiles are made once, at start, and then only follow purchases (OnBuyPack), plays
-// (ReorderMyPackFor) and promotions used.
+// (ReorderMyPackFor) and promotions used; but the browse grid, which holds most of the catalogue,
+// has tiles for the rows on screen and a margin only, taken from a pool and given back as the
+// column scrolls, so Home costs what is on screen whatever the catalogue's size.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,7 @@ namespace ADVFramework {
 class Animator;
 class HorizontalLayoutGroup;
 class Node;
+class ObjectPool;
 class ScrollView;
 class Text;
 }  // namespace ADVFramework
@@ -35,6 +39,7 @@ class HomeView : public GameView {
  public:
   // The own-pack strip holds at most this many tiles.
   static constexpr int MAX_PACK_INMYPACK = 5;
+  static constexpr int BROWSE_MARGIN_ROWS = 2;
   // The game's social pages and the one the mail button writes to come from the settings of the
   // share handler; these are the pages' addresses.
   static constexpr const char* FB_LINK = "https://social.pellumo.example.invalid/facebook";
@@ -45,6 +50,8 @@ class HomeView : public GameView {
   // order the tiles were added in (the strip's own order is its children's).
   std::vector<PackViewItem*> newPacks;
   std::vector<PackViewItem*> popularPacks;
+  // The browse grid's tiles made now, in the grid's order: the rows on screen and a margin of
+  // BROWSE_MARGIN_ROWS above and below (at least one row while the grid has any pack).
   std::vector<PackViewItem*> allPacks;
   std::vector<PackViewItem*> myPacks;
   std::vector<PromoViewItem*> promoItems;
@@ -57,6 +64,8 @@ class HomeView : public GameView {
   bool isWatchVideo = false;
 
   // Builds every tile, subscribes to bought packs (until Reset) and leaves the view inactive.
+  HomeView();
+  ~HomeView() override;
   bool Initialize(Main& main, std::string* error) override;
   // Entering Home: refreshes everything that may have changed while away (only when hidden).
   void Show() override;
@@ -120,6 +129,12 @@ class HomeView : public GameView {
   PackViewItem* DummyPackItem() const { return dummyPackItem; }
   // The own-pack strip's tiles in their on-screen order.
   std::vector<PackViewItem*> StripTiles() const;
+  // Every pack of the browse grid, in its order (tiles or not).
+  const std::vector<PackHeaderData>& BrowsePacks() const { return browse_; }
+  // The range of the grid's packs that has tiles now, [first, last).
+  std::pair<int, int> BrowseRange() const { return {browseFirst_, browseLast_}; }
+  // Tiles for the grid's rows in view (and the margin), the others given back to the pool.
+  void ShowBrowseRange();
 
  protected:
   void OnEnable() override;
@@ -178,4 +193,10 @@ class HomeView : public GameView {
   bool listeningWhileEnabled_ = false;
   uint64_t dailyVersion_ = 0;
   float fittedWidth_ = 0;  // the column's width the promos and the grid were last fitted to
+  std::vector<PackHeaderData> browse_;
+  std::unique_ptr<ADVFramework::ObjectPool> browsePool_;
+  int browseFirst_ = 0;
+  int browseLast_ = 0;
+  bool browseChanged_ = true;  // the list changed: every tile is given its pack again
+  PackViewItem* BrowseTile(const PackHeaderData& header);
 };

@@ -1,6 +1,7 @@
 #include "home/MyPacksView.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/ADV.h"
 #include "core/GameEvents.h"
@@ -41,7 +42,10 @@ bool MyPacksView::Initialize(Main& main, std::string* error) {
   title->text = "My Packs";
   back->onClick.AddListener([this] { main_->gameStateManager.ChangeState(GameState::Home); });
   pager_ = pages_->AddBehaviour<SnaptoObject>();
-  pager_->onFinishSnap = [this](int page) { RenderDots(page); };
+  pager_->onFinishSnap = [this](int page) {
+    FillPages(page);
+    RenderDots(page);
+  };
   return true;
 }
 
@@ -59,17 +63,15 @@ FrameTask MyPacksView::AfterShow() {
   GameEvents::OnHideHomePage();
 }
 
-std::vector<int64_t> MyPacksView::ShownPacks() const {
-  std::vector<int64_t> ids;
-  for (const PackViewItem* t : tiles_) ids.push_back(t->PackId());
-  return ids;
-}
-
 void MyPacksView::Rebuild() {
   for (size_t i = 0; i < items_->ChildCount(); ++i) items_->Child(i)->Destroy();
   for (size_t i = 0; i < dots_->ChildCount(); ++i) dots_->Child(i)->Destroy();
   tiles_.clear();
   bullets_.clear();
+  pageNodes_.clear();
+  pageTiles_.clear();
+  order_.clear();
+  handIndex_ = -1;
 
   PackSystem& packs = main_->packSystem;
   // The strip's order first, then the other owned packs, the latest taken first.
@@ -83,46 +85,70 @@ void MyPacksView::Rebuild() {
   std::stable_sort(rest.begin(), rest.end(),
                    [](const Pack* a, const Pack* b) { return a->purchaseDate > b->purchaseDate; });
   for (const Pack* p : rest) order.push_back(p->packId);
+  for (int64_t id : order) {
+    if (!packs.GetPackHeader(id)) continue;
+    const Pack* pack = packs.GetPack(id);
+    if (handIndex_ < 0 && pack && !pack->isOpened && !pack->isFinished) handIndex_ = static_cast<int>(order_.size());
+    order_.push_back(id);
+  }
 
   const float width = PageWidth();
   fittedWidth_ = width;
-  Node* page = nullptr;
-  bool handShown = false;
-  for (size_t i = 0; i < order.size(); ++i) {
-    const PackHeaderData* header = packs.GetPackHeader(order[i]);
-    if (!header) continue;
-    if (tiles_.size() % PACKS_PER_PAGE == 0) {
-      std::string error;
-      page = ADV::Prefab().Library().Instantiate("my_packs_page", *items_, &error);
-      Node* dot = ADV::Prefab().Library().Instantiate("promo_bullet", *dots_, &error);
-      if (!page || !dot) {
-        Logger::Error(platform::ErrorCategory::View, "my packs: {0}", error);
-        return;
-      }
-      page->SetName("Page" + std::to_string(tiles_.size() / PACKS_PER_PAGE + 1));
-      page->rect.sizeDelta.x = width;
-      bullets_.push_back(dot->AddBehaviour<BulletViewItem>());
+  for (size_t first = 0; first < order_.size(); first += PACKS_PER_PAGE) {
+    std::string error;
+    Node* page = ADV::Prefab().Library().Instantiate("my_packs_page", *items_, &error);
+    Node* dot = ADV::Prefab().Library().Instantiate("promo_bullet", *dots_, &error);
+    if (!page || !dot) {
+      Logger::Error(platform::ErrorCategory::View, "my packs: {0}", error);
+      order_.resize(first);
+      break;
     }
-    PackViewItem* tile =
-        PackViewItem::CreatePackItem(packs, *header, *page->Find("Grid"), "pack_tile", [this](PackViewItem& t) {
-          if (t.InTutorial()) t.TutorialOff();
-          main_->packSystem.SetPack(t.PackId());
-          main_->packSystem.OpenPack();
-        });
-    if (!tile) continue;
-    tile->RenderAnimation();
-    const Pack* pack = tile->GetPack();
-    if (!handShown && pack && !pack->isOpened && !pack->isFinished) {
-      tile->BounceTutorial();
-      handShown = true;
-    }
-    tiles_.push_back(tile);
+    page->SetName("Page" + std::to_string(first / PACKS_PER_PAGE + 1));
+    page->rect.sizeDelta.x = width;
+    pageNodes_.push_back(page);
+    bullets_.push_back(dot->AddBehaviour<BulletViewItem>());
   }
-  badge_->text = std::to_string(tiles_.size()) + (tiles_.size() == 1 ? " pack" : " packs");
-  empty_->SetActive(tiles_.empty());
+  pageTiles_.resize(pageNodes_.size());
+  badge_->text = std::to_string(order_.size()) + (order_.size() == 1 ? " pack" : " packs");
+  empty_->SetActive(order_.empty());
   dots_->SetActive(bullets_.size() > 1);
-  pager_->Init(static_cast<int>(tiles_.size()), PACKS_PER_PAGE);
+  pager_->Init(static_cast<int>(order_.size()), PACKS_PER_PAGE);
+  FillPages(0);
   RenderDots(0);
+}
+
+void MyPacksView::FillPages(int page) {
+  PackSystem& packs = main_->packSystem;
+  for (size_t p = 0; p < pageNodes_.size(); ++p) {
+    std::vector<PackViewItem*>& made = pageTiles_[p];
+    const bool near = std::abs(static_cast<int>(p) - page) <= 1;
+    if (!near) {
+      for (PackViewItem* tile : made) tile->GetNode().Destroy();
+      made.clear();
+      continue;
+    }
+    if (!made.empty()) continue;
+    Node* grid = pageNodes_[p]->Find("Grid");
+    for (size_t i = p * PACKS_PER_PAGE; i < std::min(order_.size(), (p + 1) * PACKS_PER_PAGE); ++i) {
+      const PackHeaderData* header = packs.GetPackHeader(order_[i]);
+      PackViewItem* tile = header && grid ? PackViewItem::CreatePackItem(packs, *header, *grid, "pack_tile",
+                                                                         [this](PackViewItem& t) {
+                                                                           if (t.InTutorial()) {
+                                                                             t.TutorialOff();
+                                                                             handIndex_ = -1;
+                                                                           }
+                                                                           main_->packSystem.SetPack(t.PackId());
+                                                                           main_->packSystem.OpenPack();
+                                                                         })
+                                          : nullptr;
+      if (!tile) continue;
+      tile->RenderAnimation();
+      if (static_cast<int>(i) == handIndex_) tile->BounceTutorial();
+      made.push_back(tile);
+    }
+  }
+  tiles_.clear();
+  for (auto& made : pageTiles_) tiles_.insert(tiles_.end(), made.begin(), made.end());
 }
 
 float MyPacksView::PageWidth() const { return pages_ ? pages_->LocalRect().w : 750; }

@@ -3,10 +3,14 @@
 // coin counter, the tutorial from the first visit to the first pack, and the promotions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "framework/anim/Animator.h"
+#include "framework/layout/GridLayoutGroup.h"
 #include "framework/widgets/ScrollView.h"
 #include "framework/widgets/Text.h"
 #include "home/HomeLayoutSetting.h"
+#include "home/MyPacksView.h"
 #include "home/PromoViewItem.h"
 #include "home/SnaptoObject.h"
 #include "platform/headless/HeadlessNativePlugin.h"
@@ -308,4 +312,112 @@ TEST(HomePromotions, TheOtherGamesBadgeCountsTheGamesStillToTry) {
   h.states().ChangeState(GameState::Home);
   h.states().ChangeState(GameState::CrossPromo);
   EXPECT_EQ(h.TextAt(badge), "\u2713 Tried");
+}
+
+// A catalogue of 1,000 packs not owned: the browse grid has tiles for the rows in view and a
+// margin only, and as the column scrolls, the tiles given back and taken out again each show
+// the pack of the cell they stand in; a purchase takes its pack out and the cells close up.
+TEST(HomeBrowseGrid, TilesOnlyTheRowsInViewAndEachRecycledTileShowsItsCellsPack) {
+  HomeGame h(Catalogue(Plain(1, 1000)));
+  HomeView& home = h.home();
+  ASSERT_EQ(home.BrowsePacks().size(), 1000u);
+  ADVFramework::Node* viewport = h.Find(std::string(HomeGame::kHome) + "ViewPortScroll");
+  auto* scroll = viewport->GetBehaviour<ADVFramework::ScrollView>();
+  ADVFramework::Node* gridNode = h.Find(std::string(HomeGame::kHome) + "ViewPortScroll/Content/BrowseMoreObj");
+  auto* grid = gridNode->GetBehaviour<ADVFramework::GridLayoutGroup>();
+  ASSERT_TRUE(scroll && grid);
+  const int cols = grid->constraintCount;
+
+  auto check = [&](const char* where) -> int {
+    SCOPED_TRACE(where);
+    h.g.host->Frame();
+    h.g.host->Frame();
+    const auto [first, last] = home.BrowseRange();
+    EXPECT_EQ(static_cast<size_t>(last - first), home.allPacks.size());
+    if (static_cast<size_t>(last - first) != home.allPacks.size()) return -1;
+    EXPECT_EQ(gridNode->ChildCount(), home.allPacks.size()) << "only the range's tiles are in the scene";
+    const ADVFramework::Rect view = viewport->WorldRect();
+    const ADVFramework::Transform2D xf = gridNode->WorldTransform();
+    int inView = 0;
+    for (size_t k = 0; k < home.allPacks.size(); ++k) {
+      PackViewItem* tile = home.allPacks[k];
+      const PackHeaderData& want = home.BrowsePacks()[static_cast<size_t>(first) + k];
+      EXPECT_EQ(tile->PackId(), want.packId) << "tile " << k;
+      EXPECT_EQ(h.TextAt(tile->GetNode().Path() + "/Body/Name"), want.packName) << "tile " << k;
+      const ADVFramework::Vec2 cell = xf.Apply(grid->CellPosition(first + static_cast<int>(k)));
+      EXPECT_EQ(tile->GetNode().WorldRect().Min(), cell) << "tile " << k << " is not in its pack's cell";
+      inView += tile->GetNode().WorldRect().Overlaps(view) ? 1 : 0;
+    }
+    // Every cell the viewport shows has its tile, and no more rows than the margin are made.
+    const float step = (grid->cellSize.y + grid->spacing.y) * xf.scale.y;
+    const int shownRows = static_cast<int>(std::ceil(view.h / step)) + 1;
+    for (int item = std::max(0, first - cols); item < std::min(1000, last + cols); ++item) {
+      const ADVFramework::Vec2 at = xf.Apply(grid->CellPosition(item));
+      const ADVFramework::Rect cell{at.x, at.y, grid->cellSize.x * xf.scale.x, grid->cellSize.y * xf.scale.y};
+      if (cell.Overlaps(view)) {
+        EXPECT_TRUE(item >= first && item < last) << "cell " << item << " shows no tile";
+      }
+    }
+    EXPECT_LE(last - first, (shownRows + 2 * HomeView::BROWSE_MARGIN_ROWS) * cols);
+    return inView;
+  };
+
+  check("at the top");
+  scroll->ScrollBy({0, -20000});
+  EXPECT_GT(check("in the middle"), 0);
+  EXPECT_GT(home.BrowseRange().first, 0);
+  scroll->ScrollBy({0, -1e7f});
+  EXPECT_GT(check("at the bottom"), 0);
+  EXPECT_EQ(home.BrowseRange().second, 1000);
+  scroll->ScrollBy({0, 30000});
+  EXPECT_GT(check("back up"), 0);
+
+  const int64_t bought = home.allPacks[1]->PackId();
+  h.Buy(bought);
+  EXPECT_EQ(home.BrowsePacks().size(), 999u);
+  check("after a purchase");
+  for (PackViewItem* tile : home.allPacks) EXPECT_NE(tile->PackId(), bought);
+}
+
+// The owned-pack list of a player with 40 packs: every page and dot, but tiles for the page shown
+// and its neighbours only, each in its page's grid showing the pack of its place in the list.
+TEST(HomeMyPacks, TilesOnlyThePageShownAndItsNeighbours) {
+  std::vector<int64_t> owned;
+  for (int64_t id = 1; id <= 40; ++id) owned.push_back(id);
+  HomeGame h(Catalogue(Plain(1, 45)), owned);
+  h.states().ChangeState(GameState::MyPack);
+  h.g.host->Frames(30);
+  auto& view = h.view<MyPacksView>();
+  ASSERT_EQ(view.ShownPacks().size(), 40u);
+  ASSERT_EQ(view.Pager()->PageCount(), 7);
+  const std::string items = "UI/MainCanvas/MyPacksView/Pages/Items/";
+  auto check = [&](int page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    size_t want = 0;
+    for (int p = 0; p < 7; ++p) {
+      ADVFramework::Node* grid = h.Find(items + "Page" + std::to_string(p + 1) + "/Grid");
+      ASSERT_NE(grid, nullptr);
+      size_t tiles = 0;
+      for (const auto& child : grid->Children())
+        if (!child->PendingDestroy()) ++tiles;
+      const size_t onPage = p < 6 ? 6 : 4;
+      EXPECT_EQ(tiles, std::abs(p - page) <= 1 ? onPage : 0u) << "page " << p;
+      if (std::abs(p - page) > 1) continue;
+      want += onPage;
+      size_t k = 0;
+      for (const auto& child : grid->Children()) {
+        if (child->PendingDestroy()) continue;
+        const int64_t id = view.ShownPacks()[static_cast<size_t>(p) * 6 + k++];
+        EXPECT_EQ(h.TextAt(child->Path() + "/Body/Name"), "Pack " + std::to_string(id));
+      }
+    }
+    EXPECT_EQ(view.Tiles().size(), want);
+  };
+  check(0);
+  view.Pager()->GoToPage(4, false);
+  h.g.host->Frames(2);
+  check(4);
+  view.Pager()->GoToPage(6, false);
+  h.g.host->Frames(2);
+  check(6);
 }

@@ -31,22 +31,36 @@ Vec2 GridLayoutGroup::BlockSize(size_t childCount) const {
   return {cols * cellSize.x + (cols - 1) * spacing.x, rows * cellSize.y + (rows - 1) * spacing.y};
 }
 
+Vec2 GridLayoutGroup::CellPosition(int item) const {
+  const size_t items = Items(LayoutChildren().size());
+  const int cols = Columns(items);
+  Rect inner = InnerRect();
+  Vec2 block = BlockSize(items);
+  Vec2 align = AlignmentFraction();
+  Vec2 start{inner.x + (inner.w - block.x) * align.x, inner.y + (inner.h - block.y) * align.y};
+  float col = static_cast<float>(item % cols), row = static_cast<float>(item / cols);
+  return start + Vec2{col * (cellSize.x + spacing.x), row * (cellSize.y + spacing.y)};
+}
+
 void GridLayoutGroup::Arrange() {
   std::vector<Node*> kids = LayoutChildren();
   if (kids.empty()) return;
-  const int cols = Columns(kids.size());
+  const size_t items = Items(kids.size());
+  const int cols = Columns(items);
   Rect inner = InnerRect();
-  Vec2 block = BlockSize(kids.size());
+  Vec2 block = BlockSize(items);
   Vec2 align = AlignmentFraction();
   Vec2 start{inner.x + (inner.w - block.x) * align.x, inner.y + (inner.h - block.y) * align.y};
+  const int first = itemCount >= 0 ? std::max(0, firstItem) : 0;
   for (size_t i = 0; i < kids.size(); ++i) {
-    float col = static_cast<float>(static_cast<int>(i) % cols), row = static_cast<float>(static_cast<int>(i) / cols);
+    const int item = first + static_cast<int>(i);
+    float col = static_cast<float>(item % cols), row = static_cast<float>(item / cols);
     Place(*kids[i], start + Vec2{col * (cellSize.x + spacing.x), row * (cellSize.y + spacing.y)}, cellSize);
   }
 }
 
 Vec2 GridLayoutGroup::PreferredSize() const {
-  Vec2 block = BlockSize(LayoutChildren().size());
+  Vec2 block = BlockSize(Items(LayoutChildren().size()));
   Vec2 pad{padding.left + padding.right, padding.top + padding.bottom};
   float w = constraint == Constraint::Flexible ? GetNode().LocalRect().w : block.x + pad.x;
   return {w, block.y + pad.y};

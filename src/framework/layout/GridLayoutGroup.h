@@ -13,6 +13,13 @@ class GridLayoutGroup : public LayoutGroup {
   Vec2 spacing{};
   Constraint constraint = Constraint::Flexible;  // flexible: as many columns as fit the width
   int constraintCount = 2;
+  // A grid over a list longer than the children made for it (the rows on screen): the list's
+  // length, its size is the whole list's, and the children fill its cells from `firstItem` on.
+  // Below zero, the children are the whole list.
+  int itemCount = -1;
+  int firstItem = 0;
+  // The cell's top-left of an item of the list, in the grid's local space.
+  Vec2 CellPosition(int item) const;
 
   void Arrange() override;
   // Width: the columns' (the current width when flexible); height: the rows'.
@@ -21,6 +28,7 @@ class GridLayoutGroup : public LayoutGroup {
 
  private:
   Vec2 BlockSize(size_t childCount) const;
+  size_t Items(size_t childCount) const { return itemCount >= 0 ? static_cast<size_t>(itemCount) : childCount; }
 };
 
 }  // namespace ADVFramework

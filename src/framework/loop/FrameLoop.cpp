@@ -59,18 +59,22 @@ void FrameLoop::Run(platform::IFrameClock& clock, const std::function<bool()>& k
 void FrameLoop::Walk(const std::function<void(Behaviour&)>& visit) {
   path_.assign(1, {&root_, 0});
   pending_.clear();
+  confirmed_ = Node::TreeChanges();
   Visit(visit);
 }
 
 void FrameLoop::Visit(const std::function<void(Behaviour&)>& visit) {
-  if (!PathLive()) return;
+  if (!StillLive()) return;
   Node* node = path_.back().first;
+  // A node found in its parent's list, with the tree unchanged since, may still be one that was
+  // inactive or marked from the start.
+  if (!node->ActiveInHierarchy() || node->PendingDestroy()) return;
   // Behaviours are never removed from a live node, so indices below the count stay valid;
   // ones added meanwhile wait for the next walk.
   const size_t behaviours = node->Behaviours().size();
   for (size_t i = 0; i < behaviours; ++i) {
     visit(*node->Behaviours()[i]);
-    if (!PathLive()) return;
+    if (!StillLive()) return;
   }
   const size_t begin = pending_.size();
   for (auto& child : node->Children()) pending_.push_back(child.get());
@@ -79,7 +83,7 @@ void FrameLoop::Visit(const std::function<void(Behaviour&)>& visit) {
     path_.emplace_back(pending_[i], i - begin);
     Visit(visit);
     path_.pop_back();
-    if (!PathLive()) break;
+    if (!StillLive()) break;
   }
   pending_.resize(begin);
 }
@@ -100,6 +104,24 @@ bool FrameLoop::PathLive() {
     if (child->PendingDestroy()) return false;
   }
   return path_.back().first->ActiveInHierarchy();
+}
+
+// The path is checked link by link only when the tree changed since it was last confirmed. The
+// path without its last node is always a prefix of the path confirmed last (a walk confirms
+// before it goes down, and goes up or on to a sibling after), and a confirmed path has every
+// prefix live (an active node's ancestors are all active); the last node may be a child taken
+// from a snapshot of its parent's list older than that confirmation, so its link to the parent
+// is compared (pointers only) in any case.
+bool FrameLoop::StillLive() {
+  const uint64_t now = Node::TreeChanges();
+  if (now == confirmed_) {
+    if (path_.size() < 2) return true;
+    const auto& [child, hint] = path_.back();
+    if (path_[path_.size() - 2].first->Child(hint) == child) return true;
+  }
+  if (!PathLive()) return false;
+  confirmed_ = now;
+  return true;
 }
 
 void FrameLoop::Collect() {

@@ -47,6 +47,7 @@ class FrameLoop {
   void Walk(const std::function<void(Behaviour&)>& visit);
   void Visit(const std::function<void(Behaviour&)>& visit);
   bool PathLive();
+  bool StillLive();
   void Collect();
 
   Node& root_;
@@ -56,6 +57,8 @@ class FrameLoop {
   // The walk's path from the root, with each node's last known index in its parent.
   std::vector<std::pair<Node*, size_t>> path_;
   std::vector<Node*> pending_;  // snapshots of children lists, one segment per open level
+  // Node::TreeChanges() when the path was last confirmed live.
+  uint64_t confirmed_ = 0;
 };
 
 }  // namespace ADVFramework

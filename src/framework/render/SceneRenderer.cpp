@@ -16,6 +16,14 @@ namespace {
 
 platform::RectF ToRect(const Rect& r) { return {r.x, r.y, r.w, r.h}; }
 
+Rect Intersect(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+Rect Grown(const Rect& r, float by) { return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by}; }
+
 platform::Rgba ToRgba(const Color& c, float alpha) { return {c.r, c.g, c.b, c.a * alpha}; }
 
 platform::TextHAlign ToH(HAlign a) {
@@ -45,10 +53,11 @@ platform::TextVAlign ToV(VAlign a) {
 void SceneRenderer::Build(const Node& root, platform::DrawList& out) {
   if (!root.ActiveInHierarchy()) return;
   float above = root.Parent() ? root.Parent()->WorldAlpha() : 1.0f;
-  Visit(root, above, out);
+  const Vec2 canvas = root.CanvasSize();
+  Visit(root, above, Rect{0, 0, canvas.x, canvas.y}, out);
 }
 
-void SceneRenderer::Visit(const Node& node, float parentAlpha, platform::DrawList& out) {
+void SceneRenderer::Visit(const Node& node, float parentAlpha, const Rect& view, platform::DrawList& out) {
   if (!node.ActiveInHierarchy() || node.PendingDestroy()) return;
   float alpha = parentAlpha * node.alpha;
   // Alpha only multiplies down the tree, so nothing below a transparent node can show.
@@ -75,6 +84,7 @@ void SceneRenderer::Visit(const Node& node, float parentAlpha, platform::DrawLis
         const Rect drawn{world.x - bleed.left * xf.scale.x, world.y - bleed.top * xf.scale.y,
                          world.w + (bleed.left + bleed.right) * xf.scale.x,
                          world.h + (bleed.top + bleed.bottom) * xf.scale.y};
+        if (!drawn.Overlaps(view)) continue;
         out.FillRect(ToRect(drawn), color, radius);
         continue;
       }
@@ -82,11 +92,14 @@ void SceneRenderer::Visit(const Node& node, float parentAlpha, platform::DrawLis
       int w = 0, h = 0;
       if (img->preserveAspect && renderer_.TextureSize(img->sprite, &w, &h))
         spriteSize = {static_cast<float>(w), static_cast<float>(h)};
-      out.Image(img->sprite, ToRect(img->DrawRect(world, spriteSize)), color, radius);
+      const Rect drawn = img->DrawRect(world, spriteSize);
+      if (!drawn.Overlaps(view)) continue;
+      out.Image(img->sprite, ToRect(drawn), color, radius);
     } else if (auto* txt = dynamic_cast<const Text*>(b.get())) {
       platform::Rgba color = ToRgba(txt->color * node.tint, alpha);
       if (txt->text.empty() || color.a <= 0) continue;
       place();
+      if (!Grown(world, txt->fontSize * xf.scale.y).Overlaps(view)) continue;
       platform::TextCmd cmd;
       cmd.text = txt->text;
       cmd.font = txt->font;
@@ -114,11 +127,13 @@ void SceneRenderer::Visit(const Node& node, float parentAlpha, platform::DrawLis
       }
   }
 
+  Rect inner = view;
   if (clips) {
     place();
     out.PushClip(ToRect(world));
+    inner = Intersect(view, world);
   }
-  for (auto& child : node.Children()) Visit(*child, alpha, out);
+  for (auto& child : node.Children()) Visit(*child, alpha, inner, out);
   if (clips) out.PopClip();
 }
 

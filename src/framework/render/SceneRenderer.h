@@ -41,7 +41,7 @@ class SceneRenderer {
   const platform::DrawList& LastFrame() const { return frame_; }
 
  private:
-  void Visit(const Node& node, float parentAlpha, platform::DrawList& out);
+  void Visit(const Node& node, float parentAlpha, const Rect& view, platform::DrawList& out);
   void EmitParticles(const ParticleSystem& ps, const Rect& world, const Transform2D& xf, Color tint, float alpha,
                      platform::DrawList& out);
 

@@ -25,6 +25,8 @@ struct Rect {
   constexpr bool Contains(Vec2 p) const { return p.x >= x && p.y >= y && p.x < x + w && p.y < y + h; }
   constexpr Vec2 Min() const { return {x, y}; }
   constexpr Vec2 Max() const { return {x + w, y + h}; }
+  // Whether the two share any area (touching edges do not count).
+  constexpr bool Overlaps(const Rect& o) const { return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h; }
   friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -72,6 +74,7 @@ struct RectTransform {
     Vec2 pivotPos = ref + anchoredPosition;
     return {pivotPos.x - pivot.x * size.x, pivotPos.y - pivot.y * size.y, size.x, size.y};
   }
+  friend constexpr bool operator==(const RectTransform&, const RectTransform&) = default;
 };
 
 }  // namespace ADVFramework

@@ -9,6 +9,7 @@ namespace ADVFramework {
 Node::Node(std::string name) : name_(std::move(name)) {}
 
 Node::~Node() {
+  ++treeChanges_;
   if (pendingDestroy_) --markedCount_;
   // Children first, so a parent's behaviours still exist while the children's go away.
   children_.clear();
@@ -29,6 +30,7 @@ Node* Node::Root() {
 Node* Node::AddChild(std::unique_ptr<Node> child, size_t index) {
   if (!child) return nullptr;
   Node* raw = child.get();
+  ++treeChanges_;
   if (raw->parent_) {  // reparenting: detach from the old parent without disabling twice
     auto& sib = raw->parent_->children_;
     auto it = std::find_if(sib.begin(), sib.end(), [&](auto& p) { return p.get() == raw; });
@@ -47,6 +49,7 @@ Node* Node::CreateChild(std::string name) { return AddChild(std::make_unique<Nod
 std::unique_ptr<Node> Node::DetachChild(Node* child) {
   auto it = std::find_if(children_.begin(), children_.end(), [&](auto& p) { return p.get() == child; });
   if (it == children_.end()) return nullptr;
+  ++treeChanges_;
   std::unique_ptr<Node> out = std::move(*it);
   children_.erase(it);
   out->parent_ = nullptr;
@@ -66,6 +69,7 @@ size_t Node::SiblingIndex() const {
 
 void Node::SetSiblingIndex(size_t index) {
   if (!parent_) return;
+  ++treeChanges_;
   auto& sib = parent_->children_;
   size_t cur = SiblingIndex();
   auto self = std::move(sib[cur]);
@@ -117,6 +121,7 @@ void Node::RefreshActive(bool parentActive) {
   bool now = activeSelf_ && parentActive;
   bool changed = now != activeInHierarchy_;
   activeInHierarchy_ = now;
+  if (changed) ++treeChanges_;
   if (!changed && !now) return;  // nothing below can change
   // Every behaviour knows first, so one that reaches another from its OnEnable or OnDisable
   // finds it told. Enabling and disabling both run a node's behaviours before its children's.
@@ -147,42 +152,33 @@ Transform2D ToParent(const Rect& r, const RectTransform& rect) {
 }
 }  // namespace
 
-// Geometry is resolved root-down in one pass over the ancestors, so asking every node of a tree
-// for its rect each frame stays linear in the depth.
-template <class F>
-void Node::WalkFromRoot(F&& visit) const {
-  const Node* chain[64];
-  std::vector<const Node*> deep;
-  size_t n = 0;
-  for (const Node* p = this; p; p = p->parent_) {
-    if (n < 64) chain[n++] = p;
-    else deep.push_back(p);
-  }
-  for (size_t i = deep.size(); i-- > 0;) visit(*deep[i]);
-  for (size_t i = n; i-- > 0;) visit(*chain[i]);
+// Checked from the root down on every ask, but only compared, not worked out, where nothing
+// changed: asking every node of a tree for its rect each frame costs a compare per ancestor.
+const Node::Placement& Node::Placed() const {
+  const Placement* up = parent_ ? &parent_->Placed() : nullptr;
+  const uint64_t upStamp = up ? up->stamp : 0;
+  Placement& p = placed_;
+  if (p.stamp != 0 && p.parent == parent_ && p.parentStamp == upStamp && p.rect == rect && p.isCanvas == isCanvas_ &&
+      p.canvasSize == canvasSize_)
+    return p;
+  p.rect = rect;
+  p.parent = parent_;
+  p.parentStamp = upStamp;
+  p.isCanvas = isCanvas_;
+  p.canvasSize = canvasSize_;
+  p.local = up ? rect.Resolve(Rect{0, 0, up->local.w, up->local.h}) : RootRect(isCanvas_, canvasSize_, rect);
+  p.world = up ? up->world.Then(ToParent(p.local, rect)) : ToParent(p.local, rect);
+  p.stamp = ++placements_;
+  return p;
 }
 
-Rect Node::LocalRect() const {
-  Rect r{};
-  WalkFromRoot([&](const Node& node) {
-    r = node.parent_ ? node.rect.Resolve(Rect{0, 0, r.w, r.h}) : RootRect(node.isCanvas_, node.canvasSize_, node.rect);
-  });
-  return r;
-}
+Rect Node::LocalRect() const { return Placed().local; }
 
-Transform2D Node::WorldTransform() const {
-  Rect r{};
-  Transform2D world{};
-  WalkFromRoot([&](const Node& node) {
-    r = node.parent_ ? node.rect.Resolve(Rect{0, 0, r.w, r.h}) : RootRect(node.isCanvas_, node.canvasSize_, node.rect);
-    world = node.parent_ ? world.Then(ToParent(r, node.rect)) : ToParent(r, node.rect);
-  });
-  return world;
-}
+Transform2D Node::WorldTransform() const { return Placed().world; }
 
 Rect Node::WorldRect() const {
-  Rect r = LocalRect();
-  return WorldTransform().Apply(Rect{0, 0, r.w, r.h});
+  const Placement& p = Placed();
+  return p.world.Apply(Rect{0, 0, p.local.w, p.local.h});
 }
 
 float Node::WorldAlpha() const {
@@ -211,6 +207,7 @@ Insets Node::CanvasSafeArea() const {
 void Node::CollectDestroyed() {
   for (size_t i = 0; i < children_.size();) {
     if (children_[i]->pendingDestroy_) {
+      ++treeChanges_;
       std::unique_ptr<Node> gone = std::move(children_[i]);
       children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
       gone->parent_ = nullptr;

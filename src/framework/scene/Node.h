@@ -4,6 +4,7 @@
 // Ownership: a node owns its children and its behaviours. Active-in-hierarchy is the AND of the
 // node's own flag and its parent's active-in-hierarchy; every change of it is passed to the
 // behaviours below as OnEnable / OnDisable, children after their parent.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,7 +56,9 @@ class Node {
   RectTransform rect;
   float alpha = 1.0f;  // own opacity; multiplied down the tree
   Color tint{};        // colour multiplied into this node's graphic
-  // This node's rect in its parent's local space.
+  // This node's rect in its parent's local space. The geometry below is kept on the node and
+  // worked out again only when something it depends on changed: its rect, an ancestor's rect,
+  // the canvas, or its place in the tree.
   Rect LocalRect() const;
   // Local space of this node (its children's space) to canvas.
   Transform2D WorldTransform() const;
@@ -103,7 +106,7 @@ class Node {
   // Marks the node to be destroyed by the frame loop at the end of the current phase; safe to
   // call from a behaviour of the node itself.
   void Destroy() {
-    if (!pendingDestroy_) ++markedCount_;
+    if (!pendingDestroy_) ++markedCount_, ++treeChanges_;
     pendingDestroy_ = true;
   }
   bool PendingDestroy() const { return pendingDestroy_; }
@@ -112,14 +115,32 @@ class Node {
   // Nodes marked with Destroy() and not destroyed yet, in any tree: while there are none,
   // collecting has nothing to look for.
   static size_t MarkedCount() { return markedCount_; }
+  // How many times any node's geometry has been worked out: a count that stands still while
+  // nothing moves.
+  static uint64_t PlacementsComputed() { return placements_; }
+  // Counts every change that can take a node out of a walk of any tree: a node added, detached,
+  // moved, destroyed or marked to be, or made active or inactive in its hierarchy. While it stands
+  // still, a walk knows that the nodes it confirmed are still there.
+  static uint64_t TreeChanges() { return treeChanges_; }
 
  private:
   friend class Behaviour;
   void Attach(std::unique_ptr<Behaviour> b);
   void RefreshActive(bool parentActive);
   void DestroyBehaviours();
-  template <class F>
-  void WalkFromRoot(F&& visit) const;  // visit(ancestor) from the root down to this node
+  // What a node's geometry was worked out from, and the result. `stamp` is unique to each
+  // result (0: never worked out), so a child sees its parent's geometry change by the stamp.
+  struct Placement {
+    RectTransform rect;
+    const Node* parent = nullptr;
+    uint64_t parentStamp = 0;
+    bool isCanvas = false;
+    Vec2 canvasSize{};
+    uint64_t stamp = 0;
+    Rect local{};
+    Transform2D world{};
+  };
+  const Placement& Placed() const;
 
   std::string name_;
   Node* parent_ = nullptr;
@@ -133,6 +154,9 @@ class Node {
   bool isCanvas_ = false;
   Vec2 canvasSize_{};
   Insets canvasSafeArea_{};
+  mutable Placement placed_;
+  static inline uint64_t placements_ = 0;
+  static inline uint64_t treeChanges_ = 0;
 };
 
 }  // namespace ADVFramework

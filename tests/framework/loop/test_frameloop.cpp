@@ -153,6 +153,50 @@ TEST(FrameLoop, ChangesToTheTreeDuringAWalkAreSafeAndTakeEffectAsExpected) {
   }
 }
 
+// A behaviour deep in the tree that hides or removes one of its own ancestors: the rest of that
+// branch (the node's later behaviours, its siblings, the ancestor's later children) is skipped
+// for the rest of the walk, and the walk goes on after the branch.
+TEST(FrameLoop, ABranchHiddenOrRemovedFromBelowIsSkippedForTheRestOfTheWalk) {
+  struct Case {
+    const char* what;
+    std::function<void(Node& root)> act;
+    Log frame1;
+  };
+  const Case cases[] = {
+      {"hides its parent", [](Node& root) { root.Find("Outer/A")->SetActive(false); }, {"Deep", "A2", "B"}},
+      {"hides its grandparent", [](Node& root) { root.Find("Outer")->SetActive(false); }, {"Deep", "B"}},
+      {"marks its parent destroyed", [](Node& root) { root.Find("Outer/A")->Destroy(); }, {"Deep", "A2", "B"}},
+      {"drops its parent at once",
+       [](Node& root) { root.Find("Outer")->DetachChild(root.Find("Outer/A")).reset(); },
+       {"Deep", "A2", "B"}},
+      {"hides itself", [](Node& root) { root.Find("Outer/A/Deep")->SetActive(false); }, {"Deep", "Sibling", "A2", "B"}},
+      {"moves a later sibling first",
+       [](Node& root) { root.Find("Outer/A/Sibling")->SetSiblingIndex(0); },
+       {"Deep", "Deep 2", "Sibling", "A2", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Log log;
+    Node root("Root");
+    Node* outer = root.CreateChild("Outer");
+    Node* a = outer->CreateChild("A");
+    Node* deep = a->CreateChild("Deep");
+    auto* actor = deep->AddBehaviour<Recorder>("Deep", &log);
+    deep->AddBehaviour<Recorder>("Deep 2", &log);
+    a->CreateChild("Sibling")->AddBehaviour<Recorder>("Sibling", &log);
+    a->AddBehaviour<Recorder>("A", &log);  // before its children: "A" runs first
+    outer->CreateChild("A2")->AddBehaviour<Recorder>("A2", &log);
+    root.CreateChild("B")->AddBehaviour<Recorder>("B", &log);
+    actor->onUpdate = [&](Recorder&) { c.act(root); };
+    FrameLoop loop(root);
+    loop.Tick(1 / 60.f);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "A");
+    log.erase(log.begin());
+    EXPECT_EQ(log, c.frame1);
+  }
+}
+
 FrameTask DestroyAfterOneFrame(Node* node) {
   co_await NextFrame();
   node->Destroy();

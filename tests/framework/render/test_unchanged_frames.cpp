@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "framework/anim/Animator.h"
 #include "framework/anim/AnimatorController.h"
@@ -236,6 +237,44 @@ TEST(UnchangedFrames, APictureNotThereYetIsAskedForAgainUntilItArrives) {
   EXPECT_TRUE(scene.Render(root));
   EXPECT_NE(renderer->ReadPixels().rgba, without.rgba) << "the picture is drawn once it is there";
   EXPECT_FALSE(scene.Render(root));
+}
+
+// What the list's clip or the canvas hides is left out of the draw list, and comes into it as it
+// scrolls in; a label whose glyphs may run into the clip is kept.
+TEST(DrawListCulling, LeavesOutWhatTheClipAndTheCanvasHide) {
+  Scene s;
+  Node* off = Scene::Place(s.root, "OffCanvas", {800, 100, 100, 100});
+  off->AddBehaviour<Image>()->color = {0, 0, 0, 1};
+  Node* content = s.scroll->Content();
+  Text* near = Scene::Place(*content, "Near", {0, 310, 400, 40})->AddBehaviour<Text>();
+  near->text = "just below";
+  near->fontSize = 30;
+  auto rows = [&] {
+    s.Frame();
+    std::vector<float> ys;  // the rows drawn, by their top on the canvas
+    bool offDrawn = false, nearDrawn = false;
+    for (const auto& cmd : s.scene->LastFrame().Commands()) {
+      if (auto* f = std::get_if<platform::FillRectCmd>(&cmd)) {
+        if (f->rect.x == 300 && f->rect.w == 400) ys.push_back(f->rect.y);
+        offDrawn |= f->rect.x == 800;
+      }
+      if (auto* t = std::get_if<platform::TextCmd>(&cmd)) nearDrawn |= t->text == "just below";
+    }
+    EXPECT_FALSE(offDrawn) << "a fill wholly off the canvas was drawn";
+    return std::pair{ys, nearDrawn};
+  };
+  // The list shows 400..700 on the canvas; rows are 140 high every 150.
+  auto [top, nearAtTop] = rows();
+  EXPECT_EQ(top, (std::vector<float>{400, 550}));  // the third row starts where the clip ends
+  EXPECT_TRUE(nearAtTop) << "10 below the clip, within its font size";
+  s.scroll->ScrollBy({0, -200});
+  auto [scrolled, nearScrolled] = rows();
+  EXPECT_EQ(scrolled, (std::vector<float>{350, 500, 650}));
+  EXPECT_TRUE(nearScrolled);
+  s.scroll->ScrollBy({0, -400});
+  auto [bottom, nearGone] = rows();
+  EXPECT_EQ(bottom, (std::vector<float>{400, 550}));  // the last two rows
+  EXPECT_FALSE(nearGone) << "wholly above the clip";
 }
 
 }  // namespace

@@ -144,3 +144,74 @@ TEST(SceneBehaviours, LiveWhileTheirNodeIsActiveAndTheyAreEnabled) {
   root.AddChild(std::move(away));
   EXPECT_EQ(log, (std::vector<std::string>{"A enable", "B enable", "E enable", "C enable"}));
 }
+
+// Geometry is kept on each node between asks: every change an ancestor goes through (a move, a
+// scale, new anchors, a new size from a layout, a resized canvas, another parent) shows in the
+// rects below it at the next ask, and asking again with nothing changed works nothing out.
+TEST(SceneGeometry, AKeptTransformFollowsEveryChangeAboveIt) {
+  Node root("Canvas");
+  root.SetCanvasSize({750, 1334});
+  Node* column = root.CreateChild("Column");
+  column->rect = RectTransform::TopLeft({0, 100}, {750, 1000});
+  Node* tile = column->CreateChild("Tile");
+  tile->rect = {{0, 0}, {1, 0}, {0, 0}, {10, 20}, {-20, 200}, {1, 1}};  // full width, 200 high
+  Node* label = tile->CreateChild("Label");
+  label->rect = RectTransform::TopLeft({5, 5}, {50, 20});
+  auto other = std::make_unique<Node>("Other");
+  Node* otherParent = root.AddChild(std::move(other));
+  otherParent->rect = RectTransform::TopLeft({300, 300}, {100, 100});
+  ASSERT_EQ(label->WorldRect(), (Rect{15, 125, 50, 20}));
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Rect label;
+    Rect tile;
+  };
+  const Case cases[] = {
+      {"the column scrolled",
+       [&] { column->rect.anchoredPosition.y = -400; },
+       {15, -375, 50, 20},
+       {10, -380, 730, 200}},
+      {"the column scaled",
+       [&] {
+         column->rect.localScale = {0.5f, 0.5f};
+       },
+       {7.5f, -387.5f, 25, 10},
+       {5, -390, 365, 100}},
+      {"the column's anchors",
+       [&] {
+         column->rect.localScale = {1, 1};
+         column->rect.anchorMin = column->rect.anchorMax = {1, 0};
+       },
+       {765, -375, 50, 20},
+       {760, -380, 730, 200}},
+      {"the column laid out narrower",
+       [&] {
+         column->rect = RectTransform::TopLeft({0, 0}, {400, 1000});
+       },
+       {15, 25, 50, 20},
+       {10, 20, 380, 200}},
+      {"the canvas resized",
+       [&] {
+         column->rect = {{0, 0}, {1, 1}, {0, 0}, {}, {}, {1, 1}};
+         root.SetCanvasSize({1000, 500});
+       },
+       {15, 25, 50, 20},
+       {10, 20, 980, 200}},
+      {"the tile moved to another parent",
+       [&] { otherParent->AddChild(column->DetachChild(tile)); },
+       {315, 325, 50, 20},
+       {310, 320, 80, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    EXPECT_EQ(label->WorldRect(), c.label);
+    EXPECT_EQ(tile->WorldRect(), c.tile);
+    const uint64_t before = Node::PlacementsComputed();
+    EXPECT_EQ(label->WorldRect(), c.label);
+    EXPECT_EQ(label->WorldTransform().offset, (Vec2{c.label.x, c.label.y}));
+    EXPECT_EQ(Node::PlacementsComputed(), before) << "nothing changed, yet geometry was worked out again";
+  }
+}
