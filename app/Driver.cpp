@@ -33,6 +33,7 @@
 #include "home/PopUpPackView.h"
 #include "notifications/NotificationManager.h"
 #include "packs/Pack.h"
+#include "packs/PackHeaderData.h"
 #include "platform/PreferenceStore.h"
 #include "platform/desktop/DesktopNativePlugin.h"
 #include "platform/devkit/LocalEngagementService.h"
@@ -64,6 +65,21 @@ std::string Argument(const std::string& line, const std::string& command) {
   size_t b = rest.find_first_not_of(" \t");
   size_t e = rest.find_last_not_of(" \t\r");
   return b == std::string::npos ? "" : rest.substr(b, e - b + 1);
+}
+
+// The line after its first `count` words (the command's among them), trimmed: found by walking the
+// words, since a later word's text may also stand inside an earlier one ("-600" holds "0").
+std::string AfterWords(const std::string& line, size_t count) {
+  size_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    at = line.find_first_not_of(" \t", at);
+    if (at == std::string::npos) return "";
+    at = line.find_first_of(" \t", at);
+    if (at == std::string::npos) return "";
+  }
+  size_t b = line.find_first_not_of(" \t", at);
+  size_t e = line.find_last_not_of(" \t\r");
+  return b == std::string::npos || e < b ? "" : line.substr(b, e - b + 1);
 }
 
 std::string Fail(const std::string& error) {
@@ -382,7 +398,7 @@ Outcome Drag(Call& c) {
   dy = std::strtod(c.words[2].c_str(), &end);
   if (*end) return Usage(c);
   // The path is the rest of the line after the two numbers (it may hold spaces).
-  const std::string rest = Argument(c.line, c.words[2]);
+  const std::string rest = AfterWords(c.line, 3);
   std::string error;
   if (!c.host.Drag(rest, static_cast<float>(dx), static_cast<float>(dy), &error)) return error;
   c.host.Frame();
@@ -496,10 +512,14 @@ Outcome Packs(Call& c) {
   Writer& w = c.w;
   WriteIds(w, "new", home->newPacks);
   WriteIds(w, "popular", home->popularPacks);
-  WriteIds(w, "browse", home->allPacks);
+  // The whole browse list: the grid makes tiles only for the rows in view.
+  w.Key("browse");
+  w.BeginArray();
+  for (const PackHeaderData& p : home->BrowsePacks()) w.Integer(p.packId);
+  w.EndArray();
   WriteIds(w, "mine", home->StripTiles());
   w.Key("haveAllPacks");
-  w.Bool(home->allPacks.empty());
+  w.Bool(home->BrowsePacks().empty());
   w.Key("seeMore");
   w.Bool(static_cast<int>(home->myPacks.size()) >= HomeView::MAX_PACK_INMYPACK - 1);
   w.Key("tutorial");

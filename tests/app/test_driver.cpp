@@ -226,6 +226,9 @@ TEST(Driver, PacksListsTheTileGroupsAndOpenSelectsAPack) {
   for (const char* bad : {"open", "open x", "open 3", "open 99"})
     EXPECT_EQ(d.Execute(bad).rfind(R"({"ok":false,"error":")", 0), 0u) << bad;  // 3 is hidden
   EXPECT_EQ(d.Execute("drag 0 -300 UI/MainCanvas/HomeView/ViewPortScroll"), R"({"ok":true})");
+  // The path is what follows the numbers, though "-300" holds "0" and "30".
+  EXPECT_EQ(d.Execute("drag -300 0 UI/MainCanvas/HomeView/ViewPortScroll"), R"({"ok":true})");
+  EXPECT_EQ(d.Execute("drag 30  -300   UI/MainCanvas/HomeView/ViewPortScroll  "), R"({"ok":true})");
   EXPECT_EQ(d.Execute("drag 0 x UI").rfind(R"({"ok":false,"error":"usage: drag DX DY PATH"})", 0), 0u);
 }
 
