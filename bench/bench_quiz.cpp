@@ -3,18 +3,23 @@
 // behaviours, frame tasks, animators, layout) alone, and the same with drawing at 750×1334
 // offscreen (the software renderer). The screen is kept busy as a player keeps it: every half
 // second a letter goes in or comes back out, so keys and slots animate during the measure.
-// Reports the median and the 99th percentile of the frames, and the peak memory.
+// Reports the median and the 99th percentile of the frames, the peak memory, and how many of the
+// measured frames drew the whole target, a part of it, or nothing. The whole draw of the screen
+// is also measured on its own, beside a copy of the frame's pixels (the floor any software
+// drawing of a full frame has), in the same iterations.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "Driver.h"
+#include "FrameKinds.h"
 #include "GameHost.h"
 #include "core/Main.h"
 #include "core/UIManager.h"
@@ -121,12 +126,14 @@ void BM_QuestionScreenFrame_Drawn(benchmark::State& state) {
   pellumo::app::HandGameImages(*renderer, &images);
   scene.Render(screen.host->Root());  // glyph and texture caches warm, as in a running game
   int frame = 0;
+  bench::FrameKinds kinds;
   TimeFrames(state, [&] {
     screen.Play(frame++);
     screen.host->Frame();
     pellumo::app::HandGameImages(*renderer, &images);
-    scene.Render(screen.host->Root());
+    kinds.Count(scene.Render(screen.host->Root()), *renderer);
   });
+  kinds.Report(state);
 }
 BENCHMARK(BM_QuestionScreenFrame_Drawn)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -148,14 +155,72 @@ void BM_QuestionScreenFrame_Unchanged(benchmark::State& state) {
   pellumo::app::HandGameImages(*renderer, &images);
   screen.host->Wait(2);  // the last letter's animation over
   scene.Render(screen.host->Root());
-  int drawn = 0;
+  bench::FrameKinds kinds;
   TimeFrames(state, [&] {
     screen.host->Frame();
     pellumo::app::HandGameImages(*renderer, &images);
-    drawn += scene.Render(screen.host->Root());
+    kinds.Count(scene.Render(screen.host->Root()), *renderer);
   });
-  state.counters["frames_drawn"] = drawn;
+  state.counters["frames_drawn"] = kinds.whole + kinds.partial;
+  kinds.Report(state);
 }
 BENCHMARK(BM_QuestionScreenFrame_Unchanged)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The question screen's list drawn whole, every iteration, by the renderer alone (no game
+// frame, no list built), and a memcpy of the frame's pixels in the same iteration: the draw's
+// median, the copy's, and the median of their ratio (whole_vs_memcpy). Every measured draw is
+// checked to have drawn the whole target.
+void BM_QuestionScreenWholeDraw(benchmark::State& state) {
+  QuestionScreen screen(state);
+  if (!screen.host) return;
+  std::string error;
+  platform::desktop::SdlRendererOptions options;
+  options.assetsDir = PELLUMO_ASSETS_DIR;
+  auto renderer = platform::desktop::SdlRenderer::CreateOffscreen(750, 1334, options, &error);
+  if (!renderer) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::set<std::string> images;
+  ADVFramework::SceneRenderer scene(*renderer);
+  pellumo::app::HandGameImages(*renderer, &images);
+  screen.host->Wait(2);  // the last letter's animation over
+  renderer->WaitForPrepared();
+  scene.Render(screen.host->Root());
+  scene.Invalidate();
+  scene.Render(screen.host->Root());  // every picture and text made, as in a running game
+  const ADVFramework::Rect canvas = screen.host->Root().WorldRect();
+  const platform::DrawList& list = scene.LastFrame();
+  const size_t bytes = static_cast<size_t>(renderer->PixelWidth()) * renderer->PixelHeight() * 4;
+  std::vector<uint8_t> from(bytes, 0x5a), to(bytes);
+  std::vector<double> drawMs, copyMs, ratios;
+  using Clock = std::chrono::steady_clock;
+  bench::FrameKinds kinds;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    renderer->Draw(list, canvas.w, canvas.h);
+    const auto t1 = Clock::now();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+    const auto t2 = Clock::now();
+    kinds.Count(true, *renderer);
+    const double draw = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    const double copy = std::chrono::duration<double, std::milli>(t2 - t1).count();
+    drawMs.push_back(draw);
+    copyMs.push_back(copy);
+    ratios.push_back(draw / copy);
+  }
+  if (kinds.partial) state.SkipWithError("a draw of the same list was not whole");
+  auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["commands"] = static_cast<double>(list.Size());
+  state.counters["whole_ms"] = median(drawMs);
+  state.counters["memcpy_ms"] = median(copyMs);
+  state.counters["whole_vs_memcpy"] = median(ratios);
+  kinds.Report(state);
+}
+BENCHMARK(BM_QuestionScreenWholeDraw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -5,6 +5,7 @@
 //   (home; a screen is added with a few lines: a ScreenBench that brings the game there);
 // - an unchanged frame: the game's whole frame (update, tasks, animators, layout) and the
 //   renderer finding that nothing visible changed.
+// Each reports how many of its frames drew the whole target, a part of it, or nothing.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -15,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "FrameKinds.h"
 #include "GameHost.h"
 #include "core/Main.h"
 #include "framework/layout/LayoutSystem.h"
@@ -68,10 +70,12 @@ void BM_DrawShowcaseFrame(benchmark::State& state) {
   if (!renderer) return;
   ADVFramework::SceneRenderer scene(*renderer);
   scene.Render(root);  // glyph and texture caches warm, as in a running game
+  bench::FrameKinds kinds;
   TimeFrames(state, [&] {
     scene.Invalidate();
-    scene.Render(root);
+    kinds.Count(scene.Render(root), *renderer);
   });
+  kinds.Report(state);
 }
 BENCHMARK(BM_DrawShowcaseFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -144,10 +148,12 @@ void DrawScreenFrame(benchmark::State& state, const ScreenSetup& prepare) {
   ADVFramework::LayoutSystem::Apply(root);
   ADVFramework::SceneRenderer scene(*renderer);
   scene.Render(root);
+  bench::FrameKinds kinds;
   TimeFrames(state, [&] {
     scene.Invalidate();
-    scene.Render(root);
+    kinds.Count(scene.Render(root), *renderer);
   });
+  kinds.Report(state);
 }
 
 // A frame in which nothing visible changed: the game's frame and the renderer's check.
@@ -165,13 +171,14 @@ void UnchangedScreenFrame(benchmark::State& state, const ScreenSetup& prepare) {
   ADVFramework::SceneRenderer scene(*renderer);
   game.host->Frame();
   scene.Render(root);
-  int drawn = 0;
+  bench::FrameKinds kinds;
   TimeFrames(state, [&] {
     game.host->Frame();
-    drawn += scene.Render(root);
+    kinds.Count(scene.Render(root), *renderer);
   });
   // A frame drawn here is one the check found changed: the screen was not still after all.
-  state.counters["frames_drawn"] = drawn;
+  state.counters["frames_drawn"] = kinds.whole + kinds.partial;
+  kinds.Report(state);
 }
 
 void BM_DrawHomeFrame(benchmark::State& state) { DrawScreenFrame(state, Home); }
