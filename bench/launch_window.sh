@@ -80,13 +80,18 @@ for round in $(seq 0 "$runs"); do
   awk -v a="$ff" -v b="$b" 'BEGIN { printf "%.4f\n", a / b }' >>"$work/rff.txt"
   awk -v a="$wr" -v b="$hw" 'BEGIN { printf "%.3f\n", (a - b) / 16667 }' >>"$work/dw.txt"
   awk -v a="$fr" -v b="$hf" 'BEGIN { printf "%.3f\n", (a - b) / 16667 }' >>"$work/df.txt"
+  awk -v a="$wr" -v b="$wf" 'BEGIN { printf "%.3f\n", (a - b) / 16667 }' >>"$work/aw.txt"
+  awk -v a="$fr" -v b="$ff" 'BEGIN { printf "%.3f\n", (a - b) / 16667 }' >>"$work/af.txt"
 done
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ms() { median "$1" | awk '{ printf "%7.1f", $1 / 1000 }'; }
 printf 'launch in a window under Xvfb, offline, %d rounds (medians, ms from launch):\n' "$runs"
 printf '  bare SDL window, first frame:   %s\n' "$(ms "$work/bare.txt")"
-printf '  warm:  first frame %s (%.2fx bare)   Home ready %s   headless ready %s   window - headless %+.1f frames\n' \
-  "$(ms "$work/wf.txt")" "$(median "$work/rwf.txt")" "$(ms "$work/wr.txt")" "$(ms "$work/hw.txt")" "$(median "$work/dw.txt")"
-printf '  first: first frame %s (%.2fx bare)   Home ready %s   headless ready %s   window - headless %+.1f frames\n' \
-  "$(ms "$work/ff.txt")" "$(median "$work/rff.txt")" "$(ms "$work/fr.txt")" "$(ms "$work/hf.txt")" "$(median "$work/df.txt")"
+# Frames are 60 Hz ones; "after first frame" is Home ready less the window's first frame.
+for kind in warm first; do
+  k=w; [ "$kind" = first ] && k=f
+  printf '  %-5s first frame %s (%.2fx bare)   Home ready %s (%.1f frames after first frame)   headless ready %s   window - headless %+.1f frames\n' \
+    "$kind:" "$(ms "$work/${k}f.txt")" "$(median "$work/r${k}f.txt")" "$(ms "$work/${k}r.txt")" "$(median "$work/a$k.txt")" \
+    "$(ms "$work/h$k.txt")" "$(median "$work/d$k.txt")"
+done
