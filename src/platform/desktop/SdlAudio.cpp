@@ -264,13 +264,24 @@ int SdlAudio::PlayingCount() const { return Mix_Playing(-1); }
 
 namespace platform::desktop {
 
-OpeningAudio::OpeningAudio(Opener open) {
-  thread_ = std::thread([this, open = std::move(open)] {
-    std::string why;
-    device_ = open(&why);
-    if (!device_) error_ = why.empty() ? "no sound device" : why;
-    opened_.store(true, std::memory_order_release);
-  });
+OpeningAudio::OpeningAudio(Opener open) : open_(std::move(open)) {
+  // An SDL thread: SDL keeps per-thread state (its error text) that it frees only for its own.
+  thread_ = SDL_CreateThread(&OpeningAudio::Run, "audio open", this);
+  if (!thread_) Run(this);  // no thread to be had: opened here, as it was before
+}
+
+int OpeningAudio::Run(void* self) {
+  auto* a = static_cast<OpeningAudio*>(self);
+  std::string why;
+  a->device_ = a->open_(&why);
+  if (!a->device_) a->error_ = why.empty() ? "no sound device" : why;
+  a->opened_.store(true, std::memory_order_release);
+  return 0;
+}
+
+void OpeningAudio::Join() {
+  if (thread_) SDL_WaitThread(thread_, nullptr);
+  thread_ = nullptr;
 }
 
 std::unique_ptr<OpeningAudio> OpeningAudio::Start() {
@@ -278,13 +289,11 @@ std::unique_ptr<OpeningAudio> OpeningAudio::Start() {
       [](std::string* error) -> std::unique_ptr<IAudio> { return SdlAudio::Open(error); });
 }
 
-OpeningAudio::~OpeningAudio() {
-  if (thread_.joinable()) thread_.join();
-}
+OpeningAudio::~OpeningAudio() { Join(); }
 
 IAudio* OpeningAudio::HandOver() {
   if (handedOver_) return device_.get();
-  if (thread_.joinable()) thread_.join();
+  Join();
   handedOver_ = true;
   if (!device_) {
     ReportError(ErrorCategory::Device, "no sound device, the game plays silent: " + error_);

@@ -16,12 +16,12 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/Audio.h"
 
 struct Mix_Chunk;
+struct SDL_Thread;
 
 namespace platform::desktop {
 
@@ -102,6 +102,8 @@ class OpeningAudio final : public IAudio {
 
  private:
   IAudio* HandOver();
+  static int Run(void* self);
+  void Join();
 
   struct Kept {
     std::string name;
@@ -114,7 +116,8 @@ class OpeningAudio final : public IAudio {
   std::atomic<bool> opened_{false};
   bool handedOver_ = false;
   bool muted_ = false;
-  std::thread thread_;
+  Opener open_;
+  SDL_Thread* thread_ = nullptr;
 };
 
 }  // namespace platform::desktop
