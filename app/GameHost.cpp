@@ -81,7 +81,7 @@ struct GameHost::Parts {
   std::unique_ptr<platform::desktop::SystemWallClock> systemWall;
   std::unique_ptr<platform::devkit::LocalShareSheet> shareSheet;
   std::unique_ptr<platform::desktop::DesktopNativePlugin> desktopNative;
-  std::unique_ptr<platform::desktop::SdlAudio> sdlAudio;
+  std::unique_ptr<platform::desktop::OpeningAudio> sdlAudio;
   std::unique_ptr<ADVFramework::SceneRenderer> sceneRenderer;
   std::set<std::string> windowImages;            // the game's pictures the window's renderer has
   std::map<std::string, uint64_t> windowVideos;  // the video frames it has
@@ -189,10 +189,8 @@ bool GameHost::OpenDesktop(const HostOptions& o, GamePlatform& gp, std::string* 
     return sheet->Share(share, result);
   };
   p.desktopNative = std::make_unique<platform::desktop::DesktopNativePlugin>(no);
-  std::string audioError;
-  p.sdlAudio = platform::desktop::SdlAudio::Open(&audioError);
-  if (!p.sdlAudio)
-    platform::ReportError(platform::ErrorCategory::Device, "no sound device, the game plays silent: " + audioError);
+  // The sound device opens on its own thread while the first frames are drawn.
+  p.sdlAudio = platform::desktop::OpeningAudio::Start();
   p.sceneRenderer = std::make_unique<ADVFramework::SceneRenderer>(p.window->Renderer());
   // While nothing changes on screen the loop sleeps until an event or the next frame's time.
   platform::desktop::SdlWindow* window = p.window.get();
@@ -206,7 +204,7 @@ bool GameHost::OpenDesktop(const HostOptions& o, GamePlatform& gp, std::string* 
   gp.wallClock = p.systemWall.get();
   gp.screen = p.window.get();
   gp.input = p.window.get();
-  if (p.sdlAudio) gp.audio = p.sdlAudio.get();
+  gp.audio = p.sdlAudio.get();
   FitCanvas();
   return true;
 }

@@ -2,6 +2,7 @@
 // simulated seconds (optionally writing a screenshot), or in a desktop window in real time.
 // --showcase shows the UI kit (assets/ui/showcase.json) instead of the boot card. Its files
 // (assets, shipped content) are found beside it (GameFiles.h).
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +53,7 @@ struct Options {
   bool untilReady = false;  // headless: stop as soon as the game is ready
   bool showcase = false;
   bool drive = false;
+  bool launchTimes = false;  // say when the first frame was shown and when the game was ready
   std::string appVersion = pellumo::cli::kVersion;
   std::string contentUrl;
   std::string timeUrl;
@@ -112,6 +114,8 @@ void AddOptions(CLI::App& app, Options& o) {
   app.add_flag("--until-ready", o.untilReady, "headless: stop as soon as the game is ready (at most --seconds)")
       ->needs("--headless");
   app.add_flag("--showcase", o.showcase, "the UI kit instead of the game");
+  app.add_flag("--launch-times", o.launchTimes,
+               "print when the first frame was shown and when the game was ready, in microseconds since 1970");
   app.add_option("--data-dir", o.dataDir,
                  "the save store, content and logs (default $XDG_DATA_HOME/pellumo or ~/.local/share/pellumo)")
       ->type_name("DIR");
@@ -265,6 +269,15 @@ bool WriteScreenshot(const ADVFramework::Node& root, const std::string& path, co
   return true;
 }
 
+// Now, for the launch bench: microseconds of the Unix epoch, which the launching script reads
+// its own start in too.
+void PrintLaunchTime(const char* what) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  std::printf("%s: %lld\n", what,
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+  std::fflush(stdout);
+}
+
 // The state of the game in a line: what a person running it wants to know.
 void Report(GameHost& host, const char* how, uint64_t frames) {
   Main& main = host.GetMain();
@@ -313,10 +326,13 @@ int RunGame(const Options& opt) {
     return 0;
   }
   if (ho.window) {
-    bool announced = false;
+    bool announced = false, shown = false;
     uint64_t frames = host->RunWindow(opt.quitAfter, [&] {
+      if (!shown && opt.launchTimes) PrintLaunchTime("first frame");
+      shown = true;
       if (announced || !host->GetMain().gameReady) return;
       announced = true;
+      if (opt.launchTimes) PrintLaunchTime("ready");
       Report(*host, "window", 0);
       std::printf("  playing: Escape is the back key; close the window or answer Yes to leave\n");
       std::fflush(stdout);
@@ -336,6 +352,7 @@ int RunGame(const Options& opt) {
   if (opt.untilReady) {
     const int limit = static_cast<int>(std::ceil(opt.seconds * 60));
     for (; frames < limit && !host->GetMain().gameReady; ++frames) host->Frame();
+    if (opt.launchTimes && host->GetMain().gameReady) PrintLaunchTime("ready");
   } else {
     frames = host->Wait(opt.seconds);
   }

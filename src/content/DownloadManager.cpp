@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -362,7 +363,7 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
   if (stored) RaiseVersionFloor(stored->version);
   std::optional<BootupData> doc;
   if (!appUpdated) doc = stored;
-  // First run or a new app version: the content shipped inside the app, one file a frame, each
+  // First run or a new app version: the content shipped inside the app, a few files a frame, each
   // copied beside its target and put in place once whole. Their syncs go on on a thread of their
   // own while the boot goes on; what says the copy happened (the catalogue saved, the update
   // acknowledged) is saved only once every file is durable, so after a power cut the next start
@@ -377,6 +378,9 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
     const GamePlatform& platform = ADVFramework::AppManager::Platform();
     std::error_code ec;
     fs::create_directories(AssetManager::ContentFolder(), ec);
+    // Files are copied while the frame has time for them (a window's first start waited a
+    // frame for each), then the next frame goes on.
+    auto frameStart = std::chrono::steady_clock::now();
     for (std::string_view file : GameParameter::SHIPPED_FILES) {
       std::string error;
       const std::string name(file);
@@ -384,7 +388,10 @@ ADVFramework::FrameTask DownloadManager::InitializeData() {
                              AssetManager::ContentPath(name), &error))
         ShippedFileFailed(name, error);
       if (copies->Unplaced() == requests.size()) report(copies->Place());
-      co_await ADVFramework::NextFrame();
+      if (std::chrono::steady_clock::now() - frameStart >= kCopyBudgetPerFrame) {
+        co_await ADVFramework::NextFrame();
+        frameStart = std::chrono::steady_clock::now();
+      }
     }
     report(copies->Place());
     seal = std::make_shared<ShippedSeal>();
@@ -563,11 +570,16 @@ ADVFramework::FrameTask DownloadManager::DoRequest(Request* request) {
   for (;;) {
     ADV::Log(ADVLogType::MgrDownload, "DownloadManager Request {0} {1}", RequestTypeName(request->type), request->data);
     platform::RequestOptions options;
-    options.timeoutSeconds = kRequestLimitSeconds;
+    // The time is asked afresh at each check: one request within the limit, not tried again.
+    const bool time = request->type == RequestType::OnlineTime;
+    const double limit = kRequestLimitSeconds;
+    options.timeoutSeconds = limit;
     request->webRequest = web ? web->Get(request->data, options) : nullptr;
     const double start = Now();
-    while (request->webRequest && !request->webRequest->IsDone() && Now() - start < kRequestLimitSeconds)
-      co_await ADVFramework::Wait(static_cast<float>(kPollSeconds));
+    // Looked at every frame: the boot goes on in the frame its answer arrives.
+    co_await ADVFramework::Until([request, start, limit, this] {
+      return !request->webRequest || request->webRequest->IsDone() || Now() - start >= limit;
+    });
 
     const auto& wr = request->webRequest;
     const bool finished = wr && wr->IsDone();
@@ -582,7 +594,7 @@ ADVFramework::FrameTask DownloadManager::DoRequest(Request* request) {
       if (wr && !finished) wr->Abort();
       ADV::Log(ADVLogType::MgrDownload, "DownloadManager Error {0} code {1} for {2} failedCount {3}", error,
                wr ? wr->StatusCode() : 0, request->data, request->failedCount);
-      if (request->failedCount < kMaxRetries) {
+      if (!time && request->failedCount < kMaxRetries) {
         ++request->failedCount;
         continue;  // the same slot tries again
       }

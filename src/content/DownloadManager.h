@@ -7,6 +7,7 @@
 // from the request and never from the address. Requests use a pool of 16 slots. The game is
 // reached only through ContentHost.
 #include <array>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -50,8 +51,9 @@ struct Request {
 
 class DownloadManager : public ADVFramework::Behaviour, public PackDownloads {
  public:
-  static constexpr double kPollSeconds = 0.1;
   static constexpr double kRequestLimitSeconds = 30;
+  // A first start's copy of the shipped files takes at most this much of a frame.
+  static constexpr std::chrono::milliseconds kCopyBudgetPerFrame{4};
   static constexpr int kMaxRetries = 3;
   // With a catalogue on disk, the boot goes on after this long whatever the network does.
   static constexpr double kBootDeadlineSeconds = 5;

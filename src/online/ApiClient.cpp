@@ -103,6 +103,7 @@ bool ApiClient::Finished(platform::IWebRequest& request, ApiAnswer* answer, doub
     *retryAfter = std::max(wait, std::clamp(backoff * 2, kFirstBackoffSeconds, kMaxBackoffSeconds));
     ADV::Log(ADVLogType::MgrOnline, "API {0}: {1}; again in {2} s", request.Url(),
              status ? std::to_string(status) : request.Error(), *retryAfter);
+    answer->status = status;  // what a call asked once is given
     return true;
   }
   Answered();
@@ -174,6 +175,11 @@ void ApiClient::Update(float dtSec) {
         continue;
       }
       p.request.reset();
+      if (retry > 0 && p.call.once) {
+        answered.emplace_back(std::move(p.call.done), std::move(answer));
+        it = calls_.erase(it);
+        continue;
+      }
       if (retry > 0) {
         p.backoff = retry;
         p.notBefore = now_ + retry;

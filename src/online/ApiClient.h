@@ -11,7 +11,8 @@
 // - A 401 to a session call: the session is refreshed once (one refresh for every call that
 //   met it) and the call sent again; a second 401 is the call's answer. A refused refresh ends
 //   the session (onSessionLost: sign in again).
-// - Any other answer is the caller's, whatever its status.
+// - Any other answer is the caller's, whatever its status. A call sent `once` takes its first
+//   outcome as its answer, no answer being status 0.
 // A call given a slot replaces one of the same slot that has not been sent yet: of several
 // uploads waiting offline, only the newest goes.
 #include <cstdint>
@@ -47,6 +48,9 @@ class ApiClient {
     Auth auth = Auth::None;      // a session call waits until there is a session
     std::string slot;
     Done done;
+    // Asked once: no answer is the answer (status 0), never tried again. For what is asked
+    // afresh each time it is wanted (the time), where a late answer is worth nothing.
+    bool once = false;
   };
 
   // Without a web service or an address every call waits (nothing is sent).

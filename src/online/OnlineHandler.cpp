@@ -48,6 +48,8 @@ void OnlineHandler::RequestTime() {
   ApiClient::Call call;
   call.path = "/time";
   call.slot = "time";
+  // Each check asks once; the content server's time stands in when this one does not answer.
+  call.once = true;
   call.done = [this](const ApiAnswer& answer) {
     std::optional<TimeReply> reply = answer.status == 200 ? Json::FromJson<TimeReply>(answer.body) : std::nullopt;
     if (!reply || reply->time <= 0) return;

@@ -27,6 +27,7 @@
 #include "platform/Checksum.h"
 #include "platform/PreferenceStore.h"
 #include "popups/BootUpView.h"
+#include "popups/PopUpLoadingView.h"
 #include "popups/PopUpRetryView.h"
 #include "support/ContentFixture.h"
 #include "support/GameHarness.h"
@@ -434,4 +435,27 @@ TEST_F(ContentDelivery, TheDriverProcessBootsOnTheServerAndInstallsABoughtPack) 
   for (const auto& h : catalogueDoc->packHeaders)
     if (h.packId == 11) expected = h.bundle.assetCRC;
   EXPECT_EQ(platform::Crc32Hex(bytes), expected);
+}
+
+// Neither time service answering (the content server's /time and the API's), each check asks
+// each of them once: the boot's, and one made later. A late answer to a check is worth nothing,
+// so nothing is tried again until the next check.
+TEST_F(ContentDelivery, EachTimeCheckAsksBothTimeServicesOnceWhenNeitherAnswers) {
+  server_->AddFault({Fault::Kind::Status, "/time", 503});
+  server_->AddFault({Fault::Kind::Status, "/api/", 503});
+  const uint64_t contentBefore = server_->RequestCount("/time");
+  const uint64_t apiBefore = server_->RequestCount("/api/time");
+  auto g = Game([](pellumo::app::HostOptions& o) { o.apiUrl = Url("/api"); });
+  ASSERT_TRUE(g->BootToGame());
+  g->host->Wait(4);  // long past the API's first backoff
+  EXPECT_EQ(server_->RequestCount("/time") - contentBefore, 1u);
+  EXPECT_EQ(server_->RequestCount("/api/time") - apiBefore, 1u);
+  EXPECT_FALSE(g->main().timeManager.HasOnlineTime());
+
+  g->main().CheckOnlineTime();
+  g->host->Wait(PopUpLoadingView::kOnlineTimeTimeout + 1);
+  EXPECT_EQ(server_->RequestCount("/time") - contentBefore, 2u);
+  EXPECT_EQ(server_->RequestCount("/api/time") - apiBefore, 2u);
+  // The check's wait is over: its popup has closed.
+  EXPECT_NE(g->main().gameStateManager.GetCurrentPopUpState(), GameState::PopUpLoading);
 }

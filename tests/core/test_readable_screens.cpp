@@ -69,7 +69,9 @@ TEST(ReadableScreens, BootViewAndShowcasePassWcagAA) {
   int checked = 0;
   {
     testsupport::GameHarness g;
-    for (int i = 0; i < 10; ++i) g.host->Frame();
+    // The first frame shows it: a first start now reaches Home a few frames later.
+    g.host->Frame();
+    ASSERT_FALSE(g.main().gameReady);
     Node* boot = g.host->Root().FindDeep("BootUpView");
     ASSERT_NE(boot, nullptr);
     failures.Add("boot_view", C::Audit(g.host->Root(), *boot), &checked);

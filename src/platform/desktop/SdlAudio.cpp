@@ -261,3 +261,105 @@ void SdlAudio::StopAll() { Mix_HaltChannel(-1); }
 int SdlAudio::PlayingCount() const { return Mix_Playing(-1); }
 
 }  // namespace platform::desktop
+
+namespace platform::desktop {
+
+OpeningAudio::OpeningAudio(Opener open) : open_(std::move(open)) {
+  // An SDL thread: SDL keeps per-thread state (its error text) that it frees only for its own.
+  thread_ = SDL_CreateThread(&OpeningAudio::Run, "audio open", this);
+  if (!thread_) Run(this);  // no thread to be had: opened here, as it was before
+}
+
+int OpeningAudio::Run(void* self) {
+  auto* a = static_cast<OpeningAudio*>(self);
+  std::string why;
+  a->device_ = a->open_(&why);
+  if (!a->device_) a->error_ = why.empty() ? "no sound device" : why;
+  a->opened_.store(true, std::memory_order_release);
+  return 0;
+}
+
+void OpeningAudio::Join() {
+  if (thread_) SDL_WaitThread(thread_, nullptr);
+  thread_ = nullptr;
+}
+
+std::unique_ptr<OpeningAudio> OpeningAudio::Start() {
+  return std::make_unique<OpeningAudio>(
+      [](std::string* error) -> std::unique_ptr<IAudio> { return SdlAudio::Open(error); });
+}
+
+OpeningAudio::~OpeningAudio() { Join(); }
+
+IAudio* OpeningAudio::HandOver() {
+  if (handedOver_) return device_.get();
+  Join();
+  handedOver_ = true;
+  if (!device_) {
+    ReportError(ErrorCategory::Device, "no sound device, the game plays silent: " + error_);
+    kept_.clear();
+    return nullptr;
+  }
+  device_->SetMuted(muted_);
+  for (const Kept& k : kept_) {
+    std::string why;
+    if (!device_->LoadEffect(k.name, k.samples, k.rate, &why)) ReportError(ErrorCategory::Device, "audio: " + why);
+  }
+  kept_.clear();
+  return device_.get();
+}
+
+IAudio* OpeningAudio::Device() {
+  if (!handedOver_ && !opened_.load(std::memory_order_acquire)) return nullptr;
+  return HandOver();
+}
+
+IAudio* OpeningAudio::WaitForDevice() { return HandOver(); }
+
+bool OpeningAudio::LoadEffect(const std::string& name, const std::vector<int16_t>& monoSamples, int sampleRate,
+                              std::string* error) {
+  if (IAudio* device = Device()) return device->LoadEffect(name, monoSamples, sampleRate, error);
+  if (monoSamples.empty() || sampleRate <= 0) {
+    if (error) *error = "effect '" + name + "' has no samples or no sample rate";
+    return false;
+  }
+  if (handedOver_) return true;  // no device: the game plays silent
+  // A later load of the same name replaces the kept one, as it would replace the loaded one.
+  for (Kept& k : kept_) {
+    if (k.name != name) continue;
+    k.samples = monoSamples, k.rate = sampleRate;
+    return true;
+  }
+  kept_.push_back({name, monoSamples, sampleRate});
+  return true;
+}
+
+void OpeningAudio::Play(const std::string& name, float volume) {
+  if (IAudio* device = Device()) device->Play(name, volume);
+}
+
+void OpeningAudio::SetMuted(bool muted) {
+  muted_ = muted;
+  if (IAudio* device = Device()) device->SetMuted(muted);
+}
+
+void OpeningAudio::StopAll() {
+  if (IAudio* device = Device()) device->StopAll();
+}
+
+bool OpeningAudio::Audible() const {
+  // While it opens it is expected to sound; once the open failed it never will.
+  if (!opened_.load(std::memory_order_acquire)) return true;
+  return device_ && device_->Audible();
+}
+
+std::unique_ptr<IAudioStream> OpeningAudio::OpenStream(int rate, int channels, std::string* error) {
+  IAudio* device = WaitForDevice();
+  if (!device) {
+    if (error) *error = "no sound device: " + error_;
+    return nullptr;
+  }
+  return device->OpenStream(rate, channels, error);
+}
+
+}  // namespace platform::desktop

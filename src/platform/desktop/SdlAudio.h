@@ -10,6 +10,8 @@
 // alsa-lib prints its own diagnostics to standard error (eight lines for a machine without a
 // sound card); they are kept off the terminal. Those of a failed open are summed up in the one
 // reason Open gives; the others are dropped, as SDL reports what fails.
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -19,6 +21,7 @@
 #include "platform/Audio.h"
 
 struct Mix_Chunk;
+struct SDL_Thread;
 
 namespace platform::desktop {
 
@@ -62,6 +65,59 @@ class SdlAudio final : public IAudio {
   bool muted_ = false;
   int rate_ = 0;
   int channels_ = 0;
+};
+
+// A sound device opened on a thread of its own: opening one costs about a tenth of a second
+// (the driver probes the sound server or the cards), which the first frame does not wait for.
+// Effects loaded meanwhile are kept and handed to the device once it is open, with the mute.
+// A sound played before then is dropped, not queued: it marks a moment already past (a tap, a
+// screen's entrance), and played late it would be out of step with what it marks. A stream
+// (a video's sound) waits for the open, as a video never starts on the first frame.
+class OpeningAudio final : public IAudio {
+ public:
+  using Opener = std::function<std::unique_ptr<IAudio>(std::string* error)>;
+  // The open starts at once. A failed open is reported once, and the game plays silent.
+  explicit OpeningAudio(Opener open);
+  // The device as SdlAudio::Open makes it.
+  static std::unique_ptr<OpeningAudio> Start();
+  ~OpeningAudio() override;
+  OpeningAudio(const OpeningAudio&) = delete;
+  OpeningAudio& operator=(const OpeningAudio&) = delete;
+
+  bool LoadEffect(const std::string& name, const std::vector<int16_t>& monoSamples, int sampleRate,
+                  std::string* error) override;
+  void Play(const std::string& name, float volume = 1) override;
+  void SetMuted(bool muted) override;
+  bool Muted() const override { return muted_; }
+  void StopAll() override;
+  bool Audible() const override;
+  std::unique_ptr<IAudioStream> OpenStream(int rate, int channels, std::string* error) override;
+
+  // The open device, once the open is over (never waits); nullptr while opening or without one.
+  IAudio* Device();
+  // Waits for the open to end; the device or nullptr.
+  IAudio* WaitForDevice();
+  // Effects kept for the device, not yet handed over.
+  size_t KeptEffects() const { return kept_.size(); }
+
+ private:
+  IAudio* HandOver();
+  static int Run(void* self);
+  void Join();
+
+  struct Kept {
+    std::string name;
+    std::vector<int16_t> samples;
+    int rate = 0;
+  };
+  std::vector<Kept> kept_;
+  std::unique_ptr<IAudio> device_;  // written by the thread before `opened_`
+  std::string error_;
+  std::atomic<bool> opened_{false};
+  bool handedOver_ = false;
+  bool muted_ = false;
+  Opener open_;
+  SDL_Thread* thread_ = nullptr;
 };
 
 }  // namespace platform::desktop

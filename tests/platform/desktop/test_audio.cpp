@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -277,4 +279,83 @@ TEST(AudioManager, ReInitWithAnotherBackendWhileEffectsAreBeingMade) {
   EXPECT_EQ(audible->PlayingCount(), 0);
   ASSERT_EQ(silent.PlayedEffects().size(), 1u);
   EXPECT_EQ(silent.SampleCount("tap"), 0u);
+}
+
+namespace {
+
+// A device open held back until the test lets it go, as a slow sound server holds it.
+struct HeldOpen {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  SdlAudio* opened = nullptr;
+
+  platform::desktop::OpeningAudio::Opener Opener() {
+    return [this](std::string* error) -> std::unique_ptr<platform::IAudio> {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [this] { return released; });
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      auto audio = SdlAudio::Open(error);
+      opened = audio.get();
+      return audio;
+    };
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+}  // namespace
+
+TEST(AudioOpening, NothingWaitsForTheDeviceAndWhatWasLoadedMeanwhileIsHandedOver) {
+  HeldOpen held;
+  platform::desktop::OpeningAudio audio(held.Opener());
+  std::string error;
+  // The open has not even begun: loading, playing and muting return at once.
+  for (const char* name : {"unlock", "correct"})
+    EXPECT_TRUE(audio.LoadEffect(name, SoundSynth::Generate(name), SoundSynth::kSampleRate, &error)) << error;
+  EXPECT_FALSE(audio.LoadEffect("empty", {}, SoundSynth::kSampleRate, &error));
+  audio.Play("unlock");  // dropped: there is no device to play it on
+  audio.SetMuted(true);
+  audio.StopAll();
+  EXPECT_EQ(audio.Device(), nullptr);
+  EXPECT_EQ(audio.KeptEffects(), 2u);
+  EXPECT_TRUE(audio.Audible());
+
+  held.Release();
+  ASSERT_NE(audio.WaitForDevice(), nullptr);
+  ASSERT_NE(held.opened, nullptr);
+  EXPECT_EQ(audio.KeptEffects(), 0u);
+  // The mute set while it opened holds on the device.
+  EXPECT_TRUE(held.opened->Muted());
+  audio.Play("correct");
+  EXPECT_EQ(held.opened->PlayingCount(), 0);
+  audio.SetMuted(false);
+  // The effects loaded before the open are the device's now: they play, and nothing unknown was reported.
+  ErrorCapture errors;
+  audio.Play("correct");
+  audio.Play("unlock");
+  EXPECT_GE(held.opened->PlayingCount(), 2);
+  EXPECT_TRUE(errors.messages.empty());
+  audio.StopAll();
+  EXPECT_EQ(held.opened->PlayingCount(), 0);
+}
+
+TEST(AudioOpening, AFailedOpenIsReportedOnceAndTheGamePlaysSilent) {
+  ErrorCapture errors;
+  platform::desktop::OpeningAudio audio([](std::string* error) -> std::unique_ptr<platform::IAudio> {
+    *error = "no card";
+    return nullptr;
+  });
+  EXPECT_EQ(audio.WaitForDevice(), nullptr);
+  EXPECT_FALSE(audio.Audible());
+  std::string error;
+  EXPECT_TRUE(audio.LoadEffect("unlock", SoundSynth::Generate("unlock"), SoundSynth::kSampleRate, &error));
+  audio.Play("unlock");
+  EXPECT_EQ(audio.OpenStream(44100, 2, &error), nullptr);
+  EXPECT_NE(error.find("no card"), std::string::npos) << error;
+  ASSERT_EQ(errors.messages.size(), 1u);
+  EXPECT_NE(errors.messages[0].find("no card"), std::string::npos) << errors.messages[0];
 }
