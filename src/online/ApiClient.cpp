@@ -93,7 +93,8 @@ std::shared_ptr<platform::IWebRequest> ApiClient::Start(const std::string& metho
   return web_->Post(url, body, options);
 }
 
-bool ApiClient::Finished(platform::IWebRequest& request, ApiAnswer* answer, double* retryAfter, double backoff) {
+bool ApiClient::Finished(platform::IWebRequest& request, ApiAnswer* answer, double* retryAfter, double backoff,
+                         bool once) {
   if (!request.IsDone()) return false;
   const int status = request.Outcome() == platform::RequestOutcome::Succeeded ? request.StatusCode() : 0;
   *retryAfter = 0;
@@ -101,8 +102,9 @@ bool ApiClient::Finished(platform::IWebRequest& request, ApiAnswer* answer, doub
     reachable_ = status != 0;
     const double wait = status == 429 ? RetryAfter(request) : 0;
     *retryAfter = std::max(wait, std::clamp(backoff * 2, kFirstBackoffSeconds, kMaxBackoffSeconds));
-    ADV::Log(ADVLogType::MgrOnline, "API {0}: {1}; again in {2} s", request.Url(),
-             status ? std::to_string(status) : request.Error(), *retryAfter);
+    const std::string why = status ? std::to_string(status) : request.Error();
+    if (once) ADV::Log(ADVLogType::MgrOnline, "API {0}: {1}; asked once, not again", request.Url(), why);
+    else ADV::Log(ADVLogType::MgrOnline, "API {0}: {1}; again in {2} s", request.Url(), why, *retryAfter);
     answer->status = status;  // what a call asked once is given
     return true;
   }
@@ -170,7 +172,7 @@ void ApiClient::Update(float dtSec) {
     if (p.request) {
       ApiAnswer answer;
       double retry = 0;
-      if (!Finished(*p.request, &answer, &retry, p.backoff)) {
+      if (!Finished(*p.request, &answer, &retry, p.backoff, p.call.once)) {
         ++it;
         continue;
       }

@@ -88,7 +88,8 @@ class ApiClient {
   std::shared_ptr<platform::IWebRequest> Start(const std::string& method, const std::string& path,
                                                const std::string& body, const std::string& bearer);
   // True when the request is over: its answer in `answer`, or `retryAfter` > 0 to try again.
-  bool Finished(platform::IWebRequest& request, ApiAnswer* answer, double* retryAfter, double backoff);
+  bool Finished(platform::IWebRequest& request, ApiAnswer* answer, double* retryAfter, double backoff,
+                bool once = false);
   void UpdateRefresh();
   void StartRefresh();
   void Answered();
