@@ -1,5 +1,7 @@
 #include "DevServer.h"
 
+#include "ConnectionDeadlines.h"
+
 #include "platform/JsonInput.h"
 #include "platform/devkit/LocalEngagementService.h"
 
@@ -208,18 +210,8 @@ struct DevServer::Impl {
     std::shared_ptr<std::atomic<uint64_t>> sent = std::make_shared<std::atomic<uint64_t>>(0);
   };
 
-  // Each open connection, for the header deadline: its socket and peer (to know the descriptor
-  // still is that connection's), and since when it has been waiting for a whole header.
-  struct Tracked {
-    int fd = -1;
-    sockaddr_storage peer{};
-    socklen_t peerLength = 0;
-    Clock::time_point since;
-    bool waiting = true;
-  };
-  std::map<MHD_Connection*, Tracked> tracked;  // under mutex
-  std::thread sweeper;
-  std::condition_variable sweep;  // stopping
+  // The header deadline its clients are held to; made before the daemon starts.
+  std::unique_ptr<ConnectionDeadlines> deadlines;
   std::atomic<uint64_t> headerTimeouts{0};
 
   // A response body with its fault applied as it is sent.
@@ -264,69 +256,25 @@ struct DevServer::Impl {
     *requestCls = nullptr;
     if (request && self->options.requestLog) self->options.requestLog(LogLine(*request, code));
     // The next request on this connection has the same time for its header.
-    std::lock_guard lock(self->mutex);
-    if (auto it = self->tracked.find(connection); it != self->tracked.end()) {
-      it->second.waiting = true;
-      it->second.since = Clock::now();
-    }
+    self->deadlines->Waiting(connection, ConnectionDeadlines::Wait::Header);
   }
 
   static void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
-    auto* self = static_cast<Impl*>(cls);
-    std::lock_guard lock(self->mutex);
-    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
-      // Told before the socket is closed: the table never holds a descriptor that was reused.
-      self->tracked.erase(connection);
-      return;
-    }
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-    if (!info) return;
-    Tracked t;
-    t.fd = info->connect_fd;
-    t.peerLength = sizeof t.peer;
-    if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&t.peer), &t.peerLength) != 0) t.peerLength = 0;
-    t.since = Clock::now();
-    self->tracked[connection] = t;
+    ConnectionDeadlines& d = *static_cast<Impl*>(cls)->deadlines;
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) d.Closed(connection);
+    else d.Opened(connection);
   }
 
   void HeaderReceived(MHD_Connection* connection) {
-    std::lock_guard lock(mutex);
-    if (auto it = tracked.find(connection); it != tracked.end()) it->second.waiting = false;
+    deadlines->Waiting(connection, ConnectionDeadlines::Wait::Nothing);
   }
 
-  // Closes the connections whose header is overdue, a few times a second. The socket is shut
-  // down under the server's feet, which it sees as the client gone; the descriptor is checked to
-  // still be the same connection's first.
-  void RunSweeper() {
-    const auto deadline = std::chrono::seconds(options.headerTimeoutSeconds);
-    const auto every = std::min<Clock::duration>(std::chrono::milliseconds(250), deadline / 4);
-    std::unique_lock lock(mutex);
-    while (!stopping) {
-      sweep.wait_for(lock, every, [this] { return stopping; });
-      if (stopping) break;
-      const Clock::time_point now = Clock::now();
-      uint64_t closed = 0;
-      for (auto& [connection, t] : tracked) {
-        if (!t.waiting || now - t.since < deadline) continue;
-        t.waiting = false;  // once
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length != t.peerLength ||
-            std::memcmp(&peer, &t.peer, length) != 0)
-          continue;
-        ::shutdown(t.fd, SHUT_RDWR);
-        ++closed;
-      }
-      if (closed == 0) continue;
-      headerTimeouts += closed;
-      if (options.requestLog) {
-        lock.unlock();
-        options.requestLog("closed " + std::to_string(closed) + " connection" + (closed == 1 ? "" : "s") +
-                           " that sent no whole request header within " + std::to_string(options.headerTimeoutSeconds) +
-                           " s");
-        lock.lock();
-      }
-    }
+  void ReportDeadline(uint64_t closed) {
+    headerTimeouts += closed;
+    if (options.requestLog)
+      options.requestLog("closed " + std::to_string(closed) + " connection" + (closed == 1 ? "" : "s") +
+                         " that sent no whole request header within " + std::to_string(options.headerTimeoutSeconds) +
+                         " s");
   }
 
   static std::string LogLine(const Request& r, MHD_RequestTerminationCode code) {
@@ -438,9 +386,8 @@ struct DevServer::Impl {
       hanging.clear();
     }
     wake.notify_all();
-    sweep.notify_all();
     if (timer.joinable()) timer.join();
-    if (sweeper.joinable()) sweeper.join();
+    if (deadlines) deadlines->Stop();
     if (daemon) MHD_stop_daemon(daemon);
     daemon = nullptr;
   }
@@ -642,6 +589,12 @@ std::unique_ptr<DevServer> DevServer::Start(const DevServerOptions& options, std
 
   auto impl = std::make_unique<Impl>();
   impl->options = options;
+  {
+    Impl* raw = impl.get();
+    impl->deadlines = std::make_unique<ConnectionDeadlines>(
+        options.headerTimeoutSeconds, 0,
+        [raw](ConnectionDeadlines::Wait, uint64_t closed) { raw->ReportDeadline(closed); });
+  }
   impl->root = fs::canonical(options.contentDir, ec);
   if (ec) return fail("content folder not readable: " + options.contentDir + ": " + ec.message());
 
@@ -701,7 +654,7 @@ std::unique_ptr<DevServer> DevServer::Start(const DevServerOptions& options, std
   }
   Impl* raw = impl.get();
   impl->timer = std::thread([raw] { raw->RunTimer(); });
-  if (options.headerTimeoutSeconds > 0) impl->sweeper = std::thread([raw] { raw->RunSweeper(); });
+  impl->deadlines->Start();
   return std::unique_ptr<DevServer>(new DevServer(std::move(impl)));
 }
 

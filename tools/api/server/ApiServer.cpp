@@ -1,5 +1,7 @@
 #include "ApiServer.h"
 
+#include "ConnectionDeadlines.h"
+
 #include "RequestBodies.h"
 
 #include <arpa/inet.h>
@@ -127,23 +129,9 @@ struct ApiServer::Impl {
   MHD_Daemon* daemon = nullptr;
   int port = 0;
 
-  // Each open connection, for the header and body deadlines: its socket and peer (to know the
-  // descriptor still is that connection's), what it is waiting for and since when. A client that
-  // sends a byte at a time keeps the idle timeout away for as long as it likes.
-  using Steady = std::chrono::steady_clock;
-  enum class Wait { Header, Body, Nothing };
-  struct Tracked {
-    int fd = -1;
-    sockaddr_storage peer{};
-    socklen_t peerLength = 0;
-    Steady::time_point since;
-    Wait wait = Wait::Header;
-  };
-  std::mutex mutex;
-  std::map<MHD_Connection*, Tracked> tracked;  // under mutex
-  bool stopping = false;                       // under mutex
-  std::condition_variable sweep;
-  std::thread sweeper;
+  // The header and body deadlines its clients are held to; made before the daemon starts.
+  using Wait = pellumo::tools::ConnectionDeadlines::Wait;
+  std::unique_ptr<pellumo::tools::ConnectionDeadlines> deadlines;
 
   struct Request {
     std::string body;
@@ -158,83 +146,25 @@ struct ApiServer::Impl {
 
   ~Impl() { Stop(); }
   void Stop() {
-    {
-      std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    sweep.notify_all();
-    if (sweeper.joinable()) sweeper.join();
+    if (deadlines) deadlines->Stop();
     if (daemon) MHD_stop_daemon(daemon);
     daemon = nullptr;
   }
 
   static void OnConnection(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code) {
-    auto* self = static_cast<Impl*>(cls);
-    std::lock_guard lock(self->mutex);
-    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
-      // Told before the socket is closed: the table never holds a descriptor that was reused.
-      self->tracked.erase(connection);
-      return;
-    }
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-    if (!info) return;
-    Tracked t;
-    t.fd = info->connect_fd;
-    t.peerLength = sizeof t.peer;
-    if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&t.peer), &t.peerLength) != 0) t.peerLength = 0;
-    t.since = Steady::now();
-    self->tracked[connection] = t;
+    pellumo::tools::ConnectionDeadlines& d = *static_cast<Impl*>(cls)->deadlines;
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) d.Closed(connection);
+    else d.Opened(connection);
   }
 
-  void Waiting(MHD_Connection* connection, Wait wait) {
-    std::lock_guard lock(mutex);
-    if (auto it = tracked.find(connection); it != tracked.end()) {
-      it->second.wait = wait;
-      it->second.since = Steady::now();
-    }
-  }
+  void Waiting(MHD_Connection* connection, Wait wait) { deadlines->Waiting(connection, wait); }
 
-  static Steady::duration Deadline(unsigned seconds) {
-    return seconds > 0 ? Steady::duration(std::chrono::seconds(seconds)) : Steady::duration::max();
-  }
-
-  // Closes the connections whose header or body is overdue, a few times a second. The socket is
-  // shut down under the server's feet, which it sees as the client gone; the descriptor is
-  // checked to still be the same connection's first.
-  void RunSweeper() {
-    const Steady::duration header = Deadline(options.headerTimeoutSeconds);
-    const Steady::duration body = Deadline(options.bodyTimeoutSeconds);
-    const auto every = std::min<Steady::duration>(std::chrono::milliseconds(250), std::min(header, body) / 4);
-    std::unique_lock lock(mutex);
-    while (!stopping) {
-      sweep.wait_for(lock, every, [this] { return stopping; });
-      if (stopping) break;
-      const Steady::time_point now = Steady::now();
-      unsigned closed = 0, slowBodies = 0;
-      for (auto& [connection, t] : tracked) {
-        if (t.wait == Wait::Nothing || now - t.since < (t.wait == Wait::Header ? header : body)) continue;
-        const bool wasBody = t.wait == Wait::Body;
-        t.wait = Wait::Nothing;  // once
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        if (::getpeername(t.fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || length != t.peerLength ||
-            std::memcmp(&peer, &t.peer, length) != 0)
-          continue;
-        ::shutdown(t.fd, SHUT_RDWR);
-        ++(wasBody ? slowBodies : closed);
-      }
-      if ((closed > 0 || slowBodies > 0) && options.log) {
-        lock.unlock();
-        if (closed > 0)
-          options.log("closed " + std::to_string(closed) + " connection" + (closed == 1 ? "" : "s") +
-                      " that sent no whole request header within " + std::to_string(options.headerTimeoutSeconds) +
-                      " s");
-        if (slowBodies > 0)
-          options.log("closed " + std::to_string(slowBodies) + " connection" + (slowBodies == 1 ? "" : "s") +
-                      " that sent no whole request body within " + std::to_string(options.bodyTimeoutSeconds) + " s");
-        lock.lock();
-      }
-    }
+  void ReportDeadline(Wait what, std::uint64_t closed) const {
+    if (!options.log) return;
+    const bool header = what == Wait::Header;
+    options.log("closed " + std::to_string(closed) + " connection" + (closed == 1 ? "" : "s") +
+                " that sent no whole request " + (header ? "header" : "body") + " within " +
+                std::to_string(header ? options.headerTimeoutSeconds : options.bodyTimeoutSeconds) + " s");
   }
 
   static MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, const char* method,
@@ -634,6 +564,12 @@ std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKey
   // A request holds a store while it runs: more stores than threads would sit unused.
   options.threads = std::max<unsigned>(options.threads, static_cast<unsigned>(options.stores.size()));
   impl->options = std::move(options);
+  {
+    const Impl* raw = impl.get();
+    impl->deadlines = std::make_unique<pellumo::tools::ConnectionDeadlines>(
+        raw->options.headerTimeoutSeconds, raw->options.bodyTimeoutSeconds,
+        [raw](Impl::Wait what, std::uint64_t closed) { raw->ReportDeadline(what, closed); });
+  }
 
   // Our own socket, so that the bind error is reported as it is and port 0 can be read back.
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -666,9 +602,7 @@ std::unique_ptr<ApiServer> ApiServer::Start(ApiServerOptions options, SigningKey
     if (::fcntl(fd, F_GETFD) != -1) ::close(fd);
     return fail("cannot start the HTTP daemon");
   }
-  Impl* raw = impl.get();
-  if (raw->options.headerTimeoutSeconds > 0 || raw->options.bodyTimeoutSeconds > 0)
-    raw->sweeper = std::thread([raw] { raw->RunSweeper(); });
+  impl->deadlines->Start();
   return std::unique_ptr<ApiServer>(new ApiServer(std::move(impl)));
 }
 
