@@ -837,110 +837,100 @@ TEST(SocialVerifiers, TheDevkitOneTakesOnlyDevkitTokens) {
   }
 }
 
-// A client that sends its header a byte at a time keeps the idle timeout away; it is closed once
-// its header is overdue all the same, while one that asks in time is answered.
-TEST(ApiServerConnections, AHeaderTrickledInIsCutAtItsDeadline) {
+// A server on SQLite with the given deadlines, its log lines kept, and a raw socket to it.
+struct DeadlineServer {
   storetest::SqliteDb db;
-  auto opened = db.Open();
-  ASSERT_NE(opened.store, nullptr) << opened.error;
-  ApiServerOptions options;
-  options.apiKeys = {kBuild};
-  options.store = opened.store.get();
-  options.headerTimeoutSeconds = 1;
-  options.idleTimeoutSeconds = 30;
+  pellumo::api::OpenedStore opened = db.Open();
   std::vector<std::string> log;
   std::mutex logMutex;
-  options.log = [&](const std::string& line) {
-    std::lock_guard lock(logMutex);
-    log.push_back(line);
-  };
-  std::string error;
-  auto server = ApiServer::Start(options, *SigningKeys::Parse(SigningKeys::NewKeyLine("k1"), &error), &error);
-  ASSERT_NE(server, nullptr) << error;
+  std::unique_ptr<ApiServer> server;
 
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(server->Port()));
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  constexpr std::string_view kStart = "GET /time HTTP/1.1\r\nHost: 127.0.0.1\r\nx-api-key: build-android-1\r\nX-Slow: ";
-  Call time;
-  time.path = "/time";
+  DeadlineServer(unsigned headerSeconds, unsigned bodySeconds) {
+    EXPECT_NE(opened.store, nullptr) << opened.error;
+    ApiServerOptions options;
+    options.apiKeys = {kBuild};
+    options.store = opened.store.get();
+    options.headerTimeoutSeconds = headerSeconds;
+    options.bodyTimeoutSeconds = bodySeconds;
+    options.idleTimeoutSeconds = 30;
+    options.log = [this](const std::string& line) {
+      std::lock_guard lock(logMutex);
+      log.push_back(line);
+    };
+    std::string error;
+    server = ApiServer::Start(options, *SigningKeys::Parse(SigningKeys::NewKeyLine("k1"), &error), &error);
+    EXPECT_NE(server, nullptr) << error;
+  }
+  int Connect() const {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(server->Port()));
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  }
+  std::string FirstLogLine() {
+    std::lock_guard lock(logMutex);
+    return log.empty() ? "" : log.front();
+  }
+};
+
+// Sends `lead` and then `filler` a byte every 50 ms until the server cuts the connection or 10 s
+// pass; `meanwhile` runs after the sixth byte. How long it took, and whether it was cut.
+std::pair<std::chrono::steady_clock::duration, bool> TrickleUntilCut(int fd, std::string_view lead, char filler,
+                                                                     const std::function<void()>& meanwhile = {}) {
   const auto start = std::chrono::steady_clock::now();
   bool cut = false;
   for (size_t sent = 0; !cut && std::chrono::steady_clock::now() - start < std::chrono::seconds(10); ++sent) {
-    const char next = sent < kStart.size() ? kStart[sent] : 'a';
+    const char next = sent < lead.size() ? lead[sent] : filler;
     char byte;
     const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
     cut = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
           ::send(fd, &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0;
     if (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!cut && sent == 5) {
-      EXPECT_EQ(Send(server->BaseUrl(), time).status, 200);
-    }
+    if (!cut && sent == 5 && meanwhile) meanwhile();
   }
   const auto took = std::chrono::steady_clock::now() - start;
   ::close(fd);
+  return {took, cut};
+}
+
+// A client that sends its header a byte at a time keeps the idle timeout away; it is closed once
+// its header is overdue all the same, while one that asks in time is answered.
+TEST(ApiServerConnections, AHeaderTrickledInIsCutAtItsDeadline) {
+  DeadlineServer s(1, 30);
+  ASSERT_NE(s.server, nullptr);
+  Call time;
+  time.path = "/time";
+  constexpr std::string_view kStart = "GET /time HTTP/1.1\r\nHost: 127.0.0.1\r\nx-api-key: build-android-1\r\nX-Slow: ";
+  const auto [took, cut] =
+      TrickleUntilCut(s.Connect(), kStart, 'a', [&] { EXPECT_EQ(Send(s.server->BaseUrl(), time).status, 200); });
   EXPECT_TRUE(cut) << "still open after 10 s";
   EXPECT_GE(took, std::chrono::milliseconds(900));  // not before its time
-  EXPECT_EQ(Send(server->BaseUrl(), time).status, 200);
-  std::lock_guard lock(logMutex);
-  ASSERT_FALSE(log.empty());
-  EXPECT_NE(log.front().find("within 1 s"), std::string::npos) << log.front();
+  EXPECT_EQ(Send(s.server->BaseUrl(), time).status, 200);
+  const std::string line = s.FirstLogLine();
+  ASSERT_FALSE(line.empty());
+  EXPECT_NE(line.find("within 1 s"), std::string::npos) << line;
 }
 
 // The same for a body: a whole header, then a body a byte at a time, is cut at the body's
 // deadline, not left to hold its connection until the idle timeout, which the bytes keep away.
 TEST(ApiServerConnections, ABodyTrickledInIsCutAtItsDeadline) {
-  storetest::SqliteDb db;
-  auto opened = db.Open();
-  ASSERT_NE(opened.store, nullptr) << opened.error;
-  ApiServerOptions options;
-  options.apiKeys = {kBuild};
-  options.store = opened.store.get();
-  options.headerTimeoutSeconds = 1;
-  options.bodyTimeoutSeconds = 2;
-  options.idleTimeoutSeconds = 30;
-  std::vector<std::string> log;
-  std::mutex logMutex;
-  options.log = [&](const std::string& line) {
-    std::lock_guard lock(logMutex);
-    log.push_back(line);
-  };
-  std::string error;
-  auto server = ApiServer::Start(options, *SigningKeys::Parse(SigningKeys::NewKeyLine("k1"), &error), &error);
-  ASSERT_NE(server, nullptr) << error;
-
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(server->Port()));
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  DeadlineServer s(1, 2);
+  ASSERT_NE(s.server, nullptr);
   const std::string header =
       "POST /auth/device HTTP/1.1\r\nHost: 127.0.0.1\r\nx-api-key: build-android-1\r\n"
       "Content-Type: application/json\r\nContent-Length: 60000\r\n\r\n";
+  const int fd = s.Connect();
   ASSERT_EQ(::send(fd, header.data(), header.size(), MSG_NOSIGNAL), static_cast<ssize_t>(header.size()));
-  const auto start = std::chrono::steady_clock::now();
-  bool cut = false;
-  while (!cut && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-    const char next = ' ';
-    char byte;
-    const ssize_t got = ::recv(fd, &byte, 1, MSG_DONTWAIT);
-    cut = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) ||
-          ::send(fd, &next, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0;
-    if (!cut) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  const auto took = std::chrono::steady_clock::now() - start;
-  ::close(fd);
+  const auto [took, cut] = TrickleUntilCut(fd, "", ' ');
   EXPECT_TRUE(cut) << "still open after 10 s";
   EXPECT_GE(took, std::chrono::milliseconds(1900));  // the body's deadline, not the header's
-  std::lock_guard lock(logMutex);
-  ASSERT_FALSE(log.empty());
-  EXPECT_NE(log.front().find("request body within 2 s"), std::string::npos) << log.front();
+  const std::string line = s.FirstLogLine();
+  ASSERT_FALSE(line.empty());
+  EXPECT_NE(line.find("request body within 2 s"), std::string::npos) << line;
 }
 
 TEST(ApiServerStart, RefusesWhatCannotServe) {
